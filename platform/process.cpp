@@ -1,0 +1,79 @@
+// platform/process.cpp: command line, environment, console, limits and exit.
+#include "platform/process.h"
+
+#include <pwd.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/platform_state.h"
+
+namespace platform {
+
+void save_arguments(int argc, char** argv) {
+  platform_state().argc = argc;
+  platform_state().argv = argv;
+}
+
+int saved_argc() { return platform_state().argc; }
+
+const char* saved_arg(int i) {
+  const PlatformState& st = platform_state();
+  return (i >= 0 && i < st.argc && st.argv) ? st.argv[i] : nullptr;
+}
+
+const char* env_value(std::string_view name) { return std::getenv(std::string(name).c_str()); }
+
+std::string env_list_item(std::string_view list, size_t index, bool* more) {
+  size_t start = 0;
+  for (size_t n = 0;; ++n) {
+    size_t end = list.find_first_of(":;", start);
+    if (end == std::string_view::npos) end = list.size();
+    if (n == index) {
+      *more = end < list.size();
+      return std::string(list.substr(start, end - start));
+    }
+    if (end >= list.size()) { *more = false; return {}; }
+    start = end + 1;
+  }
+}
+
+void console_write(std::string_view text) {
+  if (platform_state().console_quiet) return;
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+}
+
+void console_line(std::string_view text) {
+  console_write(text);
+  console_write("\n");
+}
+
+int raise_open_file_limit(int want) {
+  rlimit rl{};
+  if (::getrlimit(RLIMIT_NOFILE, &rl) != 0) return -1;
+  if (rl.rlim_cur < static_cast<rlim_t>(want)) {
+    rlim_t target = static_cast<rlim_t>(want);
+    if (rl.rlim_max != RLIM_INFINITY && target > rl.rlim_max) target = rl.rlim_max;
+    rl.rlim_cur = target;
+    (void)::setrlimit(RLIMIT_NOFILE, &rl);
+    (void)::getrlimit(RLIMIT_NOFILE, &rl);
+  }
+  return rl.rlim_cur == RLIM_INFINITY ? 1 << 30 : static_cast<int>(rl.rlim_cur);
+}
+
+void process_exit(int code) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::exit(code);
+}
+
+std::string account_user_name() {
+  if (passwd* pw = ::getpwuid(::geteuid())) return pw->pw_name ? pw->pw_name : "";
+  return {};
+}
+
+}  // namespace platform

@@ -1,0 +1,39 @@
+// platform/process.h: what a DOS program asked of its run time and of DOS at
+// the process level: the command line, the environment, the console for
+// start-up texts, the open-file limit and the exit.
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "platform/status.h"
+
+namespace platform {
+
+// The command line, kept once at start-up and read by the switch lookup.
+void save_arguments(int argc, char** argv);
+int saved_argc();
+const char* saved_arg(int i);  // nullptr past the end
+
+// An environment variable, or nullptr when it is not set. Names are taken as
+// given: the system's own names are upper case.
+const char* env_value(std::string_view name);
+// The directories of a list variable such as PATH (":" separates; ";" too,
+// so DOS-style lists work).
+std::string env_list_item(std::string_view list, size_t index, bool* more);
+
+// Console output of start-up texts, before the screen is ours: a line on
+// standard output, flushed at once.
+void console_line(std::string_view text);
+void console_write(std::string_view text);
+
+// Raises the soft limit on open files to at least want (and the hard limit
+// allows). Answers the limit in force afterwards.
+int raise_open_file_limit(int want);
+
+// Leaves the process with code; standard streams are flushed first.
+[[noreturn]] void process_exit(int code);
+
+// The account name of the user running the program ("" when unknown).
+std::string account_user_name();
+
+}  // namespace platform

@@ -1,0 +1,85 @@
+// system/cnf.h: the system resource file <PROGRAM>.CNF: its header check, the
+// entry directory and the tables loaded from it. The container layout is
+// written atop system/cnf_format.h; the text source it is built from is
+// described in resources/README.md.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/status.h"
+
+namespace sys {
+
+constexpr int kCnfParameterWords = 60;       // the first 240 bytes of entry 1
+constexpr int kCnfConfigRecordSize = 1326;   // entry 25
+constexpr int kCnfMenuSlots = 100;           // menu_resources, by menu number
+constexpr int kCnfMessageFallback = 295;     // shown for a number past the table
+
+struct CnfSettingsItem {
+  uint32_t minimum = 0;
+  uint32_t maximum = 0;
+  char name[11] = {};  // up to 10 characters, NUL-padded in the file
+};
+
+// One loaded text table (entries 8, 29, 30, 31): unscrambled texts by number.
+struct CnfTextTable {
+  std::vector<std::string> texts;
+};
+
+// Everything read from the resource file; part of SystemState.
+struct CnfTables {
+  std::string path;                          // the file opened by cnf_open
+  int fd = -1;                               // kept open for the run (start-up messages, entries 5, 23, 24)
+  std::vector<uint8_t> header;               // the 1,270 header bytes as last read
+  std::vector<uint8_t> parameter_block;      // entry 1: L bytes, the first 240 are 60 u32 words
+  std::vector<CnfSettingsItem> items;        // entry 1: the settings items; item i owns word i
+  uint8_t config_record[kCnfConfigRecordSize] = {};  // entry 25 as read (the live copy lives with its users)
+  uint32_t startup_messages_offset = 0;      // entry 8: file offset of the text table
+  uint16_t startup_message_count = 0;
+  std::vector<uint8_t> function_table;       // entry 2 as read, checked
+  std::vector<uint8_t> keyword_table;        // entry 3 as read, checked
+  std::vector<uint8_t> collation_set;        // entry 4: the 1,536-byte set of the sort order
+  std::vector<std::string> choice_texts;     // entry 26
+  std::vector<uint8_t> menu_resources[kCnfMenuSlots];  // entry 27 by menu number; empty when none
+  std::string menu_trailing_text[kCnfMenuSlots];        // the last NUL-ended text of each menu
+  std::vector<std::string> texts28;          // entry 28 (loaded only)
+  std::vector<int16_t> message_error_codes;  // entry 29
+  std::vector<uint8_t> message_classes;      // entry 29
+  CnfTextTable messages;                     // entry 29
+  CnfTextTable text_pool;                    // entry 30
+  CnfTextTable numbered_texts;               // entry 31
+  std::vector<std::string> temp_table_names; // names of the fixed temporary tables, from "*" start-up messages
+  uint32_t entry23_offset = 0, entry23_size = 0;  // graph renderer data, read on demand
+  uint32_t entry24_offset = 0, entry24_size = 0;
+  std::string pending_detail;                // appended as " : detail" to the next text fetched
+};
+
+// Opens the file read-only (kept open), checks the header, reads entry 1,
+// entry 25 and the start-up message index. A failed check answers
+// Code::Corrupt with the check's text; the caller refuses the file.
+platform::Status cnf_open(const std::string& path);
+// Entries 2, 3, 4, 26, 27, 28, 29, 30 and 31 in that order, the star names
+// and the offsets of 23 and 24. sort_code picks the collation set.
+platform::Status cnf_load_tables(int sort_code);
+void cnf_close();
+
+// Offset and size of entry n in bank 0 (entries above 24 are banked).
+bool cnf_entry_location(int n, uint32_t* offset, uint32_t* size);
+
+// Texts; a pending detail is appended to the next one fetched.
+std::string startup_message_text(int n);
+std::string message_text(int n);      // entry 29; numbers past the table give message 295
+std::string numbered_text(int n);     // entry 31; "" past the table
+std::string_view cnf_text_entry(int n);  // entry 30, not copied
+int message_class(int n);
+int message_error_code(int n);
+int message_count();
+void cnf_set_pending_detail(std::string_view detail);
+
+// The 32-bit word at a byte offset of the live parameter block (0 past its end).
+uint32_t param_word(unsigned offset);
+void set_param_word(unsigned offset, uint32_t value);
+
+}  // namespace sys

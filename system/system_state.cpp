@@ -1,0 +1,13 @@
+// system/system_state.cpp: the one instance of the system layer's state.
+#include "system/system_state.h"
+
+namespace sys {
+
+SystemState& system_state() {
+  static SystemState state;
+  return state;
+}
+
+void system_reset_for_tests() { system_state() = SystemState{}; }
+
+}  // namespace sys

@@ -1,0 +1,70 @@
+// tests/platform/paths_test.cpp: DOS-style names on Linux.
+#include "platform/paths.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/platform_state.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+struct NameCase { const char* name; const char* in; const char* file; const char* base; const char* ext; };
+constexpr NameCase kNames[] = {
+  {"dos path",           "C:\\A\\B.R",        "B.R",      "B",       "R"},
+  {"linux path",         "a/b.r",             "b.r",      "b",       "r"},
+  {"dot in directory",   "/srv/v1.2/TABLE",   "TABLE",    "TABLE",   ""},
+  {"drive only",         "C:X.DB",            "X.DB",     "X",       "DB"},
+  {"two dots",           "a/b.c.d",           "b.c.d",    "b.c",     "d"},
+  {"hidden file",        "/x/.profile",       ".profile", ".profile", ""},
+};
+
+TEST(Paths, SplitsFileNamePartOnly) {
+  for (const auto& c : kNames) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(platform::path_file_part(c.in), c.file);
+    EXPECT_EQ(platform::path_base_name(c.in), c.base);
+    EXPECT_EQ(platform::path_extension(c.in), c.ext);
+  }
+}
+
+TEST(Paths, DriveLettersMapThroughTheirRoots) {
+  platform::platform_reset_for_tests();
+  EXPECT_EQ(platform::native_path("C:\\DATA\\X.DB"), "/DATA/X.DB");
+  platform::set_drive_root('d', "/srv/d");
+  EXPECT_EQ(platform::native_path("D:\\T.DB"), "/srv/d/T.DB");
+  EXPECT_EQ(platform::native_path("rel\\a.sc"), "rel/a.sc");
+  platform::platform_reset_for_tests();
+}
+
+TEST(Paths, FindsExistingFilesWhateverTheirCase) {
+  test_support::TempDir dir;
+  std::filesystem::create_directories(dir.path() / "Data" / "Sub");
+  std::ofstream(dir.path() / "Data" / "Sub" / "orders.db") << "x";
+  std::string want = (dir.path() / "Data" / "Sub" / "orders.db").string();
+  EXPECT_EQ(platform::resolve_path(dir.path().string() + "\\DATA\\SUB\\ORDERS.DB"), want);
+  EXPECT_TRUE(platform::path_exists(dir.path().string() + "/data/sub/Orders.Db"));
+  // A name that does not exist keeps the case it was given below the part found.
+  EXPECT_EQ(platform::resolve_path(dir.path().string() + "/DATA/NEW.DB"),
+            (dir.path() / "Data" / "NEW.DB").string());
+}
+
+TEST(Paths, FullPathFoldsDotsAgainstCurrentDirectory) {
+  test_support::TempDir dir;
+  std::filesystem::create_directories(dir.path() / "w");
+  test_support::ChangeDir cd(dir.path() / "w");
+  EXPECT_EQ(platform::full_path("..\\w\\.\\x.db"), (dir.path() / "w" / "x.db").string());
+  EXPECT_EQ(platform::full_path("/a/b/../c/"), "/a/c/");
+}
+
+TEST(Paths, RefusesPathsLongerThanTheirRecord) {
+  std::string p(143, 'a');
+  EXPECT_TRUE(platform::check_path_fits(p, 143).ok());
+  p += 'a';
+  auto s = platform::check_path_fits(p, 143);
+  EXPECT_EQ(s.code, platform::Code::TooLong);
+}
+
+}  // namespace
