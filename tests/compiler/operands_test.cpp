@@ -20,6 +20,37 @@ struct LengthCase {
   size_t want;
 };
 
+using Reader = platform::Status (*)(std::span<const uint8_t>, size_t, size_t*);
+
+struct RefusedCase {
+  const char* name;
+  std::string code;
+  size_t ip;
+  Code want;
+};
+
+// Each row's code holds its opcode at 0, so the reader starts at 1.
+template <size_t N>
+void expect_lengths(Reader read, const LengthCase (&cases)[N]) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto code = bytes(c.code);
+    size_t len = 99;
+    ASSERT_TRUE(read(code, 1, &len).ok());
+    EXPECT_EQ(len, c.want);
+  }
+}
+
+template <size_t N>
+void expect_refused(Reader read, const RefusedCase (&cases)[N]) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto code = bytes(c.code);
+    size_t len = 0;
+    EXPECT_EQ(read(code, c.ip, &len).code, c.want);
+  }
+}
+
 TEST(OperandLength, MeasuresEveryValueForm) {
   const LengthCase cases[] = {
       {"short string of 2 with NUL", "\x01\x03" "ab\0" "\x3D"s, 4},
@@ -38,13 +69,7 @@ TEST(OperandLength, MeasuresEveryValueForm) {
       {"18h counted", "\x18\x04" "ABC\0"s, 5},
       {"1Bh counted", "\x1B\x00"s, 1},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const auto code = bytes(c.code);
-    size_t len = 99;
-    ASSERT_TRUE(compiler::operand_length(code, 1, &len).ok());
-    EXPECT_EQ(len, c.want);
-  }
+  expect_lengths(compiler::operand_length, cases);
 }
 
 TEST(OperandLength, MeasuresAtAPositionInsideLongerCode) {
@@ -53,13 +78,6 @@ TEST(OperandLength, MeasuresAtAPositionInsideLongerCode) {
   ASSERT_TRUE(compiler::operand_length(code, 3, &len).ok());
   EXPECT_EQ(len, 2u);
 }
-
-struct RefusedCase {
-  const char* name;
-  std::string code;
-  size_t ip;
-  Code want;
-};
 
 TEST(OperandLength, RefusesOtherOpcodesAndOperandsPastTheCode) {
   const RefusedCase cases[] = {
@@ -75,12 +93,7 @@ TEST(OperandLength, RefusesOtherOpcodesAndOperandsPastTheCode) {
       {"long length cut", "\x02\x05"s, 1, Code::Corrupt},
       {"long text cut", "\x02\x05\x00" "abcd"s, 1, Code::Corrupt},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const auto code = bytes(c.code);
-    size_t len = 0;
-    EXPECT_EQ(compiler::operand_length(code, c.ip, &len).code, c.want);
-  }
+  expect_refused(compiler::operand_length, cases);
 }
 
 TEST(OperandSlotLength, MeasuresSelectorAndValueByType) {
@@ -94,13 +107,7 @@ TEST(OperandSlotLength, MeasuresSelectorAndValueByType) {
       {"currency", "\x24\x05"s + std::string(8, '\0'), 9},
       {"number", "\x24\x46"s + std::string(8, '\0'), 9},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const auto code = bytes(c.code);
-    size_t len = 0;
-    ASSERT_TRUE(compiler::operand_slot_length(code, 1, &len).ok());
-    EXPECT_EQ(len, c.want);
-  }
+  expect_lengths(compiler::operand_slot_length, cases);
 }
 
 TEST(OperandSlotLength, RefusesUnknownTypesOtherOpcodesAndCutValues) {
@@ -114,12 +121,7 @@ TEST(OperandSlotLength, RefusesUnknownTypesOtherOpcodesAndCutValues) {
       {"text length missing", "\x24\x01"s, 1, Code::Corrupt},
       {"text cut", "\x24\x01\x04" "ab"s, 1, Code::Corrupt},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const auto code = bytes(c.code);
-    size_t len = 0;
-    EXPECT_EQ(compiler::operand_slot_length(code, c.ip, &len).code, c.want);
-  }
+  expect_refused(compiler::operand_slot_length, cases);
 }
 
 }  // namespace
