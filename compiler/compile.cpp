@@ -8,7 +8,6 @@
 
 #include "compiler/compiler_state.h"
 #include "platform/paths.h"
-#include "system/messages.h"
 
 namespace compiler {
 
@@ -55,7 +54,7 @@ Status compile_script_file(std::string_view name, std::span<uint8_t> code, size_
   *length = 0;
   std::ifstream in(platform::resolve_path(name), std::ios::binary);
   if (!in) {
-    sys::show_msg1(kMsgCannotOpenScript, name);
+    compiler_state().show_msg(kMsgCannotOpenScript, name);
     return fail(Code::NotFound, "script file cannot be opened");
   }
   const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -22,4 +22,11 @@ platform::Status operand_length(std::span<const uint8_t> code, size_t ip, size_t
 // As operand_length, for opcode 24h: the selector byte and the value.
 platform::Status operand_slot_length(std::span<const uint8_t> code, size_t ip, size_t* len);
 
+constexpr uint8_t kOpEndExpression = 0x3D;
+// Moves *ip past the next end of expression (3Dh), stepping over every
+// expression opcode's operands. Moving on to the next statement marker, when
+// the expression is not evaluated quietly, is the interpreter's own step.
+// Code without an end of expression is refused and *ip is left unchanged.
+platform::Status skip_statement_code(std::span<const uint8_t> code, size_t* ip);
+
 }  // namespace compiler

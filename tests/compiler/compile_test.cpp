@@ -6,6 +6,8 @@
 
 #include <cstring>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "compiler/compiler_state.h"
 #include "platform/platform_state.h"
@@ -15,10 +17,18 @@ namespace {
 
 using platform::Code;
 
+std::vector<std::string> g_shown;
+int record(int n, std::string_view text) {
+  g_shown.push_back(std::to_string(n) + " " + std::string(text));
+  return 0;
+}
+
 class Compile : public ::testing::Test {
  protected:
   void SetUp() override {
     compiler::compiler_reset_for_tests();
+    compiler::compiler_state().show_msg = record;
+    g_shown.clear();
     platform::platform_state().console_quiet = true;
   }
   void TearDown() override { platform::platform_state().console_quiet = false; }
@@ -51,6 +61,7 @@ TEST_F(Compile, ScriptFileThatCannotBeOpenedIsNotFound) {
   const platform::Status s = compiler::compile_script_file((dir.path() / "NOPE.SC").string(), code, &len);
   EXPECT_EQ(s.code, Code::NotFound);
   EXPECT_EQ(len, 0u);
+  EXPECT_EQ(g_shown, std::vector<std::string>{"221 " + (dir.path() / "NOPE.SC").string()});
   EXPECT_TRUE(compiler::compiler_state().compile.diagnostics.empty());
 }
 
@@ -61,6 +72,7 @@ TEST_F(Compile, ScriptFileIsFoundWhateverTheCaseOfItsName) {
   size_t len = 5;
   const platform::Status s = compiler::compile_script_file((dir.path() / "PLAY.SC").string(), code, &len);
   EXPECT_EQ(s.code, Code::Invalid);  // opened: it reached the compiler itself
+  EXPECT_TRUE(g_shown.empty());
   ASSERT_EQ(compiler::compiler_state().compile.diagnostics.size(), 1u);
   EXPECT_EQ(compiler::compiler_state().compile.diagnostics[0].source, (dir.path() / "PLAY.SC").string());
 }

@@ -125,3 +125,53 @@ TEST(OperandSlotLength, RefusesUnknownTypesOtherOpcodesAndCutValues) {
 }
 
 }  // namespace
+
+namespace {
+
+struct SkipCase {
+  const char* name;
+  std::string code;  // an expression body from ip 0
+  size_t want_ip;    // just past its 3Dh
+};
+
+TEST(SkipStatementCode, StepsOverOperandsToTheEndOfExpression) {
+  const SkipCase cases[] = {
+      {"end at once", "\x3D"s, 1},
+      {"short then end", "\x03\x3D\x00\x3D"s, 4},  // the 3Dh inside the operand is not the end
+      {"text holding 3Dh", "\x01\x03\x3D\x3D\0\x3D"s, 6},
+      {"long text", "\x02\x02\x00\x3D\0\x3D"s, 6},
+      {"number, date, TRUE", "\x04"s + std::string(8, '\x3D') + "\x05\x3D\x3D\x3D\x3D\x06\x3D"s, 16},
+      {"multiply has no operand here", "\x03\x01\x00\x03\x02\x00\x18\x3D"s, 8},
+      {"AND with distance", "\x06\x20\x3D\x00\x07\x3D"s, 6},
+      {"user function call", "\x3C\x3D\x3D\x3D\x3D"s, 5},
+      {"variable-count built-in", "\x03\x01\x00\xAC\x3D\x3D"s, 6},
+      {"F2h takes three", "\xF2\x3D\x3D\x3D\x3D"s, 5},
+      {"E3h takes one", "\xE3\x3D\x3D"s, 3},
+      {"field form has no operand", "\x0A\x3D"s, 2},
+      {"plain built-in has none", "\x40\x3D"s, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto code = bytes(c.code + "\x99\x99"s);
+    size_t ip = 0;
+    ASSERT_TRUE(compiler::skip_statement_code(code, &ip).ok());
+    EXPECT_EQ(ip, c.want_ip);
+  }
+}
+
+TEST(SkipStatementCode, StartsWhereItIsToldAndRefusesCodeWithoutAnEnd) {
+  const auto code = bytes("\x1C\x16\x05\x00\x3D\x3D"s);
+  size_t ip = 4;
+  ASSERT_TRUE(compiler::skip_statement_code(code, &ip).ok());
+  EXPECT_EQ(ip, 5u);
+  const std::string bad[] = {""s, "\x03\x00"s, "\x03\x00\x00"s, "\x3C\x00\x3D"s, "\x01\x09" "ab\x3D"s, "\x20\x3D"s};
+  for (const auto& b : bad) {
+    SCOPED_TRACE(b.size());
+    const auto c = bytes(b);
+    size_t at = 0;
+    EXPECT_EQ(compiler::skip_statement_code(c, &at).code, Code::Corrupt);
+    EXPECT_EQ(at, 0u);
+  }
+}
+
+}  // namespace
