@@ -11,7 +11,7 @@ void push_ui_command(int code) { push_ui_command_short(int16_t(uint16_t(code)));
 void push_ui_command_short(int16_t code) {
   UiCommandQueue& q = ui_state().queue;
   if (q.count >= kUiQueueSize) {
-    ui_state().hooks.show_msg(kMsgUiQueueFull);
+    if (ui_state().hooks.show_msg) ui_state().hooks.show_msg(kMsgUiQueueFull);
     return;
   }
   if (q.count > 0) q.head = uint8_t(q.head == 0 ? kUiQueueSize - 1 : q.head - 1);
