@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -407,6 +411,60 @@ TEST(ProgramImage, DecodesImagesLaidOutByAnotherWriter) {
   ASSERT_TRUE(compiler::executable_image(exe, &inner).ok());
   ASSERT_TRUE(compiler::program_image_decode(inner, &im).ok());
   EXPECT_EQ(im.names.size(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+// Random images encode and decode back to themselves; the seed is printed
+// and can be given through DUV_SEED.
+TEST(ProgramImage, RandomImagesRoundTrip) {
+  const char* given = std::getenv("DUV_SEED");
+  const unsigned seed = given ? unsigned(std::strtoul(given, nullptr, 10)) : std::random_device{}();
+  std::printf("ProgramImage random seed %u\n", seed);
+  SCOPED_TRACE(seed);
+  std::mt19937 rng(seed);
+  for (int round = 0; round < 200; ++round) {
+    compiler::ProgramImage im;
+    const size_t n = 1 + rng() % 12;
+    std::set<std::string> names;
+    while (names.size() < n) {
+      std::string s(1 + rng() % 9, 'A');
+      for (char& c : s) c = char('A' + rng() % 26);
+      names.insert(s);
+    }
+    im.names.assign(names.begin(), names.end());
+    im.header.main = int16_t(rng() % n);
+    im.header.build_stamp = uint32_t(rng());
+    for (size_t i = 0; i < n; ++i) {
+      im.procs.push_back({0, 0, 0, uint16_t(rng()), uint32_t(rng()), uint32_t(rng())});
+      std::vector<uint8_t> code(rng() % 70);
+      for (auto& b : code) b = uint8_t(rng());
+      im.code.push_back(code);
+    }
+    for (size_t i = 0, m = rng() % 4; i < m; ++i) {
+      im.objects.push_back({"OBJ" + std::to_string(i) + ".DB", 0, 0});
+      im.object_data.push_back(std::vector<uint8_t>(rng() % 50, uint8_t(i)));
+    }
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(compiler::program_image_encode(im, &bytes).ok()) << "round " << round;
+    compiler::ProgramImage back;
+    ASSERT_TRUE(compiler::program_image_decode(bytes, &back).ok()) << "round " << round;
+    EXPECT_EQ(back.names, im.names);
+    EXPECT_EQ(back.code, im.code);
+    EXPECT_EQ(back.object_data, im.object_data);
+    EXPECT_EQ(back.header.main, im.header.main);
+    for (size_t i = 0; i < n; ++i) {
+      EXPECT_EQ(back.procs[i].lineno, im.procs[i].lineno);
+      EXPECT_EQ(back.procs[i].filepos, im.procs[i].filepos);
+      EXPECT_EQ(back.procs[i].fileno, im.procs[i].fileno);
+      EXPECT_EQ(back.procs[i].reallen, back.procs[i].size);
+    }
+    // Cutting the image anywhere is refused, never read past.
+    const size_t cut = rng() % bytes.size();
+    EXPECT_FALSE(compiler::program_image_decode({bytes.data(), cut}, &back).ok()) << "cut at " << cut;
+  }
 }
 
 }  // namespace

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <random>
 #include <vector>
 
 #include "ui/ui_state.h"
@@ -114,6 +118,39 @@ TEST_F(UiQueue, EscapeIsTakenNext) {
   ui::push_ui_command(100);
   ui::queue_escape();
   EXPECT_EQ(take_all(), (std::vector<int>{27, 100}));
+}
+
+}  // namespace
+
+namespace {
+
+// Random pushes and takes against a plain model of front insertion; the seed
+// is printed and can be given through DUV_SEED.
+TEST_F(UiQueue, RandomPushesAndTakesMatchFrontInsertion) {
+  const char* given = std::getenv("DUV_SEED");
+  const unsigned seed = given ? unsigned(std::strtoul(given, nullptr, 10)) : std::random_device{}();
+  std::printf("UiQueue random seed %u\n", seed);
+  SCOPED_TRACE(seed);
+  std::mt19937 rng(seed);
+  std::deque<int16_t> model;
+  size_t refused = 0;
+  for (int step = 0; step < 5000; ++step) {
+    // Lean towards pushing so the ring fills, wraps and overflows.
+    if (rng() % 5 < 3) {
+      const int16_t code = int16_t(rng() % 300);
+      ui::push_ui_command_short(code);
+      if (model.size() < size_t(ui::kUiQueueSize))
+        model.push_front(code);
+      else
+        ++refused;
+    } else {
+      const int16_t want = model.empty() ? int16_t(-1) : model.front();
+      if (!model.empty()) model.pop_front();
+      ASSERT_EQ(ui::take_ui_command(), want) << "step " << step;
+    }
+    ASSERT_EQ(size_t(ui::ui_command_count()), model.size()) << "step " << step;
+  }
+  EXPECT_EQ(g_messages.size(), refused);
 }
 
 }  // namespace
