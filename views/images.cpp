@@ -30,13 +30,17 @@ int table_window_of_form(int slot) {
   return 0;
 }
 
-// The form's own table window first; else the neighbour in the image list,
-// the one above (earlier) before the one below.
+// An image shown both as a table view and as a form is one record with two
+// windows here; the two windows belong with each other first. Otherwise the
+// neighbour in the image list, the one above (earlier) before the one below,
+// and with fewer than two images there is none.
 int image_companion_window(int slot) {
-  if (count() < 2) return -1;
   const int i = image_of_window(slot);
   if (i < 0) return -1;
-  if (images()[i].form_window == slot && images()[i].window >= 0) return images()[i].window;
+  const ImageRecord& self = images()[i];
+  if (self.form_window == slot && self.window >= 0) return self.window;
+  if (self.window == slot && self.form_window >= 0) return self.form_window;
+  if (count() < 2) return -1;
   for (int j : {i - 1, i + 1}) {
     if (j < 0 || j >= count()) continue;
     const ImageRecord& r = images()[j];

@@ -2,7 +2,8 @@
 // as the window kernel and the table engine use them: the image records, the
 // current image, and the answers about the windows that show them. The
 // kernel reaches these through sys::ViewHooks (system/view_hooks.h), which
-// views_install_kernel_hooks fills.
+// views_install_kernel_hooks fills. An image shown both as a table view and
+// as a form keeps both windows in its one record.
 #pragma once
 #include <cstdint>
 #include <vector>

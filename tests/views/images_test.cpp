@@ -61,7 +61,7 @@ TEST_F(ImageWindows, CompanionIsTheFormsTableWindowElseTheNeighbourImage) {
   struct Case { const char* name; int slot; int want; };
   const Case cases[] = {
       {"form window gives its table window", 11, 10},
-      {"first table window: the image below", 10, 12},
+      {"table window of a pair gives its form window", 10, 11},
       {"middle image: the image above, as its form", 12, 11},
       {"form-only image: the image above", 14, 12},
       {"not an image window", 30, -1},
@@ -73,11 +73,20 @@ TEST_F(ImageWindows, CompanionIsTheFormsTableWindowElseTheNeighbourImage) {
   }
 }
 
-TEST_F(ImageWindows, FewerThanTwoImagesHaveNoCompanion) {
+TEST_F(ImageWindows, FirstImageWithoutAFormHasTheImageBelow) {
+  three_images();
+  views::views_state().images[0].form_window = -1;
+  views::views_install_kernel_hooks();
+  EXPECT_EQ(sys::view_image_companion_window(10), 12);
+}
+
+TEST_F(ImageWindows, ASingleImageHasOnlyItsOwnPair) {
   three_images();
   views::views_install_kernel_hooks();
   views::views_state().image_count = 1;
-  EXPECT_EQ(sys::view_image_companion_window(11), -1);
+  EXPECT_EQ(sys::view_image_companion_window(11), 10);
+  EXPECT_EQ(sys::view_image_companion_window(10), 11);
+  views::views_state().images[0].form_window = -1;
   EXPECT_EQ(sys::view_image_companion_window(10), -1);
 }
 
