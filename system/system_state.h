@@ -4,12 +4,14 @@
 #pragma once
 #include "system/cnf.h"
 #include "system/startup_state.h"
+#include "system/view_hooks.h"
 
 namespace sys {
 
 struct SystemState {
   CnfTables cnf;         // the resource file and its tables (system/cnf_*.cpp)
   StartupState startup;  // program name, phases, directory records (system/startup*.cpp)
+  ViewHooks views;       // the views' answers about image windows; filled at start-up (system/view_hooks.h)
 };
 
 SystemState& system_state();
