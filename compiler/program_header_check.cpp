@@ -1,11 +1,13 @@
 // compiler/program_header_check.cpp: the IDE's header check (see
 // compiler/program_header_check.h; the header layout is atop
-// compiler/program_image.cpp).
+// vm/program_image.cpp).
 #include "compiler/program_header_check.h"
 
 #include "compiler/compiler_state.h"
 
 namespace compiler {
+
+using vm::program_header_decode;
 
 int program_read_header(std::span<const uint8_t> bytes, std::string_view file_name, uint32_t build_stamp,
                         const LoaderCapacities& capacities, ProgramHeader* out) {

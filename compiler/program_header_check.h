@@ -6,9 +6,11 @@
 #include <span>
 #include <string_view>
 
-#include "compiler/program_image.h"
+#include "vm/program_image.h"
 
 namespace compiler {
+
+using vm::ProgramHeader;
 
 constexpr int kMsgProgramHeaderShort = 506;
 constexpr int kMsgTooManyProcedures = 507;

@@ -26,8 +26,8 @@ std::vector<uint8_t> header(uint16_t n, uint16_t pool, uint16_t objects, uint32_
   h.name_pool_size = pool;
   h.object_count = objects;
   h.build_stamp = stamp;
-  std::vector<uint8_t> b(compiler::kProgramHeaderSize);
-  compiler::program_header_encode(h, b.data());
+  std::vector<uint8_t> b(vm::kProgramHeaderSize);
+  vm::program_header_encode(h, b.data());
   return b;
 }
 

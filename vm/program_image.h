@@ -1,4 +1,4 @@
-// compiler/program_image.h: the linked program image (.TLN, .DLM, or appended
+// vm/program_image.h: the linked program image (.TLN, .DLM, or appended
 // to an executable) as records, with byte-exact encoding and bounded decoding.
 // The byte layout is the table atop compiler/program_image.cpp.
 #pragma once
@@ -11,7 +11,7 @@
 
 #include "platform/status.h"
 
-namespace compiler {
+namespace vm {
 
 constexpr size_t kProgramHeaderSize = 32;      // what the writer puts down
 constexpr size_t kProgramHeaderReadSize = 24;  // what a reader needs: bytes 24-31 are never read
@@ -87,4 +87,4 @@ void executable_trailer_encode(uint32_t image_offset, uint8_t out[kExecutableTra
 // The image inside a whole executable's bytes.
 platform::Status executable_image(std::span<const uint8_t> file, std::span<const uint8_t>* image);
 
-}  // namespace compiler
+}  // namespace vm

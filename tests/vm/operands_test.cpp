@@ -1,6 +1,6 @@
-// tests/compiler/operands_test.cpp: operand lengths of value forms and slot
+// tests/vm/operands_test.cpp: operand lengths of value forms and slot
 // loads, as the code skippers of the error road step over them.
-#include "compiler/operands.h"
+#include "vm/operands.h"
 
 #include <gtest/gtest.h>
 
@@ -69,13 +69,13 @@ TEST(OperandLength, MeasuresEveryValueForm) {
       {"18h counted", "\x18\x04" "ABC\0"s, 5},
       {"1Bh counted", "\x1B\x00"s, 1},
   };
-  expect_lengths(compiler::operand_length, cases);
+  expect_lengths(vm::operand_length, cases);
 }
 
 TEST(OperandLength, MeasuresAtAPositionInsideLongerCode) {
   const auto code = bytes("\x1C\x3D\x03\x05\x00\x3D"s);
   size_t len = 0;
-  ASSERT_TRUE(compiler::operand_length(code, 3, &len).ok());
+  ASSERT_TRUE(vm::operand_length(code, 3, &len).ok());
   EXPECT_EQ(len, 2u);
 }
 
@@ -93,7 +93,7 @@ TEST(OperandLength, RefusesOtherOpcodesAndOperandsPastTheCode) {
       {"long length cut", "\x02\x05"s, 1, Code::Corrupt},
       {"long text cut", "\x02\x05\x00" "abcd"s, 1, Code::Corrupt},
   };
-  expect_refused(compiler::operand_length, cases);
+  expect_refused(vm::operand_length, cases);
 }
 
 TEST(OperandSlotLength, MeasuresSelectorAndValueByType) {
@@ -107,7 +107,7 @@ TEST(OperandSlotLength, MeasuresSelectorAndValueByType) {
       {"currency", "\x24\x05"s + std::string(8, '\0'), 9},
       {"number", "\x24\x46"s + std::string(8, '\0'), 9},
   };
-  expect_lengths(compiler::operand_slot_length, cases);
+  expect_lengths(vm::operand_slot_length, cases);
 }
 
 TEST(OperandSlotLength, RefusesUnknownTypesOtherOpcodesAndCutValues) {
@@ -121,7 +121,7 @@ TEST(OperandSlotLength, RefusesUnknownTypesOtherOpcodesAndCutValues) {
       {"text length missing", "\x24\x01"s, 1, Code::Corrupt},
       {"text cut", "\x24\x01\x04" "ab"s, 1, Code::Corrupt},
   };
-  expect_refused(compiler::operand_slot_length, cases);
+  expect_refused(vm::operand_slot_length, cases);
 }
 
 }  // namespace
@@ -154,7 +154,7 @@ TEST(SkipStatementCode, StepsOverOperandsToTheEndOfExpression) {
     SCOPED_TRACE(c.name);
     const auto code = bytes(c.code + "\x99\x99"s);
     size_t ip = 0;
-    ASSERT_TRUE(compiler::skip_statement_code(code, &ip).ok());
+    ASSERT_TRUE(vm::skip_statement_code(code, &ip).ok());
     EXPECT_EQ(ip, c.want_ip);
   }
 }
@@ -162,14 +162,14 @@ TEST(SkipStatementCode, StepsOverOperandsToTheEndOfExpression) {
 TEST(SkipStatementCode, StartsWhereItIsToldAndRefusesCodeWithoutAnEnd) {
   const auto code = bytes("\x1C\x16\x05\x00\x3D\x3D"s);
   size_t ip = 4;
-  ASSERT_TRUE(compiler::skip_statement_code(code, &ip).ok());
+  ASSERT_TRUE(vm::skip_statement_code(code, &ip).ok());
   EXPECT_EQ(ip, 5u);
   const std::string bad[] = {""s, "\x03\x00"s, "\x03\x00\x00"s, "\x3C\x00\x3D"s, "\x01\x09" "ab\x3D"s, "\x20\x3D"s};
   for (const auto& b : bad) {
     SCOPED_TRACE(b.size());
     const auto c = bytes(b);
     size_t at = 0;
-    EXPECT_EQ(compiler::skip_statement_code(c, &at).code, Code::Corrupt);
+    EXPECT_EQ(vm::skip_statement_code(c, &at).code, Code::Corrupt);
     EXPECT_EQ(at, 0u);
   }
 }

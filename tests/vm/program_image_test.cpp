@@ -1,6 +1,6 @@
-// tests/compiler/program_image_test.cpp: the linked program image, byte for
+// tests/vm/program_image_test.cpp: the linked program image, byte for
 // byte, and the decoder's refusal of damaged images.
-#include "compiler/program_image.h"
+#include "vm/program_image.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 
 namespace {
 
-using compiler::ProgramImage;
+using vm::ProgramImage;
 using platform::Code;
 
 // Two procedures "A" and "MAIN.SC" (main = 1), three code bytes, one embedded
@@ -26,16 +26,16 @@ ProgramImage small_image() {
   im.header.main = 1;
   im.header.build_stamp = 0x01020304;
   im.names = {"A", "MAIN.SC"};
-  im.procs = {compiler::ProcInfo{0, 0, 2, 0, 7, 100}, compiler::ProcInfo{0, 0, 1, 1, 9, 200}};
+  im.procs = {vm::ProcInfo{0, 0, 2, 0, 7, 100}, vm::ProcInfo{0, 0, 1, 1, 9, 200}};
   im.code = {{0x1C, 0x21}, {0x1C}};
-  im.objects = {compiler::EmbeddedObject{"X.DB", 0, 0}};
+  im.objects = {vm::EmbeddedObject{"X.DB", 0, 0}};
   im.object_data = {{'h', 'i'}};
   return im;
 }
 
 std::vector<uint8_t> encode(const ProgramImage& im) {
   std::vector<uint8_t> out;
-  EXPECT_TRUE(compiler::program_image_encode(im, &out).ok());
+  EXPECT_TRUE(vm::program_image_encode(im, &out).ok());
   return out;
 }
 
@@ -52,7 +52,7 @@ void put_u16(std::vector<uint8_t>& b, size_t at, uint16_t v) {
 }
 
 TEST(ProgramImage, HeaderFieldsSitAtTheirOffsets) {
-  compiler::ProgramHeader h;
+  vm::ProgramHeader h;
   h.main = -2;
   h.numProc = 0x0304;
   h.NameIndxOffset = 0x08070605;
@@ -61,15 +61,15 @@ TEST(ProgramImage, HeaderFieldsSitAtTheirOffsets) {
   h.object_count = 0x100F;
   h.object_offset = 0x14131211;
   h.build_stamp = 0x18171615;
-  uint8_t out[compiler::kProgramHeaderSize];
+  uint8_t out[vm::kProgramHeaderSize];
   std::memset(out, 0xEE, sizeof out);
-  compiler::program_header_encode(h, out);
+  vm::program_header_encode(h, out);
   const uint8_t want[32] = {0xFE, 0xFF, 0x04, 0x03, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B,
                             0x0C, 0x0D, 0x0E, 0x0F, 0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16,
                             0x17, 0x18, 0, 0, 0, 0, 0, 0, 0, 0};
   EXPECT_EQ(0, std::memcmp(out, want, 32));
-  compiler::ProgramHeader back;
-  ASSERT_TRUE(compiler::program_header_decode({out, compiler::kProgramHeaderReadSize}, &back).ok());
+  vm::ProgramHeader back;
+  ASSERT_TRUE(vm::program_header_decode({out, vm::kProgramHeaderReadSize}, &back).ok());
   EXPECT_EQ(back.main, -2);
   EXPECT_EQ(back.numProc, 0x0304);
   EXPECT_EQ(back.NameIndxOffset, 0x08070605u);
@@ -81,18 +81,18 @@ TEST(ProgramImage, HeaderFieldsSitAtTheirOffsets) {
 }
 
 TEST(ProgramImage, HeaderShorterThanWhatIsReadIsRefused) {
-  uint8_t bytes[compiler::kProgramHeaderReadSize] = {};
-  compiler::ProgramHeader h;
-  EXPECT_EQ(compiler::program_header_decode({bytes, sizeof bytes - 1}, &h).code, Code::Corrupt);
-  EXPECT_TRUE(compiler::program_header_decode({bytes, sizeof bytes}, &h).ok());
+  uint8_t bytes[vm::kProgramHeaderReadSize] = {};
+  vm::ProgramHeader h;
+  EXPECT_EQ(vm::program_header_decode({bytes, sizeof bytes - 1}, &h).code, Code::Corrupt);
+  EXPECT_TRUE(vm::program_header_decode({bytes, sizeof bytes}, &h).ok());
 }
 
 TEST(ProgramImage, ProcInfoIsStoredColumnByColumn) {
-  const compiler::ProcInfo procs[] = {{0x11111111, 0x2222, 0x3333, 0x4444, 0x55555555, 0x66666666},
+  const vm::ProcInfo procs[] = {{0x11111111, 0x2222, 0x3333, 0x4444, 0x55555555, 0x66666666},
                                       {0xAAAAAAAA, 0xBBBB, 0xCCCC, 0xDDDD, 0xEEEEEEEE, 0x99999999}};
   std::vector<uint8_t> out;
-  compiler::proc_info_encode(procs, &out);
-  ASSERT_EQ(out.size(), 2 * compiler::kProcInfoBytesPerProc);
+  vm::proc_info_encode(procs, &out);
+  ASSERT_EQ(out.size(), 2 * vm::kProcInfoBytesPerProc);
   // n = 2: pos at 0, size at 8, reallen at 12, fileno at 16, lineno at 20, filepos at 28.
   EXPECT_EQ(u32_at(out, 0), 0x11111111u);
   EXPECT_EQ(u32_at(out, 4), 0xAAAAAAAAu);
@@ -106,11 +106,11 @@ TEST(ProgramImage, ProcInfoIsStoredColumnByColumn) {
   EXPECT_EQ(u32_at(out, 24), 0xEEEEEEEEu);
   EXPECT_EQ(u32_at(out, 28), 0x66666666u);
   EXPECT_EQ(u32_at(out, 32), 0x99999999u);
-  std::vector<compiler::ProcInfo> back;
-  ASSERT_TRUE(compiler::proc_info_decode(out, 2, &back).ok());
+  std::vector<vm::ProcInfo> back;
+  ASSERT_TRUE(vm::proc_info_decode(out, 2, &back).ok());
   EXPECT_EQ(back[1].filepos, 0x99999999u);
   EXPECT_EQ(back[0].reallen, 0x3333);
-  EXPECT_EQ(compiler::proc_info_decode({out.data(), out.size() - 1}, 2, &back).code, Code::Corrupt);
+  EXPECT_EQ(vm::proc_info_decode({out.data(), out.size() - 1}, 2, &back).code, Code::Corrupt);
 }
 
 TEST(ProgramImage, EmbeddedObjectNameIsBoundedBothWays) {
@@ -118,17 +118,17 @@ TEST(ProgramImage, EmbeddedObjectNameIsBoundedBothWays) {
   const Case cases[] = {{"empty name", 0, true}, {"79 characters", 79, true}, {"80 characters", 80, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    compiler::EmbeddedObject o{std::string(c.length, 'N'), 0x01020304, 0x0A0B0C0D};
-    uint8_t rec[compiler::kEmbeddedObjectSize];
-    const platform::Status s = compiler::embedded_object_encode(o, rec);
+    vm::EmbeddedObject o{std::string(c.length, 'N'), 0x01020304, 0x0A0B0C0D};
+    uint8_t rec[vm::kEmbeddedObjectSize];
+    const platform::Status s = vm::embedded_object_encode(o, rec);
     ASSERT_EQ(s.ok(), c.ok);
     if (!c.ok) {
       EXPECT_EQ(s.code, Code::TooLong);
       continue;
     }
     EXPECT_EQ(rec[c.length], 0);
-    compiler::EmbeddedObject back;
-    ASSERT_TRUE(compiler::embedded_object_decode(rec, &back).ok());
+    vm::EmbeddedObject back;
+    ASSERT_TRUE(vm::embedded_object_decode(rec, &back).ok());
     EXPECT_EQ(back.objName, o.objName);
     EXPECT_EQ(back.offset, 0x01020304u);
     EXPECT_EQ(back.len, 0x0A0B0C0Du);
@@ -136,24 +136,24 @@ TEST(ProgramImage, EmbeddedObjectNameIsBoundedBothWays) {
 }
 
 TEST(ProgramImage, EmbeddedObjectFromFileNeedsItsNulInsideTheField) {
-  std::vector<uint8_t> rec(compiler::kEmbeddedObjectSize, 'Q');
-  compiler::EmbeddedObject o;
-  EXPECT_EQ(compiler::embedded_object_decode(rec, &o).code, Code::Corrupt);
+  std::vector<uint8_t> rec(vm::kEmbeddedObjectSize, 'Q');
+  vm::EmbeddedObject o;
+  EXPECT_EQ(vm::embedded_object_decode(rec, &o).code, Code::Corrupt);
   rec[79] = 0;
   rec[3] = 0;  // bytes after the first NUL are not read
-  ASSERT_TRUE(compiler::embedded_object_decode(rec, &o).ok());
+  ASSERT_TRUE(vm::embedded_object_decode(rec, &o).ok());
   EXPECT_EQ(o.objName, "QQQ");
-  EXPECT_EQ(compiler::embedded_object_decode({rec.data(), rec.size() - 1}, &o).code, Code::Corrupt);
+  EXPECT_EQ(vm::embedded_object_decode({rec.data(), rec.size() - 1}, &o).code, Code::Corrupt);
 }
 
 TEST(ProgramImage, NameIndexOffsetsCountFromTheEndOfTheOffsetTable) {
   const std::string names[] = {"A", "BC", "MAIN.SC"};
   std::vector<uint8_t> out;
-  ASSERT_TRUE(compiler::name_index_encode(names, &out).ok());
+  ASSERT_TRUE(vm::name_index_encode(names, &out).ok());
   const std::vector<uint8_t> want = {0, 0, 2, 0, 5, 0, 'A', 0, 'B', 'C', 0, 'M', 'A', 'I', 'N', '.', 'S', 'C', 0};
   EXPECT_EQ(out, want);
   std::vector<std::string> back;
-  ASSERT_TRUE(compiler::name_index_decode(out, 3, &back).ok());
+  ASSERT_TRUE(vm::name_index_decode(out, 3, &back).ok());
   EXPECT_EQ(back, std::vector<std::string>(std::begin(names), std::end(names)));
 }
 
@@ -168,7 +168,7 @@ TEST(ProgramImage, NameIndexEncoderRefusesNamesTheLoaderCouldNotSearch) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<uint8_t> out;
-    EXPECT_EQ(compiler::name_index_encode(c.names, &out).code, Code::Invalid);
+    EXPECT_EQ(vm::name_index_encode(c.names, &out).code, Code::Invalid);
   }
 }
 
@@ -187,7 +187,7 @@ TEST(ProgramImage, NameIndexDecoderRefusesDamagedIndexes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> names;
-    EXPECT_EQ(compiler::name_index_decode(c.bytes, c.n, &names).code, Code::Corrupt);
+    EXPECT_EQ(vm::name_index_decode(c.bytes, c.n, &names).code, Code::Corrupt);
   }
 }
 
@@ -195,20 +195,20 @@ TEST(ProgramImage, CodeKeyRepeatsEveryTwentyBytesAndUndoesItself) {
   for (size_t len : {size_t(0), size_t(1), size_t(19), size_t(20), size_t(21), size_t(45)}) {
     SCOPED_TRACE(len);
     std::vector<uint8_t> plain(len, 0), coded(len, 0);
-    compiler::code_scramble(coded);
+    vm::code_scramble(coded);
     for (size_t i = 20; i < len; ++i) EXPECT_EQ(coded[i], coded[i - 20]);
     std::vector<uint8_t> text(len);
     for (size_t i = 0; i < len; ++i) text[i] = uint8_t(i * 7 + 3);
     std::vector<uint8_t> round = text;
-    compiler::code_scramble(round);
+    vm::code_scramble(round);
     if (len > 0) {
       EXPECT_NE(round, text);
     }
-    compiler::code_descramble(round);
+    vm::code_descramble(round);
     EXPECT_EQ(round, text);
   }
   std::vector<uint8_t> key(20, 0);
-  compiler::code_scramble(key);
+  vm::code_scramble(key);
   EXPECT_NE(key, std::vector<uint8_t>(20, 0));  // an all-zero key would store code in clear
 }
 
@@ -246,10 +246,10 @@ TEST(ProgramImage, EncoderLaysOutTheSmallImageByteForByte) {
 
 TEST(ProgramImage, RoundTripKeepsEveryField) {
   ProgramImage im = small_image();
-  im.objects.push_back(compiler::EmbeddedObject{"C:\\APP\\Y.DB", 0, 0});
+  im.objects.push_back(vm::EmbeddedObject{"C:\\APP\\Y.DB", 0, 0});
   im.object_data.push_back({1, 2, 3});
   ProgramImage back;
-  ASSERT_TRUE(compiler::program_image_decode(encode(im), &back).ok());
+  ASSERT_TRUE(vm::program_image_decode(encode(im), &back).ok());
   EXPECT_EQ(back.header.main, 1);
   EXPECT_EQ(back.header.build_stamp, 0x01020304u);
   EXPECT_EQ(back.names, im.names);
@@ -269,7 +269,7 @@ TEST(ProgramImage, AnImageWithoutObjectsEndsWithItsCode) {
   const std::vector<uint8_t> b = encode(im);
   EXPECT_EQ(u32_at(b, 16), b.size());
   ProgramImage back;
-  EXPECT_TRUE(compiler::program_image_decode(b, &back).ok());
+  EXPECT_TRUE(vm::program_image_decode(b, &back).ok());
 }
 
 TEST(ProgramImage, EncoderRefusesWhatItCannotWrite) {
@@ -287,7 +287,7 @@ TEST(ProgramImage, EncoderRefusesWhatItCannotWrite) {
     ProgramImage im = small_image();
     c.damage(im);
     std::vector<uint8_t> out;
-    EXPECT_EQ(compiler::program_image_encode(im, &out).code, c.want);
+    EXPECT_EQ(vm::program_image_encode(im, &out).code, c.want);
   }
 }
 
@@ -328,7 +328,7 @@ TEST(ProgramImage, DecoderRefusesDamagedImages) {
     std::vector<uint8_t> b = good;
     c.damage(b);
     ProgramImage im;
-    const platform::Status s = compiler::program_image_decode(b, &im);
+    const platform::Status s = vm::program_image_decode(b, &im);
     EXPECT_EQ(s.code, Code::Corrupt);
     EXPECT_STREQ(s.what, c.what);
   }
@@ -347,22 +347,22 @@ TEST(ProgramImage, DecoderRefusesProceduresThatTogetherOutgrowTheImage) {
   for (size_t i = 0; i < 8; ++i) put_u16(b, 32 + 4 * 8 + 2 * i, uint16_t(b.size() - u32_at(b, 8)));
   for (size_t i = 0; i < 8; ++i) put_u32(b, 32 + 4 * i, 0);
   ProgramImage back;
-  const platform::Status s = compiler::program_image_decode(b, &back);
+  const platform::Status s = vm::program_image_decode(b, &back);
   EXPECT_EQ(s.code, Code::Corrupt);
   EXPECT_STREQ(s.what, "procedure code larger than the image");
 }
 
 TEST(ProgramImage, ExecutableFindsItsImageThroughTheLastFourBytes) {
   const std::vector<uint8_t> image = encode(small_image());
-  std::vector<uint8_t> exe(300 + image.size() + compiler::kExecutableTrailerSize, 0x90);
+  std::vector<uint8_t> exe(300 + image.size() + vm::kExecutableTrailerSize, 0x90);
   std::memcpy(exe.data() + 300, image.data(), image.size());
-  compiler::executable_trailer_encode(300, exe.data() + 300 + image.size());
+  vm::executable_trailer_encode(300, exe.data() + 300 + image.size());
   EXPECT_EQ(u32_at(exe, exe.size() - 4), 300u);
   std::span<const uint8_t> inner;
-  ASSERT_TRUE(compiler::executable_image(exe, &inner).ok());
+  ASSERT_TRUE(vm::executable_image(exe, &inner).ok());
   ASSERT_EQ(inner.size(), image.size());
   ProgramImage back;
-  ASSERT_TRUE(compiler::program_image_decode(inner, &back).ok());  // offsets count from the image start
+  ASSERT_TRUE(vm::program_image_decode(inner, &back).ok());  // offsets count from the image start
   EXPECT_EQ(back.object_data[0], (std::vector<uint8_t>{'h', 'i'}));
 }
 
@@ -379,11 +379,11 @@ TEST(ProgramImage, ExecutableWithABadTrailerIsRefused) {
     std::vector<uint8_t> exe(c.body + 4, 0);
     put_u32(exe, c.body, c.offset);
     std::span<const uint8_t> inner;
-    EXPECT_EQ(compiler::executable_image(exe, &inner).ok(), c.ok);
+    EXPECT_EQ(vm::executable_image(exe, &inner).ok(), c.ok);
   }
   std::span<const uint8_t> inner;
   const uint8_t three[3] = {};
-  EXPECT_EQ(compiler::executable_image(three, &inner).code, Code::Corrupt);
+  EXPECT_EQ(vm::executable_image(three, &inner).code, Code::Corrupt);
 }
 
 }  // namespace
@@ -398,8 +398,8 @@ std::vector<uint8_t> read_seed(const char* name) {
 // The seeds were laid out by a separate writer from the layout table alone,
 // so the decoder is checked against more than its own encoder.
 TEST(ProgramImage, DecodesImagesLaidOutByAnotherWriter) {
-  compiler::ProgramImage im;
-  ASSERT_TRUE(compiler::program_image_decode(read_seed("two_procs_one_object.bin"), &im).ok());
+  vm::ProgramImage im;
+  ASSERT_TRUE(vm::program_image_decode(read_seed("two_procs_one_object.bin"), &im).ok());
   EXPECT_EQ(im.names, (std::vector<std::string>{"A", "MAIN.SC"}));
   EXPECT_EQ(im.header.build_stamp, 7u);
   EXPECT_EQ(im.procs[1].lineno, 2u);
@@ -408,8 +408,8 @@ TEST(ProgramImage, DecodesImagesLaidOutByAnotherWriter) {
   EXPECT_EQ(im.object_data[0], (std::vector<uint8_t>{'h', 'i'}));
   const std::vector<uint8_t> exe = read_seed("executable.bin");
   std::span<const uint8_t> inner;
-  ASSERT_TRUE(compiler::executable_image(exe, &inner).ok());
-  ASSERT_TRUE(compiler::program_image_decode(inner, &im).ok());
+  ASSERT_TRUE(vm::executable_image(exe, &inner).ok());
+  ASSERT_TRUE(vm::program_image_decode(inner, &im).ok());
   EXPECT_EQ(im.names.size(), 2u);
 }
 
@@ -426,7 +426,7 @@ TEST(ProgramImage, RandomImagesRoundTrip) {
   SCOPED_TRACE(seed);
   std::mt19937 rng(seed);
   for (int round = 0; round < 200; ++round) {
-    compiler::ProgramImage im;
+    vm::ProgramImage im;
     const size_t n = 1 + rng() % 12;
     std::set<std::string> names;
     while (names.size() < n) {
@@ -448,9 +448,9 @@ TEST(ProgramImage, RandomImagesRoundTrip) {
       im.object_data.push_back(std::vector<uint8_t>(rng() % 50, uint8_t(i)));
     }
     std::vector<uint8_t> bytes;
-    ASSERT_TRUE(compiler::program_image_encode(im, &bytes).ok()) << "round " << round;
-    compiler::ProgramImage back;
-    ASSERT_TRUE(compiler::program_image_decode(bytes, &back).ok()) << "round " << round;
+    ASSERT_TRUE(vm::program_image_encode(im, &bytes).ok()) << "round " << round;
+    vm::ProgramImage back;
+    ASSERT_TRUE(vm::program_image_decode(bytes, &back).ok()) << "round " << round;
     EXPECT_EQ(back.names, im.names);
     EXPECT_EQ(back.code, im.code);
     EXPECT_EQ(back.object_data, im.object_data);
@@ -463,7 +463,7 @@ TEST(ProgramImage, RandomImagesRoundTrip) {
     }
     // Cutting the image anywhere is refused, never read past.
     const size_t cut = rng() % bytes.size();
-    EXPECT_FALSE(compiler::program_image_decode({bytes.data(), cut}, &back).ok()) << "cut at " << cut;
+    EXPECT_FALSE(vm::program_image_decode({bytes.data(), cut}, &back).ok()) << "cut at " << cut;
   }
 }
 

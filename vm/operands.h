@@ -1,4 +1,4 @@
-// compiler/operands.h: the compiler's operand readers, which the code
+// vm/operands.h: the compiler's operand readers, which the code
 // skippers of the interpreter's error road use to step over value forms
 // (opcodes 01h-15h, 18h, 1Bh) and operand-slot loads (opcode 24h). The
 // encodings are the table atop compiler/operands.cpp.
@@ -9,7 +9,7 @@
 
 #include "platform/status.h"
 
-namespace compiler {
+namespace vm {
 
 constexpr uint8_t kOpSlotLoad = 0x24;
 // The compiler's internal error for a slot load of an unknown value type;
@@ -29,4 +29,4 @@ constexpr uint8_t kOpEndExpression = 0x3D;
 // Code without an end of expression is refused and *ip is left unchanged.
 platform::Status skip_statement_code(std::span<const uint8_t> code, size_t* ip);
 
-}  // namespace compiler
+}  // namespace vm

@@ -1,4 +1,4 @@
-// compiler/operands.cpp: operand lengths of value forms and slot loads.
+// vm/operands.cpp: operand lengths of value forms and slot loads.
 //
 // Value forms (the operand follows the opcode byte; integers little-endian):
 //   01h        short string: byte n, then n bytes (text and its NUL)
@@ -18,13 +18,13 @@
 // Slot load 24h: a selector byte (slot number in bits 5-7, ValueType in bits
 // 0-4), then the value: types 1 and 27 byte n and n bytes; 2 four bytes; 3
 // and 24 two bytes; 5 and 6 eight bytes. Any other type is refused.
-#include "compiler/operands.h"
+#include "vm/operands.h"
 
 #include <iterator>
 
 #include "platform/little_endian.h"
 
-namespace compiler {
+namespace vm {
 
 using platform::Code;
 using platform::fail;
@@ -182,4 +182,4 @@ Status skip_statement_code(std::span<const uint8_t> code, size_t* ip) {
   return fail(Code::Corrupt, "no end of expression");
 }
 
-}  // namespace compiler
+}  // namespace vm

@@ -1,4 +1,4 @@
-// compiler/program_image_fuzz.cpp: linked program images and executables
+// vm/program_image_fuzz.cpp: linked program images and executables
 // carrying one, from outside bytes: no crash, hang or leak, and whatever
 // decodes encodes back to an image that decodes the same.
 #include <cstdint>
@@ -6,21 +6,21 @@
 #include <span>
 #include <vector>
 
-#include "compiler/program_image.h"
+#include "vm/program_image.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::span<const uint8_t> bytes(data, size);
-  compiler::ProgramImage image;
-  if (compiler::program_image_decode(bytes, &image).ok()) {
+  vm::ProgramImage image;
+  if (vm::program_image_decode(bytes, &image).ok()) {
     std::vector<uint8_t> again;
-    if (compiler::program_image_encode(image, &again).ok()) {
-      compiler::ProgramImage back;
-      if (!compiler::program_image_decode(again, &back).ok() || back.names != image.names ||
+    if (vm::program_image_encode(image, &again).ok()) {
+      vm::ProgramImage back;
+      if (!vm::program_image_decode(again, &back).ok() || back.names != image.names ||
           back.code != image.code || back.object_data != image.object_data)
         std::abort();
     }
   }
   std::span<const uint8_t> inner;
-  if (compiler::executable_image(bytes, &inner).ok()) (void)compiler::program_image_decode(inner, &image);
+  if (vm::executable_image(bytes, &inner).ok()) (void)vm::program_image_decode(inner, &image);
   return 0;
 }

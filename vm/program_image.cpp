@@ -1,4 +1,4 @@
-// compiler/program_image.cpp: encoding and bounded decoding of linked program
+// vm/program_image.cpp: encoding and bounded decoding of linked program
 // images. The linker writes them, the loader and the IDE's Run read them.
 //
 // All integers little-endian; every offset counts from the image's first byte.
@@ -37,13 +37,13 @@
 //   84  u32      len
 //
 // An executable carrying an image ends with the u32 file offset of the image.
-#include "compiler/program_image.h"
+#include "vm/program_image.h"
 
 #include <cstring>
 
 #include "platform/little_endian.h"
 
-namespace compiler {
+namespace vm {
 
 using platform::Code;
 using platform::fail;
@@ -333,4 +333,4 @@ Status executable_image(std::span<const uint8_t> file, std::span<const uint8_t>*
   return {};
 }
 
-}  // namespace compiler
+}  // namespace vm
