@@ -17,15 +17,16 @@ constexpr int kCnfConfigRecordSize = 1326;   // entry 25
 constexpr int kCnfMenuSlots = 100;           // menu_resources, by menu number
 constexpr int kCnfMessageFallback = 295;     // shown for a number past the table
 
+// A settings item of entry 1: the limits of its parameter word and its name.
 struct CnfSettingsItem {
-  uint32_t minimum = 0;
+  uint32_t minimum = 0;  // the word is clamped to [minimum, maximum]
   uint32_t maximum = 0;
-  char name[11] = {};  // up to 10 characters, NUL-padded in the file
+  char name[11] = {};    // up to 10 characters, NUL-padded in the file; item 0: the environment prefix
 };
 
 // One loaded text table (entries 8, 29, 30, 31): unscrambled texts by number.
 struct CnfTextTable {
-  std::vector<std::string> texts;
+  std::vector<std::string> texts;  // text n at index n; set by cnf_load_tables
 };
 
 // Everything read from the resource file; part of SystemState. Filled by
@@ -42,7 +43,7 @@ struct CnfTables {
   std::vector<CnfSettingsItem> items;        // entry 1: the settings items; item i owns word i
   uint8_t config_record[kCnfConfigRecordSize] = {};  // entry 25 as read (the live copy lives with its users)
   uint32_t startup_messages_offset = 0;      // entry 8: file offset of the text table
-  uint16_t startup_message_count = 0;
+  uint16_t startup_message_count = 0;        // entry 8: its count; the texts are read on demand
   std::vector<uint8_t> function_table;       // entry 2 as read, checked
   std::vector<uint8_t> keyword_table;        // entry 3 as read, checked
   std::vector<uint8_t> collation_set;        // entry 4: the 1,536-byte set of the sort order
@@ -59,7 +60,7 @@ struct CnfTables {
   CnfTextTable numbered_texts;               // entry 31
   std::vector<std::string> temp_table_names; // names of the fixed temporary tables, from "*" start-up messages
   uint32_t entry23_offset = 0, entry23_size = 0;  // graph renderer data, read on demand
-  uint32_t entry24_offset = 0, entry24_size = 0;
+  uint32_t entry24_offset = 0, entry24_size = 0;  // the same for entry 24
   std::string pending_detail;                // appended as " : detail" to the next text fetched
 };
 
