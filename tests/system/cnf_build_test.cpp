@@ -260,6 +260,15 @@ TEST_F(CnfBuild, AcceptsCrlfLinesAndComments) {
   EXPECT_EQ(choices[5], "Five");
 }
 
+TEST_F(CnfBuild, RefusesAMessagePoolPastItsOffsets) {
+  // 300 different texts of 255 bytes need 76,500 bytes; u16 offsets reach 65,535.
+  for (int i = 0; i < 300; ++i)
+    append_row(src(), "messages_big.tsv", std::to_string(1000 + i) + "\t2\t0\t" + std::to_string(100 + i) + std::string(252, 'm'));
+  test_support::BuildRun r = build();
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.output.find("cnf_build: messages: the pool passes its 64 KB offsets"), std::string::npos) << r.output;
+}
+
 TEST_F(CnfBuild, WithoutItsTwoArgumentsItShowsUsage) {
   std::string cmd = std::string("'") + DUV_CNF_BUILD_PATH + "' >/dev/null 2>&1";
   int status = std::system(cmd.c_str());

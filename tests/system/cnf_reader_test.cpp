@@ -60,10 +60,15 @@ TEST_F(CnfReader, ReadsStartupMessagesFromTheOpenFileOnDemand) {
   EXPECT_EQ(sys::startup_message_text(17), "") << "nothing is read once closed";
 }
 
-TEST_F(CnfReader, MissingFileIsNotFound) {
+TEST_F(CnfReader, MissingFileIsNotFoundAndADirectoryIsRefused) {
   test_support::TempDir dir;
   platform::Status s = sys::cnf_open((dir.path() / "NONE.CNF").string());
   EXPECT_EQ(s.code, Code::NotFound);
+  std::filesystem::create_directory(dir.path() / "DIR.CNF");
+  s = sys::cnf_open((dir.path() / "DIR.CNF").string());
+  EXPECT_EQ(s.code, Code::Corrupt);
+  EXPECT_STREQ(s.what, "resource file is not a regular file");
+  EXPECT_EQ(sys::system_state().cnf.fd, -1);
 }
 
 // One damage to the header, made on a copy of the built file.
