@@ -148,7 +148,7 @@ TEST_F(CnfTexts, PendingDetailIsAppendedToTheNextTextOnly) {
   // The text pool is not copied, so it takes no detail and leaves it set.
   sys::cnf_set_pending_detail("kept");
   EXPECT_EQ(sys::cnf_text_entry(97), "Sunday");
-  EXPECT_EQ(sys::numbered_text(0), "Leaving : kept");
+  EXPECT_EQ(sys::numbered_text(0), "End of : kept");
   // A text past the table still carries the detail: the reason is not lost.
   sys::cnf_set_pending_detail("x");
   EXPECT_EQ(sys::startup_message_text(999), " : x");
