@@ -40,7 +40,7 @@ test-fuzz:
 	@if command -v clang++ >/dev/null 2>&1; then \
 	  cmake -S . -B $(FUZZ) -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DDUV_FUZZ=ON -DDUV_BENCH=OFF $(CMAKE_FLAGS) && \
 	  cmake --build $(FUZZ) -j $(JOBS) && \
-	  for f in $(FUZZ)/tests/fuzz_*; do \
+	  for f in $(FUZZ)/fuzz_*; do \
 	    case $$f in *fuzz_replay_*) continue;; esac; \
 	    [ -x $$f ] || continue; \
 	    name=$${f##*/fuzz_}; mkdir -p $(FUZZ)/corpus/$$name; \
