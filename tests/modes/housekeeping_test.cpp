@@ -8,9 +8,9 @@
 #include <string>
 
 #include "modes/modes_state.h"
-#include "platform/platform_state.h"
 #include "system/startup.h"
 #include "system/system_state.h"
+#include "tests/support/fresh_state.h"
 
 namespace {
 
@@ -24,15 +24,8 @@ void locks() { mark("locks;"); }
 void files() { mark("files;"); }
 void screen(bool) { mark("screen;"); }
 
-class HouseKeeping : public ::testing::Test {
+class HouseKeeping : public test_support::FreshState {
  protected:
-  void SetUp() override { reset(); }
-  void TearDown() override { reset(); }
-  static void reset() {
-    platform::platform_reset_for_tests();
-    sys::system_reset_for_tests();
-    modes::modes_reset_for_tests();
-  }
   // Shutdown wired as the program wires it, with recording steps.
   static void wire() {
     sys::StartupHooks& h = sys::startup_hooks();

@@ -8,10 +8,10 @@
 #include <string>
 
 #include "platform/paths.h"
-#include "platform/platform_state.h"
 #include "system/startup.h"
 #include "system/system_state.h"
 #include "tests/support/console_capture.h"
+#include "tests/support/fresh_state.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -20,14 +20,8 @@ namespace fs = std::filesystem;
 using test_support::ChangeDir;
 using test_support::TempDir;
 
-class Directories : public ::testing::Test {
+class Directories : public test_support::FreshState {
  protected:
-  void SetUp() override { reset(); }
-  void TearDown() override { reset(); }
-  static void reset() {
-    platform::platform_reset_for_tests();
-    sys::system_reset_for_tests();
-  }
   static sys::DirectoryRecords& d() { return sys::system_state().startup.dirs; }
   static std::string upper_dir(const fs::path& p) { return platform::upper_case(p.string() + "/"); }
   TempDir tmp;
@@ -138,7 +132,7 @@ bool fake_session() { return g_in_session; }
 TEST_F(Directories, RestoreIdeDirectoriesHandsOverThroughTheTools) {
   for (bool in_session : {false, true}) {
     SCOPED_TRACE(in_session ? "network session" : "no session");
-    reset();
+    test_support::reset_all_states();
     g_changes.clear();
     g_in_session = in_session;
     sys::directory_change_ops() = {fake_change_working, fake_change_private, fake_session};

@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/platform_state.h"
 #include "system/startup.h"
 #include "system/system_state.h"
 #include "tests/support/console_capture.h"
+#include "tests/support/fresh_state.h"
 
 namespace {
 
@@ -31,11 +31,10 @@ void fake_swap() { mark("swap;"); }
 void fake_temp() { mark("temp;"); }
 void fake_screen(bool clear) { mark(std::string("screen") + (clear ? "-clear" : "") + phase() + ";"); }
 
-class Shutdown : public ::testing::Test {
+class Shutdown : public test_support::FreshState {
  protected:
   void SetUp() override {
-    platform::platform_reset_for_tests();
-    sys::system_reset_for_tests();
+    FreshState::SetUp();
     sys::StartupHooks& h = sys::startup_hooks();
     h.delete_work_files = fake_work_files;
     h.close_open_tables = fake_close_ok;
@@ -45,10 +44,6 @@ class Shutdown : public ::testing::Test {
     h.delete_temp_tables = fake_temp;
     h.restore_screen = fake_screen;
     sys::system_state().startup.arrays_ready = true;
-  }
-  void TearDown() override {
-    platform::platform_reset_for_tests();
-    sys::system_reset_for_tests();
   }
 };
 

@@ -6,10 +6,10 @@
 #include <fstream>
 #include <string>
 
-#include "platform/platform_state.h"
 #include "system/startup.h"
 #include "system/system_state.h"
 #include "tests/support/command_line.h"
+#include "tests/support/fresh_state.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -51,17 +51,12 @@ const SearchCase kSearches[] = {
   {"-S does not find the CNF",     1, kF | kPath,                "DUVUVAV.CNF", {"p", "-S", "@F"}, false, 1, "path"},
 };
 
-class StartupFiles : public ::testing::Test {
+class StartupFiles : public test_support::FreshState {
  protected:
   void SetUp() override {
-    platform::platform_reset_for_tests();
-    sys::system_reset_for_tests();
+    FreshState::SetUp();
     sys::system_state().startup.program_name = "DUVUVAV";
     for (const char* d : {"f", "cwd", "list", "list2", "path"}) fs::create_directory(tmp.path() / d);
-  }
-  void TearDown() override {
-    platform::platform_reset_for_tests();
-    sys::system_reset_for_tests();
   }
   std::string dir(const char* place) { return (tmp.path() / place).string(); }
   TempDir tmp;

@@ -3,25 +3,17 @@
 
 #include <cstring>
 
-#include "platform/platform_state.h"
 #include "system/startup.h"
 #include "system/system_state.h"
 #include "tests/support/command_line.h"
+#include "tests/support/fresh_state.h"
 
 namespace {
 
 using test_support::CommandLine;
 
-class Switches : public ::testing::Test {
+class Switches : public test_support::FreshState {
  protected:
-  void SetUp() override {
-    platform::platform_reset_for_tests();
-    sys::system_reset_for_tests();
-  }
-  void TearDown() override {
-    platform::platform_reset_for_tests();
-    sys::system_reset_for_tests();
-  }
   // Settings items as the resource file gives them; item 0 is the prefix.
   void add_items(std::initializer_list<const char*> names) {
     for (const char* n : names) {

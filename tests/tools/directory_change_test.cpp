@@ -8,8 +8,8 @@
 #include <string>
 
 #include "platform/paths.h"
-#include "platform/platform_state.h"
 #include "system/system_state.h"
+#include "tests/support/fresh_state.h"
 #include "tests/support/temp_dir.h"
 #include "tools/tools_state.h"
 
@@ -32,10 +32,10 @@ int release(std::string_view dir, DirectoryRole r) {
   return 0;
 }
 
-class DirectoryChange : public ::testing::Test {
+class DirectoryChange : public test_support::FreshState {
  protected:
   void SetUp() override {
-    reset();
+    FreshState::SetUp();
     g_locks.clear();
     g_refuse = false;
     tools::tools_state().lock_ops = {release, claim};
@@ -43,12 +43,6 @@ class DirectoryChange : public ::testing::Test {
     fs::create_directory(tmp.path() / "New");
     old_dir = (tmp.path() / "old").string() + "/";
     new_dir = (tmp.path() / "New").string() + "/";
-  }
-  void TearDown() override { reset(); }
-  static void reset() {
-    platform::platform_reset_for_tests();
-    sys::system_reset_for_tests();
-    tools::tools_reset_for_tests();
   }
   static sys::DirectoryRecords& d() { return sys::system_state().startup.dirs; }
   TempDir tmp;

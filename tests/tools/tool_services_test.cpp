@@ -10,8 +10,7 @@
 
 #include "platform/file_delete.h"
 #include "platform/paths.h"
-#include "platform/platform_state.h"
-#include "system/system_state.h"
+#include "tests/support/fresh_state.h"
 #include "tests/support/temp_dir.h"
 #include "tools/tools_state.h"
 
@@ -20,16 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using test_support::TempDir;
 
-class ToolServices : public ::testing::Test {
- protected:
-  void SetUp() override { reset(); }
-  void TearDown() override { reset(); }
-  static void reset() {
-    platform::platform_reset_for_tests();
-    sys::system_reset_for_tests();
-    tools::tools_reset_for_tests();
-  }
-};
+using ToolServices = test_support::FreshState;
 
 struct PartsCase {
   const char* name;
