@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "system/cnf_format.h"
+#include "tests/support/cnf_fixture.h"
 #include "tests/support/subprocess.h"
 #include "tests/support/temp_dir.h"
 
@@ -16,6 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using test_support::RunResult;
 using test_support::RunSpec;
+using test_support::CnfBytes;
 using test_support::TempDir;
 
 class Program : public ::testing::Test {
@@ -32,16 +35,25 @@ class Program : public ::testing::Test {
     spec.program = program;
     spec.argv = {program};
     spec.argv.insert(spec.argv.end(), args.begin(), args.end());
-    spec.env = {"PATH=" + dir("empty"), "HOME=" + tmp.str()};
-    spec.env.insert(spec.env.end(), env.begin(), env.end());
+    // The case's variables replace the defaults of the same name.
+    spec.env = env;
+    for (std::string d : {"PATH=" + dir("empty"), "HOME=" + root().string()}) {
+      const std::string name = d.substr(0, d.find('=') + 1);
+      bool given = false;
+      for (const auto& e : env) given = given || e.rfind(name, 0) == 0;
+      if (!given) spec.env.push_back(d);
+    }
     spec.cwd = dir("cwd");
     RunResult r = run_program(spec);
     EXPECT_TRUE(r.started);
     EXPECT_FALSE(r.timed_out);
     return r;
   }
-  std::string dir(const char* name) const { return (tmp.path() / name).string(); }
+  // The directories of a case; a case may give its own root.
+  const fs::path& root() const { return tmp_root.empty() ? tmp.path() : tmp_root; }
+  std::string dir(const char* name) const { return (root() / name).string(); }
   TempDir tmp;
+  fs::path tmp_root;
 };
 
 TEST_F(Program, NoResourceFileAnywhere) {
@@ -74,6 +86,96 @@ TEST_F(Program, SwitchesNeedADash) {
   RunResult r = run({"/F", dir("f")});
   EXPECT_EQ(r.out, "Cannot open file : DUVUVAV.CNF\n");
   EXPECT_EQ(r.exit_code, 1);
+}
+
+// Where the resource file is put and how the program is told of it.
+struct FoundCase {
+  const char* name;
+  const char* place;       // directory under the test's root that holds the file
+  const char* file_name;   // as it is on disk
+  std::vector<std::string> args;   // "@" stands for the place's full path
+  std::vector<std::string> env;
+};
+
+TEST_F(Program, NormalStartAndShutdownWhereverTheFileIsFound) {
+  const FoundCase cases[] = {
+    {"current directory",     "cwd",  "DUVUVAV.CNF", {},          {}},
+    {"any case on disk",      "cwd",  "duvuvav.cnf", {},          {}},
+    {"-F directory",          "f",    "DUVUVAV.CNF", {"-F", "@"}, {}},
+    {"-f in lower case",      "f",    "DUVUVAV.CNF", {"-f", "@/"}, {}},
+    {"list variable",         "list", "DUVUVAV.CNF", {},          {"DUVUVAVCNF=/nonexistent:@"}},
+    {"PATH",                  "bin",  "DUVUVAV.CNF", {},          {"PATH=@"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir root;
+    tmp_root = root.path();
+    for (const char* d : {"cwd", "f", "list", "bin", "empty", "private"}) fs::create_directory(root.path() / d);
+    const std::string place = (root.path() / c.place).string();
+    fs::copy_file(DUV_CNF_PATH, root.path() / c.place / c.file_name);
+    auto fill = [&](std::string v) {
+      if (size_t at = v.find('@'); at != std::string::npos) v.replace(at, 1, place);
+      return v;
+    };
+    std::vector<std::string> args, env{"DUVUVAVPRIVATE=" + (root.path() / "private").string()};
+    for (const auto& a : c.args) args.push_back(fill(a));
+    for (const auto& e : c.env) env.push_back(fill(e));
+    RunResult r = run(args, env);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.exit_code, 0);
+    // Nothing is left behind: the private directory is empty and the working
+    // directory holds what it held.
+    EXPECT_TRUE(fs::is_empty(root.path() / "private"));
+    size_t in_cwd = 0;
+    for (const auto& e : fs::directory_iterator(root.path() / "cwd")) in_cwd += e.path().filename() != c.file_name;
+    EXPECT_EQ(in_cwd, 0u);
+    tmp_root.clear();
+  }
+}
+
+TEST_F(Program, NamedDirectoryWithoutTheFile) {
+  RunResult r = run({"-F", dir("empty")});
+  EXPECT_EQ(r.out, "Cannot open file : " + dir("empty") + "/DUVUVAV.CNF\n");
+  EXPECT_EQ(r.exit_code, 1);
+}
+
+// A damaged copy of the built file: each is refused, never read past its end.
+struct DamageCase { const char* name; void (*damage)(CnfBytes*); };
+const DamageCase kDamages[] = {
+  {"magic", [](CnfBytes* b) { test_support::cnf_set16(b, 0, 0x1A1B); test_support::cnf_fix_checksum(b); }},
+  {"version", [](CnfBytes* b) { test_support::cnf_set16(b, 2, 6); test_support::cnf_fix_checksum(b); }},
+  {"total size one more", [](CnfBytes* b) {
+     test_support::cnf_set32(b, 4, test_support::cnf_u32_at(*b, 4) + 1); test_support::cnf_fix_checksum(b); }},
+  {"total size one less", [](CnfBytes* b) {
+     test_support::cnf_set32(b, 4, test_support::cnf_u32_at(*b, 4) - 1); test_support::cnf_fix_checksum(b); }},
+  {"checksum off by one", [](CnfBytes* b) {
+     test_support::cnf_set16(b, sys::kCnfChecksumOffset, test_support::cnf_u16_at(*b, sys::kCnfChecksumOffset) + 1); }},
+  {"common slots past 40", [](CnfBytes* b) {
+     test_support::cnf_set16(b, sys::kCnfCommonCountOffset, 41); test_support::cnf_fix_checksum(b); }},
+  {"bank size past 100", [](CnfBytes* b) {
+     test_support::cnf_set16(b, sys::kCnfBankSizeOffset, 101); test_support::cnf_fix_checksum(b); }},
+  {"banks past 40", [](CnfBytes* b) {
+     test_support::cnf_set16(b, sys::kCnfBankCountOffset, 41); test_support::cnf_fix_checksum(b); }},
+  {"entry past the end", [](CnfBytes* b) {
+     test_support::cnf_set32(b, test_support::cnf_slot_at(1), 0x7FFFFFF0); test_support::cnf_fix_checksum(b); }},
+  {"cut after the header", [](CnfBytes* b) { b->resize(sys::kCnfHeaderSize); }},
+  {"cut inside the header", [](CnfBytes* b) { b->resize(100); }},
+  {"empty file", [](CnfBytes* b) { b->clear(); }},
+};
+
+TEST_F(Program, DamagedResourceFilesAreRefused) {
+  const fs::path file = tmp.path() / "cwd" / "DUVUVAV.CNF";
+  for (const auto& c : kDamages) {
+    SCOPED_TRACE(c.name);
+    CnfBytes bytes = test_support::built_cnf();
+    c.damage(&bytes);
+    test_support::write_bytes(file, bytes);
+    RunResult r = run({});
+    EXPECT_EQ(r.out, "Invalid CNF file : " + file.string() + "\n");
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.signal, 0);
+  }
 }
 
 }  // namespace
