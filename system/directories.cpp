@@ -82,6 +82,8 @@ void restore_ide_directories() {
   d.ide_working_dir = d.working_dir;
 }
 
+std::string path_file_name(std::string_view path) { return std::string(platform::path_file_part(path)); }
+
 bool select_drive_and_dir(std::string_view path) {
   if (path.empty()) return true;
   if (has_drive(path) && !platform::select_drive(path[0]).ok()) return false;

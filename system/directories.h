@@ -23,6 +23,9 @@ void restore_ide_directories();
 void return_to_startup_working_dir();
 void restore_startup_dir();
 
+// The file name and extension of a path, without drive and directory.
+std::string path_file_name(std::string_view path);
+
 // Selects the drive of a "X:..." text (when it has one) and changes to its
 // directory, a trailing separator removed. False when either fails.
 bool select_drive_and_dir(std::string_view path);
