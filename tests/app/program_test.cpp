@@ -159,6 +159,9 @@ const DamageCase kDamages[] = {
      test_support::cnf_set16(b, sys::kCnfBankCountOffset, 41); test_support::cnf_fix_checksum(b); }},
   {"entry past the end", [](CnfBytes* b) {
      test_support::cnf_set32(b, test_support::cnf_slot_at(1), 0x7FFFFFF0); test_support::cnf_fix_checksum(b); }},
+  // Found only when the remaining tables are loaded, after the settings.
+  {"more menus than buffers", [](CnfBytes* b) {
+     test_support::cnf_set16(b, sys::kCnfMenuSizesOffset, 0); test_support::cnf_fix_checksum(b); }},
   {"cut after the header", [](CnfBytes* b) { b->resize(sys::kCnfHeaderSize); }},
   {"cut inside the header", [](CnfBytes* b) { b->resize(100); }},
   {"empty file", [](CnfBytes* b) { b->clear(); }},

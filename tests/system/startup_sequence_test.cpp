@@ -11,8 +11,10 @@
 
 #include "platform/process.h"
 #include "system/cnf.h"
+#include "system/cnf_format.h"
 #include "system/startup.h"
 #include "system/system_state.h"
+#include "tests/support/cnf_fixture.h"
 #include "tests/support/command_line.h"
 #include "tests/support/console_capture.h"
 #include "tests/support/fresh_state.h"
@@ -103,6 +105,19 @@ TEST_F(StartupSequence, MissingResourceFileStopsBeforeTheScreen) {
       ::testing::ExitedWithCode(1),
       "^handlers;critical\\(name=DUVUVAV,mode=142\\);Cannot open file : " + empty.str() +
           "/DUVUVAV.CNF\nshutdown\\(phase=1\\);$");
+}
+
+TEST_F(StartupSequence, TablesThatFailToLoadStopAfterTheScreenDriver) {
+  // The header and the settings are sound; the menus have no buffers, which
+  // only the loading of the remaining tables (step 6) finds.
+  test_support::TempDir dir;
+  test_support::CnfBytes bytes = test_support::built_cnf();
+  test_support::cnf_set16(&bytes, sys::kCnfMenuSizesOffset, 0);
+  test_support::cnf_fix_checksum(&bytes);
+  test_support::write_bytes(dir.path() / "DUVUVAV.CNF", bytes);
+  EXPECT_EXIT(run_main({"duvuvav", "-F", dir.str()}, true), ::testing::ExitedWithCode(1),
+              "^handlers;critical\\(name=DUVUVAV,mode=142\\);screen\\(items=1\\);Invalid CNF file : " + dir.str() +
+                  "/DUVUVAV.CNF\nshutdown\\(phase=1\\);$");
 }
 
 TEST_F(StartupSequence, StartupErrorsPrintTheirTextFromTheResourceFile) {
