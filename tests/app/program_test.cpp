@@ -140,6 +140,16 @@ TEST_F(Program, NamedDirectoryWithoutTheFile) {
   EXPECT_EQ(r.exit_code, 1);
 }
 
+TEST_F(Program, ResourcePathLongerThanItsRecordIsRefused) {
+  std::string deep = dir("f");
+  while (deep.size() < 140) deep += "/abcdefghij";
+  fs::create_directories(deep);
+  fs::copy_file(DUV_CNF_PATH, fs::path(deep) / "DUVUVAV.CNF");
+  RunResult r = run({"-F", deep});
+  EXPECT_EQ(r.out, "Path too long : " + deep + "/DUVUVAV.CNF\n");
+  EXPECT_EQ(r.exit_code, 1);
+}
+
 // A damaged copy of the built file: each is refused, never read past its end.
 struct DamageCase { const char* name; void (*damage)(CnfBytes*); };
 const DamageCase kDamages[] = {
