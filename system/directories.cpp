@@ -2,7 +2,6 @@
 // restores. Records: DirectoryRecords in system/startup_state.h.
 #include "system/directories.h"
 
-#include <cctype>
 #include <string>
 
 #include "platform/paths.h"
@@ -25,10 +24,6 @@ std::string directory_record(std::string_view value) {
   p = platform::upper_case(p);
   if (!platform::check_path_fits(p, kDirRecordLimit).ok()) fatal_path_too_long(p);
   return p;
-}
-
-bool has_drive(std::string_view path) {
-  return path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]));
 }
 
 }  // namespace
@@ -86,12 +81,12 @@ std::string path_file_name(std::string_view path) { return std::string(platform:
 
 bool select_drive_and_dir(std::string_view path) {
   if (path.empty()) return true;
-  if (has_drive(path) && !platform::select_drive(path[0]).ok()) return false;
+  if (platform::path_has_drive(path) && !platform::select_drive(path[0]).ok()) return false;
   std::string dir(path);
   // "X:\" and "/" are roots: their separator is the directory itself.
-  size_t keep = has_drive(dir) ? 3 : 1;
+  size_t keep = platform::path_has_drive(dir) ? 3 : 1;
   if (dir.size() > keep && (dir.back() == '/' || dir.back() == '\\')) dir.pop_back();
-  if (has_drive(dir) && dir.size() == 2) return true;
+  if (platform::path_has_drive(dir) && dir.size() == 2) return true;
   return platform::change_directory(dir).ok();
 }
 
@@ -101,7 +96,7 @@ void restore_startup_dir() {
   // startup_dir holds the drive letter, a colon and the native directory:
   // the directory is changed to as it stands, not through the drive's root.
   const std::string& s = dirs().startup_dir;
-  if (!has_drive(s)) return;
+  if (!platform::path_has_drive(s)) return;
   (void)platform::select_drive(s[0]);
   if (s.size() > 2) (void)platform::change_directory(s.substr(2));
 }

@@ -34,9 +34,8 @@ std::string show_message_parts(std::initializer_list<std::string_view> parts) {
 
 int delete_file_retry(std::string_view file_name) {
   const char former = platform::current_drive();
-  const bool has_drive = file_name.size() >= 2 && file_name[1] == ':' &&
-                         std::isalpha(static_cast<unsigned char>(file_name[0]));
-  const bool other_drive = has_drive && std::toupper(static_cast<unsigned char>(file_name[0])) != former;
+  const bool other_drive = platform::path_has_drive(file_name) &&
+                           std::toupper(static_cast<unsigned char>(file_name[0])) != former;
   if (other_drive && !platform::select_drive(file_name[0]).ok()) {
     (void)show_message_parts({"Drive not ready"});
     return -1;
