@@ -23,6 +23,9 @@ platform::Status cnf_locate_entry(int n, uint32_t* offset, uint32_t* size);
 // that it lies inside the file.
 platform::Status cnf_read_entry(int n, std::vector<uint8_t>* out);
 
+// A text table with its own count (entries 8, 30, 31), checked whole.
+platform::Status cnf_decode_counted_texts(int entry, const std::vector<uint8_t>& e, std::vector<std::string>* texts);
+
 // The failure of a text table, with a text naming the table.
 platform::Status cnf_text_fault(int entry, CnfTextFault fault);
 

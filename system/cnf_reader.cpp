@@ -118,19 +118,15 @@ Status read_config(CnfTables& t) {
   return {};
 }
 
-// Only the index is checked here; the texts are read when asked for.
+// Only the index is kept here; the texts are read when asked for.
 Status read_startup_index(CnfTables& t) {
   std::vector<uint8_t> e;
   if (Status s = cnf_read_entry(kCnfEntryStartupMessages, &e); !s.ok()) return s;
-  CnfCursor c = cnf_cursor(e);
-  size_t count = cnf_take_u16(&c);
-  if (!c.ok) return cnf_text_fault(kCnfEntryStartupMessages, CnfTextFault::IndexTruncated);
   std::vector<std::string> texts;
-  if (CnfTextFault f = cnf_decode_text_table(&c, count, &texts); f != CnfTextFault::None)
-    return cnf_text_fault(kCnfEntryStartupMessages, f);
+  if (Status s = cnf_decode_counted_texts(kCnfEntryStartupMessages, e, &texts); !s.ok()) return s;
   uint32_t size = 0;
   (void)locate(t.header, kCnfEntryStartupMessages, &t.startup_messages_offset, &size);
-  t.startup_message_count = uint16_t(count);
+  t.startup_message_count = uint16_t(texts.size());
   return {};
 }
 
@@ -158,6 +154,14 @@ Status cnf_read_entry(int n, std::vector<uint8_t>* out) {
   uint32_t offset = 0, size = 0;
   if (Status s = cnf_locate_entry(n, &offset, &size); !s.ok()) return s;
   return cnf_read_at(offset, size, out);
+}
+
+Status cnf_decode_counted_texts(int entry, const std::vector<uint8_t>& e, std::vector<std::string>* texts) {
+  CnfCursor c = cnf_cursor(e);
+  size_t count = cnf_take_u16(&c);
+  if (!c.ok) return cnf_text_fault(entry, CnfTextFault::IndexTruncated);
+  if (CnfTextFault f = cnf_decode_text_table(&c, count, texts); f != CnfTextFault::None) return cnf_text_fault(entry, f);
+  return {};
 }
 
 Status cnf_open(const std::string& path) {

@@ -97,9 +97,11 @@ Status load_collation(CnfTables& t, int sort_code) {
   return {};
 }
 
-// The entry's size against the buffer the header says every bank fits in.
-Status fits_largest(const CnfTables& t, size_t size, size_t header_offset, const char* what) {
-  if (size > cnf_get_u16(t.header.data() + header_offset)) return fail(Code::Corrupt, what);
+// A banked entry whose buffer is made once at the largest size the header
+// gives for any bank: an entry larger than that is refused.
+Status read_banked_entry(int n, size_t largest_offset, const char* too_large, std::vector<uint8_t>* e) {
+  if (Status s = cnf_read_entry(n, e); !s.ok()) return s;
+  if (e->size() > cnf_get_u16(cnf_state().header.data() + largest_offset)) return fail(Code::Corrupt, too_large);
   return {};
 }
 
@@ -117,9 +119,8 @@ std::string pool_text(const uint8_t* pool, size_t pool_size, size_t offset) {
 //   2         L, then the L-byte pool of NUL-ended texts
 Status load_choices(CnfTables& t) {
   std::vector<uint8_t> e;
-  if (Status s = cnf_read_entry(kCnfEntryChoices, &e); !s.ok()) return s;
-  if (Status s = fits_largest(t, e.size(), kCnfLargest26Offset, "choice texts larger than their buffer"); !s.ok())
-    return s;
+  Status s = read_banked_entry(kCnfEntryChoices, kCnfLargest26Offset, "choice texts larger than their buffer", &e);
+  if (!s.ok()) return s;
   CnfCursor c = cnf_cursor(e);
   size_t n = cnf_take_u16(&c);
   size_t offsets = cnf_take_bytes(&c, 2 * n);
@@ -186,9 +187,8 @@ Status load_menus(CnfTables& t) {
 //   2*C at X  the offsets of the NUL-ended texts in the entry
 Status load_text_list(CnfTables& t) {
   std::vector<uint8_t> e;
-  if (Status s = cnf_read_entry(kCnfEntryTextList, &e); !s.ok()) return s;
-  if (Status s = fits_largest(t, e.size(), kCnfLargest28Offset, "text list larger than its buffer"); !s.ok())
-    return s;
+  Status s = read_banked_entry(kCnfEntryTextList, kCnfLargest28Offset, "text list larger than its buffer", &e);
+  if (!s.ok()) return s;
   CnfCursor c = cnf_cursor(e);
   size_t index = cnf_take_u16(&c);
   size_t count = cnf_take_u16(&c);
@@ -227,20 +227,18 @@ Status load_messages(CnfTables& t) {
   return {};
 }
 
-// Entries 30 and 31: a text table with its own count.
-Status load_text_table(int entry, CnfTextTable* table) {
+// Entries 30 (banked) and 31: a text table with its own count.
+Status load_text_pool(CnfTables& t) {
   std::vector<uint8_t> e;
-  if (Status s = cnf_read_entry(entry, &e); !s.ok()) return s;
-  if (entry == kCnfEntryTextPool) {
-    Status s = fits_largest(cnf_state(), e.size(), kCnfLargest30Offset, "text pool larger than its buffer");
-    if (!s.ok()) return s;
-  }
-  CnfCursor c = cnf_cursor(e);
-  size_t n = cnf_take_u16(&c);
-  if (!c.ok) return cnf_text_fault(entry, CnfTextFault::IndexTruncated);
-  if (CnfTextFault f = cnf_decode_text_table(&c, n, &table->texts); f != CnfTextFault::None)
-    return cnf_text_fault(entry, f);
-  return {};
+  Status s = read_banked_entry(kCnfEntryTextPool, kCnfLargest30Offset, "text pool larger than its buffer", &e);
+  if (!s.ok()) return s;
+  return cnf_decode_counted_texts(kCnfEntryTextPool, e, &t.text_pool.texts);
+}
+
+Status load_numbered_texts(CnfTables& t) {
+  std::vector<uint8_t> e;
+  if (Status s = cnf_read_entry(kCnfEntryNumberedTexts, &e); !s.ok()) return s;
+  return cnf_decode_counted_texts(kCnfEntryNumberedTexts, e, &t.numbered_texts.texts);
 }
 
 // Every start-up message beginning with "*" names a fixed temporary table
@@ -302,8 +300,8 @@ Status cnf_load_tables(int sort_code) {
   if (Status s = load_menus(t); !s.ok()) return s;
   if (Status s = load_text_list(t); !s.ok()) return s;
   if (Status s = load_messages(t); !s.ok()) return s;
-  if (Status s = load_text_table(kCnfEntryTextPool, &t.text_pool); !s.ok()) return s;
-  if (Status s = load_text_table(kCnfEntryNumberedTexts, &t.numbered_texts); !s.ok()) return s;
+  if (Status s = load_text_pool(t); !s.ok()) return s;
+  if (Status s = load_numbered_texts(t); !s.ok()) return s;
   if (Status s = collect_star_messages(t); !s.ok()) return s;
   return keep_graph_offsets(t);
 }
