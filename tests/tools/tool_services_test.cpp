@@ -10,6 +10,7 @@
 
 #include "platform/file_delete.h"
 #include "platform/paths.h"
+#include "system/cnf.h"
 #include "tests/support/fresh_state.h"
 #include "tests/support/temp_dir.h"
 #include "tools/tools_state.h"
@@ -125,6 +126,20 @@ TEST_F(ToolServices, FlushAllTablesFlushesThenReleasesTheLocks) {
   tools::tools_state().table_ops = {[] { calls += "flush;"; }, [] { calls += "release;"; }};
   tools::flush_all_tables();
   EXPECT_EQ(calls, "flush;release;");
+}
+
+TEST_F(ToolServices, NumberedTextsComeFromTheResourceFile) {
+  ASSERT_TRUE(sys::cnf_open(DUV_CNF_PATH).ok());
+  ASSERT_TRUE(sys::cnf_load_tables(0).ok());
+  struct Case { int n; const char* want; };
+  constexpr Case kCases[] = {
+    {96, "Sunday"}, {102, "Saturday"},  // the day names, Sunday first
+    {-1, ""}, {1000000, ""},            // outside the table: nothing
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.n);
+    EXPECT_EQ(tools::load_text_by_number(c.n), c.want);
+  }
 }
 
 TEST_F(ToolServices, InternalErrorDoesNotReturn) {
