@@ -21,9 +21,8 @@ DirectoryRecords& dirs() { return system_state().startup.dirs; }
 std::string directory_record(std::string_view value) {
   std::string p = platform::full_path(value);
   if (p.empty() || p.back() != '/') p += '/';
-  p = platform::upper_case(p);
-  if (!platform::check_path_fits(p, kDirRecordLimit).ok()) fatal_path_too_long(p);
-  return p;
+  if (!platform::check_path_fits(p, kDirRecordLimit).ok()) fatal_path_too_long(p);  // named as the user wrote it
+  return platform::upper_case(p);
 }
 
 }  // namespace

@@ -95,7 +95,7 @@ TEST_F(Directories, RecordLimitIsExact) {
         test_support::console_to_stderr();
         sys::set_up_system_directories(nullptr, too_long.c_str(), nullptr);
       },
-      ::testing::ExitedWithCode(1), "Path too long : " + platform::upper_case(too_long) + "/");
+      ::testing::ExitedWithCode(1), "Path too long : " + too_long + "/");
 }
 
 TEST_F(Directories, SavesCopyTheRecords) {
