@@ -1,5 +1,6 @@
 // platform/platform_state.h: the platform layer's one state record.
 #pragma once
+#include <cstddef>
 #include <string>
 
 namespace platform {
@@ -10,6 +11,7 @@ struct PlatformState {
   int argc = 0;                 // the saved command line; set once by save_arguments
   char** argv = nullptr;
   bool console_quiet = false;   // tests silence console output through this
+  void (*console_sink)(const char* data, size_t size) = nullptr;  // null: standard output; tests capture it
 };
 
 PlatformState& platform_state();
