@@ -2,6 +2,9 @@
 #pragma once
 #include <string>
 
+#include "platform/signals.h"
+#include "platform/speaker.h"
+
 namespace platform {
 
 struct PlatformState {
@@ -10,6 +13,8 @@ struct PlatformState {
   int argc = 0;                 // the saved command line; set once by save_arguments
   char** argv = nullptr;
   bool console_quiet = false;   // tests silence console output through this
+  SignalState signals;          // break flag and terminal reset for the signal handlers (platform/signals.cpp)
+  SpeakerState speaker;         // tones asked for and whether they ring (platform/speaker.cpp)
 };
 
 PlatformState& platform_state();
