@@ -1,5 +1,6 @@
 // platform/platform_state.h: the platform layer's one state record.
 #pragma once
+#include <cstddef>
 #include <string>
 
 #include "platform/signals.h"
@@ -15,6 +16,7 @@ struct PlatformState {
   bool console_quiet = false;   // tests silence console output through this
   SignalState signals;          // break flag and terminal reset for the signal handlers (platform/signals.cpp)
   SpeakerState speaker;         // tones asked for and whether they ring (platform/speaker.cpp)
+  void (*console_sink)(const char* data, size_t size) = nullptr;  // null: standard output; tests capture it
 };
 
 PlatformState& platform_state();
