@@ -12,12 +12,22 @@ platform::Status cnf_load_tables(int) { return {}; }
 void cnf_close() {}
 bool cnf_entry_location(int, uint32_t*, uint32_t*) { return false; }
 std::string startup_message_text(int) { return {}; }
-std::string message_text(int n) { return "message " + std::to_string(n); }
+std::string message_text(int n) {
+  const auto& t = system_state().cnf.messages.texts;
+  if (n < 0 || size_t(n) >= t.size()) n = kCnfMessageFallback;
+  return size_t(n) < t.size() ? t[size_t(n)] : std::string();
+}
 std::string numbered_text(int) { return {}; }
 std::string_view cnf_text_entry(int) { return {}; }
-int message_class(int) { return 1; }
-int message_error_code(int) { return 0; }
-int message_count() { return 0; }
+int message_class(int n) {
+  const auto& c = system_state().cnf.message_classes;
+  return n >= 0 && size_t(n) < c.size() ? c[size_t(n)] : 0;
+}
+int message_error_code(int n) {
+  const auto& c = system_state().cnf.message_error_codes;
+  return n >= 0 && size_t(n) < c.size() ? c[size_t(n)] : 0;
+}
+int message_count() { return int(system_state().cnf.messages.texts.size()); }
 void cnf_set_pending_detail(std::string_view d) { system_state().cnf.pending_detail = std::string(d); }
 
 uint32_t param_word(unsigned offset) {
