@@ -2,12 +2,22 @@
 // shutdown steps into the spine and hands over to it.
 #include "modes/housekeeping.h"
 #include "system/directories.h"
+#include "system/handlers.h"
+#include "system/memory.h"
 #include "system/startup.h"
 #include "tools/directory_change.h"
 
 int main(int argc, char** argv) {
   sys::StartupHooks& h = sys::startup_hooks();
   h.close_open_tables = modes::kaHouseKeeping;
+  h.install_critical_handlers = [] {
+    sys::install_critical_error_handler();
+    sys::handlers_read_developer_switches();
+  };
+  // The window system's start-up installs the fault and break handlers;
+  // until it exists they are installed here.
+  h.init_window_system = sys::install_system_handlers;
+  h.init_block_cache = sys::block_cache_setup;
   sys::DirectoryChangeOps& d = sys::directory_change_ops();
   d.change_working_directory = tools::change_working_directory;
   d.change_private_directory = tools::change_private_directory;
