@@ -1,0 +1,26 @@
+// system/cnf_reader_fuzz.cpp: the resource file reader on arbitrary bytes
+// (fuzz preset only; ctest replays tests/corpus/cnf_reader/). Every check
+// must refuse cleanly: no crash, hang, leak or read out of range.
+#include <cstdint>
+#include <vector>
+
+#include "system/cnf.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::vector<uint8_t> image(data, data + size);
+  if (sys::cnf_open_memory(std::move(image), "FUZZ.CNF").ok()) {
+    for (int n = 0; n < sys::startup_message_count(); ++n) (void)sys::startup_message_text(n);
+    for (int sort_code : {0, 3, 4}) {
+      if (!sys::cnf_load_tables(sort_code).ok()) break;
+      (void)sys::message_text(295);
+      (void)sys::message_text(99999);
+      (void)sys::message_class(-1);
+      (void)sys::numbered_text(162);
+      (void)sys::cnf_text_entry(97);
+    }
+    uint32_t offset = 0, length = 0;
+    (void)sys::cnf_entry_offset(5, &offset, &length);
+  }
+  sys::cnf_close();
+  return 0;
+}
