@@ -4,7 +4,6 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
 #include <cstring>
 
 #include "platform/platform_state.h"
@@ -13,7 +12,6 @@ namespace platform {
 namespace {
 
 constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
-constexpr size_t kAltStackBytes = 64 * 1024;
 
 void write_all(const char* p, size_t n) {
   while (n > 0) {
@@ -55,14 +53,11 @@ void signals_set_terminal_reset(std::string_view bytes) {
 
 bool signals_install_faults() {
   SignalState& s = platform_state().signals;
-  if (!s.alt_stack) s.alt_stack = std::malloc(kAltStackBytes);
   int flags = 0;
-  if (s.alt_stack) {
-    stack_t st{};
-    st.ss_sp = s.alt_stack;
-    st.ss_size = kAltStackBytes;
-    if (::sigaltstack(&st, nullptr) == 0) flags = SA_ONSTACK;
-  }
+  stack_t st{};
+  st.ss_sp = s.alt_stack;
+  st.ss_size = kAltStackBytes;
+  if (::sigaltstack(&st, nullptr) == 0) flags = SA_ONSTACK;
   bool ok = true;
   for (int signo : kFaultSignals) ok = set_handler(signo, fault_handler, flags) && ok;
   s.faults_installed = ok;

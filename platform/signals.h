@@ -12,6 +12,7 @@ namespace platform {
 
 constexpr const char* kFaultText = "unexpected condition, return to DOS";
 constexpr size_t kTerminalResetLimit = 128;
+constexpr size_t kAltStackBytes = 64 * 1024;
 
 // Part of PlatformState. The handlers touch only the flag and the reset bytes.
 struct SignalState {
@@ -20,7 +21,9 @@ struct SignalState {
   size_t terminal_reset_length = 0;
   bool faults_installed = false;          // our fault handlers are in place
   bool break_installed = false;           // our SIGINT handler is in place
-  void* alt_stack = nullptr;              // where a fault handler runs, so a stack overflow is caught
+  // Where a fault handler runs, so that a stack overflow is caught too. Kept
+  // here rather than allocated: the state lives for the whole run.
+  alignas(16) unsigned char alt_stack[kAltStackBytes] = {};
 };
 
 // The bytes that bring the terminal back to a usable state (leave the
