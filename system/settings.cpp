@@ -29,6 +29,7 @@
 #include "system/cnf.h"
 #include "system/directories.h"
 #include "system/memory.h"
+#include "system/settings_tokens.h"
 #include "system/startup.h"
 #include "system/system_state.h"
 
@@ -58,12 +59,8 @@ const char* optional_c_str(const std::optional<std::string>& v) { return v ? v->
 int64_t parse_setting_number(std::string_view text) {
   size_t i = 0;
   while (i < text.size() && text[i] == ' ') ++i;
-  uint64_t value = 0;
   size_t digits = 0;
-  for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i, ++digits) {
-    value = value * 10 + uint64_t(text[i] - '0');
-    if (value > kWordMax) value = kWordMax + 1;  // saturated; stays above the word range
-  }
+  uint64_t value = settings_read_digits(text, &i, text.size(), &digits);
   if (digits == 0) return -1;
   if (i < text.size()) {
     char suffix = char(std::toupper(static_cast<unsigned char>(text[i])));
@@ -142,6 +139,7 @@ void apply_settings() {
   const auto& items = st.cnf.items;
 
   for (int i = 1; i < n; ++i) {
+    if (items[i].name[0] == '\0') continue;  // an unnamed word is no setting
     int64_t v = environment_setting(prefix, items[i].name);
     if (v >= 0) set_param_word(unsigned(i) * 4, clamp_system_parameter(i, v));
   }
@@ -155,6 +153,7 @@ void apply_settings() {
   if (find_startup_file(2, &path) == 1 && settings_file_read(path)) st.settings.settings_path = path;
 
   for (int i = 1; i < n; ++i) {
+    if (items[i].name[0] == '\0') continue;
     const char* v = switch_value(items[i].name, false);
     int64_t parsed = v ? parse_setting_number(v) : -1;
     if (parsed >= 0) set_param_word(unsigned(i) * 4, clamp_system_parameter(i, parsed));

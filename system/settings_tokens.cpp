@@ -95,16 +95,21 @@ int settings_keyword_kind(int keyword) {
   return keyword >= 0 && keyword < kKeywordCount ? kKeywords[keyword].kind : 0;
 }
 
-int64_t settings_number_token(SettingsCursor& c) {
+uint64_t settings_read_digits(std::string_view text, size_t* pos, size_t max_digits, size_t* count) {
   uint64_t value = 0;
-  size_t digits = 0;
-  while (c.pos < c.line.size() && digits < kSettingsDigitLimit &&
-         std::isdigit(static_cast<unsigned char>(c.line[c.pos]))) {
-    value = value * 10 + uint64_t(c.line[c.pos] - '0');
+  *count = 0;
+  while (*pos < text.size() && *count < max_digits && std::isdigit(static_cast<unsigned char>(text[*pos]))) {
+    value = value * 10 + uint64_t(text[*pos] - '0');
     if (value > kSaturated) value = kSaturated;  // stays saturated: digits only grow it
-    ++c.pos;
-    ++digits;
+    ++*pos;
+    ++*count;
   }
+  return value;
+}
+
+int64_t settings_number_token(SettingsCursor& c) {
+  size_t digits = 0;
+  uint64_t value = settings_read_digits(c.line, &c.pos, kSettingsDigitLimit, &digits);
   if (digits == 0) return -1;
   if (c.pos < c.line.size() && (c.line[c.pos] == 'K' || c.line[c.pos] == 'M')) {
     value *= c.line[c.pos] == 'K' ? 1024u : 1048576u;

@@ -60,6 +60,10 @@ const char* settings_keyword_name(int keyword);
 // 2 for a keyword that takes a number or a name, 1 for one that takes a text.
 int settings_keyword_kind(int keyword);
 
+// The decimal digits at text[*pos] (at most max_digits), advancing *pos;
+// *count gets how many were read. The value saturates at 0xFFFFFFFF.
+uint64_t settings_read_digits(std::string_view text, size_t* pos, size_t max_digits, size_t* count);
+
 // Up to kSettingsDigitLimit digits, optionally followed by K (times 1,024) or
 // M (times 1,048,576). -1 when there is no digit. The value saturates at
 // 0xFFFFFFFF instead of wrapping.

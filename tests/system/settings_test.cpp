@@ -262,6 +262,14 @@ TEST_F(Settings, BadSwitchOrEnvironmentValueLeavesTheWord) {
   EXPECT_EQ(word(3), 55u);
 }
 
+TEST_F(Settings, UnnamedWordsAreNoSettings) {
+  sys::system_state().cnf.items.push_back(sys::CnfSettingsItem{0, 100, {}});
+  ScopedEnv e("DUV", "7");
+  test_support::CommandLine cl({"duv", "-", "8"});
+  sys::apply_settings();
+  EXPECT_EQ(word(4), 0u);
+}
+
 TEST_F(Settings, ApplyRulesAfterTheLayers) {
   for (int mode : {0, 1, 2}) {
     SCOPED_TRACE(mode);
