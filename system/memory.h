@@ -23,7 +23,9 @@ struct MemoryOps {
 
 // The Linux figure of free memory is bounded so that the 32-bit parameter
 // words and the 16-bit page indexes stay in range (128 MB of pages would
-// pass 32,767). <PROGRAM>FREEMEM sets the bound within these limits.
+// pass 32,767). A value given for the free-memory word (offset 68) in the
+// environment, the settings file or a switch sets the bound within these
+// limits; the word then receives the figure measured.
 constexpr uint32_t kFreeMemoryDefault = 32u * 1024 * 1024;
 constexpr uint32_t kFreeMemoryMinimum = 1u * 1024 * 1024;
 constexpr uint32_t kFreeMemoryMaximum = 120u * 1024 * 1024;

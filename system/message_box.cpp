@@ -5,22 +5,29 @@
 // cols - width - 2 and row rows - lines - 2.
 #include "system/message_box.h"
 
+#include "platform/process.h"
 #include "system/messages.h"
 #include "system/system_state.h"
 
 namespace sys {
 namespace {
 
+// Without a screen the box's text also goes to the console, so that a
+// message raised before the windows exist (a bad setting) is still seen.
 int headless_open(const BoxLayout& box) {
   MessageBoxState& b = system_state().box;
   b.last_box = box;
   ++b.boxes_opened;
+  for (const std::string& line : box.lines) platform::console_line(line);
   return kHeadlessBoxSlot;
 }
 
 void headless_close(int) {}
 
-void headless_corner(std::string_view text) { system_state().box.last_corner_notice = std::string(text); }
+void headless_corner(std::string_view text) {
+  system_state().box.last_corner_notice = std::string(text);
+  platform::console_line(text);
+}
 
 int headless_canvas_state() { return 1; }
 

@@ -106,6 +106,20 @@ int route_by_class(int n, int cls, const std::string& text) {
   }
 }
 
+// Before the message table is loaded (the settings file is read first) a
+// message has no text or class: say its number and texts on the console.
+int report_without_table(int n, std::initializer_list<std::string_view> texts) {
+  std::string line = "message " + std::to_string(n);
+  const char* sep = ": ";
+  for (std::string_view t : texts) {
+    line += sep;
+    line += t;
+    sep = ", ";
+  }
+  platform::console_line(line);
+  return 0;
+}
+
 }  // namespace
 
 bool message_is_quiet_notice(int n) {
@@ -137,6 +151,7 @@ std::string message_format(int n, std::initializer_list<std::string_view> texts)
 
 int message_dispatch(int n, std::initializer_list<std::string_view> texts) {
   SystemState& st = system_state();
+  if (message_count() == 0) return report_without_table(n, texts);
   if (n < 0 || n >= message_count()) n = kMessageOutOfRange;
   const int cls = message_class(n);
   const std::string text = message_insert(message_text(n), texts);

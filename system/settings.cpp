@@ -170,7 +170,10 @@ void apply_settings() {
   if (param_word(kParamModeWord) != 1)
     for (unsigned off = kParamCompilerSizesFirst; off <= kParamCompilerSizesLast; off += 4) set_param_word(off, 1);
 
-  memory_set_free_bound(environment_setting(prog, "FREEMEM"));
+  // The word of the measured figure doubles as its bound: a value given for
+  // it in any layer bounds what is measured (0 keeps the default bound).
+  uint32_t asked = param_word(kParamFreeMemory);
+  memory_set_free_bound(asked ? int64_t(asked) : -1);
   uint32_t free_bytes = free_memory_bytes();
   set_param_word(kParamFreeMemory, free_bytes);
   if (free_bytes < param_word(kParamFreeMemoryThreshold)) {

@@ -2,6 +2,8 @@
 // free-memory figure, the budget formula and the cache sizes.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "system/cnf.h"
 #include "system/memory.h"
 #include "system/settings.h"
@@ -256,13 +258,25 @@ TEST_F(Memory, HostFigureStaysWithinItsBound) {
   }
 }
 
-TEST_F(Memory, FreeMemorySettingComesFromTheEnvironment) {
+TEST_F(Memory, FreeMemoryWordGivenBoundsTheMeasure) {
+  // Items 1..17 as the resource file names them; 17 is the free-memory word.
+  auto& items = sys::system_state().cnf.items;
+  items.resize(18);
+  std::strcpy(items[17].name, "FREEMEM");
+  items[17].maximum = 0xFFFFFFFFu;
   sys::system_state().startup.program_name = "DUV";
-  test_support::ScopedEnv e("DUVFREEMEM", "2M");
-  test_support::CommandLine cl({"duv"});
-  sys::apply_settings();
-  EXPECT_EQ(sys::system_state().memory.free_memory_bound, 2u << 20);
-  EXPECT_LE(sys::param_word(sys::kParamFreeMemory), 2u << 20);
+  struct Case { const char* value; uint32_t bound; };
+  for (Case c : {Case{"2M", 2u << 20}, Case{"1K", sys::kFreeMemoryMinimum}, Case{"4000M", sys::kFreeMemoryMaximum},
+                 Case{nullptr, sys::kFreeMemoryDefault}}) {
+    SCOPED_TRACE(c.value ? c.value : "not given");
+    sys::set_param_word(sys::kParamFreeMemory, 0);
+    test_support::ScopedEnv e("DUVFREEMEM", c.value);
+    test_support::CommandLine cl({"duv"});
+    sys::apply_settings();
+    EXPECT_EQ(sys::system_state().memory.free_memory_bound, c.bound);
+    EXPECT_LE(sys::param_word(sys::kParamFreeMemory), c.bound);
+    EXPECT_EQ(sys::param_word(sys::kParamFreeMemory), sys::free_memory_bytes());
+  }
 }
 
 }  // namespace

@@ -239,6 +239,16 @@ TEST_F(Messages, CommandLineCompilerPrintsProjectMessagesAndEnds) {
 std::string g_hooked;
 void hook_text(std::string_view t) { g_hooked = std::string(t); }
 
+TEST_F(Messages, BeforeTheTableIsLoadedTheNumberGoesToTheConsole) {
+  sys::system_state().cnf.messages.texts.clear();
+  platform::platform_state().console_quiet = false;
+  test_support::capture_console();
+  sys::show_msg1(664, "APP.DLM");
+  sys::show_msg(665);
+  EXPECT_EQ(test_support::console_text(), "message 664: APP.DLM\nmessage 665\n");
+  EXPECT_EQ(end_record().calls, 0);
+}
+
 TEST_F(Messages, CompilerClassesGoToTheirHooks) {
   auto& h = sys::system_state().messages.hooks;
   h.compiler_error_report = hook_text;
