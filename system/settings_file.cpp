@@ -8,7 +8,8 @@
 //   number   := digits (at most 20) followed by an optional K or M
 //   token    := ['"'] characters up to a blank, the end of the line or the
 //               closing quote, at most 100; "\\" stands for one backslash
-// Empty lines are skipped, a trailing CR is dropped. Pass 1 knows the
+// A SORT or NETTYPE value that starts with a digit but is no number (3COM)
+// is taken as a name. Empty lines are skipped, a trailing CR is dropped. Pass 1 knows the
 // keywords COUNTRY, SORT and NETTYPE, pass 2 SYSTEM, PRIVATE and USERNAME;
 // both set settings items by name. Unknown names and values that do not
 // parse are ignored without a message; an unknown SORT or NETTYPE name shows
@@ -26,10 +27,16 @@ namespace sys {
 namespace {
 
 // A keyword of kind 2 given a number (SORT, NETTYPE; COUNTRY ignores it) or a name.
+// A value that starts with a digit but goes on with more than a K or M
+// suffix is a name: "3COM" names network type 2 and must not be read as 3.
 void apply_numeric_keyword(int keyword, SettingsCursor& c) {
   if (c.pos < c.line.size() && c.line[c.pos] >= '0' && c.line[c.pos] <= '9') {
-    store_keyword_number(keyword, settings_number_token(c));
-    return;
+    SettingsCursor number = c;
+    int64_t value = settings_number_token(number);
+    if (number.pos >= number.line.size() || number.line[number.pos] == ' ' || number.line[number.pos] == '\t') {
+      store_keyword_number(keyword, value);
+      return;
+    }
   }
   std::string token;
   if (!settings_text_token(c, &token)) return;

@@ -186,7 +186,10 @@ constexpr KeywordCase kKeywordLines[] = {
     {"sort by number", "SORT=2\n", sys::kParamSortCode, 2},
     {"NETTYPE by number", "NETTYPE=6\n", sys::kParamNetType, 6},
     {"NETTYPE by name", "NETTYPE=banyan\n", sys::kParamNetType, 5},
-    {"NETTYPE 3COM starts with a digit", "NETTYPE=3COM\n", sys::kParamNetType, 3},
+    {"NETTYPE 3COM is a name, not the number 3", "NETTYPE=3COM\n", sys::kParamNetType, 2},
+    {"NETTYPE 3com in lower case", "NETTYPE = 3com\n", sys::kParamNetType, 2},
+    {"number then a blank", "NETTYPE=7 ; dec\n", sys::kParamNetType, 7},
+    {"number with a K suffix", "SORT=0K\n", sys::kParamSortCode, 0},
     {"NETTYPE OTHER", "NETTYPE=OTHER\n", sys::kParamNetType, 8},
     {"COUNTRY stores nothing", "COUNTRY=46\n", sys::kParamSortCode, 0},
 };
@@ -208,6 +211,8 @@ TEST_F(Settings, UnknownSortNameShowsMessage664WithTheProgramFile) {
 }
 
 TEST_F(Settings, UnknownNetworkNameShowsMessage665) {
+  sys::settings_text_apply("NETTYPE=6X\n");
+  EXPECT_EQ(sys::param_word(sys::kParamNetType), 0xFFFFFFFFu);
   sys::settings_text_apply("NETTYPE=PIGEON\n");
   EXPECT_EQ(sys::param_word(sys::kParamNetType), 0xFFFFFFFFu);
   EXPECT_EQ(sys::system_state().box.last_box.lines.at(0), "unknown network type");
