@@ -133,49 +133,48 @@ TEST_F(Settings, EnvironmentPrefixIsItemZeroOrTheProgram) {
   EXPECT_EQ(sys::environment_setting("ZZ", "HEAP"), -1);
 }
 
-// The file text of each case is applied to a fresh block.
+// The file text of each case is applied to a fresh block; the word at the
+// byte offset is then compared.
 struct FileCase {
-  const char* name;
-  const char* text;
-  int item;
-  uint32_t want;
-};
-constexpr FileCase kFileLines[] = {
-    {"plain line", "STACK=300\n", 1, 300},
-    {"lower-case name, blanks around =", "  stack  =  300\n", 1, 300},
-    {"tab before the name", "\tSTACK=300\n", 1, 300},
-    {"CRLF line", "STACK=300\r\nFILES=20\r\n", 3, 20},
-    {"CRLF, last line without newline", "STACK=300\r\nFILES=20\r", 3, 20},
-    {"K suffix", "HEAP=512K\n", 2, 524288},
-    {"clamped above", "STACK=99999\n", 1, 5000},
-    {"clamped below", "STACK=1\n", 1, 100},
-    {"quoted value", "STACK=\"300\"\n", 1, 300},
-    {"comment line skipped", "; STACK=300\nFILES=20\n", 1, 0},
-    {"digit ends the name", "STACK2=300\n", 1, 0},
-    {"no equals sign", "STACK 300\n", 1, 0},
-    {"value not a number", "STACK=lots\n", 1, 0},
-    {"unknown name", "NOSUCH=3\nFILES=30\n", 3, 30},
-    {"empty lines skipped", "\n\n   \nFILES=40\n", 3, 40},
-    {"later line wins", "FILES=40\nFILES=50\n", 3, 50},
-    {"blank ends the token", "FILES=40 50\n", 3, 40},
-};
-
-TEST_F(Settings, FileLinesSetItemsByName) {
-  for (const auto& c : kFileLines) {
-    SCOPED_TRACE(c.name);
-    sys::system_state().cnf.parameter_block.assign(240, 0);
-    sys::settings_text_apply(c.text);
-    EXPECT_EQ(word(c.item), c.want);
-  }
-}
-
-struct KeywordCase {
   const char* name;
   const char* text;
   unsigned offset;
   uint32_t want;
 };
-constexpr KeywordCase kKeywordLines[] = {
+constexpr unsigned kStack = 4, kHeap = 8, kFiles = 12;  // items 1, 2 and 3
+constexpr FileCase kFileLines[] = {
+    {"plain line", "STACK=300\n", kStack, 300},
+    {"lower-case name, blanks around =", "  stack  =  300\n", kStack, 300},
+    {"tab before the name", "\tSTACK=300\n", kStack, 300},
+    {"CRLF line", "STACK=300\r\nFILES=20\r\n", kFiles, 20},
+    {"CRLF, last line without newline", "STACK=300\r\nFILES=20\r", kFiles, 20},
+    {"K suffix", "HEAP=512K\n", kHeap, 524288},
+    {"clamped above", "STACK=99999\n", kStack, 5000},
+    {"clamped below", "STACK=1\n", kStack, 100},
+    {"quoted value", "STACK=\"300\"\n", kStack, 300},
+    {"comment line skipped", "; STACK=300\nFILES=20\n", kStack, 0},
+    {"digit ends the name", "STACK2=300\n", kStack, 0},
+    {"no equals sign", "STACK 300\n", kStack, 0},
+    {"value not a number", "STACK=lots\n", kStack, 0},
+    {"unknown name", "NOSUCH=3\nFILES=30\n", kFiles, 30},
+    {"empty lines skipped", "\n\n   \nFILES=40\n", kFiles, 40},
+    {"later line wins", "FILES=40\nFILES=50\n", kFiles, 50},
+    {"blank ends the token", "FILES=40 50\n", kFiles, 40},
+};
+
+template <size_t N>
+void apply_each_on_a_fresh_block(const FileCase (&cases)[N]) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sys::system_state().cnf.parameter_block.assign(240, 0);
+    sys::settings_text_apply(c.text);
+    EXPECT_EQ(sys::param_word(c.offset), c.want);
+  }
+}
+
+TEST_F(Settings, FileLinesSetItemsByName) { apply_each_on_a_fresh_block(kFileLines); }
+
+constexpr FileCase kKeywordLines[] = {
     {"sweden lower case", "SORT=sweden\n", sys::kParamSortCode, 3},
     {"FINLAND upper case", "SORT = FINLAND\n", sys::kParamSortCode, 3},
     {"blanks before =", "SORT   =FINLAND\n", sys::kParamSortCode, 3},
@@ -194,14 +193,7 @@ constexpr KeywordCase kKeywordLines[] = {
     {"COUNTRY stores nothing", "COUNTRY=46\n", sys::kParamSortCode, 0},
 };
 
-TEST_F(Settings, KeywordsSetSortOrderAndNetworkType) {
-  for (const auto& c : kKeywordLines) {
-    SCOPED_TRACE(c.name);
-    sys::system_state().cnf.parameter_block.assign(240, 0);
-    sys::settings_text_apply(c.text);
-    EXPECT_EQ(sys::param_word(c.offset), c.want);
-  }
-}
+TEST_F(Settings, KeywordsSetSortOrderAndNetworkType) { apply_each_on_a_fresh_block(kKeywordLines); }
 
 TEST_F(Settings, UnknownSortNameShowsMessage664WithTheProgramFile) {
   sys::system_state().settings.program_file_name = "APP.DLM";
