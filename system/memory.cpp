@@ -196,8 +196,10 @@ PageCachePlan page_cache_plan(int64_t page_cache_bytes) {
 
 void page_cache_setup() {
   PageCachePlan p = page_cache_plan(param_word(kParamPageCacheBytes));
-  system_state().memory.page_cache = p;
+  MemoryState& m = system_state().memory;
+  m.page_cache = p;
   set_param_word(kParamPageCacheOn, uint32_t(p.pages * int64_t(kPageBytes)));
+  if (m.ops.build_page_cache) m.ops.build_page_cache(p, param_word(kParamPageCacheBytes));
 }
 
 void memory_setup() {

@@ -16,9 +16,14 @@ struct MemoryProbe {
   uint32_t conventional_kb = 0;
 };
 
-// Swap point: the probe behind free_memory_bytes and the budget split.
+struct PageCachePlan;
+
+// Swap points: the probe behind free_memory_bytes and the budget split, and
+// the table engine's page cache, which makes its descriptors and buffers to
+// the plan (null: nothing is allocated here).
 struct MemoryOps {
   MemoryProbe (*probe)();
+  void (*build_page_cache)(const PageCachePlan& plan, uint32_t page_cache_bytes);
 };
 
 // The Linux figure of free memory is bounded so that the 32-bit parameter

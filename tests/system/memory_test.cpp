@@ -219,6 +219,23 @@ TEST_F(Memory, PageCacheSplitsIntoUpToThreeTables) {
   }
 }
 
+int64_t g_built_pages = -1;
+uint32_t g_built_bytes = 0;
+void record_build(const sys::PageCachePlan& plan, uint32_t bytes) {
+  g_built_pages = plan.pages;
+  g_built_bytes = bytes;
+}
+
+TEST_F(Memory, PageCacheSetupHandsThePlanToTheTableEngine) {
+  sys::system_state().memory.ops.build_page_cache = record_build;
+  sys::set_param_word(sys::kParamPageCacheBytes, 8196 * 4096);
+  sys::page_cache_setup();
+  EXPECT_EQ(g_built_pages, 8193);
+  EXPECT_EQ(g_built_bytes, 8196u * 4096);
+  EXPECT_EQ(sys::param_word(sys::kParamPageCacheOn), 8193u * 4096);
+  EXPECT_EQ(sys::system_state().memory.page_cache.table_count, 3);
+}
+
 TEST_F(Memory, BlockCacheHasTwelveEntriesMoreThanItsPages) {
   struct Case { uint32_t bytes; int64_t entries; };
   for (Case c : {Case{0, 12}, Case{4095, 12}, Case{4096, 13}, Case{65536, 28}}) {
