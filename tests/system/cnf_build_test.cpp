@@ -38,7 +38,20 @@ enum class Edit { Append, Replace, Drop, RemoveFile };
 int edit_source(const fs::path& dir, Edit op, const char* file, const std::string& find, const std::string& line) {
   fs::path p = dir / file;
   if (op == Edit::RemoveFile) {
-    fs::remove(p);
+    // A "*" in the name removes every file it matches (name prefix and suffix).
+    std::string name = file;
+    size_t star = name.find('*');
+    if (star == std::string::npos) {
+      fs::remove(p);
+      return 0;
+    }
+    std::string head = name.substr(0, star), tail = name.substr(star + 1);
+    for (const auto& e : fs::directory_iterator(dir)) {
+      std::string n = e.path().filename().string();
+      if (n.size() >= head.size() + tail.size() && n.compare(0, head.size(), head) == 0 &&
+          n.compare(n.size() - tail.size(), tail.size(), tail) == 0)
+        fs::remove(e.path());
+    }
     return 0;
   }
   std::vector<std::string> lines = fs::exists(p) ? read_lines(p) : std::vector<std::string>{};
@@ -87,20 +100,20 @@ TEST_F(CnfBuild, MakesTheFileTheBuildMadeEveryTime) {
 
 TEST_F(CnfBuild, FurtherMessageFilesJustAddRows) {
   append_row(src(), "messages_extra.tsv", "# more messages");
-  append_row(src(), "messages_extra.tsv", "500\t11\t-7\tTable #?$ is busy");
+  append_row(src(), "messages_extra.tsv", "750\t11\t-7\tTable #?$ is busy");
   append_row(src(), "messages_more.tsv", "1200\t10\t32767\tLast one");
   test_support::BuildRun r = build();
   ASSERT_EQ(r.exit_code, 0) << r.output;
   ASSERT_TRUE(sys::cnf_open_memory(r.image, "X").ok());
   ASSERT_TRUE(sys::cnf_load_tables(0).ok());
   EXPECT_EQ(sys::message_count(), 1201) << "the table reaches the highest number";
-  EXPECT_EQ(sys::message_text(500), "Table #?$ is busy");
-  EXPECT_EQ(sys::message_class(500), 11);
-  EXPECT_EQ(sys::message_error_code(500), -7);
+  EXPECT_EQ(sys::message_text(750), "Table #?$ is busy");
+  EXPECT_EQ(sys::message_class(750), 11);
+  EXPECT_EQ(sys::message_error_code(750), -7);
   EXPECT_EQ(sys::message_error_code(1200), 32767);
   EXPECT_EQ(sys::message_class(1200), 10);
-  EXPECT_EQ(sys::message_text(501), "");
-  EXPECT_EQ(sys::message_class(501), 2);
+  EXPECT_EQ(sys::message_text(751), "");
+  EXPECT_EQ(sys::message_class(751), 2);
 }
 
 TEST_F(CnfBuild, SmallSourcesStillMake820Messages) {
@@ -164,15 +177,15 @@ struct BadSource {
 };
 
 const BadSource kBadSources[] = {  // built at start-up: rows hold strings
-  {"class 0",               Edit::Append, "messages.tsv", "", "300\t0\t0\tx",       "@: class 0 is not one of 1-8, 10, 11"},
-  {"class 9",               Edit::Append, "messages.tsv", "", "300\t9\t0\tx",       "@: class 9 is not one of 1-8, 10, 11"},
-  {"class 12",              Edit::Append, "messages.tsv", "", "300\t12\t0\tx",      "@: class 12 is not one of 1-8, 10, 11"},
-  {"class 256",             Edit::Append, "messages.tsv", "", "300\t256\t0\tx",     "@: class 256 outside 0 to 255"},
+  {"class 0",               Edit::Append, "messages.tsv", "", "700\t0\t0\tx",       "@: class 0 is not one of 1-8, 10, 11"},
+  {"class 9",               Edit::Append, "messages.tsv", "", "700\t9\t0\tx",       "@: class 9 is not one of 1-8, 10, 11"},
+  {"class 12",              Edit::Append, "messages.tsv", "", "700\t12\t0\tx",      "@: class 12 is not one of 1-8, 10, 11"},
+  {"class 256",             Edit::Append, "messages.tsv", "", "700\t256\t0\tx",     "@: class 256 outside 0 to 255"},
   {"message twice",         Edit::Append, "messages.tsv", "", "295\t2\t0\tagain",   "@: message 295 already given at messages.tsv:"},
   {"message in two files",  Edit::Append, "messages_zz.tsv", "", "295\t2\t0\tx",    "@: message 295 already given at messages.tsv:"},
   {"message 65535",         Edit::Append, "messages.tsv", "", "65535\t2\t0\tx",     "@: message number 65535 outside 0 to 65534"},
-  {"error code 32768",      Edit::Append, "messages.tsv", "", "300\t2\t32768\tx",   "@: script error code 32768 outside -32768 to 32767"},
-  {"three fields",          Edit::Append, "messages.tsv", "", "300\t2\tx",          "@: expected 4 tab-separated fields, found 3"},
+  {"error code 32768",      Edit::Append, "messages.tsv", "", "700\t2\t32768\tx",   "@: script error code 32768 outside -32768 to 32767"},
+  {"three fields",          Edit::Append, "messages.tsv", "", "700\t2\tx",          "@: expected 4 tab-separated fields, found 3"},
   {"number with letters",   Edit::Append, "messages.tsv", "", "30a\t2\t0\tx",       "@: bad message number \"30a\""},
   {"text of 256 bytes",     Edit::Append, "texts.tsv", "", "300\t" + std::string(256, 'x'),
                             "@: text of 256 bytes, longer than 255"},
@@ -204,7 +217,7 @@ const BadSource kBadSources[] = {  // built at start-up: rows hold strings
   {"config two chars",      Edit::Append, "config.tsv", "", "1100\tchar\tx\tab",    "@: char value \"ab\" is not one character"},
   {"config empty bytes",    Edit::Append, "config.tsv", "", "1100\tbytes\tx\t ",    "@: bytes field without a value"},
   {"no message 295",        Edit::Drop, "messages.tsv", "295\t", "",         "no row for message 295"},
-  {"no message files",      Edit::RemoveFile, "messages.tsv", "", "",             "no messages*.tsv file"},
+  {"no message files",      Edit::RemoveFile, "messages*.tsv", "", "",             "no messages*.tsv file"},
   {"no menus file",         Edit::RemoveFile, "menus.tsv", "", "",                "menus.tsv: cannot be read"},
 };
 
@@ -224,9 +237,9 @@ TEST_F(CnfBuild, RefusesBadSourceWithFileAndLine) {
 }
 
 TEST_F(CnfBuild, AcceptsEveryValidClassAndTheLimitsOfItsFields) {
-  append_row(src(), "messages.tsv", "300\t1\t-32768\ta");
+  append_row(src(), "messages.tsv", "700\t1\t-32768\ta");
   for (int klass : {2, 3, 4, 5, 6, 7, 8, 10, 11})
-    append_row(src(), "messages.tsv", (std::to_string(300 + klass) + "\t" + std::to_string(klass) + "\t0\tb").c_str());
+    append_row(src(), "messages.tsv", (std::to_string(700 + klass) + "\t" + std::to_string(klass) + "\t0\tb").c_str());
   append_row(src(), "messages.tsv", "0x400\t2\t0\thex");
   append_row(src(), "menus.tsv", "99\tLast\t-");
   edit_source(src(), Edit::Replace, "params.tsv", "2\t", "2\tSTACK\t256\t32000\t32000");
@@ -235,8 +248,8 @@ TEST_F(CnfBuild, AcceptsEveryValidClassAndTheLimitsOfItsFields) {
   ASSERT_EQ(r.exit_code, 0) << r.output;
   ASSERT_TRUE(sys::cnf_open_memory(r.image, "X").ok());
   ASSERT_TRUE(sys::cnf_load_tables(0).ok());
-  EXPECT_EQ(sys::message_class(311), 11);
-  EXPECT_EQ(sys::message_error_code(300), -32768);
+  EXPECT_EQ(sys::message_class(711), 11);
+  EXPECT_EQ(sys::message_error_code(700), -32768);
   EXPECT_EQ(sys::message_text(1024), "hex");
   EXPECT_EQ(sys::param_word(8), 32000u);
   EXPECT_EQ(sys::numbered_text(65534), "last");

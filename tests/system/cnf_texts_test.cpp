@@ -86,8 +86,10 @@ TEST_F(CnfTexts, MessageNumbersPastTheTableGiveMessage295) {
   }
   EXPECT_EQ(sys::message_class(295), 3);
   // The last number the table holds is its own message, not the fallback.
-  EXPECT_EQ(sys::message_text(sys::message_count() - 1), "");
-  EXPECT_EQ(sys::message_class(sys::message_count() - 1), 2) << "numbers without a row are quiet notices";
+  EXPECT_NE(sys::message_text(sys::message_count() - 1), fallback);
+  // 818 has no row in the source: an empty text.
+  EXPECT_EQ(sys::message_text(818), "");
+  EXPECT_EQ(sys::message_class(818), 2) << "numbers without a row are quiet notices";
 }
 
 TEST(CnfTextsWithoutTable, MessagesBeforeTheTablesAreQuietNotices) {
