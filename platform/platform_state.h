@@ -2,6 +2,8 @@
 #pragma once
 #include <string>
 
+#include "platform/screen.h"
+
 namespace platform {
 
 struct PlatformState {
@@ -10,6 +12,7 @@ struct PlatformState {
   int argc = 0;                 // the saved command line; set once by save_arguments
   char** argv = nullptr;
   bool console_quiet = false;   // tests silence console output through this
+  ScreenDevice screen;          // the text screen device and its back end (platform/screen*.cpp)
 };
 
 PlatformState& platform_state();
