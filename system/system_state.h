@@ -4,12 +4,14 @@
 #pragma once
 #include "system/cnf.h"
 #include "system/startup_state.h"
+#include "system/window_state.h"
 
 namespace sys {
 
 struct SystemState {
   CnfTables cnf;         // the resource file and its tables (system/cnf_*.cpp)
   StartupState startup;  // program name, phases, directory records (system/startup*.cpp)
+  WindowState windows;   // screen driver, window table, z-order, composition (system/window*, screen*, video*)
 };
 
 SystemState& system_state();
