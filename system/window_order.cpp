@@ -239,7 +239,7 @@ void leave_z_order(int slot) {
       }
       int top = top_of(desktop_stack());
       if (c && c->descriptor && in_stack(desktop_stack(), c->z_pos) && c->z_pos != top) {
-        take_window_off(companion, false);
+        take_window_off(companion, true);
         c->descriptor->flags |= kFlagRepaintOnRaise;
         stack_move(desktop_stack(), c->z_pos, top - 1);
       }
