@@ -22,6 +22,7 @@
 #include "platform/screen.h"
 #include "system/screen_compose.h"
 #include "system/system_state.h"
+#include "system/window.h"
 #include "system/window_kinds.h"
 
 namespace sys {
@@ -116,6 +117,7 @@ int toggle_screen_lines() {
   int rows = dev().info.rows;
   rescale_kinds_for_rows(rows);
   compose_resize_screen(rows);
+  clear_desktop_window(0);  // the background's fill covers the new size, its blank last row moves
   compose_relink_all();
   repaint_screen();
   return 0;

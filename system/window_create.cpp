@@ -255,6 +255,7 @@ platform::Status window_tables_init(int window_count) {
   st.slots.clear();
   st.slots.resize(size_t(window_count + kExtraWindowSlots));
   for (int r = 0; r < 16; ++r) st.kinds[r] = window_kind_constant(r);
+  set_kind_bar_characters();
   st.z_order.assign(size_t(4 * window_count + 405), -1);
   st.z_order[0] = 0;
   st.z_order[size_t(system_stack_header())] = int16_t(system_stack_header());
