@@ -401,7 +401,7 @@ int16_t create_window_from_attributes(const WindowAttributes& a, uint32_t given_
   WindowSlot& s = st.slots[size_t(slot)];
   WindowDescriptor& d = *s.descriptor;
   d.a.canclose = a.canclose, d.a.canmove = a.canmove, d.a.echo = a.echo, d.a.margin = a.margin;
-  d.a.floating = a.floating, d.a.style = a.style;
+  d.a.style = a.style;
   d.a.canvaswidth = int16_t(kind == kKindScript && framed ? a.canvaswidth + 2 : a.canvaswidth);
   d.a.canvasheight = int16_t(kind == kKindScript && framed ? a.canvasheight + 2 : a.canvasheight);
   set_sizes(d, width, height);
@@ -413,6 +413,8 @@ int16_t create_window_from_attributes(const WindowAttributes& a, uint32_t given_
     if (d.inner_height < d.canvas_inner_height) d.flags |= kFlagVScroll;
   }
   fill_window_rect(slot, 0, 0, width - 1, height - 1, d.a.style, ' ');
+  // Built on the desktop stack like every desktop kind, then lifted to the floating stack.
+  if (a.floating) make_window_floating(slot);
   if (draw_frame && st.hooks.draw_frame && framed) st.hooks.draw_frame(slot);
   if (paint) refresh_window_rect(slot, 0, 0, width - 1, height - 1);
   return slot;
