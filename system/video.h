@@ -18,9 +18,11 @@ int display_driver_load();
 // Chooses the driver for the adapter and the configuration bytes 0 and 1 and
 // loads it when it differs from the loaded one. 0, or 1 for no driver.
 int select_display_driver();
-// Records driver n as loaded. Nothing is read or run: the device offers the
-// driver's operations itself.
-void load_display_driver(int n);
+// Records driver n as loaded after checking the shape of the resource
+// file's driver directory (when the file is open); nothing is loaded or run,
+// the device offers the driver's operations itself. 0, or -1 after telling
+// why the directory is refused.
+int load_display_driver(int n);
 // Mode 0 (25 lines) or 3 (50 lines); the same mode does nothing; another
 // value answers -1 and changes nothing.
 int display_driver_set_mode(int mode);
