@@ -239,4 +239,14 @@ int video_open_backend() {
   return 0;
 }
 
+void video_restore_screen(bool clear) {
+  if (clear) {
+    for (int r = 0; r < ws().screen_rows; ++r) fill_screen_run_safe(0, r, 7, ' ', ws().screen_cols);
+    set_cursor_shape(3);
+    set_screen_cursor(0, 0);
+  }
+  platform::screen_present();
+  platform::screen_close();
+}
+
 }  // namespace sys

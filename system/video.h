@@ -54,5 +54,9 @@ void set_kind_bar_characters();
 // it, the terminal when standard output is one. Answers 0, or -1 after
 // telling why the terminal could not be used (the headless back end is on).
 int video_open_backend();
+// At exit: with clear, every row blank in attribute 7, the underline cursor
+// at (0, 0); then the last changes are shown and the back end is closed
+// (the terminal gets its own screen back).
+void video_restore_screen(bool clear);
 
 }  // namespace sys

@@ -6,6 +6,9 @@
 #include <utility>
 #include <vector>
 
+#include <stdlib.h>
+#include <unistd.h>
+
 #include "system/video_directory.h"
 #include "system/window_kinds.h"
 #include "tests/system/window_fixture.h"
@@ -294,6 +297,58 @@ TEST(DriverDirectory, BlockSizeByAdapter) {
   const auto ega = directory(0, {100, 900, 300, 400, 500}, {}, 0);
   EXPECT_EQ(sys::driver_block_size(ega.data(), 5), 900u);
   EXPECT_EQ(sys::driver_block_size(ega.data(), 6), 900u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(VideoBackend, ChosenByTheEnvironment) {
+  struct EnvCase {
+    const char* value;  // nullptr: unset
+    const char* want;
+    int result;
+  };
+  const bool tty = isatty(1);
+  const EnvCase cases[] = {
+      {"headless", "headless", 0},
+      {"HeadLess", "headless", 0},
+      {"bogus", "headless", 0},
+      {nullptr, tty ? "terminal" : "headless", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value ? c.value : "unset");
+    window_test::start_kernel(5);
+    if (c.value) setenv("DUVSCREEN", c.value, 1);
+    else unsetenv("DUVSCREEN");
+    EXPECT_EQ(sys::video_open_backend(), c.result);
+    ASSERT_NE(platform::platform_state().screen.backend, nullptr);
+    EXPECT_STREQ(platform::platform_state().screen.backend->name, c.want);
+    sys::video_restore_screen(false);
+  }
+  unsetenv("DUVSCREEN");
+  if (!tty) {
+    window_test::start_kernel(5);
+    setenv("DUVSCREEN", "terminal", 1);
+    EXPECT_EQ(sys::video_open_backend(), -1) << "no terminal: told, and the headless back end is on";
+    EXPECT_STREQ(platform::platform_state().screen.backend->name, "headless");
+    unsetenv("DUVSCREEN");
+  }
+}
+
+TEST(VideoBackend, RestoreClearsAndCloses) {
+  window_test::start_kernel(5);
+  ASSERT_TRUE(platform::screen_open(platform::screen_headless_backend()).ok());
+  ASSERT_EQ(platform::screen_char_at(window_test::scr(), 10, 10), window_test::ws().desktop_char);
+  sys::video_restore_screen(true);
+  for (int r = 0; r < 25; ++r)
+    for (int c = 0; c < 80; ++c) {
+      ASSERT_EQ(platform::screen_char_at(window_test::scr(), c, r), ' ');
+      ASSERT_EQ(platform::screen_attr_at(window_test::scr(), c, r), 7);
+    }
+  EXPECT_EQ(window_test::scr().cursor_col, 0);
+  EXPECT_EQ(window_test::scr().cursor_start, 6);
+  EXPECT_EQ(platform::platform_state().screen.backend, nullptr);
 }
 
 }  // namespace
