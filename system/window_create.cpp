@@ -317,7 +317,8 @@ int16_t create_window_in_slot(int slot, int col, int row, int width, int height,
   WindowState& st = ws();
   if (slot == -1) slot = alloc_window_slot();
   WindowSlot* s = window_slot(slot);
-  if (!s) return -1;
+  // A given slot must be free or a placeholder: a live window's links would be lost.
+  if (!s || (s->slot_id != -1 && !s->pseudo) || slot < kFirstUserSlot) return -1;
   s->level = uint8_t(level);
   s->pseudo = 0;
   s->descriptor = std::make_unique<WindowDescriptor>();

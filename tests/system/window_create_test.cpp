@@ -250,6 +250,19 @@ TEST(WindowBuild, OptionsOnlySwitchOffWhatTheKindGives) {
   EXPECT_EQ(desc(m).a.canresize, 0);
 }
 
+TEST(WindowBuild, GivenSlotMustBeFreeOrAPlaceholder) {
+  start_kernel(10);
+  int16_t q = make('Q', 2, 2, 40, 8);
+  EXPECT_EQ(sys::create_window_in(q, 5, 5, 40, 8, 0, 0, 'Q', 0, "again", "", true), -1);
+  EXPECT_EQ(std::string(desc(q).a.title), " w ");
+  EXPECT_EQ(sys::create_window_in(1, 5, 5, 40, 8, 0, 0, 'Q', 0, "fixed", "", true), -1);
+  int16_t p = sys::open_image_window("p", false);
+  EXPECT_EQ(sys::create_window_in(p, 5, 5, 40, 8, 0, 0, 'Q', 0, "real", "", true), p);
+  EXPECT_EQ(ws().slots[size_t(p)].pseudo, 0);
+  EXPECT_EQ(sys::compose_owner(6, 6), p);
+  EXPECT_EQ(sys::create_window_in(25, 5, 5, 40, 8, 0, 0, 'Q', 0, "free", "", true), 25);
+}
+
 TEST(WindowBuild, MessageBoxHoldsItsText) {
   start_kernel(10);
   int16_t m = sys::create_window(10, 10, 12, 1, 0, 0, '&', 1, "whole text", "wrapped", true);
