@@ -404,6 +404,34 @@ TEST(FillWindowRect, InclusiveRectanglesAndScriptCanvases) {
   EXPECT_EQ(su.canvas_attrs.front(), 0x3C);
 }
 
+int g_leaves = 0;
+void count_leave() { ++g_leaves; }
+
+TEST(ImageWindows, TheTopWindowIsLeftFirst) {
+  struct LeaveCase {
+    const char* name;
+    int16_t (*open)();
+    int want;
+  };
+  const LeaveCase cases[] = {
+      {"table", [] { return sys::open_image_window("t", true); }, 1},
+      {"placeholder", [] { return sys::open_image_window("t", false); }, 0},
+      {"structure", [] { return sys::create_structure_window("s"); }, 1},
+      {"query", [] { return sys::create_query_window("q"); }, 1},
+      {"second form", [] { return sys::create_second_form_window("w", ""); }, 1},
+      {"editor", [] { return sys::create_editor_window("e"); }, 0},
+      {"preview", [] { return sys::create_preview_window("p", ""); }, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    start_kernel(10);
+    ws().hooks.leave_top_window_for_image = count_leave;
+    g_leaves = 0;
+    EXPECT_GE(c.open(), 0);
+    EXPECT_EQ(g_leaves, c.want);
+  }
+}
+
 TEST(QueryWindow, PlacedByTheQueryFormCount) {
   start_kernel(10);
   int h = ws().kinds['V' - 'P'].b[sys::kKbDefaultHeight];
