@@ -411,6 +411,15 @@ int16_t create_window_from_attributes(const WindowAttributes& a, uint32_t given_
   d.a.canvaswidth = int16_t(kind == kKindScript && framed ? a.canvaswidth + 2 : a.canvaswidth);
   d.a.canvasheight = int16_t(kind == kKindScript && framed ? a.canvasheight + 2 : a.canvasheight);
   set_sizes(d, width, height);
+  // The buffers hold the whole canvas; a canvas past what they can hold is refused.
+  int stride = std::max<int>(d.a.canvaswidth, st.screen_cols), rows = std::max<int>(d.a.canvasheight, st.screen_rows);
+  if (stride != d.stride || rows != d.buffer_rows) {
+    if (!alloc_buffers(s, stride, rows, kind == kKindScript)) {
+      destroy_window_slot(slot, true);
+      settle_after_destroy(true);
+      return -1;
+    }
+  }
   if (kind == kKindScript) {
     d.hscroll_range = d.a.canvaswidth > width ? d.a.canvaswidth - width + 1 : 1;
     d.vscroll_range = d.a.canvasheight > height ? d.a.canvasheight - height + 1 : 1;

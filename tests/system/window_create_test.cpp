@@ -302,6 +302,23 @@ TEST(ScriptWindowFromAttributes, LargerCanvasGivesScrollBars) {
   EXPECT_EQ(desc(w).hscroll_range, 102 - 30 + 1);
   EXPECT_TRUE(desc(w).flags & sys::kFlagHScroll);
   EXPECT_TRUE(desc(w).flags & sys::kFlagVScroll);
+  EXPECT_EQ(desc(w).stride, 102) << "the buffers hold the whole canvas";
+  EXPECT_EQ(desc(w).buffer_rows, 42);
+  EXPECT_EQ(ws().slots[size_t(w)].canvas_chars.size(), size_t(102 * 42));
+}
+
+TEST(ScriptWindowFromAttributes, CanvasPastTheBufferLimitIsRefused) {
+  start_kernel(10);
+  sys::WindowAttributes a;
+  a.hasframe = 1, a.canvas = 1, a.echo = 1, a.style = 0x1F;
+  a.canvaswidth = 254, a.canvasheight = 20, a.width = 30, a.height = 10, a.origincol = 0, a.originrow = 1;
+  int16_t w = sys::create_script_window(a, sys::kGivenWidth | sys::kGivenHeight);
+  EXPECT_EQ(w, -1) << "254 + 2 frame cells do not fit a byte";
+  EXPECT_EQ(ws().slots[9].slot_id, -1);
+  EXPECT_EQ(sys::compose_owner(5, 5), 0);
+  EXPECT_EQ(platform::screen_char_at(scr(), 5, 5), ws().desktop_char);
+  a.canvaswidth = 253;
+  EXPECT_GE(sys::create_script_window(a, sys::kGivenWidth | sys::kGivenHeight), 0);
 }
 
 TEST(FormWindow, LinksBothWaysAndDestructionRules) {
