@@ -5,6 +5,7 @@
 
 #include "platform/signals.h"
 #include "platform/speaker.h"
+#include "platform/screen.h"
 
 namespace platform {
 
@@ -17,6 +18,7 @@ struct PlatformState {
   SignalState signals;          // break flag and terminal reset for the signal handlers (platform/signals.cpp)
   SpeakerState speaker;         // tones asked for and whether they ring (platform/speaker.cpp)
   void (*console_sink)(const char* data, size_t size) = nullptr;  // null: standard output; tests capture it
+  ScreenDevice screen;          // the text screen device and its back end (platform/screen*.cpp)
 };
 
 PlatformState& platform_state();

@@ -1,0 +1,146 @@
+// platform/screen_terminal.cpp: the terminal back end of the screen device,
+// through ncursesw. Each present compares the cells with the copy of what was
+// last sent and sends only the cells that differ, then flushes once. The
+// attribute byte maps as on a colour text screen: bits 0-2 foreground, bit 3
+// intensity, bits 4-6 background, bit 7 blink; the text screen's colour order
+// (blue = 1, red = 4) is the terminal's with bits 0 and 2 swapped.
+#include <clocale>
+#include <cstdio>
+#include <string>
+
+#include <ncursesw/curses.h>
+#include <unistd.h>
+
+#include "platform/platform_state.h"
+#include "platform/screen.h"
+
+namespace platform {
+
+namespace {
+
+int terminal_colour(int text_colour) { return ((text_colour & 1) << 2) | (text_colour & 2) | ((text_colour & 4) >> 2); }
+
+// With 16 colours, pair 1 + background * 16 + foreground holds every
+// combination and intensity is a colour; with 8, pair 1 + background * 8 +
+// foreground, and intensity is drawn bold.
+bool terminal_bright_colours() { return has_colors() && COLORS >= 16 && COLOR_PAIRS > 128; }
+
+void terminal_init_colours() {
+  if (!has_colors()) return;
+  start_color();
+  bool bright = terminal_bright_colours();
+  int fgs = bright ? 16 : 8;
+  for (int bg = 0; bg < 8; ++bg)
+    for (int fg = 0; fg < fgs; ++fg) {
+      int pair = 1 + bg * fgs + fg;
+      if (pair < COLOR_PAIRS) init_pair(short(pair), short(terminal_colour(fg & 7) + (fg & 8)), short(terminal_colour(bg)));
+    }
+}
+
+attr_t terminal_attr(uint8_t a) {
+  attr_t out = 0;
+  bool bright = terminal_bright_colours();
+  int fg = bright ? (a & 0x0F) : (a & 0x07);
+  int pair = 1 + ((a >> 4) & 7) * (bright ? 16 : 8) + fg;
+  if (has_colors() && pair < COLOR_PAIRS) out |= COLOR_PAIR(pair);
+  if ((a & 0x08) && !bright) out |= A_BOLD;
+  if (a & 0x80) out |= A_BLINK;
+  if (!has_colors() && (a & 0x70) && !(a & 0x07)) out |= A_REVERSE;  // monochrome: inverse video
+  return out;
+}
+
+void terminal_release(ScreenDevice& d) {
+  if (!d.terminal) return;
+  endwin();
+  delscreen(static_cast<SCREEN*>(d.terminal));
+  d.terminal = nullptr;
+}
+
+Status terminal_open(CellScreen&) {
+  ScreenDevice& d = platform_state().screen;
+  if (!isatty(STDOUT_FILENO)) return fail(Code::Invalid, "standard output is not a terminal");
+  std::setlocale(LC_ALL, "");
+  SCREEN* t = newterm(nullptr, stdout, stdin);
+  if (!t) return fail(Code::Invalid, "the terminal type is unknown to the terminal library");
+  d.terminal = t;
+  set_term(t);
+  cbreak();
+  noecho();
+  nonl();
+  terminal_init_colours();
+  d.shown_valid = false;
+  d.shown_cursor = -1;
+  d.warning.clear();
+  return {};
+}
+
+// A terminal smaller than the screen shows what fits and says so on its last line.
+void terminal_check_size(ScreenDevice& d, const CellScreen& s) {
+  int rows, cols;
+  getmaxyx(stdscr, rows, cols);
+  if (rows != d.term_rows || cols != d.term_cols) d.shown_valid = false;
+  d.term_rows = rows;
+  d.term_cols = cols;
+  if (rows >= s.rows && cols >= kScreenCols) {
+    d.warning.clear();
+    return;
+  }
+  d.warning = "terminal is " + std::to_string(cols) + " x " + std::to_string(rows) + ", the screen needs " +
+              std::to_string(kScreenCols) + " x " + std::to_string(s.rows);
+}
+
+void terminal_present(CellScreen& s) {
+  ScreenDevice& d = platform_state().screen;
+  if (!d.terminal) return;
+  terminal_check_size(d, s);
+  size_t bytes = size_t(s.rows) * kScreenCols * 2;
+  if (!d.shown_valid || d.shown.size() != bytes) {
+    d.shown.assign(bytes, 0);
+    clear();
+    for (int r = 0; r < s.rows; ++r) s.dirty[r] = true;
+  }
+  int vis_rows = d.warning.empty() ? s.rows : std::min(s.rows, d.term_rows - 1);
+  int vis_cols = std::min(kScreenCols, d.term_cols);
+  for (int r = 0; r < s.rows; ++r) {
+    if (!s.dirty[r]) continue;
+    s.dirty[r] = false;
+    for (int c = 0; c < vis_cols && r < vis_rows; ++c) {
+      size_t at = (size_t(r) * kScreenCols + c) * 2;
+      if (d.shown_valid && d.shown[at] == s.cells[at] && d.shown[at + 1] == s.cells[at + 1]) continue;
+      d.shown[at] = s.cells[at];
+      d.shown[at + 1] = s.cells[at + 1];
+      attrset(terminal_attr(s.cells[at + 1]));
+      mvaddstr(r, c, screen_cp437_utf8(s.cells[at]));
+    }
+  }
+  if (!d.warning.empty() && d.term_rows > 0) {
+    attrset(A_REVERSE);
+    mvaddnstr(d.term_rows - 1, 0, d.warning.c_str(), d.term_cols);
+    clrtoeol();
+  }
+  d.shown_valid = true;
+  int want = !screen_cursor_visible(s) ? 0 : (s.cursor_start <= 3 ? 2 : 1);
+  bool on_terminal = s.cursor_row >= 0 && s.cursor_row < vis_rows && s.cursor_col >= 0 && s.cursor_col < vis_cols;
+  if (!on_terminal) want = 0;
+  if (want != d.shown_cursor) {
+    curs_set(want);
+    d.shown_cursor = want;
+  }
+  if (on_terminal) move(s.cursor_row, s.cursor_col);
+  refresh();
+}
+
+void terminal_close(CellScreen&) {
+  ScreenDevice& d = platform_state().screen;
+  terminal_release(d);
+  if (!d.warning.empty()) std::fprintf(stderr, "%s\n", d.warning.c_str());
+  d.shown_valid = false;
+}
+
+constexpr ScreenBackend kTerminal{"terminal", terminal_open, terminal_present, terminal_close};
+
+}  // namespace
+
+const ScreenBackend& screen_terminal_backend() { return kTerminal; }
+
+}  // namespace platform

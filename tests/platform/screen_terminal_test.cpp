@@ -1,0 +1,151 @@
+// tests/platform/screen_terminal_test.cpp: the terminal back end shows the
+// device's cells in a real terminal: a tmux pane runs this test binary's
+// child case, and the pane's text is compared with what was drawn.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+#include "platform/platform_state.h"
+#include "platform/screen.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool wait_for(const fs::path& p, int seconds) {
+  for (int i = 0; i < seconds * 20; ++i) {
+    if (fs::exists(p)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  std::stringstream ss(text);
+  for (std::string line; std::getline(ss, line);) out.push_back(line);
+  return out;
+}
+
+// The screen both sides draw: the child in the pane, the parent in memory.
+void draw_sample(platform::CellScreen& s) {
+  platform::screen_set_mode(s, 0);
+  platform::screen_write_text(s, 0, 0, 0x1F, "\xC9\xCD\xCD\xBB");
+  platform::screen_write_text(s, 0, 1, 0x4E, "Duvuvav screen");
+  platform::screen_fill(s, 0, 2, 0x17, 0xB1, 10);
+  for (int ch = 0x20; ch < 0x100; ++ch)  // every printable code, the box and shade set among them
+    platform::screen_put_cell(s, (ch - 0x20) % 80, 5 + (ch - 0x20) / 80, uint8_t(ch), 0x07);
+  platform::screen_write_text(s, 70, 24, 0x70, "last row");
+}
+
+void change_sample(platform::CellScreen& s) { platform::screen_put_cell(s, 1, 1, 'U', 0x4E); }
+
+// Runs only inside the pane that ShowsTheScreen opens.
+TEST(ScreenTerminalChild, DrawsAndWaits) {
+  const char* dir = std::getenv("DUV_TMUX_CHILD");
+  if (!dir) GTEST_SKIP() << "run from the tmux cases below";
+  platform::platform_reset_for_tests();
+  ASSERT_TRUE(platform::screen_open(platform::screen_terminal_backend()).ok());
+  platform::CellScreen& s = platform::screen();
+  draw_sample(s);
+  platform::screen_present();
+  // A second present sends only the changed cell.
+  change_sample(s);
+  platform::screen_place_cursor(s, 5, 3);
+  platform::screen_present();
+  std::ofstream(fs::path(dir) / "ready") << "1";
+  wait_for(fs::path(dir) / "done", 20);
+  platform::screen_close();
+}
+
+struct PaneCase {
+  const char* name;
+  int width, height;
+  std::vector<std::pair<int, std::string>> want;  // row, the row's text up to its last non-blank
+  std::vector<std::pair<int, std::string>> sgr;   // row, how its first cell's colours are sent
+};
+
+std::string rtrim(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+TEST(ScreenTerminal, ShowsTheScreenInTmux) {
+  if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+  const PaneCase cases[] = {
+      {"large pane", 100, 30,
+       {{0, "╔══╗"}, {1, "DUvuvav screen"}, {2, "▒▒▒▒▒▒▒▒▒▒"}, {24, std::string(70, ' ') + "last row"}},
+       // 0x1F bright white on blue, 0x4E bright yellow on red, 0x17 white on blue
+       {{0, "\x1b[97m\x1b[44m"}, {1, "\x1b[93m\x1b[41m"}, {2, "\x1b[37m\x1b[44m"}}},
+      {"pane too small", 60, 20,
+       {{0, "╔══╗"}, {1, "DUvuvav screen"}, {19, "terminal is 60 x 20, the screen needs 80 x 25"}},
+       {}},
+  };
+  char self[4096];
+  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  ASSERT_GT(n, 0);
+  self[n] = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test_support::TempDir dir;
+    std::string sock = "duvscreen" + std::to_string(getpid());
+    std::string child = "env DUV_TMUX_CHILD=" + dir.str() + " TERM=xterm-256color LC_ALL=C.UTF-8 " + self +
+                        " --gtest_filter=ScreenTerminalChild.DrawsAndWaits";
+    std::string start = "LC_ALL=C.UTF-8 tmux -u -L " + sock + " -f /dev/null new-session -d -s t -x " +
+                        std::to_string(c.width) + " -y " + std::to_string(c.height) + " '" + child + "'";
+    ASSERT_EQ(std::system(start.c_str()), 0);
+    bool ready = wait_for(dir.path() / "ready", 20);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the pane catches up with the output
+    fs::path pane = dir.path() / "pane.txt";
+    std::string capture = "LC_ALL=C.UTF-8 tmux -u -L " + sock + " capture-pane -p -t t > " + pane.string();
+    int captured = std::system(capture.c_str());
+    fs::path coloured = dir.path() / "pane_sgr.txt";
+    std::string capture_sgr = "LC_ALL=C.UTF-8 tmux -u -L " + sock + " capture-pane -e -p -t t > " + coloured.string();
+    captured |= std::system(capture_sgr.c_str());
+    std::ofstream(dir.path() / "done") << "1";
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::system(("tmux -L " + sock + " kill-server >/dev/null 2>&1").c_str());
+    ASSERT_TRUE(ready) << "the child never drew";
+    ASSERT_EQ(captured, 0);
+    std::vector<std::string> rows = lines_of(read_file(pane));
+    for (const auto& [row, text] : c.want) {
+      ASSERT_LT(size_t(row), rows.size());
+      EXPECT_EQ(rtrim(rows[size_t(row)]), text) << "row " << row;
+    }
+    if (c.width >= 80 && c.height >= 25) {  // the whole screen, cell by cell
+      platform::CellScreen same;
+      draw_sample(same);
+      change_sample(same);
+      std::vector<std::string> want = lines_of(platform::screen_dump_text(same));
+      for (size_t row = 0; row < want.size(); ++row) {
+        ASSERT_LT(row, rows.size());
+        EXPECT_EQ(rtrim(rows[row]), rtrim(want[row])) << "row " << row;
+      }
+    }
+    std::vector<std::string> sgr_rows = lines_of(read_file(coloured));
+    for (const auto& [row, prefix] : c.sgr) {
+      ASSERT_LT(size_t(row), sgr_rows.size());
+      EXPECT_EQ(sgr_rows[size_t(row)].rfind(prefix, 0), 0u) << "row " << row << " colours";
+    }
+  }
+}
+
+}  // namespace
