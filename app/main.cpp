@@ -2,9 +2,13 @@
 // shutdown steps into the spine and hands over to it.
 #include "modes/housekeeping.h"
 #include "system/directories.h"
+#include "system/fatal_screen.h"
 #include "system/handlers.h"
 #include "system/memory.h"
+#include "system/cnf.h"
 #include "system/startup.h"
+#include "system/video.h"
+#include "system/window.h"
 #include "tools/directory_change.h"
 #include "views/images.h"
 #include "views/view_startup.h"
@@ -19,9 +23,19 @@ int main(int argc, char** argv) {
     sys::install_critical_error_handler();
     sys::handlers_read_developer_switches();
   };
-  // The window system's start-up installs the fault and break handlers;
-  // until it exists they are installed here.
-  h.init_window_system = sys::install_system_handlers;
+  h.load_screen_driver = [] {
+    if (int err = sys::display_driver_load()) sys::startup_fatal(err);
+    (void)sys::video_open_backend();
+  };
+  h.init_window_system = [] {
+    sys::install_system_handlers();
+    if (platform::Status s = sys::window_tables_init(static_cast<int>(sys::param_word(28))); !s.ok())
+    {
+      (void)sys::fatal_error(s.what);
+      sys::shutdown(true, false, sys::kExitFailure);
+    }
+  };
+  h.restore_screen = sys::video_restore_screen;
   h.init_block_cache = sys::block_cache_setup;
   sys::DirectoryChangeOps& d = sys::directory_change_ops();
   d.change_working_directory = tools::change_working_directory;

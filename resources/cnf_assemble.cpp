@@ -6,6 +6,7 @@
 
 #include "resources/cnf_source.h"
 #include "system/cnf_format.h"
+#include "system/video_directory.h"
 
 namespace resources {
 
@@ -82,11 +83,22 @@ Bytes collation_entry() {
   return e;
 }
 
-// A screen-driver directory with no drivers: records for driver numbers 0
-// to 64, all empty. This system writes to the screen itself and never runs
-// code from the file.
+// A screen-driver directory whose drivers are data only. This system writes
+// to the screen itself and never runs code from the file, but the directory
+// keeps its shape: every driver record names one shared information block
+// (mode parameters, 80 columns, 25 rows), and each adapter's block size holds it.
 Bytes drivers_entry() {
-  Bytes e(sys::kCnfDriverCodeOffset, 0);
+  constexpr unsigned kInfoBlock = 28;
+  Bytes e(sys::kCnfDriverCodeOffset + kInfoBlock, 0);
+  for (int i = 0; i < 5; ++i) sys::cnf_set_u16(&e, 4 + 2 * size_t(i), kInfoBlock);
+  for (int n = 0; n < sys::kDriverRecordCount; ++n) {
+    size_t rec = sys::kDriverRecordBase + 6 * size_t(n);
+    sys::cnf_set_u16(&e, rec + 4, kInfoBlock);  // offset 0 from the code base, then the length
+  }
+  uint8_t* info = e.data() + sys::kCnfDriverCodeOffset;
+  info[0] = 3;
+  info[2] = 80;
+  info[4] = 25;
   return e;
 }
 

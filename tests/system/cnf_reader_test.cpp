@@ -236,7 +236,7 @@ TEST_F(CnfReader, EntryOffsetRereadsTheHeaderFromTheFile) {
   ASSERT_EQ(open_what(b), "");
   uint32_t offset = 0, size = 0;
   ASSERT_TRUE(sys::cnf_entry_offset(5, &offset, &size));
-  EXPECT_EQ(size, sys::kCnfDriverCodeOffset);
+  EXPECT_EQ(size, sys::kCnfDriverCodeOffset + 28);  // the directory and one shared information block
   // A header damaged behind our back is noticed by the reread.
   sys::system_state().cnf.image[0] = 0;
   EXPECT_FALSE(sys::cnf_entry_offset(5, &offset, &size));
