@@ -212,16 +212,23 @@ uint32_t find_hole(const NewList& l, uint32_t b, uint32_t size) {
   return 0;
 }
 
-void list_remove(NewList& l, uint32_t b) {
-  if (l.tail == b) l.tail = free_prev(b);
-  list_unlink(b);
-  l.head = ch().free_head;
-}
+// A hole's list links, read before the moving block overwrites its header.
+struct Links {
+  uint32_t prev, next;
+};
 
-void list_swap_in(NewList& l, uint32_t old_b, uint32_t new_b) {
-  list_replace(old_b, new_b);
-  if (l.tail == old_b) l.tail = new_b;
-  l.head = ch().free_head;
+// new_b (0: nothing) takes the place in the new list that links describe.
+void list_put_at(NewList& l, Links links, uint32_t old_b, uint32_t new_b) {
+  uint32_t after = new_b ? new_b : links.next;
+  uint32_t before = new_b ? new_b : links.prev;
+  if (links.prev) set_next(links.prev, after); else l.head = after;
+  if (links.next) set_prev(links.next, before);
+  if (new_b) {
+    set_next(new_b, links.next);
+    set_prev(new_b, links.prev);
+  }
+  if (l.tail == old_b) l.tail = new_b ? new_b : links.prev;
+  ch().free_head = l.head;
 }
 
 // Offers the used block at b a move into an earlier hole; answers the bytes
@@ -231,32 +238,27 @@ uint32_t compact_used_block(NewList& l, uint32_t b, uint32_t size) {
   uint32_t h = find_hole(l, b, size);
   if (!h || relocate(tag, b, h) != 0) return size;
   uint32_t hole = free_size(h);
-  if (h + hole + 2 == b) {
-    // The hole lies just before: the block slides down and the free space
-    // moves up behind it, absorbing a free block that followed it.
-    std::memmove(heap_ptr(h - 1), heap_ptr(b - 1), size + 2);
-    uint32_t rest = h + size + 2;
-    uint32_t rest_size = hole;
-    uint32_t after = b + size + 2;
-    uint32_t step = size;
-    if (*heap_ptr(b + size + 1) == kTagFree) {
-      uint32_t absorbed = free_size(after);
-      rest_size += absorbed + 2;
-      step += absorbed + 2;
-    }
-    list_swap_in(l, h, rest);
-    mark_free(rest, rest_size);
-    return step;
-  }
+  Links links{free_prev(h), free_next(h)};
+  bool follower_free = *heap_ptr(b + size + 1) == kTagFree;
+  uint32_t follower = follower_free ? free_size(b + size + 2) : 0;
   std::memmove(heap_ptr(h - 1), heap_ptr(b - 1), size + 2);
+  if (h + hole + 2 == b) {
+    // The hole lay just before: the free space moves up behind the block,
+    // absorbing a free block that followed the block's old place.
+    uint32_t rest = h + size + 2;
+    uint32_t rest_size = hole + (follower_free ? follower + 2 : 0);
+    mark_free(rest, rest_size);
+    list_put_at(l, links, h, rest);
+    return size + (follower_free ? follower + 2 : 0);
+  }
   if (hole < size + 12) {
-    list_remove(l, h);
+    list_put_at(l, links, h, 0);
     code_heap_set_size(h, hole);
     *heap_ptr(h + hole) = tag;
   } else {
     uint32_t rest = h + size + 2;
-    list_swap_in(l, h, rest);
     mark_free(rest, hole - size - 2);
+    list_put_at(l, links, h, rest);
   }
   mark_free(b, size);
   uint32_t walked = 0;
