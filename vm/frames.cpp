@@ -42,6 +42,29 @@ int frame_push(uint8_t kind, uint8_t value_count, uint8_t run_mode, uint16_t pro
   return index;
 }
 
+int frame_repush(const uint8_t head[10], const uint8_t rec[kCallFrameSize]) {
+  int index = value_push(kTypeFrame);
+  if (index < 0) return -1;
+  uint32_t h = strheap_alloc(kCallFrameSize);
+  if (h == 0) {
+    vm_state().stack.depth--;
+    return -1;
+  }
+  ValueCell& c = cell(index);
+  c.flags = kCellOwnsHeap;
+  std::memcpy(c.payload, head, 10);
+  cell_put<int16_t>(c, vm_state().stack.frame_top, 1);
+  cell_put<uint32_t>(c, h, 6);
+  std::memcpy(handle_ptr(h), rec, kCallFrameSize);
+  vm_state().stack.frame_top = static_cast<int16_t>(index);
+  return index;
+}
+
+void frame_copy(int index, uint8_t head[10], uint8_t rec[kCallFrameSize]) {
+  std::memcpy(head, cell(index).payload, 10);
+  std::memcpy(rec, record(index), kCallFrameSize);
+}
+
 bool cell_is_frame(int index) {
   return index >= 0 && index < vm_state().stack.depth && cell(index).type == kTypeFrame;
 }

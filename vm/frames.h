@@ -29,6 +29,12 @@ enum FrameKind : uint8_t {
 // procedure id in the return position's procedure field); answers its index,
 // or -1 when the stack or the heap is full.
 int frame_push(uint8_t kind, uint8_t value_count, uint8_t run_mode, uint16_t proc_id);
+// Pushes a frame cell again with a kept head (10 payload bytes) and a copy
+// of its record; the previous-frame link is filled afresh.
+int frame_repush(const uint8_t head[10], const uint8_t record[kCallFrameSize]);
+// Copies of a frame cell's head and record (the record stays readable after
+// the cell is popped, until the next string-heap allocation).
+void frame_copy(int index, uint8_t head[10], uint8_t record[kCallFrameSize]);
 bool cell_is_frame(int index);
 uint8_t frame_kind(int index);
 int16_t frame_prev(int index);

@@ -109,6 +109,7 @@ struct VariableState {
   uint8_t proc_closed = 0;                // 1 while the current procedure is closed
   bool no_compaction = false;             // set during procedure entry
   int32_t return_code = 0;                // a short or logical RETURN value
+  uint32_t next_serial = 1;               // stamped on each new array or dynarray, so aliases find theirs
 };
 
 constexpr int kForeachRecords = 6;
@@ -133,8 +134,11 @@ struct DateState {
   int16_t order_once = -1;    // used instead by the next parse only, when not negative
 };
 
+struct ArrayTableOps;  // vm/arrays.h
+
 struct VmState {
   VmConfig config;             // sizes from the parameter block
+  const ArrayTableOps* table_ops = nullptr;  // field-name indexes; null: no tables yet
   const VmMessageOps* msg = nullptr;  // null: the system layer's messages
   ValueStackState stack;
   StringHeapState strings;
