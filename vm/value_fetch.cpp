@@ -387,10 +387,8 @@ int pop_assigned_value(TextBuf* buf, uint16_t* type, bool* blank) {
 int create_by_name(bool dynarray) {
   std::string name;
   int16_t size = 0;
-  if (!dynarray) {
-    if (pop_short_arg(&size, false) != 0) return 1;
-  }
   if (pop_name(&name) != 0) return 1;
+  if (!dynarray && pop_short_arg(&size, false) != 0) return 1;
   if (!dynarray && check_range_short(size, 1, kArrayMax) != 0) return 1;
   VariableState& v = vm_state().vars;
   uint32_t e = variable_resolve(name, v.proc_depth);
