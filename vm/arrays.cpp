@@ -41,21 +41,19 @@ int chunks_of(uint32_t first, uint32_t out[3]) {
   return n;
 }
 
-// The first chunk of the array of that name, level and serial.
-uint32_t find_first_chunk(const std::string& name, int16_t level, uint32_t serial) {
+// The (first chunk of the) array or dynarray of that name, level and serial.
+uint32_t find_by_serial(const std::string& name, int16_t level, uint32_t serial, uint16_t type) {
   for (uint32_t e = vs().buckets[var_name_hash(name)]; e; e = heap_u32(e + kEntHashNext))
-    if (ent_prefix(e) == 0 && ent_type(e) == kTypeArray && ent_level(e) == level && array_serial(e) == serial &&
+    if (ent_prefix(e) == 0 && ent_type(e) == type && ent_level(e) == level && array_serial(e) == serial &&
         name == ent_name(e))
       return e;
   return 0;
 }
-
+uint32_t find_first_chunk(const std::string& name, int16_t level, uint32_t serial) {
+  return find_by_serial(name, level, serial, kTypeArray);
+}
 uint32_t find_dynarray(const std::string& name, int16_t level, uint32_t serial) {
-  for (uint32_t e = vs().buckets[var_name_hash(name)]; e; e = heap_u32(e + kEntHashNext))
-    if (ent_prefix(e) == 0 && ent_type(e) == kTypeDynarray && ent_level(e) == level && array_serial(e) == serial &&
-        name == ent_name(e))
-      return e;
-  return 0;
+  return find_by_serial(name, level, serial, kTypeDynarray);
 }
 
 // The slot of element n, or 0 when no chunk holds it.

@@ -302,19 +302,6 @@ int check_variable_name(std::string_view name) {
   return 1;
 }
 
-uint32_t find_array_variable(std::string_view name) {
-  uint32_t e = variable_lookup(name, vm_state().vars.proc_level);
-  if (!e) {
-    vm_message(17, {name});
-    return 0;
-  }
-  if (ent_type(e) != kTypeArray && ent_type(e) != kTypeDynarray) {
-    vm_message(188, {name});
-    return 0;
-  }
-  return e;
-}
-
 int push_element_ref() {
   ValueCell* named = value_pop();
   if (!named) return 1;

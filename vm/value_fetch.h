@@ -47,8 +47,6 @@ int check_string_cell(const ValueCell& c);
 int check_range_long(int32_t v, int32_t low, int32_t high);
 int check_range_short(int16_t v, int16_t low, int16_t high);
 int check_variable_name(std::string_view name);
-// The array or dynarray visible at proc_level: 0 after message 17 or 188.
-uint32_t find_array_variable(std::string_view name);
 
 // Pops the array name cell and then the index, and pushes a type 29
 // reference holding copies of both in one string-heap block.

@@ -15,6 +15,14 @@ namespace {
 
 using namespace vm_test;
 
+// Pops a string argument and answers its text ("#n" after message n).
+std::string popped_string() {
+  vm::ValueCell out;
+  vm::TextBuf buf;
+  if (vm::pop_string(&out, &buf) != 0) return "#" + std::to_string(log().last());
+  return buf.s;
+}
+
 class Fetch : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -187,10 +195,7 @@ TEST_F(Fetch, ElementReferenceCarriesItsIndex) {
   vm::push_string("key");
   vm::push_string("D");
   ASSERT_EQ(vm::push_element_ref(), 0);
-  vm::ValueCell out;
-  vm::TextBuf buf;
-  ASSERT_EQ(vm::pop_string(&out, &buf), 0);
-  EXPECT_STREQ(buf.s, "value");
+  EXPECT_EQ(popped_string(), "value");
 }
 
 struct NameCase { const char* name; bool ok; };
@@ -241,10 +246,7 @@ TEST_F(Fetch, AssignmentByName) {
   vm::push_short(2);
   vm::push_string("ARR");
   ASSERT_EQ(vm::push_element_ref(), 0);
-  vm::ValueCell out;
-  vm::TextBuf buf;
-  ASSERT_EQ(vm::pop_string(&out, &buf), 0);
-  EXPECT_STREQ(buf.s, "elem");
+  EXPECT_EQ(popped_string(), "elem");
   EXPECT_EQ(vm::value_depth(), 1) << "every operand taken";
   vm::push_short(1);
   vm::push_string("not a name");
