@@ -269,4 +269,48 @@ TEST_F(Fetch, PopValuesReleasesWhatItTookOnFailure) {
   EXPECT_EQ(log().last(), 17);
 }
 
+struct FormCase { const char* name; std::function<void()> push; char letter; int result; const char* text; };
+
+TEST_F(Fetch, FormAndReportNumbers) {
+  const FormCase cases[] = {
+    {"digit",           [] { vm::push_string("7"); },   'F', 0, "7"},
+    {"zero digit",      [] { vm::push_string("0"); },   'F', 1, ""},
+    {"two digits",      [] { vm::push_string("14"); },  'F', 0, "14"},
+    {"two digits high", [] { vm::push_string("15"); },  'F', 1, ""},
+    {"short",           [] { vm::push_short(3); },      'R', 0, "3"},
+    {"short 0",         [] { vm::push_short(0); },      'R', 1, ""},
+    {"whole number",    [] { vm::push_number(12.0); },  'R', 0, "12"},
+    {"fraction",        [] { vm::push_number(1.5); },   'R', 1, ""},
+    {"own letter",      [] { vm::push_string("f"); },   'F', 0, "F"},
+    {"other letter",    [] { vm::push_string("r"); },   'F', 1, ""},
+    {"blank",           [] { vm::push_empty_string(); }, 'F', 1, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.push();
+    std::string out;
+    EXPECT_EQ(vm::cell_to_form_number(*vm::value_top(), nullptr, c.letter, &out), c.result);
+    EXPECT_EQ(out, c.text);
+    vm::value_drop();
+  }
+}
+
+TEST_F(Fetch, TypeFetchGivesTheEntryWithoutReading) {
+  ASSERT_EQ(vm::array_create("ARR", 2, 0), 0);
+  vm::push_variable_ref_copy("arr");
+  vm::ValueCell out;
+  vm::TextBuf buf;
+  uint32_t entry = 0;
+  ASSERT_EQ(vm::pop_value_for_type(&out, &buf, &entry), 0);
+  EXPECT_NE(entry, 0u);
+  EXPECT_EQ(out.type, vm::kTypeArray);
+  vm::push_variable_ref_copy("none");
+  EXPECT_EQ(vm::pop_value_for_type(&out, &buf, &entry), 1);
+  EXPECT_EQ(log().last(), 17);
+  EXPECT_EQ(vm::text_equal_nocase("abc", "ABC"), 1);
+  EXPECT_EQ(vm::text_equal_nocase("abc", "ABD"), 0);
+  ASSERT_EQ(vm::set_retval_logical(true), 0);
+  EXPECT_EQ(read_value("RETVAL", 0), "type 24");
+}
+
 }  // namespace
