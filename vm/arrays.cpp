@@ -180,8 +180,11 @@ int array_create(std::string_view name_in, int n, int16_t level) {
   // Last chunk first: each is hashed and linked at once, so a compaction
   // during the next allocation moves it with its owners told.
   int before[3] = {0, counts[0], counts[0] + (k > 1 ? counts[1] : 0)};
+  // A later allocation that fits at once clears the flag: remember any move.
+  bool moved = false;
   for (int i = k - 1; i >= 0; --i) {
     uint32_t e = var_entry_new(name, level, 0, kSlotSize * static_cast<uint32_t>(counts[i]));
+    moved = moved || vm_state().code.heap_compacted;
     if (!e) {
       if (uint32_t made = find_first_chunk(name, level, serial)) array_free_whole(made);
       return -4;
@@ -198,7 +201,7 @@ int array_create(std::string_view name_in, int n, int16_t level) {
     var_chain_insert(e);
     var_frame_link(e, frame);
   }
-  if (older && vm_state().code.heap_compacted) {
+  if (older && moved) {
     older = 0;
     for (uint32_t e = vs().buckets[var_name_hash(name)]; e; e = heap_u32(e + kEntHashNext))
       if (ent_prefix(e) == 0 && name == ent_name(e) && ent_level(e) == level && ent_type(e) == older_type &&
