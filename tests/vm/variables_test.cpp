@@ -237,6 +237,33 @@ TEST_F(Vars, ArrayPassedByReferenceSurvivesTheCallersReassignment) {
   EXPECT_EQ(log().last(), 17);
 }
 
+TEST_F(Vars, NestedAliasesCountTheirReferencesBackToZero) {
+  ASSERT_EQ(vm::array_create("ARR", 2, 0), 0);
+  const char* t = "kept";
+  ASSERT_EQ(vm::array_set_element("ARR", 2, 0, vm::kTypeText, t, false), 0);
+  uint32_t arr = vm::var_table_find("ARR", 0, 0, -1);
+  ASSERT_EQ(call_procedure({{CallArg::Ref, 0, "ARR"}}, {"P"}, {}, {}, false), 0);
+  EXPECT_EQ(static_cast<int16_t>(vm::heap_u16(arr + 2)), 1);
+  ASSERT_EQ(call_procedure({{CallArg::Ref, 0, "P"}}, {"Q"}, {}, {}, false), 0);
+  EXPECT_EQ(static_cast<int16_t>(vm::heap_u16(arr + 2)), 2) << "an alias of an alias names the array itself";
+  vm::ValueCell idx{};
+  idx.type = vm::kTypeShort;
+  vm::cell_put<int16_t>(idx, 2);
+  vm::TextBuf out;
+  bool blank;
+  uint16_t type;
+  ASSERT_EQ(vm::element_read_by_index("Q", idx, nullptr, &type, out.s, &blank), 0);
+  EXPECT_STREQ(out.s, "kept");
+  ASSERT_EQ(vm::return_from_procedure(false), 0);
+  EXPECT_EQ(static_cast<int16_t>(vm::heap_u16(arr + 2)), 1);
+  ASSERT_EQ(vm::return_from_procedure(false), 0);
+  EXPECT_EQ(static_cast<int16_t>(vm::heap_u16(arr + 2)), 0);
+  EXPECT_EQ(vm::ent_kind(arr), vm::kKindPlain) << "still live, never retired";
+  ASSERT_EQ(vm::element_read_by_index("ARR", idx, nullptr, &type, out.s, &blank), 0);
+  EXPECT_STREQ(out.s, "kept");
+  EXPECT_EQ(count_entries(), 1);
+}
+
 TEST_F(Vars, ReleaseVarsAllKeepsPrivatesOfProceduresInProgress) {
   ASSERT_EQ(assign_short("KEEP", 0, 1), 0);
   ASSERT_EQ(assign_short("GONE", 0, 2), 0);
