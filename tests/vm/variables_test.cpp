@@ -206,6 +206,32 @@ TEST_F(Vars, ArgumentCountMustMatch) {
   }
 }
 
+struct KeptCase { const char* name; uint8_t kind; uint16_t proc; int args; std::vector<std::string> want; };
+
+// Trap and event procedures keep one formal name for the frame; the others
+// bind in order.
+TEST_F(Vars, TrapAndEventProceduresKeepOneParameterUnbound) {
+  const KeptCase cases[] = {
+    {"event: second kept",      vm::kFrameEvent, 3,      2, {"1", "#17", "2", "#17"}},
+    {"trap of a dialog",        vm::kFrameTrap,  0xFFFF, 3, {"1", "2", "#17", "3"}},
+    {"trap of a procedure",     vm::kFrameTrap,  3,      4, {"1", "2", "#17", "4"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fresh_scope();
+    for (int i = 0; i < c.args; ++i) vm::push_short(static_cast<int16_t>(i + 1));
+    vm::frame_push(c.kind, static_cast<uint8_t>(c.args), 0, c.proc);
+    std::vector<std::string> params = {"A", "B", "C", "D"};
+    if (c.kind == vm::kFrameEvent) params.pop_back();
+    for (auto it = params.rbegin(); it != params.rend(); ++it) vm::push_variable_ref_copy(*it);
+    ASSERT_EQ(vm::procedure_enter(0, 0, static_cast<int>(params.size()), false), 0);
+    int16_t depth = vm::vm_state().vars.proc_depth;
+    std::vector<std::string> got;
+    for (const char* p : {"A", "B", "C", "D"}) got.push_back(read_value(p, depth));
+    EXPECT_EQ(got, c.want);
+  }
+}
+
 TEST_F(Vars, MissingArgumentVariableIsReported) {
   EXPECT_EQ(call_procedure({{CallArg::Ref, 0, "GHOST"}}, {"P"}, {}, {}, false), 1);
   EXPECT_EQ(log().last(), 17);
