@@ -292,9 +292,7 @@ TEST_F(Arrays, ReplacingAnArrayFreesTheOldOne) {
 
 // Array slots holding texts keep their text blocks through compactions.
 TEST(ArraysCompaction, SlotTextsFollowTheirBlocks) {
-  vm::VmConfig c;
-  c.code_heap_budget = 5000;
-  fresh_scope(c);
+  fresh_tiny_scope();
   ASSERT_EQ(vm::array_create("A", 20, 0), 0);
   for (int round = 0; round < 30; ++round) {
     for (int i = 1; i <= 20; ++i) {
@@ -313,12 +311,10 @@ TEST(ArraysCompaction, SlotTextsFollowTheirBlocks) {
 // Dynarray elements with texts in a tiny heap: stores, removals and the
 // compactions they cause keep every element and the newest-first order.
 TEST(ArraysCompaction, DynarrayElementsSurviveCompaction) {
-  uint32_t seed = std::random_device{}();
+  uint32_t seed = vm_test::test_seed();
   SCOPED_TRACE(testing::Message() << "seed " << seed);
   std::mt19937 rng(seed);
-  vm::VmConfig c;
-  c.code_heap_budget = 5000;
-  fresh_scope(c);
+  fresh_tiny_scope();
   ASSERT_EQ(vm::dynarray_create("D", 0), 0);
   std::vector<std::pair<std::string, std::string>> model;  // newest first
   for (int step = 0; step < 1500; ++step) {

@@ -346,12 +346,10 @@ TEST_F(Vars, EntryAndBlockSizes) {
 // A tiny code heap, texts growing and shrinking, removals and forced
 // compactions, checked against a shadow map after every step.
 TEST(VarsStress, CompactionNeverLosesAVariable) {
-  uint32_t seed = std::random_device{}();
+  uint32_t seed = vm_test::test_seed();
   SCOPED_TRACE(testing::Message() << "seed " << seed);
   std::mt19937 rng(seed);
-  vm::VmConfig cfg;
-  cfg.code_heap_budget = 5000;
-  fresh_scope(cfg);
+  fresh_tiny_scope();
   std::map<std::string, std::string> shadow;
   for (int step = 0; step < 2000; ++step) {
     std::string name = "V" + std::to_string(rng() % 24);
