@@ -4,6 +4,8 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include "tests/support/random_seed.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -98,12 +100,9 @@ inline void fresh_machine(vm::VmConfig config = {}) {
   log().clear();
 }
 
-// The seed of a random test: DUV_TEST_SEED when given, else a fresh one.
-// Tests print it through SCOPED_TRACE so that a failure can be replayed.
-inline uint32_t test_seed() {
-  if (const char* s = std::getenv("DUV_TEST_SEED")) return static_cast<uint32_t>(std::strtoul(s, nullptr, 10));
-  return std::random_device{}();
-}
+// The seed of a random test (DUV_SEED replays one); tests also name it
+// through SCOPED_TRACE so that a failure shows it.
+inline uint32_t test_seed() { return test_support::test_seed("vm"); }
 
 class VmTest : public ::testing::Test {
  protected:
