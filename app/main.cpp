@@ -7,9 +7,12 @@
 #include "system/memory.h"
 #include "system/cnf.h"
 #include "system/startup.h"
+#include "system/system_state.h"
 #include "system/video.h"
 #include "system/window.h"
 #include "tools/directory_change.h"
+#include "vm/swap_file.h"
+#include "vm/vm_state.h"
 #include "views/images.h"
 #include "views/view_startup.h"
 
@@ -36,6 +39,15 @@ int main(int argc, char** argv) {
     }
   };
   h.restore_screen = sys::video_restore_screen;
+  h.init_interpreter = [] { vm::vm_setup(vm::vm_config_from_params()); };
+  h.create_swap_file = [] {
+    if (vm::create_swap_file(sys::system_state().startup.dirs.private_dir, sys::program_name()) != 0) {
+      sys::cnf_set_pending_detail(vm::vm_state().swap.name);
+      sys::startup_fatal(18);
+    }
+    return 0;
+  };
+  h.delete_swap_file = vm::delete_swap_file;
   h.init_block_cache = sys::block_cache_setup;
   sys::DirectoryChangeOps& d = sys::directory_change_ops();
   d.change_working_directory = tools::change_working_directory;
