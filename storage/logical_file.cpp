@@ -257,6 +257,20 @@ void file_set_change_checks_suspended(int16_t lf, bool suspended) {
   if (LogicalFile* f = lf_in_use(lf)) f->change_checks_suspended = suspended ? 1 : 0;
 }
 
+int16_t file_create_shared(std::string_view name, bool discard) {
+  FileOpenRequest rq;
+  if (!file_request(name, 0x0262, 0x0180, platform::kShareDenyNone, &rq)) return -1;
+  int16_t lf = file_open(rq);
+  if (lf > 0 && discard) file_discard_on_close(lf);
+  return lf;
+}
+
+int16_t file_open_shared(std::string_view name) {
+  FileOpenRequest rq;
+  if (!file_request(name, 0x0202, 0x0180, platform::kShareDenyNone, &rq)) return -1;
+  return file_open(rq);
+}
+
 void held_file_set(int16_t lf) { table().held_file = lf; }
 int16_t held_file() { return table().held_file; }
 
