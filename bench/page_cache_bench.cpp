@@ -36,37 +36,24 @@ struct BenchFile {
   }
 };
 
-// Random 1 KB block reads over a file the cache holds whole (all hits) or
-// one four times the cache (mostly misses).
-void BM_BlockReads(benchmark::State& state) {
-  int pages = static_cast<int>(state.range(0));
-  uint32_t file_bytes = static_cast<uint32_t>(state.range(1)) * 4096u;
-  BenchFile f(pages, file_bytes);
-  char buf[1024];
-  uint32_t x = 12345, blocks = file_bytes / 1024;
-  for (auto _ : state) {
-    x = x * 1103515245u + 12345u;
-    (void)storage::file_seek(f.lf, static_cast<int32_t>(((x >> 8) % blocks) * 1024), 0);
-    benchmark::DoNotOptimize(storage::file_read(f.lf, buf, sizeof buf));
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 1024);
-}
-BENCHMARK(BM_BlockReads)->Args({256, 128})->Args({64, 256});
-
-// Random 1 KB block writes: dirty pages, written back on eviction.
-void BM_BlockWrites(benchmark::State& state) {
+// Random 1 KB blocks over a file the cache holds whole (all hits) or one
+// four times the cache (mostly misses; writes then also write back).
+void block_transfers(benchmark::State& state, bool write) {
   int pages = static_cast<int>(state.range(0));
   uint32_t file_bytes = static_cast<uint32_t>(state.range(1)) * 4096u;
   BenchFile f(pages, file_bytes);
   char buf[1024] = {1};
-  uint32_t x = 777, blocks = file_bytes / 1024;
+  uint32_t x = 12345, blocks = file_bytes / 1024;
   for (auto _ : state) {
     x = x * 1103515245u + 12345u;
     (void)storage::file_seek(f.lf, static_cast<int32_t>(((x >> 8) % blocks) * 1024), 0);
-    benchmark::DoNotOptimize(storage::file_write(f.lf, buf, sizeof buf));
+    benchmark::DoNotOptimize(write ? storage::file_write(f.lf, buf, sizeof buf) : storage::file_read(f.lf, buf, sizeof buf));
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 1024);
 }
+void BM_BlockReads(benchmark::State& state) { block_transfers(state, false); }
+void BM_BlockWrites(benchmark::State& state) { block_transfers(state, true); }
+BENCHMARK(BM_BlockReads)->Args({256, 128})->Args({64, 256});
 BENCHMARK(BM_BlockWrites)->Args({256, 128})->Args({64, 256});
 
 // Small header-sized reads at the start of the file: the hottest path.

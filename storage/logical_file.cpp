@@ -76,6 +76,31 @@ void fill_entry(LogicalFile& f, const FileOpenRequest& rq) {
   f.permission = rq.permission;
 }
 
+// Takes a free entry for the request, or shows message 631.
+int16_t claim_entry(const FileOpenRequest& rq) {
+  int16_t lf = take_free_entry();
+  if (lf < 0) {
+    storage_message(631);
+    return -1;
+  }
+  fill_entry(table().entries[lf], rq);
+  return lf;
+}
+
+// Binds a fresh DOS handle to the entry; when there is none (or it does not
+// fit 16 bits) the entry goes back to the free list.
+bool bind_handle(int16_t lf, int h) {
+  if (h < 0 || h > INT16_MAX) {
+    if (h >= 0) (void)storage_state().os->close(h);
+    release_entry(lf);
+    return false;
+  }
+  LogicalFile& f = table().entries[lf];
+  f.handle = f.handle_copy = static_cast<int16_t>(h);
+  chain_owner_set(f.handle, lf);
+  return true;
+}
+
 }  // namespace
 
 bool file_request(std::string_view name, int open_flags, int permission, int share_mode, FileOpenRequest* out) {
@@ -149,13 +174,9 @@ int16_t file_open(const FileOpenRequest& rq) {
   std::string_view name(rq.name, ::strnlen(rq.name, kRequestNameSize));
   // Opens are not counted: a second open of a name shares the first's entry.
   if (int16_t open = file_find_open(name); open >= 0) return open;
-  int16_t lf = take_free_entry();
-  if (lf < 0) {
-    storage_message(631);
-    return -1;
-  }
+  int16_t lf = claim_entry(rq);
+  if (lf < 0) return -1;
   LogicalFile& f = table().entries[lf];
-  fill_entry(f, rq);
   if (const EmbeddedFile* ef = embedded_match(name)) {
     const LogicalFile* prog = logical_file_entry(table().program_file);
     if (!prog || !(prog->flags & kLfInUse)) {
@@ -175,17 +196,11 @@ int16_t file_open(const FileOpenRequest& rq) {
     f.flags |= kLfReadOnly;
     h = os.open(name, f.open_flags, rq.share_mode, rq.permission);
   }
-  if (h < 0 || h > INT16_MAX) {
-    if (h >= 0) (void)os.close(h);
-    release_entry(lf);
-    return -1;
-  }
-  f.handle = f.handle_copy = static_cast<int16_t>(h);
-  int32_t len = os.length(h);
+  if (!bind_handle(lf, h)) return -1;
+  int32_t len = os.length(f.handle);
   if (len < 0) storage_internal_error((rq.open_flags & platform::kOpenAppend) ? 186 : 185);
   f.end = len < 0 ? 0 : len;
   f.position = (rq.open_flags & platform::kOpenAppend) ? f.end : 0;
-  chain_owner_set(f.handle, lf);
   return lf;
 }
 
@@ -193,22 +208,10 @@ int16_t logical_file_open_raw(const FileOpenRequest& rq) {
   ensure_table();
   std::string_view name(rq.name, ::strnlen(rq.name, kRequestNameSize));
   if (embedded_match(name)) return -1;
-  int16_t lf = take_free_entry();
-  if (lf < 0) {
-    storage_message(631);
-    return -1;
-  }
+  int16_t lf = claim_entry(rq);
+  if (lf < 0 || !bind_handle(lf, storage_state().os->create(name, rq.permission))) return -1;
   LogicalFile& f = table().entries[lf];
-  fill_entry(f, rq);
-  int h = storage_state().os->create(name, rq.permission);
-  if (h < 0 || h > INT16_MAX) {
-    if (h >= 0) (void)storage_state().os->close(h);
-    release_entry(lf);
-    return -1;
-  }
-  f.handle = f.handle_copy = static_cast<int16_t>(h);
   f.open_flags = static_cast<int16_t>(f.open_flags | platform::kOpenReadWrite);
-  chain_owner_set(f.handle, lf);
   return lf;
 }
 
