@@ -67,23 +67,35 @@ bool must_be_writable(std::string_view name) {
   return ext == "LCK" || ext == "NET" || ext == "MB";
 }
 
-void fill_entry(LogicalFile& f, const FileOpenRequest& rq) {
-  std::memcpy(f.name, rq.name, kRequestNameSize);
-  f.name[kRequestNameSize] = '\0';
+void fill_entry(LogicalFile& f, const FileOpenRequest& rq, const std::string& full) {
+  std::memcpy(f.name, full.data(), full.size());
+  f.name[full.size()] = '\0';
   f.flags = kLfInUse;
   f.open_flags = rq.open_flags;
   f.share_mode = rq.share_mode;
   f.permission = rq.permission;
 }
 
+// The name an entry keeps: the full path, so that a DOS-style name and a
+// Linux path of one file share one entry (and one set of cache pages).
+// Empty when it does not fit the record.
+std::string entry_name(std::string_view name) {
+  std::string full = platform::full_path(name);
+  if (full.size() >= kRequestNameSize) {
+    storage_state().last_failure = platform::fail(platform::Code::TooLong, "path too long for a logical file");
+    return {};
+  }
+  return full;
+}
+
 // Takes a free entry for the request, or shows message 631.
-int16_t claim_entry(const FileOpenRequest& rq) {
+int16_t claim_entry(const FileOpenRequest& rq, const std::string& full) {
   int16_t lf = take_free_entry();
   if (lf < 0) {
     storage_message(631);
     return -1;
   }
-  fill_entry(table().entries[lf], rq);
+  fill_entry(table().entries[lf], rq, full);
   return lf;
 }
 
@@ -162,8 +174,10 @@ void chain_owner_set(int16_t handle, int16_t lf) {
 
 int16_t file_find_open(std::string_view name) {
   const std::vector<LogicalFile>& e = table().entries;
+  if (e.empty() || name.empty()) return -1;
+  std::string full = platform::full_path(name);
   for (size_t i = 1; i < e.size(); ++i)
-    if ((e[i].flags & kLfInUse) && names_equal(e[i].name, name)) return static_cast<int16_t>(i);
+    if ((e[i].flags & kLfInUse) && names_equal(e[i].name, full)) return static_cast<int16_t>(i);
   return -1;
 }
 
@@ -171,10 +185,11 @@ int file_is_open(std::string_view name) { return file_find_open(name) >= 0 ? 1 :
 
 int16_t file_open(const FileOpenRequest& rq) {
   ensure_table();
-  std::string_view name(rq.name, ::strnlen(rq.name, kRequestNameSize));
+  std::string name = entry_name(std::string_view(rq.name, ::strnlen(rq.name, kRequestNameSize)));
+  if (name.empty()) return -1;
   // Opens are not counted: a second open of a name shares the first's entry.
   if (int16_t open = file_find_open(name); open >= 0) return open;
-  int16_t lf = claim_entry(rq);
+  int16_t lf = claim_entry(rq, name);
   if (lf < 0) return -1;
   LogicalFile& f = table().entries[lf];
   if (const EmbeddedFile* ef = embedded_match(name)) {
@@ -206,9 +221,9 @@ int16_t file_open(const FileOpenRequest& rq) {
 
 int16_t logical_file_open_raw(const FileOpenRequest& rq) {
   ensure_table();
-  std::string_view name(rq.name, ::strnlen(rq.name, kRequestNameSize));
-  if (embedded_match(name)) return -1;
-  int16_t lf = claim_entry(rq);
+  std::string name = entry_name(std::string_view(rq.name, ::strnlen(rq.name, kRequestNameSize)));
+  if (name.empty() || embedded_match(name)) return -1;
+  int16_t lf = claim_entry(rq, name);
   if (lf < 0 || !bind_handle(lf, storage_state().os->create(name, rq.permission))) return -1;
   LogicalFile& f = table().entries[lf];
   f.open_flags = static_cast<int16_t>(f.open_flags | platform::kOpenReadWrite);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/files.h"
+#include "platform/paths.h"
 #include "storage/dos_wrappers.h"
 #include "storage/page_cache.h"
 #include "storage/storage_state.h"
@@ -35,6 +36,21 @@ TEST_F(StorageTest, TheSameNameOpenedTwiceSharesOneEntry) {
   char c;
   EXPECT_EQ(file_read(b, &c, 1), -1);
   EXPECT_EQ(storage_state().last_internal_error, 184);
+}
+
+TEST_F(StorageTest, DosStyleNamesAndLinuxPathsShareOneEntry) {
+  page_cache_setup(storage_test::budget_for_pages(4));
+  platform::set_drive_root('D', dir_.str());
+  storage_test::spit(path("orders.db"), "0123456789");
+  int16_t a = open("D:\\ORDERS.DB");
+  ASSERT_GT(a, 0);
+  EXPECT_EQ(open(path("Orders.DB")), a);
+  EXPECT_EQ(file_find_open("d:\\orders.db"), a);
+  ASSERT_EQ(file_write(a, "ab", 2), 2);
+  ASSERT_EQ(file_close(a), 0);
+  EXPECT_EQ(storage_test::slurp(path("orders.db")), "ab23456789");
+  EXPECT_EQ(rkunlink("D:\\ORDERS.DB"), 0);
+  EXPECT_EQ(file_exists(path("orders.db")), 0);
 }
 
 TEST_F(StorageTest, AFullTableShowsMessage631) {
