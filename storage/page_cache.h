@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/status.h"
+
 namespace storage {
 
 constexpr uint32_t kPageSize = 4096;
@@ -47,5 +49,9 @@ bool page_cache_enabled();
 // and the benchmark, which look at residency without disturbing the LRU.
 int page_cache_find(int16_t handle, uint32_t page_number);
 int page_cache_dirty_count();
+// The deep check of the cache's links: every page on exactly one of the free
+// list or its bucket and its file's chain, the LRU order whole, valid ranges
+// inside their pages. Code::Corrupt with the first broken rule.
+platform::Status page_cache_validate();
 
 }  // namespace storage
