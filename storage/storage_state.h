@@ -29,6 +29,9 @@ struct MemoCipherHooks {
 // true after the user has had a shell (the write is tried again), false in a
 // headless run, where the write then fails with a reported error.
 using FullDiskShell = bool (*)();
+// The one the page cache calls: the installed hook, else /bin/sh in the
+// terminal (platform/full_disk_shell.h).
+bool shell_for_full_disk();
 
 // What the clean-up at exit needs of one editor session slot (desktop,
 // saved and script slots alike); -1 fields are none.
