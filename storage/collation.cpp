@@ -161,7 +161,9 @@ platform::Status collation_install(bool ascii, uint8_t code, const uint8_t* entr
   c.code = code;
   c.ops = ascii ? &kAsciiOps : &kTableOps;
   SortOrder order = sort_order_in_force();
-  size_t at = static_cast<size_t>(order) * kCollationSetSize;
+  // The resource reader may hand over the whole entry or only the set of
+  // the configured order.
+  size_t at = size == kCollationSetSize ? 0 : static_cast<size_t>(order) * kCollationSetSize;
   platform::Status s;
   if (!entry4 || size < at + kCollationSetSize) {
     s = platform::fail(platform::Code::NotFound, "no collation set in the resource file");

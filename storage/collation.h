@@ -61,8 +61,8 @@ void collation_encode_set(const CollationSet& set, uint8_t out[kCollationSetSize
 std::string collation_source_text();
 platform::Status collation_parse_source(std::string_view text, uint8_t out[kCollationSetSize * kCollationSetCount]);
 
-// Chooses the operations once at start-up. entry4 is the resource entry (or
-// null when it has none); a missing or damaged set falls back to the built-in
+// Chooses the operations once at start-up. entry4 is the resource entry, or
+// just the order's 1,536-byte set, or null when the resource has none; a missing or damaged set falls back to the built-in
 // tables of the order, noted in the failure answered.
 platform::Status collation_install(bool ascii, uint8_t code, const uint8_t* entry4, size_t size);
 const CollateOps& collate_ops();

@@ -147,6 +147,14 @@ TEST(Collation, WordListsSortAsEachOrderSays) {
   }
 }
 
+TEST(Collation, TheOrdersOwnSetAloneServesAsWell) {
+  storage_reset_for_tests();
+  uint8_t set[kCollationSetSize];
+  collation_build_set(SortOrder::Swedfin, set);
+  ASSERT_TRUE(collation_install(false, 3, set, sizeof set).ok());
+  EXPECT_GT(collate_ops().compare("\x8F" "sa", "zoo"), 0);  // after Z in swedfin
+}
+
 TEST(Collation, UnderAsciiSmallLettersFollowCapitals) {
   storage_reset_for_tests();
   (void)collation_install(true, 0, nullptr, 0);
