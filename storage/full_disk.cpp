@@ -13,7 +13,7 @@ bool shell_for_full_disk() {
   return hook ? hook() : platform::run_full_disk_shell();
 }
 
-int32_t write_all(int16_t handle, const uint8_t* buf, uint32_t n, int write_error_message) {
+int32_t write_all(int16_t handle, const uint8_t* buf, uint32_t n, int write_error_message, int write_error_internal) {
   const platform::FileOps& os = *storage_state().os;
   uint32_t done = 0;
   int short_writes = 0;
@@ -21,7 +21,7 @@ int32_t write_all(int16_t handle, const uint8_t* buf, uint32_t n, int write_erro
     int32_t w = os.write(handle, buf + done, n - done);
     if (w < 0) {
       if (write_error_message) storage_message(write_error_message);
-      else storage_internal_error(195);
+      else storage_internal_error(write_error_internal);
       return -1;
     }
     done += static_cast<uint32_t>(w);

@@ -78,18 +78,23 @@ void chain_push(int16_t e, int16_t handle) {
   entry(owner).first_page = e;
 }
 
+// The internal errors a write-back reports: eviction's, and a flush's.
+struct WriteBackErrors { int seek; int write; };
+constexpr WriteBackErrors kEvictErrors{197, 195};
+constexpr WriteBackErrors kFlushErrors{183, 182};
+
 // Writes the valid range of a dirty page and clears its dirty flags. False
 // when the write failed; the page then stays dirty and keeps its data.
-bool write_back(int16_t e) {
+bool write_back(int16_t e, WriteBackErrors err = kEvictErrors) {
   PageCacheEntry& p = cache().pages[e];
   if (!(p.flags & kPageDirty)) return true;
   uint32_t s = valid_start_of(p);
   if (p.valid_end > s) {
     if (os().seek(p.handle, p.page_position, 0) != p.page_position) {
-      storage_internal_error(197);
+      storage_internal_error(err.seek);
       return false;
     }
-    if (write_all(p.handle, buffer_of(e) + s, p.valid_end - s, 0) < 0) return false;
+    if (write_all(p.handle, buffer_of(e) + s, p.valid_end - s, 0, err.write) < 0) return false;
   }
   p.flags &= static_cast<uint8_t>(~(kPageDirty | kPageDirtyA));
   return true;
@@ -328,7 +333,7 @@ bool page_cache_flush_file(int16_t lf) {
     PageCacheEntry& p = cache().pages[e];
     if (p.handle != f.handle) continue;
     if (f.flags & kLfDiscard) p.flags &= static_cast<uint8_t>(~(kPageDirty | kPageDirtyA));
-    else if (!write_back(e)) { storage_internal_error(182); ok = false; }
+    else if (!write_back(e, kFlushErrors)) ok = false;
   }
   return ok;
 }

@@ -377,6 +377,50 @@ TEST_P(FullDiskTest, AfterTheUserMakesRoomTheWriteCompletes) {
 
 INSTANTIATE_TEST_SUITE_P(CacheOnAndOff, FullDiskTest, ::testing::Values(0, 2));
 
+// Writes that fail outright (not a full disk: an error).
+int32_t broken_write(int, const void*, uint32_t) { return -platform::kDosWriteFault; }
+
+struct WriteErrorCase { const char* name; int pages; int want_internal; int want_message; };
+constexpr WriteErrorCase kWriteErrors[] = {
+  {"flush of a cached page", 2, 182, 0},
+  {"eviction of a cached page", 1, 195, 0},
+  {"direct write", 0, 0, 493},
+};
+
+TEST_F(StorageTest, WriteErrorsAreReportedAndKeepTheData) {
+  for (const auto& c : kWriteErrors) {
+    SCOPED_TRACE(c.name);
+    storage_reset_for_tests();
+    logical_files_init(10);
+    page_cache_setup(storage_test::budget_for_pages(c.pages));
+    static platform::FileOps ops;  // outlives the case: the reset closes through it
+    ops = platform::posix_file_ops();
+    ops.write = broken_write;
+    storage_state().os = &ops;
+    storage_test::spit(path("W1.DB"), std::string(100, 'a'));
+    storage_test::spit(path("W2.DB"), std::string(100, 'b'));
+    int16_t a = open(path("W1.DB")), b = open(path("W2.DB"));
+    int32_t w = file_write(a, "x", 1);
+    if (c.pages == 0) {
+      EXPECT_EQ(w, -1);
+    } else {
+      EXPECT_EQ(w, 1);
+      char ch;
+      if (c.pages == 1) {
+        EXPECT_EQ(file_read(b, &ch, 1), -1);  // needs a's page, which cannot be written
+      } else {
+        file_flush(a);
+      }
+      EXPECT_EQ(page_cache_dirty_count(), 1);
+    }
+    EXPECT_EQ(storage_state().last_internal_error, c.want_internal);
+    EXPECT_EQ(storage_state().last_message, c.want_message);
+    storage_state().os = &platform::posix_file_ops();
+    EXPECT_EQ(file_close(a), 0);
+    EXPECT_EQ(storage_test::slurp(path("W1.DB"))[0], c.pages == 0 ? 'a' : 'x');
+  }
+}
+
 // --- DOS wrappers ---------------------------------------------------------
 
 TEST_F(StorageTest, DosWrappersAnswerWithBit15OnError) {
