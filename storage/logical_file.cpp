@@ -239,6 +239,11 @@ int file_close(int16_t lf) {
       page_cache_drop_file(lf, !(f->flags & kLfDiscard));
     if (storage_state().os->close(f->handle) < 0) return -1;
     chain_owner_set(f->handle, -1);
+    // Embedded entries borrow this handle: once it is closed (and its number
+    // free for the next open) they must not read through it.
+    std::vector<LogicalFile>& e = table().entries;
+    for (size_t i = 1; i < e.size(); ++i)
+      if ((e[i].flags & kLfEmbedded) && e[i].handle == f->handle) release_entry(static_cast<int16_t>(i));
   }
   release_entry(lf);
   return 0;

@@ -232,6 +232,11 @@ TEST_P(EmbeddedTest, EmbeddedFilesAreServedFromTheProgramFile) {
   ASSERT_EQ(file_close(lf), 0);
   EXPECT_GE(file_handle(program_), 0);
   EXPECT_EQ(file_read(program_, buf, 4), 4);
+  // Closing the program file ends the embedded entries that borrow its handle.
+  int16_t again = open(path("FORM.F"));
+  ASSERT_GT(again, 0);
+  ASSERT_EQ(file_close(program_), 0);
+  EXPECT_EQ(file_is_open(path("FORM.F")), 0);
 }
 
 TEST_P(EmbeddedTest, CloseAllClosesEmbeddedEntriesBeforeTheProgram) {
