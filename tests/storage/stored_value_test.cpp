@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -143,6 +144,33 @@ TEST(StoredValue, BytesCompareAsValuesCompare) {
   check_order_property("short", 2, rng, [](double v, uint8_t* o) { store_short(static_cast<int16_t>(v), o); }, draw_short);
   check_order_property("long", 4, rng, [](double v, uint8_t* o) { store_long(static_cast<int32_t>(v), o); }, draw_long);
   check_order_property("double", 8, rng, [](double v, uint8_t* o) { store_double(v, o); }, draw_double);
+}
+
+// Alpha values are their characters NUL-padded to the width; the empty text
+// is blank. Byte order is then the order of the texts as unsigned bytes.
+TEST(StoredValue, AlphaBytesCompareAsTextsCompare) {
+  unsigned seed = ::testing::UnitTest::GetInstance()->random_seed();
+  std::mt19937_64 rng(seed + 2);
+  constexpr size_t kWidth = 6;
+  auto text = [&rng]() {
+    std::string t(rng() % (kWidth + 1), '\0');
+    for (char& c : t) c = static_cast<char>(1 + rng() % (rng() % 2 ? 255 : 4));  // often alike
+    return t;
+  };
+  for (int i = 0; i < 20000; ++i) {
+    std::string a = text(), b = rng() % 8 ? text() : a;
+    uint8_t sa[kWidth] = {}, sb[kWidth] = {};
+    std::memcpy(sa, a.data(), a.size());
+    std::memcpy(sb, b.data(), b.size());
+    auto less = [](const std::string& x, const std::string& y) {
+      return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end(), [](char p, char q) {
+        return static_cast<unsigned char>(p) < static_cast<unsigned char>(q);
+      });
+    };
+    int want = less(a, b) ? -1 : less(b, a) ? 1 : 0;
+    ASSERT_EQ(sign(std::memcmp(sa, sb, kWidth)), want) << "seed " << seed;
+    ASSERT_EQ(stored_is_blank(sa, kWidth), a.empty());
+  }
 }
 
 TEST(StoredValue, RoundTripsRestoreTheNativeBytes) {
