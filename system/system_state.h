@@ -4,6 +4,7 @@
 #pragma once
 #include "system/cnf.h"
 #include "system/startup_state.h"
+#include "system/window_draw_state.h"
 #include "system/window_state.h"
 
 namespace sys {
@@ -12,6 +13,7 @@ struct SystemState {
   CnfTables cnf;         // the resource file and its tables (system/cnf_*.cpp)
   StartupState startup;  // program name, phases, directory records (system/startup*.cpp)
   WindowState windows;   // screen driver, window table, z-order, composition (system/window*, screen*, video*)
+  WindowDrawState draw;  // write contexts, cursor, canvas state (system/window_write*, cursor, canvas, geometry)
 };
 
 SystemState& system_state();
