@@ -20,20 +20,30 @@ namespace {
 
 int terminal_colour(int text_colour) { return ((text_colour & 1) << 2) | (text_colour & 2) | ((text_colour & 4) >> 2); }
 
-// Colour pair 1 + background * 8 + foreground holds every combination.
+// With 16 colours, pair 1 + background * 16 + foreground holds every
+// combination and intensity is a colour; with 8, pair 1 + background * 8 +
+// foreground, and intensity is drawn bold.
+bool terminal_bright_colours() { return has_colors() && COLORS >= 16 && COLOR_PAIRS > 128; }
+
 void terminal_init_colours() {
   if (!has_colors()) return;
   start_color();
+  bool bright = terminal_bright_colours();
+  int fgs = bright ? 16 : 8;
   for (int bg = 0; bg < 8; ++bg)
-    for (int fg = 0; fg < 8; ++fg)
-      if (1 + bg * 8 + fg < COLOR_PAIRS) init_pair(short(1 + bg * 8 + fg), short(terminal_colour(fg)), short(terminal_colour(bg)));
+    for (int fg = 0; fg < fgs; ++fg) {
+      int pair = 1 + bg * fgs + fg;
+      if (pair < COLOR_PAIRS) init_pair(short(pair), short(terminal_colour(fg & 7) + (fg & 8)), short(terminal_colour(bg)));
+    }
 }
 
 attr_t terminal_attr(uint8_t a) {
   attr_t out = 0;
-  int pair = 1 + ((a >> 4) & 7) * 8 + (a & 7);
+  bool bright = terminal_bright_colours();
+  int fg = bright ? (a & 0x0F) : (a & 0x07);
+  int pair = 1 + ((a >> 4) & 7) * (bright ? 16 : 8) + fg;
   if (has_colors() && pair < COLOR_PAIRS) out |= COLOR_PAIR(pair);
-  if (a & 0x08) out |= A_BOLD;
+  if ((a & 0x08) && !bright) out |= A_BOLD;
   if (a & 0x80) out |= A_BLINK;
   if (!has_colors() && (a & 0x70) && !(a & 0x07)) out |= A_REVERSE;  // monochrome: inverse video
   return out;

@@ -98,6 +98,16 @@ void finish_change(const Rect& r, Rect changed, bool paint) {
   if (paint && !changed.empty()) repaint_screen_rect(changed.x1, changed.y1, changed.x2, changed.y2, true);
 }
 
+// The window a take-off or put-on works on and its rectangle in map cells;
+// nullptr when there is none (the background and hidden windows never move).
+WindowSlot* change_target(int slot, int x1, int y1, int x2, int y2, Rect* r) {
+  ws().changed_flag = 0;
+  WindowSlot* w = live_slot(slot);
+  if (!w || slot == 0 || w->descriptor->hidden) return nullptr;
+  *r = map_rect(*w->descriptor, x1, y1, x2, y2);
+  return w;
+}
+
 // Places the window into the stack of map cell i below its owner; false when
 // the links are inconsistent.
 bool insert_below_owner(uint16_t slot, WindowSlot& w, int i) {
@@ -225,11 +235,9 @@ bool shadow_rule(int col, int row) {
 
 int take_off_screen(int slot, int x1, int y1, int x2, int y2, bool paint) {
   WindowState& st = ws();
-  st.changed_flag = 0;
-  WindowSlot* w = live_slot(slot);
-  if (!w || slot == 0 || w->descriptor->hidden) return 0;
-  Rect r = map_rect(*w->descriptor, x1, y1, x2, y2);
-  if (r.empty()) return 0;
+  Rect r;
+  WindowSlot* w = change_target(slot, x1, y1, x2, y2, &r);
+  if (!w || r.empty()) return 0;
   Rect changed;
   for (int row = r.y1; row <= r.y2; ++row)
     for (int col = r.x1; col <= r.x2; ++col) {
@@ -261,10 +269,9 @@ int take_window_off(int slot, bool paint) {
 
 int put_on_screen(int slot, int x1, int y1, int x2, int y2, bool paint) {
   WindowState& st = ws();
-  st.changed_flag = 0;
-  WindowSlot* w = live_slot(slot);
-  if (!w || slot == 0 || w->descriptor->hidden) return 0;
-  Rect r = map_rect(*w->descriptor, x1, y1, x2, y2);
+  Rect r;
+  WindowSlot* w = change_target(slot, x1, y1, x2, y2, &r);
+  if (!w) return 0;
   w->descriptor->flags &= ~uint32_t(kFlagOffScreen);
   if (r.empty()) return 0;
   Rect changed;

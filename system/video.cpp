@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include <unistd.h>
 
@@ -22,6 +23,7 @@
 #include "platform/screen.h"
 #include "system/screen_compose.h"
 #include "system/system_state.h"
+#include "system/video_directory.h"
 #include "system/window.h"
 #include "system/window_kinds.h"
 
@@ -85,11 +87,27 @@ int select_display_driver() {
   WindowState& w = ws();
   int n = display_driver_number(w.display_type, w.driver_variant, w.screen_lines_code);
   if (n < 0) return 1;
-  if (n != w.current_driver) load_display_driver(n);
+  if (n != w.current_driver && load_display_driver(n) != 0) return 1;
   return 0;
 }
 
-void load_display_driver(int n) { ws().current_driver = uint8_t(n); }
+int load_display_driver(int n) {
+  const CnfTables& cnf = system_state().cnf;
+  uint32_t offset = 0, size = 0;
+  if (cnf.fd >= 0 && cnf_entry_location(5, &offset, &size)) {
+    std::vector<uint8_t> entry(size);
+    if (pread(cnf.fd, entry.data(), size, off_t(offset)) != ssize_t(size)) {
+      platform::console_line("the screen-driver directory cannot be read");
+      return -1;
+    }
+    if (platform::Status st = video_check_driver_directory(entry.data(), size, ws().display_type, n); !st.ok()) {
+      platform::console_line(st.what);
+      return -1;
+    }
+  }
+  ws().current_driver = uint8_t(n);
+  return 0;
+}
 
 int display_driver_set_mode(int mode) {
   if (mode != 0 && mode != 3) return -1;
@@ -219,6 +237,16 @@ int video_open_backend() {
     return -1;
   }
   return 0;
+}
+
+void video_restore_screen(bool clear) {
+  if (clear) {
+    for (int r = 0; r < ws().screen_rows; ++r) fill_screen_run_safe(0, r, 7, ' ', ws().screen_cols);
+    set_cursor_shape(3);
+    set_screen_cursor(0, 0);
+  }
+  platform::screen_present();
+  platform::screen_close();
 }
 
 }  // namespace sys

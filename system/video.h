@@ -18,9 +18,11 @@ int display_driver_load();
 // Chooses the driver for the adapter and the configuration bytes 0 and 1 and
 // loads it when it differs from the loaded one. 0, or 1 for no driver.
 int select_display_driver();
-// Records driver n as loaded. Nothing is read or run: the device offers the
-// driver's operations itself.
-void load_display_driver(int n);
+// Records driver n as loaded after checking the shape of the resource
+// file's driver directory (when the file is open); nothing is loaded or run,
+// the device offers the driver's operations itself. 0, or -1 after telling
+// why the directory is refused.
+int load_display_driver(int n);
 // Mode 0 (25 lines) or 3 (50 lines); the same mode does nothing; another
 // value answers -1 and changes nothing.
 int display_driver_set_mode(int mode);
@@ -52,5 +54,9 @@ void set_kind_bar_characters();
 // it, the terminal when standard output is one. Answers 0, or -1 after
 // telling why the terminal could not be used (the headless back end is on).
 int video_open_backend();
+// At exit: with clear, every row blank in attribute 7, the underline cursor
+// at (0, 0); then the last changes are shown and the back end is closed
+// (the terminal gets its own screen back).
+void video_restore_screen(bool clear);
 
 }  // namespace sys

@@ -199,6 +199,11 @@ bool build_desktop(WindowSlot& s, int* col, int* row, int width, int height, con
                        script);
 }
 
+// The top desktop window may have to be left before an image window opens.
+void leave_top_for_image() {
+  if (ws().hooks.leave_top_window_for_image) ws().hooks.leave_top_window_for_image();
+}
+
 void fill_all(WindowSlot& s, uint8_t attr) {
   std::fill(s.chars.begin(), s.chars.end(), ' ');
   std::fill(s.attrs.begin(), s.attrs.end(), attr);
@@ -317,7 +322,8 @@ int16_t create_window_in_slot(int slot, int col, int row, int width, int height,
   WindowState& st = ws();
   if (slot == -1) slot = alloc_window_slot();
   WindowSlot* s = window_slot(slot);
-  if (!s) return -1;
+  // A given slot must be free or a placeholder: a live window's links would be lost.
+  if (!s || (s->slot_id != -1 && !s->pseudo) || slot < kFirstUserSlot) return -1;
   s->level = uint8_t(level);
   s->pseudo = 0;
   s->descriptor = std::make_unique<WindowDescriptor>();
@@ -405,6 +411,15 @@ int16_t create_window_from_attributes(const WindowAttributes& a, uint32_t given_
   d.a.canvaswidth = int16_t(kind == kKindScript && framed ? a.canvaswidth + 2 : a.canvaswidth);
   d.a.canvasheight = int16_t(kind == kKindScript && framed ? a.canvasheight + 2 : a.canvasheight);
   set_sizes(d, width, height);
+  // The buffers hold the whole canvas; a canvas past what they can hold is refused.
+  int stride = std::max<int>(d.a.canvaswidth, st.screen_cols), rows = std::max<int>(d.a.canvasheight, st.screen_rows);
+  if (stride != d.stride || rows != d.buffer_rows) {
+    if (!alloc_buffers(s, stride, rows, kind == kKindScript)) {
+      destroy_window_slot(slot, true);
+      settle_after_destroy(true);
+      return -1;
+    }
+  }
   if (kind == kKindScript) {
     d.hscroll_range = d.a.canvaswidth > width ? d.a.canvaswidth - width + 1 : 1;
     d.vscroll_range = d.a.canvasheight > height ? d.a.canvasheight - height + 1 : 1;
@@ -426,6 +441,7 @@ int16_t create_script_window(const WindowAttributes& a, uint32_t given_mask) {
 
 int16_t open_image_window(const char* title, bool real) {
   if (!real) return alloc_pseudo_slot();
+  leave_top_for_image();
   return create_window(-1, -1, 0, 0, 0, 0, kKindTable, 0, title, "", true);
 }
 int16_t create_editor_window(const char* title) { return create_window(-1, -1, 0, 0, 0, 0, kKindEditor, 0, title, "", true); }
@@ -433,18 +449,21 @@ int16_t open_editor_window_at(int col, int row, int inner_width, int inner_heigh
   return create_window(col, row, inner_width + 2, inner_height + 2, 0, 0, kKindEditor, 0, title, "", true);
 }
 int16_t create_structure_window(const char* title) {
+  leave_top_for_image();
   return create_window(-1, -1, 0, 0, 0, 0, kKindStructure, 0, title, "", true);
 }
 int16_t create_preview_window(const char* title, const char* bottom_text) {
   return create_window(-1, -1, 0, 0, 0, 0, kKindPreview, 0, title, bottom_text, true);
 }
 int16_t create_second_form_window(const char* title, const char* bottom_text) {
+  leave_top_for_image();
   return create_window(-1, -1, 0, 0, 0, 0, kKindSecondForm, 0, title, bottom_text, true);
 }
 
 int16_t create_query_window(const char* title) {
   WindowState& st = ws();
   int h = st.kinds[kKindQuery & 15].b[kKbDefaultHeight];
+  leave_top_for_image();
   int16_t s = create_window(0, 1 + (st.query_form_count % 4) * h, 0, 0, 0, 0, kKindQuery, 0, title, "", true);
   if (s >= 0) st.query_form_count++;
   return s;

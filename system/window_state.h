@@ -15,6 +15,7 @@ struct WindowHooks {
   int (*window_switch_allowed)(int16_t slot);        // switching rules; null: always allowed
   void (*draw_frame)(int16_t slot);                  // frame painter; null: frames are not drawn
   void (*beep)();                                    // a refused switch; null: silent
+  void (*leave_top_window_for_image)();              // before table, structure, query, second-form windows
 };
 
 struct WindowState {

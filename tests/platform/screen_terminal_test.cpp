@@ -71,6 +71,7 @@ struct PaneCase {
   const char* name;
   int width, height;
   std::vector<std::pair<int, std::string>> want;  // row, the row's text up to its last non-blank
+  std::vector<std::pair<int, std::string>> sgr;   // row, how its first cell's colours are sent
 };
 
 std::string rtrim(std::string s) {
@@ -82,9 +83,12 @@ TEST(ScreenTerminal, ShowsTheScreenInTmux) {
   if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
   const PaneCase cases[] = {
       {"large pane", 100, 30,
-       {{0, "╔══╗"}, {1, "DUvuvav screen"}, {2, "▒▒▒▒▒▒▒▒▒▒"}, {24, std::string(70, ' ') + "last row"}}},
+       {{0, "╔══╗"}, {1, "DUvuvav screen"}, {2, "▒▒▒▒▒▒▒▒▒▒"}, {24, std::string(70, ' ') + "last row"}},
+       // 0x1F bright white on blue, 0x4E bright yellow on red, 0x17 white on blue
+       {{0, "\x1b[97m\x1b[44m"}, {1, "\x1b[93m\x1b[41m"}, {2, "\x1b[37m\x1b[44m"}}},
       {"pane too small", 60, 20,
-       {{0, "╔══╗"}, {1, "DUvuvav screen"}, {19, "terminal is 60 x 20, the screen needs 80 x 25"}}},
+       {{0, "╔══╗"}, {1, "DUvuvav screen"}, {19, "terminal is 60 x 20, the screen needs 80 x 25"}},
+       {}},
   };
   char self[4096];
   ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
@@ -104,6 +108,9 @@ TEST(ScreenTerminal, ShowsTheScreenInTmux) {
     fs::path pane = dir.path() / "pane.txt";
     std::string capture = "LC_ALL=C.UTF-8 tmux -u -L " + sock + " capture-pane -p -t t > " + pane.string();
     int captured = std::system(capture.c_str());
+    fs::path coloured = dir.path() / "pane_sgr.txt";
+    std::string capture_sgr = "LC_ALL=C.UTF-8 tmux -u -L " + sock + " capture-pane -e -p -t t > " + coloured.string();
+    captured |= std::system(capture_sgr.c_str());
     std::ofstream(dir.path() / "done") << "1";
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     std::system(("tmux -L " + sock + " kill-server >/dev/null 2>&1").c_str());
@@ -113,6 +120,11 @@ TEST(ScreenTerminal, ShowsTheScreenInTmux) {
     for (const auto& [row, text] : c.want) {
       ASSERT_LT(size_t(row), rows.size());
       EXPECT_EQ(rtrim(rows[size_t(row)]), text) << "row " << row;
+    }
+    std::vector<std::string> sgr_rows = lines_of(read_file(coloured));
+    for (const auto& [row, prefix] : c.sgr) {
+      ASSERT_LT(size_t(row), sgr_rows.size());
+      EXPECT_EQ(sgr_rows[size_t(row)].rfind(prefix, 0), 0u) << "row " << row << " colours";
     }
   }
 }

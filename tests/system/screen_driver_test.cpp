@@ -2,6 +2,14 @@
 // the 25/50-line toggle and the kind table's scaling to the screen size.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <utility>
+#include <vector>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include "system/video_directory.h"
 #include "system/window_kinds.h"
 #include "tests/system/window_fixture.h"
 
@@ -206,6 +214,141 @@ TEST(CursorShape, DeviceToldOnlyOnAChange) {
   sys::cursor_off();
   EXPECT_FALSE(platform::screen_cursor_visible(scr()));
   EXPECT_EQ(ws().text_cursor_shape, -1);
+}
+
+}  // namespace
+
+namespace {
+
+// A directory entry with the information block at offset info4 x 4, five
+// block sizes and driver records (offset from byte 788, length).
+std::vector<uint8_t> directory(unsigned info4, std::initializer_list<unsigned> sizes,
+                               std::initializer_list<std::pair<uint32_t, uint16_t>> records, size_t code_bytes) {
+  std::vector<uint8_t> e(sys::kDriverCodeBase + code_bytes, 0);
+  auto put16 = [&](size_t at, unsigned v) {
+    e[at] = uint8_t(v);
+    e[at + 1] = uint8_t(v >> 8);
+  };
+  put16(0, info4);
+  size_t i = 0;
+  for (unsigned s : sizes) put16(4 + 2 * i++, s);
+  i = 0;
+  for (auto [off, len] : records) {
+    size_t at = sys::kDriverRecordBase + 6 * i++;
+    put16(at, off & 0xFFFF);
+    put16(at + 2, off >> 16);
+    put16(at + 4, len);
+  }
+  return e;
+}
+
+struct DirCase {
+  const char* name;
+  std::vector<uint8_t> entry;
+  int adapter, driver;
+  const char* want;  // nullptr: accepted
+};
+
+TEST(DriverDirectory, ShapeCheck) {
+  const auto good = directory(8, {4096, 2000, 3000, 1500, 1200}, {{0, 1000}, {1000, 1000}, {2000, 1400}}, 3400);
+  const DirCase cases[] = {
+      {"VGA driver 1", good, 6, 1, nullptr},
+      {"last driver fits the VGA block", good, 6, 2, nullptr},
+      {"short directory", std::vector<uint8_t>(good.begin(), good.begin() + 787), 6, 0,
+       "screen-driver directory is short"},
+      {"driver past the directory", good, 6, sys::kDriverRecordCount, "screen-driver number past the directory"},
+      {"negative driver", good, 6, -1, "screen-driver number past the directory"},
+      {"empty record", good, 6, 3, "screen driver is empty"},
+      {"code past the entry", directory(8, {4096, 0, 0, 0, 0}, {{10, 1000}}, 1000), 6, 0,
+       "screen driver lies past the entry"},
+      {"huge offset", directory(8, {4096, 0, 0, 0, 0}, {{0xFFFFFFF0u, 0xFFFF}}, 10), 6, 0,
+       "screen driver lies past the entry"},
+      {"MDA block is the fifth size", good, 1, 2, "screen driver exceeds its block size"},
+      {"Hercules block is the fourth size", good, 3, 2, nullptr},
+      {"CGA block is the third size", good, 2, 2, nullptr},
+      {"EGA takes the larger of the second and third", good, 5, 2, nullptr},
+      {"no adapter has no block", good, 0, 0, "screen driver exceeds its block size"},
+      {"information block past the driver", directory(250, {4096, 0, 0, 0, 0}, {{0, 1000}}, 1000), 6, 0,
+       "screen-driver information block lies past the driver"},
+      {"information block just fits", directory(243, {4096, 0, 0, 0, 0}, {{0, 1000}}, 1000), 6, 0, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::Status st = sys::video_check_driver_directory(c.entry.data(), c.entry.size(), c.adapter, c.driver);
+    if (!c.want) {
+      EXPECT_TRUE(st.ok()) << st.what;
+    } else {
+      EXPECT_STREQ(st.what, c.want);
+    }
+  }
+}
+
+TEST(DriverDirectory, BlockSizeByAdapter) {
+  const auto e = directory(0, {100, 200, 300, 400, 500}, {}, 0);
+  struct BlockCase {
+    int adapter;
+    unsigned want;
+  };
+  for (BlockCase c : {BlockCase{1, 500}, BlockCase{2, 300}, BlockCase{3, 400}, BlockCase{4, 300}, BlockCase{5, 300},
+                      BlockCase{6, 300}, BlockCase{7, 300}, BlockCase{0, 0}}) {
+    SCOPED_TRACE(c.adapter);
+    EXPECT_EQ(sys::driver_block_size(e.data(), c.adapter), c.want);
+  }
+  const auto ega = directory(0, {100, 900, 300, 400, 500}, {}, 0);
+  EXPECT_EQ(sys::driver_block_size(ega.data(), 5), 900u);
+  EXPECT_EQ(sys::driver_block_size(ega.data(), 6), 900u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(VideoBackend, ChosenByTheEnvironment) {
+  struct EnvCase {
+    const char* value;  // nullptr: unset
+    const char* want;
+    int result;
+  };
+  const bool tty = isatty(1);
+  const EnvCase cases[] = {
+      {"headless", "headless", 0},
+      {"HeadLess", "headless", 0},
+      {"bogus", "headless", 0},
+      {nullptr, tty ? "terminal" : "headless", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value ? c.value : "unset");
+    window_test::start_kernel(5);
+    if (c.value) setenv("DUVSCREEN", c.value, 1);
+    else unsetenv("DUVSCREEN");
+    EXPECT_EQ(sys::video_open_backend(), c.result);
+    ASSERT_NE(platform::platform_state().screen.backend, nullptr);
+    EXPECT_STREQ(platform::platform_state().screen.backend->name, c.want);
+    sys::video_restore_screen(false);
+  }
+  unsetenv("DUVSCREEN");
+  if (!tty) {
+    window_test::start_kernel(5);
+    setenv("DUVSCREEN", "terminal", 1);
+    EXPECT_EQ(sys::video_open_backend(), -1) << "no terminal: told, and the headless back end is on";
+    EXPECT_STREQ(platform::platform_state().screen.backend->name, "headless");
+    unsetenv("DUVSCREEN");
+  }
+}
+
+TEST(VideoBackend, RestoreClearsAndCloses) {
+  window_test::start_kernel(5);
+  ASSERT_TRUE(platform::screen_open(platform::screen_headless_backend()).ok());
+  ASSERT_EQ(platform::screen_char_at(window_test::scr(), 10, 10), window_test::ws().desktop_char);
+  sys::video_restore_screen(true);
+  for (int r = 0; r < 25; ++r)
+    for (int c = 0; c < 80; ++c) {
+      ASSERT_EQ(platform::screen_char_at(window_test::scr(), c, r), ' ');
+      ASSERT_EQ(platform::screen_attr_at(window_test::scr(), c, r), 7);
+    }
+  EXPECT_EQ(window_test::scr().cursor_col, 0);
+  EXPECT_EQ(window_test::scr().cursor_start, 6);
+  EXPECT_EQ(platform::platform_state().screen.backend, nullptr);
 }
 
 }  // namespace

@@ -250,6 +250,19 @@ TEST(WindowBuild, OptionsOnlySwitchOffWhatTheKindGives) {
   EXPECT_EQ(desc(m).a.canresize, 0);
 }
 
+TEST(WindowBuild, GivenSlotMustBeFreeOrAPlaceholder) {
+  start_kernel(10);
+  int16_t q = make('Q', 2, 2, 40, 8);
+  EXPECT_EQ(sys::create_window_in(q, 5, 5, 40, 8, 0, 0, 'Q', 0, "again", "", true), -1);
+  EXPECT_EQ(std::string(desc(q).a.title), " w ");
+  EXPECT_EQ(sys::create_window_in(1, 5, 5, 40, 8, 0, 0, 'Q', 0, "fixed", "", true), -1);
+  int16_t p = sys::open_image_window("p", false);
+  EXPECT_EQ(sys::create_window_in(p, 5, 5, 40, 8, 0, 0, 'Q', 0, "real", "", true), p);
+  EXPECT_EQ(ws().slots[size_t(p)].pseudo, 0);
+  EXPECT_EQ(sys::compose_owner(6, 6), p);
+  EXPECT_EQ(sys::create_window_in(25, 5, 5, 40, 8, 0, 0, 'Q', 0, "free", "", true), 25);
+}
+
 TEST(WindowBuild, MessageBoxHoldsItsText) {
   start_kernel(10);
   int16_t m = sys::create_window(10, 10, 12, 1, 0, 0, '&', 1, "whole text", "wrapped", true);
@@ -289,6 +302,23 @@ TEST(ScriptWindowFromAttributes, LargerCanvasGivesScrollBars) {
   EXPECT_EQ(desc(w).hscroll_range, 102 - 30 + 1);
   EXPECT_TRUE(desc(w).flags & sys::kFlagHScroll);
   EXPECT_TRUE(desc(w).flags & sys::kFlagVScroll);
+  EXPECT_EQ(desc(w).stride, 102) << "the buffers hold the whole canvas";
+  EXPECT_EQ(desc(w).buffer_rows, 42);
+  EXPECT_EQ(ws().slots[size_t(w)].canvas_chars.size(), size_t(102 * 42));
+}
+
+TEST(ScriptWindowFromAttributes, CanvasPastTheBufferLimitIsRefused) {
+  start_kernel(10);
+  sys::WindowAttributes a;
+  a.hasframe = 1, a.canvas = 1, a.echo = 1, a.style = 0x1F;
+  a.canvaswidth = 254, a.canvasheight = 20, a.width = 30, a.height = 10, a.origincol = 0, a.originrow = 1;
+  int16_t w = sys::create_script_window(a, sys::kGivenWidth | sys::kGivenHeight);
+  EXPECT_EQ(w, -1) << "254 + 2 frame cells do not fit a byte";
+  EXPECT_EQ(ws().slots[9].slot_id, -1);
+  EXPECT_EQ(sys::compose_owner(5, 5), 0);
+  EXPECT_EQ(platform::screen_char_at(scr(), 5, 5), ws().desktop_char);
+  a.canvaswidth = 253;
+  EXPECT_GE(sys::create_script_window(a, sys::kGivenWidth | sys::kGivenHeight), 0);
 }
 
 TEST(FormWindow, LinksBothWaysAndDestructionRules) {
@@ -389,6 +419,34 @@ TEST(FillWindowRect, InclusiveRectanglesAndScriptCanvases) {
   const sys::WindowSlot& su = ws().slots[size_t(u)];
   EXPECT_EQ(su.canvas_chars.back(), 'u');
   EXPECT_EQ(su.canvas_attrs.front(), 0x3C);
+}
+
+int g_leaves = 0;
+void count_leave() { ++g_leaves; }
+
+TEST(ImageWindows, TheTopWindowIsLeftFirst) {
+  struct LeaveCase {
+    const char* name;
+    int16_t (*open)();
+    int want;
+  };
+  const LeaveCase cases[] = {
+      {"table", [] { return sys::open_image_window("t", true); }, 1},
+      {"placeholder", [] { return sys::open_image_window("t", false); }, 0},
+      {"structure", [] { return sys::create_structure_window("s"); }, 1},
+      {"query", [] { return sys::create_query_window("q"); }, 1},
+      {"second form", [] { return sys::create_second_form_window("w", ""); }, 1},
+      {"editor", [] { return sys::create_editor_window("e"); }, 0},
+      {"preview", [] { return sys::create_preview_window("p", ""); }, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    start_kernel(10);
+    ws().hooks.leave_top_window_for_image = count_leave;
+    g_leaves = 0;
+    EXPECT_GE(c.open(), 0);
+    EXPECT_EQ(g_leaves, c.want);
+  }
 }
 
 TEST(QueryWindow, PlacedByTheQueryFormCount) {

@@ -332,3 +332,36 @@ TEST_F(Kernel, CountsListsAndQueries) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Kernel, OperationsOnMissingSlotsChangeNothing) {
+  int16_t q = make('Q', 1, 1, 40, 10);
+  int16_t free_slot = 20;
+  std::vector<uint16_t> owners = ws().owner_map;
+  std::vector<int16_t> order = ws().z_order;
+  for (int bad : {-5, -1, int(free_slot), 9999}) {
+    SCOPED_TRACE(bad);
+    sys::raise_window(bad, true);
+    sys::raise_window_in_layer(bad, true);
+    sys::make_window_floating(bad);
+    sys::make_window_fixed(bad);
+    EXPECT_EQ(sys::blank_and_hide_window(bad), -1);
+    EXPECT_EQ(sys::unhide_window(bad), -1);
+    EXPECT_EQ(sys::hide_window(bad), -1);
+    EXPECT_EQ(sys::take_window_off(bad, true), 0);
+    EXPECT_EQ(sys::put_window_on(bad, true), 0);
+    sys::destroy_window(bad, true);
+    sys::destroy_window_slot(bad, true);
+    sys::refresh_window_rect(bad, 0, 0, 5, 5);
+    sys::repaint_window_edges(bad);
+    sys::fill_window_rect(bad, 0, 0, 5, 5, 7, 'x');
+    EXPECT_EQ(sys::window_fully_visible(bad), 0);
+    EXPECT_EQ(sys::flagged_window_below(bad), -1);
+  }
+  EXPECT_EQ(ws().owner_map, owners);
+  EXPECT_EQ(ws().z_order, order);
+  EXPECT_EQ(sys::top_window(), q);
+}
+
+}  // namespace
