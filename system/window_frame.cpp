@@ -400,41 +400,37 @@ void set_bottom(int slot, Bottom which, const char* text) {
   if (refresh) refresh_frame_cells(slot, p.col, p.col + p.len - 1, d.a.height - 1);
 }
 
-// Moves a scroll mark: the bar character back at the old place, the mark at the new.
+// Moves a scroll mark. The bar is redrawn in the buffer, since the range may
+// have changed since the old mark was drawn; only the cell that held the old
+// mark and the new mark's cell go to the screen.
 void move_mark(int slot, bool vertical, int pos) {
   WindowSlot* s = drawable_slot(slot);
   if (!s) return;
   WindowDescriptor& d = *s->descriptor;
   int32_t& stored = vertical ? d.a.ScrollRow : d.a.ScrollCol;
-  bool shown = d.a.hasframe && (vertical ? (vbar_shown(slot, *s) || d.kind == kKindStructure) : hbar_shown(*s));
-  if (!shown) {
-    stored = pos;
-    return;
-  }
-  int w = d.a.width, h = d.a.height, start = hbar_start(d);
-  int bar_x = d.kind == kKindStructure ? kStructureDivider : w - 1;
-  if (vertical && d.kind == kKindStructure) {
-    stored = pos;
-    if (s->frame_active) draw_vbar(*s, bar_x);
+  stored = pos;
+  bool structure = vertical && d.kind == kKindStructure;
+  bool shown = d.a.hasframe && (structure ? s->frame_active != 0 : vertical ? vbar_shown(slot, *s) : hbar_shown(*s));
+  if (!shown) return;
+  int w = d.a.width, h = d.a.height;
+  int bar_x = structure ? kStructureDivider : w - 1;
+  uint8_t mark = frame_char(kFcMark);
+  auto cell = [&](int i) { return size_t(vertical ? i : h - 1) * size_t(d.stride) + size_t(vertical ? bar_x : i); };
+  int first = vertical ? 2 : hbar_start(d) + 1, last = vertical ? h - 3 : w - 4;
+  int old_at = -1;
+  for (int i = first; i <= last; ++i)
+    if (s->chars[cell(i)] == mark) old_at = i;
+  if (vertical) draw_vbar(*s, bar_x);
+  else draw_hbar(*s);
+  if (structure) {
     refresh_window_rect(slot, bar_x, 1, bar_x, h - 2);
     return;
   }
-  uint8_t bar = kind_info(d.kind).b[vertical ? kKbVBar : kKbHBar];
-  int old_at = vertical ? vscroll_mark_row(h, d.vscroll_range, stored) : hscroll_mark_col(w, start, d.hscroll_range, stored);
-  stored = pos;
-  int new_at = vertical ? vscroll_mark_row(h, d.vscroll_range, pos) : hscroll_mark_col(w, start, d.hscroll_range, pos);
-  bool no_mark = vertical && d.kind == kKindTable && d.vscroll_range < 2;
-  if (vertical) {
-    put(*s, bar_x, old_at, bar, d.colours[3]);
-    if (!no_mark) put(*s, bar_x, new_at, frame_char(kFcMark), d.colours[4]);
-    repaint_window_cell(slot, d.a.origincol + bar_x, d.a.originrow + old_at);
-    repaint_window_cell(slot, d.a.origincol + bar_x, d.a.originrow + new_at);
-  } else {
-    put(*s, old_at, h - 1, bar, d.colours[3]);
-    put(*s, new_at, h - 1, frame_char(kFcMark), d.colours[4]);
-    repaint_window_cell(slot, d.a.origincol + old_at, d.a.originrow + h - 1);
-    repaint_window_cell(slot, d.a.origincol + new_at, d.a.originrow + h - 1);
-  }
+  for (int i = first; i <= last; ++i)
+    if (i == old_at || s->chars[cell(i)] == mark) {
+      int x = vertical ? bar_x : i, y = vertical ? i : h - 1;
+      repaint_window_cell(slot, d.a.origincol + x, d.a.originrow + y);
+    }
 }
 
 }  // namespace
