@@ -451,7 +451,9 @@ void make_window_fixed(int slot) {
   if (!d || !d->a.floating || !(d->kind == kKindScript || d->kind == kKindDialog) || !in_order(slot)) return;
   WindowSlot* s = slot_of(slot);
   s->frame_active = 1;
-  take_window_off(slot, false);
+  // The window goes down in the order: what it uncovers must be painted now,
+  // the put-on below will not cover it again.
+  take_window_off(slot, true);
   d->a.floating = 0;
   Stack from;
   if (stack_for_pos(s->z_pos, &from)) stack_remove(from, s->z_pos);

@@ -45,6 +45,19 @@ std::vector<std::string> lines_of(const std::string& text) {
   return out;
 }
 
+// The screen both sides draw: the child in the pane, the parent in memory.
+void draw_sample(platform::CellScreen& s) {
+  platform::screen_set_mode(s, 0);
+  platform::screen_write_text(s, 0, 0, 0x1F, "\xC9\xCD\xCD\xBB");
+  platform::screen_write_text(s, 0, 1, 0x4E, "Duvuvav screen");
+  platform::screen_fill(s, 0, 2, 0x17, 0xB1, 10);
+  for (int ch = 0x20; ch < 0x100; ++ch)  // every printable code, the box and shade set among them
+    platform::screen_put_cell(s, (ch - 0x20) % 80, 5 + (ch - 0x20) / 80, uint8_t(ch), 0x07);
+  platform::screen_write_text(s, 70, 24, 0x70, "last row");
+}
+
+void change_sample(platform::CellScreen& s) { platform::screen_put_cell(s, 1, 1, 'U', 0x4E); }
+
 // Runs only inside the pane that ShowsTheScreen opens.
 TEST(ScreenTerminalChild, DrawsAndWaits) {
   const char* dir = std::getenv("DUV_TMUX_CHILD");
@@ -52,14 +65,10 @@ TEST(ScreenTerminalChild, DrawsAndWaits) {
   platform::platform_reset_for_tests();
   ASSERT_TRUE(platform::screen_open(platform::screen_terminal_backend()).ok());
   platform::CellScreen& s = platform::screen();
-  platform::screen_set_mode(s, 0);
-  platform::screen_write_text(s, 0, 0, 0x1F, "\xC9\xCD\xCD\xBB");
-  platform::screen_write_text(s, 0, 1, 0x4E, "Duvuvav screen");
-  platform::screen_fill(s, 0, 2, 0x17, 0xB1, 10);
-  platform::screen_write_text(s, 70, 24, 0x70, "last row");
+  draw_sample(s);
   platform::screen_present();
   // A second present sends only the changed cell.
-  platform::screen_put_cell(s, 1, 1, 'U', 0x4E);
+  change_sample(s);
   platform::screen_place_cursor(s, 5, 3);
   platform::screen_present();
   std::ofstream(fs::path(dir) / "ready") << "1";
@@ -120,6 +129,16 @@ TEST(ScreenTerminal, ShowsTheScreenInTmux) {
     for (const auto& [row, text] : c.want) {
       ASSERT_LT(size_t(row), rows.size());
       EXPECT_EQ(rtrim(rows[size_t(row)]), text) << "row " << row;
+    }
+    if (c.width >= 80 && c.height >= 25) {  // the whole screen, cell by cell
+      platform::CellScreen same;
+      draw_sample(same);
+      change_sample(same);
+      std::vector<std::string> want = lines_of(platform::screen_dump_text(same));
+      for (size_t row = 0; row < want.size(); ++row) {
+        ASSERT_LT(row, rows.size());
+        EXPECT_EQ(rtrim(rows[row]), rtrim(want[row])) << "row " << row;
+      }
     }
     std::vector<std::string> sgr_rows = lines_of(read_file(coloured));
     for (const auto& [row, prefix] : c.sgr) {

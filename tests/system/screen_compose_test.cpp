@@ -257,12 +257,13 @@ bool brute_shadow(int col, int row) {
 // Compares the maps and the screen with the brute-force composition; answers
 // the first difference found, or "".
 std::string composition_difference() {
-  for (int row = -1; row < 25; ++row)
+  const int rows = ws().screen_rows;
+  for (int row = -1; row < rows; ++row)
     for (int col = -2; col < 80; ++col)
       if (sys::compose_owner(col, row) != brute_owner(col, row))
         return "owner of " + std::to_string(col) + "," + std::to_string(row) + " is " +
                std::to_string(sys::compose_owner(col, row)) + ", topmost is " + std::to_string(brute_owner(col, row));
-  for (int row = 0; row < 25; ++row)
+  for (int row = 0; row < rows; ++row)
     for (int col = 0; col < 80; ++col) {
       bool want = brute_shadow(col, row);
       if (sys::compose_shadow_at(col, row) != want)
@@ -310,9 +311,10 @@ TEST(ComposeProperty, RandomSequencesMatchTheBruteForceComposition) {
   start_kernel(40);
   Rng r{std::mt19937(seed)};
   std::vector<int16_t> windows;
-  const char* kOps[] = {"create", "raise", "hide", "show", "move", "destroy"};
+  const char* kOps[] = {"create", "raise", "hide", "show", "move", "destroy", "float or fix", "toggle lines"};
   for (int step = 0; step < 700; ++step) {
-    int op = windows.size() < 3 ? 0 : r.in(0, 5);
+    int op = windows.size() < 3 ? 0 : r.in(0, 6);
+    if (r.in(0, 99) == 0) op = 7;
     if (op == 0 && windows.size() > 30) op = 5;
     int16_t w = windows.empty() ? -1 : windows[size_t(r.in(0, int(windows.size()) - 1))];
     switch (op) {
@@ -334,6 +336,11 @@ TEST(ComposeProperty, RandomSequencesMatchTheBruteForceComposition) {
         else sys::destroy_window(w, true);
         windows.erase(std::find(windows.begin(), windows.end(), w));
         break;
+      case 6:
+        if (desc(w).a.floating) sys::make_window_fixed(w);
+        else sys::make_window_floating(w);
+        break;
+      case 7: ASSERT_EQ(sys::toggle_screen_lines(), 0); break;
     }
     std::string diff = composition_difference();
     ASSERT_EQ(diff, "") << "after step " << step << " (" << kOps[op] << " of " << w << ")";

@@ -114,6 +114,17 @@ TEST_F(Kernel, FloatingAndFixedMoveBetweenStacks) {
   EXPECT_EQ(sys::compose_owner(6, 6), u);
 }
 
+TEST_F(Kernel, FixingAFloatingWindowUncoversTheTopLine) {
+  int16_t f = floating_script(5, 0, 20, 6);
+  ASSERT_GE(f, 0);
+  paint_window(f, 'f', 0x2F);
+  ASSERT_EQ(platform::screen_char_at(scr(), 6, 0), 'f') << "floating windows lie above the lines";
+  sys::make_window_fixed(f);
+  EXPECT_EQ(sys::compose_owner(6, 0), 3);
+  EXPECT_EQ(platform::screen_attr_at(scr(), 6, 0), ws().menu_bar_colour) << "the line is painted again";
+  EXPECT_EQ(platform::screen_char_at(scr(), 6, 1), 'f');
+}
+
 TEST_F(Kernel, DestroyingTheTopFloatingScriptActivatesTheNextBelow) {
   int16_t f1 = floating_script(2, 2, 20, 8), f2 = floating_script(30, 2, 20, 8);
   EXPECT_EQ(active(f1), 0);
