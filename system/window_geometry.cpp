@@ -118,7 +118,7 @@ void move_window_core(int slot, int col, int row, bool echo_on, bool paint) {
       if (dr > 0) repaint_screen_rect(ox, oy, ox + w - 1, oy + dr - 1, true);
       if (dr < 0) repaint_screen_rect(ox, oy + h + dr, ox + w - 1, oy + h - 1, true);
       refresh_whole(slot);
-      draw_window_shadow(slot);
+      if (d.a.hasshadow) draw_window_shadow(slot);
     }
   } else {
     take_window_off(slot, paint);
@@ -126,7 +126,7 @@ void move_window_core(int slot, int col, int row, bool echo_on, bool paint) {
     put_window_on(slot, false);
     if (paint) {
       refresh_whole(slot);
-      draw_window_shadow(slot);
+      if (d.a.hasshadow) draw_window_shadow(slot);
     }
   }
   reload_window_contexts(slot);

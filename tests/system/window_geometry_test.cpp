@@ -1,0 +1,205 @@
+// tests/system/window_geometry_test.cpp: moves (what is repainted),
+// resize limits, size normalisation, maximise and restore, and frames off
+// and on.
+#include <gtest/gtest.h>
+
+#include "system/screen_compose.h"
+#include "system/window_canvas.h"
+#include "system/window_geometry.h"
+#include "system/window_write.h"
+#include "tests/system/window_draw_fixture.h"
+
+namespace {
+
+using namespace draw_test;
+using Geometry = draw_test::Drawing;
+
+int g_relayouts = 0;
+int g_last_inner_w = 0, g_last_inner_h = 0;
+void count_relayout(int16_t, int w, int h) {
+  ++g_relayouts;
+  g_last_inner_w = w, g_last_inner_h = h;
+}
+
+int16_t painted_table(int col, int row, int w, int h) {
+  int16_t slot = make_window('Q', col, row, w, h);
+  sys::select_output_window(slot);
+  for (int r = 0; r < h - 2; ++r) sys::output_fill(0, r, 0x1E, 'q', w - 2);
+  return slot;
+}
+
+TEST_F(Geometry, OneColumnMoveRepaintsTheUncoveredColumnAndTheWindow) {
+  int16_t w = painted_table(10, 5, 40, 8);
+  uint64_t before = scr().cells_written;
+  sys::move_window(w, 11, 5);
+  EXPECT_EQ(scr().cells_written - before, uint64_t(8 + 40 * 8));
+  for (int r = 5; r < 13; ++r) EXPECT_EQ(sys::compose_owner(10, r), 0) << r;
+  EXPECT_EQ(screen_rows(10, 7, 1, 1)[0], ":");  // the background's fill again
+  EXPECT_EQ(screen_rows(11, 5, 1, 1)[0], "#");
+  EXPECT_EQ(screen_rows(12, 6, 3, 1)[0], "qqq");
+  EXPECT_EQ(desc(w).a.origincol, 11);
+}
+
+TEST_F(Geometry, DistantMoveRepaintsTheOldPlaceFromBelowAndTheNewFromTheWindow) {
+  int16_t w = painted_table(10, 3, 40, 8);
+  uint64_t before = scr().cells_written;
+  sys::move_window(w, 30, 13);
+  EXPECT_EQ(scr().cells_written - before, uint64_t(2 * 40 * 8));
+  EXPECT_EQ(screen_rows(10, 3, 3, 1)[0], ":::");
+  EXPECT_EQ(screen_rows(30, 13, 1, 1)[0], "#");
+  EXPECT_EQ(screen_rows(31, 14, 3, 1)[0], "qqq");
+  EXPECT_EQ(sys::compose_owner(31, 14), w);
+  EXPECT_EQ(sys::compose_owner(11, 4), 0);
+}
+
+struct ResizeCase {
+  const char* name;
+  int width, height;
+  int want_w, want_h;
+};
+
+TEST_F(Geometry, ResizeIsHeldBetweenTheKindMinimumAndTheBuffers) {
+  const ResizeCase cases[] = {
+      {"below both minimums", 20, 3, 34, 5}, {"five rows", 50, 5, 50, 5},   {"beyond the buffers", 120, 40, 80, 23},
+      {"ordinary", 50, 10, 50, 10},          {"minimum exactly", 34, 5, 34, 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int16_t w = painted_table(0, 1, 40, 8);
+    sys::resize_window(w, c.width, c.height, true, false);
+    const sys::WindowDescriptor& d = desc(w);
+    EXPECT_EQ(d.a.width, c.want_w);
+    EXPECT_EQ(d.a.height, c.want_h);
+    EXPECT_EQ(d.inner_width, c.want_w - 2);
+    EXPECT_EQ(d.inner_height, c.want_h - 2);
+    EXPECT_EQ(d.a.canvaswidth, c.want_w);
+    EXPECT_EQ(buffer_rows(w)[size_t(c.want_h - 1)].back(), '+');  // the frame follows the new size
+    sys::destroy_window(w, false);
+  }
+}
+
+TEST_F(Geometry, ShrinkingTakesTheLeftCellsOffTheScreen) {
+  int16_t w = painted_table(0, 1, 60, 12);
+  sys::resize_window(w, 40, 8, true, false);
+  EXPECT_EQ(sys::compose_owner(50, 5), 0);
+  EXPECT_EQ(sys::compose_owner(20, 10), 0);
+  EXPECT_EQ(sys::compose_owner(39, 8), w);
+  EXPECT_EQ(screen_rows(50, 5, 2, 1)[0], "::");
+}
+
+struct NormalizeCase {
+  const char* name;
+  int width, height;
+  int want_w, want_h, same;
+};
+
+TEST_F(Geometry, NormalisedSizesStayOnTheScreen) {
+  int16_t w = painted_table(0, 1, 40, 8);
+  const NormalizeCase cases[] = {
+      {"fits", 50, 10, 50, 10, 1},        {"too wide", 95, 10, 80, 10, 0}, {"too tall", 50, 24, 50, 23, 0},
+      {"below the minimum", 10, 10, 10, 10, 0}, {"screen size", 80, 23, 80, 23, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int width = c.width, height = c.height;
+    EXPECT_EQ(sys::normalize_window_size(w, &width, &height), c.same);
+    EXPECT_EQ(width, c.want_w);
+    EXPECT_EQ(height, c.want_h);
+  }
+}
+
+TEST_F(Geometry, MaximisingAFullSizeWindowOnlyMovesIt) {
+  sys::draw_state().hooks.relayout_window_images = count_relayout;
+  g_relayouts = 0;
+  int16_t w = painted_table(3, 4, 80, 23);
+  sys::maximize_window(w);
+  const sys::WindowDescriptor& d = desc(w);
+  EXPECT_EQ(d.a.origincol, 0);
+  EXPECT_EQ(d.a.originrow, 1);
+  EXPECT_EQ(d.a.width, 80);
+  EXPECT_EQ(d.a.height, 23);
+  EXPECT_EQ(d.a.maximized, 1);
+  EXPECT_EQ(g_relayouts, 0);
+  EXPECT_EQ(d.saved_col, 3);
+  EXPECT_EQ(d.saved_row, 4);
+}
+
+TEST_F(Geometry, RestoreReturnsTheExactGeometryAndRepaintsTheScreen) {
+  sys::draw_state().hooks.relayout_window_images = count_relayout;
+  g_relayouts = 0;
+  int16_t w = painted_table(10, 5, 40, 8);
+  sys::toggle_window_maximize(w);
+  EXPECT_EQ(desc(w).a.width, 80);
+  EXPECT_EQ(desc(w).a.height, 23);
+  EXPECT_EQ(g_relayouts, 1);
+  EXPECT_EQ(g_last_inner_w, 78);
+  EXPECT_EQ(g_last_inner_h, 21);
+  EXPECT_EQ(screen_rows(75, 1, 3, 1)[0], "[R]");
+  uint64_t before = scr().cells_written;
+  sys::toggle_window_maximize(w);
+  const sys::WindowDescriptor& d = desc(w);
+  EXPECT_EQ(d.a.origincol, 10);
+  EXPECT_EQ(d.a.originrow, 5);
+  EXPECT_EQ(d.a.width, 40);
+  EXPECT_EQ(d.a.height, 8);
+  EXPECT_EQ(d.a.maximized, 0);
+  EXPECT_GE(scr().cells_written - before, uint64_t(80 * 25));
+  EXPECT_EQ(g_relayouts, 2);
+  EXPECT_EQ(sys::compose_owner(60, 10), 0);
+  EXPECT_EQ(screen_rows(10, 5, 1, 1)[0], "#");
+}
+
+int16_t framed_script(int canvas_w, int canvas_h) {
+  sys::WindowAttributes a{};
+  a.canclose = a.canmaximize = a.canmove = a.canresize = a.canvas = a.echo = a.hasframe = 1;
+  a.canvaswidth = int16_t(canvas_w);
+  a.canvasheight = int16_t(canvas_h);
+  a.width = 22, a.height = 7, a.origincol = 5, a.originrow = 3;
+  a.style = 0x1F;
+  int16_t w = sys::create_script_window(a, sys::kGivenWidth | sys::kGivenHeight);
+  sys::select_focus_context(w);
+  return w;
+}
+
+TEST_F(Geometry, FrameOffAndOnKeepsAScriptCanvas) {
+  int16_t w = framed_script(40, 12);
+  sys::focus_write_text(0, 0, 0x1F, "hello", 5);
+  sys::focus_write_text(3, 2, 0x1F, "xyz", 3);
+  EXPECT_EQ(screen_rows(6, 4, 5, 1)[0], "hello");
+  sys::remove_window_frame(w);
+  const sys::WindowDescriptor& d = desc(w);
+  EXPECT_EQ(d.a.hasframe, 0);
+  EXPECT_EQ(d.inner_width, d.a.width);
+  EXPECT_EQ(screen_rows(5, 3, 5, 1)[0], "hello");
+  EXPECT_EQ(screen_rows(8, 5, 3, 1)[0], "xyz");
+  sys::add_window_frame(w);
+  EXPECT_EQ(d.a.hasframe, 1);
+  EXPECT_EQ(d.inner_width, d.a.width - 2);
+  EXPECT_EQ(screen_rows(6, 4, 5, 1)[0], "hello");
+  EXPECT_EQ(screen_rows(9, 6, 3, 1)[0], "xyz");
+  EXPECT_EQ(screen_rows(5, 3, 1, 1)[0], "#");
+}
+
+TEST_F(Geometry, FrameOffOnATableWindowBlanksTheFreedCells) {
+  int16_t w = painted_table(10, 5, 40, 8);
+  sys::remove_window_frame(w);
+  const sys::WindowDescriptor& d = desc(w);
+  EXPECT_EQ(d.a.width, 40);
+  EXPECT_EQ(d.inner_width, 40);
+  std::vector<std::string> rows = buffer_rows(w);
+  EXPECT_EQ(rows[0], std::string(38, 'q') + "  ");
+  EXPECT_EQ(rows[5], std::string(38, 'q') + "  ");
+  EXPECT_EQ(rows[6], std::string(40, ' '));
+  EXPECT_EQ(screen_rows(10, 5, 3, 1)[0], "qqq");
+}
+
+TEST(OverlapMove, CopiesOverlappingBytesBothWays) {
+  char buf[] = "abcdefgh";
+  sys::overlap_move(buf + 2, buf, 5);
+  EXPECT_STREQ(buf, "ababcdeh");
+  char back[] = "abcdefgh";
+  sys::overlap_move(back, back + 3, 4);
+  EXPECT_STREQ(back, "defgefgh");
+}
+
+}  // namespace
