@@ -283,6 +283,15 @@ void focus_write(int col, int row, uint8_t attr, const char* text, int len, bool
   if (size_t(row + f + 1) * size_t(d.stride) > s.canvas_chars.size()) return;
   int first = col < 0 ? -col : 0;
   int c0 = col + first, n = std::min(len - first, cw - c0);
+  bool in_view = row >= d.scroll_row && row < d.scroll_row + d.inner_height && c0 < d.scroll_col + d.inner_width &&
+                 c0 + n > d.scroll_col;
+  // Raised before the write: raising copies the screen into the canvas.
+  if (slot == 1 && desktop_shows() && in_view) {
+    if (dst().canvas_copy_on_raise) raise_canvas();
+    else show_canvas();
+    dst().canvas_state = 1;
+    dst().canvas_displayed = 0;
+  }
   for (int i = 0; i < n; ++i) {
     size_t at = size_t(row + f) * size_t(d.stride) + size_t(c0 + i + f);
     uint8_t ch = text ? uint8_t(text[first + i]) : ' ';
@@ -294,12 +303,6 @@ void focus_write(int col, int row, uint8_t attr, const char* text, int len, bool
   int vx0 = std::max(c0, int(d.scroll_col)), vx1 = std::min(c0 + n, d.scroll_col + d.inner_width);
   if (row < d.scroll_row || row >= d.scroll_row + d.inner_height || vx1 <= vx0) return;
   if (!desktop_shows() && s.z_pos < desktop_level() && d.kind != kKindDialog) return;
-  if (slot == 1 && desktop_shows()) {
-    if (dst().canvas_copy_on_raise) raise_canvas();
-    else show_canvas();
-    dst().canvas_state = 1;
-    dst().canvas_displayed = 0;
-  }
   bool skip[kMaxBufferSide + 2] = {};
   bool any_skip = false;
   if (!canvas_window) {
