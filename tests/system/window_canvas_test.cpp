@@ -15,12 +15,6 @@ namespace {
 using namespace draw_test;
 using Canvas = draw_test::Drawing;
 
-int16_t painted_table(int col, int row, int w, int h, char fill = 'q') {
-  int16_t slot = make_window('Q', col, row, w, h);
-  sys::select_output_window(slot);
-  for (int r = 0; r < h - 2; ++r) sys::output_fill(0, r, 0x1E, uint8_t(fill), w - 2);
-  return slot;
-}
 
 TEST_F(Canvas, StateChangeWaitsForSyncAndABelowWindowDraw) {
   int16_t w = painted_table(10, 5, 40, 8);
@@ -72,17 +66,7 @@ TEST_F(Canvas, FocusWriteToTheDesktopWindowRaisesTheCanvasFirst) {
 }
 
 // A script window over a canvas of 100 x 50, showing 40 x 10.
-int16_t big_script() {
-  sys::WindowAttributes a{};
-  a.canclose = a.canmaximize = a.canmove = a.canresize = a.canvas = a.echo = a.hasframe = 1;
-  a.canvaswidth = 100;
-  a.canvasheight = 50;
-  a.width = 42, a.height = 12, a.origincol = 5, a.originrow = 3;
-  a.style = 0x1F;
-  int16_t w = sys::create_script_window(a, sys::kGivenWidth | sys::kGivenHeight);
-  sys::select_focus_context(w);
-  return w;
-}
+int16_t big_script() { return script_window_at(5, 3, 42, 12, 100, 50); }
 
 struct KeyStep {
   const char* name;

@@ -103,6 +103,36 @@ inline int16_t make_window(uint8_t kind, int col, int row, int w, int h, bool fr
   return sys::create_window_in_slot(-1, col, row, w, h, 0, 0, kind, 0, title, "", framed, shadow, true, true, true);
 }
 
+// A framed 'Q' window made the output window, its interior filled with one character.
+inline int16_t painted_table(int col, int row, int w, int h, char fill = 'q') {
+  int16_t slot = make_window('Q', col, row, w, h);
+  sys::select_output_window(slot);
+  for (int r = 0; r < h - 2; ++r) sys::output_fill(0, r, 0x1E, uint8_t(fill), w - 2);
+  return slot;
+}
+
+// A framed script window over a canvas of canvas_w x canvas_h (inside the
+// frame), made the focus window.
+inline int16_t script_window_at(int col, int row, int w, int h, int canvas_w, int canvas_h) {
+  sys::WindowAttributes a{};
+  a.canclose = a.canmaximize = a.canmove = a.canresize = a.canvas = a.echo = a.hasframe = 1;
+  a.canvaswidth = int16_t(canvas_w);
+  a.canvasheight = int16_t(canvas_h);
+  a.width = int16_t(w), a.height = int16_t(h), a.origincol = int16_t(col), a.originrow = int16_t(row);
+  a.style = 0x1F;
+  int16_t slot = sys::create_script_window(a, sys::kGivenWidth | sys::kGivenHeight);
+  sys::select_focus_context(slot);
+  return slot;
+}
+
+inline void expect_geometry(int slot, int col, int row, int w, int h) {
+  const sys::WindowDescriptor& d = desc(slot);
+  EXPECT_EQ(d.a.origincol, col);
+  EXPECT_EQ(d.a.originrow, row);
+  EXPECT_EQ(d.a.width, w);
+  EXPECT_EQ(d.a.height, h);
+}
+
 class Drawing : public ::testing::Test {
  protected:
   void SetUp() override { start_drawing_kernel(); }

@@ -21,12 +21,6 @@ void count_relayout(int16_t, int w, int h) {
   g_last_inner_w = w, g_last_inner_h = h;
 }
 
-int16_t painted_table(int col, int row, int w, int h) {
-  int16_t slot = make_window('Q', col, row, w, h);
-  sys::select_output_window(slot);
-  for (int r = 0; r < h - 2; ++r) sys::output_fill(0, r, 0x1E, 'q', w - 2);
-  return slot;
-}
 
 TEST_F(Geometry, OneColumnMoveRepaintsTheUncoveredColumnAndTheWindow) {
   int16_t w = painted_table(10, 5, 40, 8);
@@ -114,10 +108,7 @@ TEST_F(Geometry, MaximisingAFullSizeWindowOnlyMovesIt) {
   int16_t w = painted_table(3, 4, 80, 23);
   sys::maximize_window(w);
   const sys::WindowDescriptor& d = desc(w);
-  EXPECT_EQ(d.a.origincol, 0);
-  EXPECT_EQ(d.a.originrow, 1);
-  EXPECT_EQ(d.a.width, 80);
-  EXPECT_EQ(d.a.height, 23);
+  expect_geometry(w, 0, 1, 80, 23);
   EXPECT_EQ(d.a.maximized, 1);
   EXPECT_EQ(g_relayouts, 0);
   EXPECT_EQ(d.saved_col, 3);
@@ -137,32 +128,17 @@ TEST_F(Geometry, RestoreReturnsTheExactGeometryAndRepaintsTheScreen) {
   EXPECT_EQ(screen_rows(75, 1, 3, 1)[0], "[R]");
   uint64_t before = scr().cells_written;
   sys::toggle_window_maximize(w);
-  const sys::WindowDescriptor& d = desc(w);
-  EXPECT_EQ(d.a.origincol, 10);
-  EXPECT_EQ(d.a.originrow, 5);
-  EXPECT_EQ(d.a.width, 40);
-  EXPECT_EQ(d.a.height, 8);
-  EXPECT_EQ(d.a.maximized, 0);
+  expect_geometry(w, 10, 5, 40, 8);
+  EXPECT_EQ(desc(w).a.maximized, 0);
   EXPECT_GE(scr().cells_written - before, uint64_t(80 * 25));
   EXPECT_EQ(g_relayouts, 2);
   EXPECT_EQ(sys::compose_owner(60, 10), 0);
   EXPECT_EQ(screen_rows(10, 5, 1, 1)[0], "#");
 }
 
-int16_t framed_script(int canvas_w, int canvas_h) {
-  sys::WindowAttributes a{};
-  a.canclose = a.canmaximize = a.canmove = a.canresize = a.canvas = a.echo = a.hasframe = 1;
-  a.canvaswidth = int16_t(canvas_w);
-  a.canvasheight = int16_t(canvas_h);
-  a.width = 22, a.height = 7, a.origincol = 5, a.originrow = 3;
-  a.style = 0x1F;
-  int16_t w = sys::create_script_window(a, sys::kGivenWidth | sys::kGivenHeight);
-  sys::select_focus_context(w);
-  return w;
-}
 
 TEST_F(Geometry, FrameOffAndOnKeepsAScriptCanvas) {
-  int16_t w = framed_script(40, 12);
+  int16_t w = script_window_at(5, 3, 22, 7, 40, 12);
   sys::focus_write_text(0, 0, 0x1F, "hello", 5);
   sys::focus_write_text(3, 2, 0x1F, "xyz", 3);
   EXPECT_EQ(screen_rows(6, 4, 5, 1)[0], "hello");

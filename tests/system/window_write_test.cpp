@@ -236,17 +236,7 @@ TEST_F(Writers, LayerRuleLeavesCellsOfOtherLayersAlone) {
 }
 
 // A script window at (5, 3), 22 x 7 framed (view 20 x 5) over a canvas 60 x 20.
-int16_t script_window(int canvas_w = 60, int canvas_h = 20) {
-  sys::WindowAttributes a{};
-  a.canclose = a.canmaximize = a.canmove = a.canresize = a.canvas = a.echo = a.hasframe = 1;
-  a.canvaswidth = int16_t(canvas_w);
-  a.canvasheight = int16_t(canvas_h);
-  a.width = 22, a.height = 7, a.origincol = 5, a.originrow = 3;
-  a.style = 0x1F;
-  int16_t w = sys::create_script_window(a, sys::kGivenWidth | sys::kGivenHeight);
-  sys::select_focus_context(w);
-  return w;
-}
+int16_t script_window(int canvas_w = 60, int canvas_h = 20) { return script_window_at(5, 3, 22, 7, canvas_w, canvas_h); }
 
 TEST_F(Writers, FocusWriteLeftOfAScrolledViewStaysOnTheCanvasOnly) {
   int16_t w = script_window();
@@ -306,14 +296,20 @@ TEST_F(Writers, SnapshotIsPutBackBeforeTheNextWrite) {
   EXPECT_EQ(platform::screen_char_at(scr(), 11, 6), 'n');
 }
 
-TEST_F(Writers, CursorShapeCallsTheDeviceOnlyOnAChange) {
-  sys::set_cursor_shape(4);
-  EXPECT_EQ(scr().cursor_start, 0);
-  scr().cursor_start = 9;  // a second call with the same shape must not reach the device
-  sys::set_cursor_shape(4);
-  EXPECT_EQ(scr().cursor_start, 9);
-  sys::set_cursor_shape(3);
+TEST_F(Writers, WindowCursorShapeIsStoredAndShownAtOnceWhenSomeoneOwnsTheCursor) {
+  int16_t w = script_window();
+  sys::set_window_cursor_shape(3);  // nobody owns the cursor: the shape waits in the window
+  EXPECT_EQ(desc(w).cursor_shape, 3);
+  EXPECT_EQ(sys::focus_window_flag10(), 1);
+  EXPECT_EQ(ds().cursor_owner, 2);  // the focus window is on top: its cursor is placed
   EXPECT_EQ(scr().cursor_start, 6);
+  sys::set_window_cursor_shape(4);
+  EXPECT_EQ(scr().cursor_start, 0);
+  EXPECT_EQ(desc(w).cursor_shape, 4);
+  sys::focus_cursor_on_off(4, true);
+  EXPECT_EQ(sys::focus_window_flag10(), 0);
+  EXPECT_EQ(ds().cursor_owner, 0);
+  EXPECT_FALSE(platform::screen_cursor_visible(scr()));
 }
 
 TEST_F(Writers, OutputCursorNeedsAnOwnedInteriorCell) {
