@@ -40,6 +40,9 @@ void focus_write_chars(int col, int row, const char* text, int len, int line_mod
 // mode 1 (start of a line), 2 (inside) or 3 (end) over `old`.
 uint8_t line_merge_char(uint8_t old, uint8_t ch, int line_mode);
 void reset_line_state();
+// At start-up completion: the line masks and the frame painter the window
+// table calls (system/window_state.h WindowHooks::draw_frame).
+void window_draw_init();
 
 // Screen update control.
 void hold_screen_refresh();

@@ -7,6 +7,7 @@
 #include "platform/screen.h"
 #include "system/video.h"
 #include "system/window_draw_internal.h"
+#include "system/window_frame.h"
 #include "system/window_write.h"
 
 namespace sys {
@@ -57,6 +58,11 @@ void reset_line_state() {
   WindowDrawState& ds = dst();
   std::copy(std::begin(kBoxMasks), std::end(kBoxMasks), ds.box_masks);
   ds.no_refresh_depth = 0;
+}
+
+void window_draw_init() {
+  reset_line_state();
+  wst().hooks.draw_frame = [](int16_t slot) { draw_window_frame(slot); };
 }
 
 void hold_screen_refresh() { ++dst().refresh_hold; }

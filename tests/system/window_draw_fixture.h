@@ -22,8 +22,7 @@ inline sys::WindowDrawState& ds() { return sys::system_state().draw; }
 
 inline void start_drawing_kernel() {
   window_test::start_kernel(20);
-  ws().hooks.draw_frame = [](int16_t slot) { sys::draw_window_frame(slot); };
-  sys::reset_line_state();
+  sys::window_draw_init();
 }
 
 // Box and bar characters as ASCII, so fixtures read like pictures.
