@@ -212,10 +212,12 @@ int normalize_window_size(int slot, int* width, int* height) {
   }
   bool script = d->kind == kKindScript, floating = floating_kind(*d);
   bool big = framed || kind_is_desktop(d->kind);
+  // A script's canvas is what the script sees (inside the frame): the window
+  // is never wider or taller than that plus its frame.
   int frame = framed ? 2 : 0;
   if (w >= min_w) {
     if (script) {
-      w = std::max(std::min(w, d->a.canvaswidth + frame), min_w);
+      w = std::max(std::min(w, d->canvas_inner_width + frame), min_w);
       if (!floating) w = std::min(w, st.screen_cols);
     } else {
       w = std::min(w, big ? st.screen_cols : st.screen_cols - 2);
@@ -223,7 +225,7 @@ int normalize_window_size(int slot, int* width, int* height) {
   }
   if (h >= min_h) {
     if (script) {
-      h = std::max(std::min(h, d->a.canvasheight + frame), min_h);
+      h = std::max(std::min(h, d->canvas_inner_height + frame), min_h);
       if (!floating) h = std::min(h, st.screen_rows - 2);
     } else {
       h = std::min(h, big ? st.screen_rows - 2 : st.screen_rows - 4);

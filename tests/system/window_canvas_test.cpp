@@ -217,3 +217,20 @@ TEST_F(Canvas, EchoIsRefusedForScriptAndNonDesktopWindows) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace draw_test;
+
+TEST_F(Canvas, FocusOnATableWindowCapturesItsViewBeforeTheFirstWrite) {
+  int16_t w = painted_table(10, 5, 40, 8, 'k');
+  sys::select_focus_context(w);
+  sys::focus_write_text(2, 1, 0x1E, "AB", 2);
+  EXPECT_TRUE(desc(w).flags & sys::kFlagCanvasHolds);
+  EXPECT_EQ(desc(w).a.echo, 0);
+  EXPECT_EQ(buffer_rows(w, true)[2].substr(1, 6), "kkABkk");  // the captured view keeps the write
+  sys::restore_from_canvas(w);
+  EXPECT_EQ(buffer_rows(w)[2].substr(1, 6), "kkABkk");
+}
+
+}  // namespace

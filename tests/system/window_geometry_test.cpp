@@ -179,3 +179,66 @@ TEST(OverlapMove, CopiesOverlappingBytesBothWays) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace draw_test;
+
+// Which hooks a relayout variant called, in order.
+std::string g_calls;
+void note_begin(int16_t) { g_calls += "begin "; }
+void note_resize(int16_t, int, int) { g_calls += "resize "; }
+void note_end(int16_t) { g_calls += "end "; }
+void note_redraw(int16_t, int, int) { g_calls += "redraw "; }
+void note_relayout(int16_t, int, int) { g_calls += "relayout "; }
+void note_grow(int16_t, int, int) { g_calls += "grow "; }
+
+struct VariantCase {
+  const char* name;
+  uint8_t kind;
+  bool echo;
+  void (*run)(int slot);
+  const char* calls;
+};
+
+TEST_F(Geometry, RelayoutVariantsTellTheOwnerByKind) {
+  sys::LayoutHooks& h = sys::draw_state().hooks;
+  h.editor_resize_begin = note_begin, h.editor_resize = note_resize, h.editor_resize_end = note_end;
+  h.editor_window_redraw = note_redraw, h.relayout_window_images = note_relayout, h.grow_image_window = note_grow;
+  const VariantCase cases[] = {
+      {"editor after maximise", 'T', true, [](int s) { sys::relayout_after_maximize(s); }, "begin resize end "},
+      {"editor after a clamp", 'T', true, [](int s) { sys::relayout_after_clamp(s, false); }, "resize "},
+      {"editor after a painting clamp", 'T', true, [](int s) { sys::relayout_after_clamp(s, true); },
+       "begin resize end "},
+      {"editor plain redraw", 'T', true, [](int s) { sys::relayout_after_redraw(s); }, "redraw "},
+      {"table after maximise", 'Q', true, [](int s) { sys::relayout_after_maximize(s); }, "relayout "},
+      {"table, attributes accepted", 'Q', true, [](int s) { sys::relayout_after_attributes(s, true); }, "relayout "},
+      {"table, attributes changed", 'Q', true, [](int s) { sys::relayout_after_attributes(s, false); }, "grow "},
+      {"table after a clamp, echo on", 'Q', true, [](int s) { sys::relayout_after_clamp(s, true); }, "grow "},
+      {"table after a clamp, echo off", 'Q', false, [](int s) { sys::relayout_after_clamp(s, true); }, "relayout "},
+      {"table plain redraw", 'Q', true, [](int s) { sys::relayout_after_redraw(s); }, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int16_t w = make_window(c.kind, 2, 2, 50, 10);
+    desc(w).a.echo = c.echo;
+    g_calls.clear();
+    c.run(w);
+    EXPECT_EQ(g_calls, c.calls);
+    sys::destroy_window(w, false);
+  }
+}
+
+TEST_F(Geometry, ScriptWindowResizeRecomputesItsBarsAndFitsTheView) {
+  int16_t w = script_window_at(2, 2, 30, 10, 40, 20);
+  EXPECT_TRUE(desc(w).flags & sys::kFlagHScroll);
+  sys::set_window_size(w, 42, 22);  // the whole canvas fits: no bars
+  expect_geometry(w, 2, 2, 42, 22);
+  EXPECT_FALSE(desc(w).flags & sys::kFlagHScroll);
+  EXPECT_FALSE(desc(w).flags & sys::kFlagVScroll);
+  EXPECT_EQ(desc(w).hscroll_range, 1);
+  sys::set_window_size(w, 60, 24);  // never wider than its canvas and frame
+  EXPECT_EQ(desc(w).a.width, 42);
+}
+
+}  // namespace
