@@ -242,3 +242,25 @@ TEST_F(Geometry, ScriptWindowResizeRecomputesItsBarsAndFitsTheView) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace draw_test;
+
+TEST_F(Geometry, MovesPastTheScreenEdgesShowOnlyTheCellsOnTheScreen) {
+  int16_t w = painted_table(10, 5, 40, 8);
+  sys::move_window(w, 60, 20);  // columns 60-99, rows 20-27 of a 25-row screen
+  EXPECT_EQ(sys::compose_owner(60, 20), w);
+  EXPECT_EQ(sys::compose_owner(79, 23), w);
+  EXPECT_EQ(screen_rows(60, 20, 3, 1)[0], "#=[");
+  sys::select_output_window(w);
+  sys::output_fill(0, 2, 0x4F, 'E', 38);  // screen row 23, columns 61 to 98
+  EXPECT_EQ(screen_rows(61, 23, 19, 1)[0], std::string(19, 'E'));
+  EXPECT_EQ(buffer_rows(w)[3].substr(1, 38), std::string(38, 'E'));  // the buffer has all of it
+  sys::move_window(w, -5, -2);  // off the left and the top
+  EXPECT_EQ(sys::compose_owner(79, 23), 0);
+  EXPECT_EQ(screen_rows(0, 1, 2, 1)[0], "EE");  // buffer row 3 is screen row 1
+  EXPECT_EQ(desc(w).a.origincol, -5);
+}
+
+}  // namespace
