@@ -119,7 +119,8 @@ void output_run(Run r) {
   if (y < 0 || y >= c.height || r.count <= 0 || x + r.count <= 0 || x >= c.width) return;
   int first = 0;
   if (x < 0) first = -x, x = 0;
-  int n = std::min(r.count - first, c.width - x);
+  // A window is never wider than its buffer rows (at most 255 cells).
+  int n = std::min({r.count - first, c.width - x, int(kMaxBufferSide)});
   bool skip[kMaxBufferSide + 2] = {};
   bool any_skip = false;
   int text_end = run_text_end(r);
