@@ -264,3 +264,46 @@ TEST_F(Geometry, MovesPastTheScreenEdgesShowOnlyTheCellsOnTheScreen) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace draw_test;
+
+TEST_F(Geometry, CanvasWindowLosesItsFrameWithTheInteriorKeptInPlace) {
+  int16_t w = sys::create_window_in_slot(-1, 5, 5, 20, 6, 0, 0, '$', 0, "", "", true, false, false, false, true);
+  ASSERT_GE(w, 0);
+  sys::select_output_window(w);
+  sys::output_write_string(0, 0, 0x1F, "abc");
+  EXPECT_EQ(screen_rows(6, 6, 3, 1)[0], "abc");
+  sys::remove_window_frame(w);
+  expect_geometry(w, 6, 6, 18, 4);
+  EXPECT_EQ(desc(w).a.hasframe, 0);
+  EXPECT_EQ(buffer_rows(w)[0].substr(0, 3), "abc");
+  EXPECT_EQ(screen_rows(6, 6, 3, 1)[0], "abc");
+  EXPECT_EQ(sys::compose_owner(5, 5), 0);
+  EXPECT_EQ(sys::compose_owner(24, 10), 0);
+  EXPECT_EQ(sys::compose_owner(23, 9), w);
+}
+
+TEST_F(Geometry, ShrinkingFrameRemovalTakesTwoColumnsAndTwoRows) {
+  int16_t w = painted_table(10, 5, 40, 8);
+  sys::remove_window_frame_shrink(w);
+  expect_geometry(w, 10, 5, 38, 6);
+  EXPECT_EQ(desc(w).inner_width, 38);
+  EXPECT_EQ(buffer_rows(w)[0], std::string(38, 'q'));
+  EXPECT_EQ(screen_rows(10, 5, 2, 1)[0], "qq");
+  EXPECT_EQ(sys::compose_owner(48, 5), 0);
+  EXPECT_EQ(sys::compose_owner(10, 11), 0);
+}
+
+TEST_F(Geometry, ResumingRefreshShowsWhatWasWrittenWhileSuspended) {
+  int16_t w = painted_table(10, 5, 40, 8);
+  desc(w).flags |= sys::kFlagSuspended;
+  sys::output_write_string(0, 0, 0x1E, "later");
+  EXPECT_EQ(screen_rows(11, 6, 5, 1)[0], "qqqqq");
+  sys::window_resume_refresh(w);
+  EXPECT_FALSE(desc(w).flags & sys::kFlagSuspended);
+  EXPECT_EQ(screen_rows(11, 6, 5, 1)[0], "later");
+}
+
+}  // namespace
