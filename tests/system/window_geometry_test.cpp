@@ -307,3 +307,20 @@ TEST_F(Geometry, ResumingRefreshShowsWhatWasWrittenWhileSuspended) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace draw_test;
+
+TEST_F(Geometry, MovingAShadowedWindowLeftClearsItsOldShadow) {
+  int16_t w = make_window('Q', 10, 5, 40, 8, true, true);
+  ASSERT_TRUE(sys::compose_shadow_at(51, 8));
+  EXPECT_EQ(platform::screen_attr_at(scr(), 51, 8), 0x08);
+  sys::move_window(w, 9, 5);
+  EXPECT_FALSE(sys::compose_shadow_at(51, 8));
+  EXPECT_NE(platform::screen_attr_at(scr(), 51, 8), 0x08);
+  EXPECT_EQ(platform::screen_attr_at(scr(), 50, 8), 0x08);
+  EXPECT_NE(platform::screen_attr_at(scr(), 51, 13), 0x08);  // the old shadow row's last cell
+}
+
+}  // namespace
