@@ -65,6 +65,8 @@ TEST(DrawProperty, RandomOperationsKeepTheScreenEqualToItsComposition) {
     if (op == 7 && scripts.size() > 3) op = 8;
     if (windows.size() < 12 && r.in(0, 20) == 0) op = 0;
     int16_t w = windows.empty() ? -1 : windows[size_t(r.in(0, int(windows.size()) - 1))];
+    // Geometry operations take script windows too.
+    if (op >= 2 && op <= 6 && !scripts.empty() && r.in(0, 2) == 0) w = scripts[size_t(r.in(0, int(scripts.size()) - 1))];
     switch (op) {
       case 0: {
         int16_t s = make_window('Q', r.in(-3, 60), r.in(1, 18), r.in(34, 60), r.in(5, 14), true, r.in(0, 1) == 1);
