@@ -1,6 +1,9 @@
 // platform/platform_state.h: the platform layer's one state record.
 #pragma once
 #include <string>
+#include <vector>
+
+#include "platform/locks.h"
 
 namespace platform {
 
@@ -10,6 +13,7 @@ struct PlatformState {
   int argc = 0;                 // the saved command line; set once by save_arguments
   char** argv = nullptr;
   bool console_quiet = false;   // tests silence console output through this
+  std::vector<HeldLock> held_locks;  // byte ranges this process locked; lock_range, unlock_range and dos_close keep it
 };
 
 PlatformState& platform_state();
