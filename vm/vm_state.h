@@ -134,6 +134,19 @@ struct DateState {
   int16_t order_once = -1;    // used instead by the next parse only, when not negative
 };
 
+// Settings the display formats, conversions and operators read; set by the
+// script's settings statements, the views and the query engine.
+struct FormatSettings {
+  uint8_t date_format_setting = 1;     // the date style used when none is given: 1, 5, 9 or 12
+  uint8_t number_format_setting = 0;   // 1: international punctuation for numbers
+  bool format_statement_active = false;  // set by FORMAT while it formats its value
+  bool field_view_active = false;      // a field is edited in field view: currency is not rounded or starred
+  bool query_running = false;          // a query is evaluating: a blank date minus a value is a blank short
+  // Texts of the resource file's text pool (month names); null reads the
+  // loaded resource file.
+  std::string_view (*text_pool)(int n) = nullptr;
+};
+
 struct ArrayTableOps;  // vm/arrays.h
 
 struct VmState {
@@ -147,6 +160,7 @@ struct VmState {
   VariableState vars;
   ForeachState foreach;
   DateState dates;
+  FormatSettings format;       // display-format and conversion settings
 };
 
 VmState& vm_state();
