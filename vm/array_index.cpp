@@ -18,20 +18,6 @@ namespace {
 
 VariableState& vs() { return vm_state().vars; }
 
-// The array behind a name at proc_level: 0 after message 17 or 188.
-uint32_t find_array_or_report(std::string_view name) {
-  uint32_t e = variable_lookup(name, vs().proc_level);
-  if (!e) {
-    vm_message(17, {name});
-    return 0;
-  }
-  if (ent_type(e) != kTypeArray && ent_type(e) != kTypeDynarray) {
-    vm_message(188, {name});
-    return 0;
-  }
-  return e;
-}
-
 // Element 1 of an array as the table a field-name index refers to.
 int field_index(uint32_t first, std::string_view field, int* n) {
   TextBuf raw;
@@ -111,42 +97,54 @@ int element_number_from_index(uint32_t first, const ValueCell& index, const char
   }
 }
 
-int element_assign_by_index(std::string_view name, const ValueCell& index, const char* buf, int type,
-                            const void* value, bool blank) {
-  uint32_t e = find_array_or_report(name);
-  if (!e) return 1;
-  if (ent_type(e) == kTypeDynarray) {
+namespace {
+
+// Where an index lands: a dynarray's element name, or an array's element
+// number checked against its size. 1 after a message.
+struct ElementPlace {
+  uint32_t entry = 0;
+  std::string element;  // dynarrays
+  int n = 0;            // arrays
+};
+
+int locate_element(std::string_view name, const ValueCell& index, const char* buf, ElementPlace* at) {
+  at->entry = find_array_variable(name);
+  if (!at->entry) return 1;
+  if (ent_type(at->entry) == kTypeDynarray) {
     std::string key;
     if (key_value_to_text(index, buf, &key) != 0) return 1;
-    std::string element = std::string(ent_name(e)) + key;
-    int r = dynarray_store_element(&e, element, ent_name_len(e), type, value, blank);
-    return r == 0 ? 0 : 1;
+    at->element = std::string(ent_name(at->entry)) + key;
+    return 0;
   }
-  int n = 0;
-  if (element_number_from_index(e, index, buf, &n) != 0) return 1;
-  int16_t count = static_cast<int16_t>(heap_u16(e));
-  if (n < 1 || n > count) {
-    vm_message(152, {std::to_string(n), "1", std::to_string(count)});
+  if (element_number_from_index(at->entry, index, buf, &at->n) != 0) return 1;
+  int16_t count = static_cast<int16_t>(heap_u16(at->entry));
+  if (at->n < 1 || at->n > count) {
+    vm_message(152, {std::to_string(at->n), "1", std::to_string(count)});
     return 1;
   }
-  return array_store_element(&e, n, type, value, blank) == 0 ? 0 : 1;
+  return 0;
+}
+
+}  // namespace
+
+int element_assign_by_index(std::string_view name, const ValueCell& index, const char* buf, int type,
+                            const void* value, bool blank) {
+  ElementPlace at;
+  if (locate_element(name, index, buf, &at) != 0) return 1;
+  int r = ent_type(at.entry) == kTypeDynarray
+              ? dynarray_store_element(&at.entry, at.element, ent_name_len(at.entry), type, value, blank)
+              : array_store_element(&at.entry, at.n, type, value, blank);
+  return r == 0 ? 0 : 1;
 }
 
 int element_read_by_index(std::string_view name, const ValueCell& index, const char* buf, uint16_t* type, void* out,
                           bool* blank) {
-  uint32_t e = find_array_or_report(name);
-  if (!e) return 1;
-  if (ent_type(e) == kTypeDynarray) {
-    std::string key;
-    if (key_value_to_text(index, buf, &key) != 0) return 1;
-    std::string element = std::string(ent_name(e)) + key;
-    int r = dynarray_read_element(e, element, ent_name_len(e), out, blank, type);
-    if (r == 0 && *blank && *type == kTypeText) static_cast<char*>(out)[0] = '\0';
-    return r;
-  }
-  int n = 0;
-  if (element_number_from_index(e, index, buf, &n) != 0) return 1;
-  return array_get_element(e, n, out, blank, type);
+  ElementPlace at;
+  if (locate_element(name, index, buf, &at) != 0) return 1;
+  if (ent_type(at.entry) != kTypeDynarray) return array_get_element(at.entry, at.n, out, blank, type);
+  int r = dynarray_read_element(at.entry, at.element, ent_name_len(at.entry), out, blank, type);
+  if (r == 0 && *blank && *type == kTypeText) static_cast<char*>(out)[0] = '\0';
+  return r;
 }
 
 namespace {
@@ -154,7 +152,10 @@ namespace {
 bool ref_parts(const ValueCell& ref, std::string* name, ValueCell* index) {
   const char* n = handle_ptr(cell_get<uint32_t>(ref, 0));
   const char* copy = handle_ptr(cell_get<uint32_t>(ref, 4));
-  if (!n || !copy) return false;
+  if (!n || !copy) {
+    vm_internal_error(20102);
+    return false;
+  }
   *name = n;
   std::memcpy(index, copy, sizeof *index);
   return true;
@@ -165,21 +166,28 @@ bool ref_parts(const ValueCell& ref, std::string* name, ValueCell* index) {
 int element_store_through_ref(const ValueCell& ref, int type, const void* value, bool blank) {
   std::string name;
   ValueCell index;
-  if (!ref_parts(ref, &name, &index)) {
-    vm_internal_error(20102);
-    return 1;
-  }
+  if (!ref_parts(ref, &name, &index)) return 1;
   return element_assign_by_index(name, index, nullptr, type, value, blank);
 }
 
 int element_read_through_ref(const ValueCell& ref, uint16_t* type, void* out, bool* blank) {
   std::string name;
   ValueCell index;
-  if (!ref_parts(ref, &name, &index)) {
-    vm_internal_error(20102);
-    return 1;
-  }
+  if (!ref_parts(ref, &name, &index)) return 1;
   return element_read_by_index(name, index, nullptr, type, out, blank);
+}
+
+uint32_t find_array_variable(std::string_view name) {
+  uint32_t e = variable_lookup(name, vs().proc_level);
+  if (!e) {
+    vm_message(17, {name});
+    return 0;
+  }
+  if (ent_type(e) != kTypeArray && ent_type(e) != kTypeDynarray) {
+    vm_message(188, {name});
+    return 0;
+  }
+  return e;
 }
 
 void foreach_enter() { vm_state().foreach.depth++; }

@@ -41,21 +41,19 @@ int chunks_of(uint32_t first, uint32_t out[3]) {
   return n;
 }
 
-// The first chunk of the array of that name, level and serial.
-uint32_t find_first_chunk(const std::string& name, int16_t level, uint32_t serial) {
+// The (first chunk of the) array or dynarray of that name, level and serial.
+uint32_t find_by_serial(const std::string& name, int16_t level, uint32_t serial, uint16_t type) {
   for (uint32_t e = vs().buckets[var_name_hash(name)]; e; e = heap_u32(e + kEntHashNext))
-    if (ent_prefix(e) == 0 && ent_type(e) == kTypeArray && ent_level(e) == level && array_serial(e) == serial &&
+    if (ent_prefix(e) == 0 && ent_type(e) == type && ent_level(e) == level && array_serial(e) == serial &&
         name == ent_name(e))
       return e;
   return 0;
 }
-
+uint32_t find_first_chunk(const std::string& name, int16_t level, uint32_t serial) {
+  return find_by_serial(name, level, serial, kTypeArray);
+}
 uint32_t find_dynarray(const std::string& name, int16_t level, uint32_t serial) {
-  for (uint32_t e = vs().buckets[var_name_hash(name)]; e; e = heap_u32(e + kEntHashNext))
-    if (ent_prefix(e) == 0 && ent_type(e) == kTypeDynarray && ent_level(e) == level && array_serial(e) == serial &&
-        name == ent_name(e))
-      return e;
-  return 0;
+  return find_by_serial(name, level, serial, kTypeDynarray);
 }
 
 // The slot of element n, or 0 when no chunk holds it.
@@ -182,8 +180,11 @@ int array_create(std::string_view name_in, int n, int16_t level) {
   // Last chunk first: each is hashed and linked at once, so a compaction
   // during the next allocation moves it with its owners told.
   int before[3] = {0, counts[0], counts[0] + (k > 1 ? counts[1] : 0)};
+  // A later allocation that fits at once clears the flag: remember any move.
+  bool moved = false;
   for (int i = k - 1; i >= 0; --i) {
     uint32_t e = var_entry_new(name, level, 0, kSlotSize * static_cast<uint32_t>(counts[i]));
+    moved = moved || vm_state().code.heap_compacted;
     if (!e) {
       if (uint32_t made = find_first_chunk(name, level, serial)) array_free_whole(made);
       return -4;
@@ -200,7 +201,7 @@ int array_create(std::string_view name_in, int n, int16_t level) {
     var_chain_insert(e);
     var_frame_link(e, frame);
   }
-  if (older && vm_state().code.heap_compacted) {
+  if (older && moved) {
     older = 0;
     for (uint32_t e = vs().buckets[var_name_hash(name)]; e; e = heap_u32(e + kEntHashNext))
       if (ent_prefix(e) == 0 && name == ent_name(e) && ent_level(e) == level && ent_type(e) == older_type &&

@@ -59,6 +59,9 @@ int element_store_through_ref(const ValueCell& ref, int type, const void* value,
 // Reads through a type 29 or 30 reference cell: 0 or 1 after a message.
 int element_read_through_ref(const ValueCell& ref, uint16_t* type, void* out, bool* blank);
 
+// The array or dynarray visible at proc_level: 0 after message 17 or 188.
+uint32_t find_array_variable(std::string_view name);
+
 // "NAME[5]" and "NAME['key']" for messages.
 std::string array_element_name(std::string_view name, int n);
 std::string dynarray_element_name(std::string_view name, std::string_view key);

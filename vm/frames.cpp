@@ -19,27 +19,15 @@ uint8_t* record(int index) { return reinterpret_cast<uint8_t*>(handle_ptr(cell_g
 
 int frame_push(uint8_t kind, uint8_t value_count, uint8_t run_mode, uint16_t proc_id) {
   VariableState& v = vm_state().vars;
-  int index = value_push(kTypeFrame);
-  if (index < 0) return -1;
-  uint32_t rec = strheap_alloc(kCallFrameSize);
-  if (rec == 0) {
-    vm_state().stack.depth--;
-    return -1;
-  }
-  ValueCell& c = cell(index);
-  c.flags = kCellOwnsHeap;
-  cell_put<uint8_t>(c, kind, 0);
-  cell_put<int16_t>(c, vm_state().stack.frame_top, 1);
-  cell_put<int16_t>(c, v.proc_frame_base, 3);
-  cell_put<uint8_t>(c, v.proc_level, 5);
-  cell_put<uint32_t>(c, rec, 6);
-  uint8_t* r = reinterpret_cast<uint8_t*>(handle_ptr(rec));
-  std::memset(r, 0, kCallFrameSize);
-  std::memcpy(r + 4, &proc_id, 2);
-  r[10] = value_count;
-  r[11] = run_mode;
-  vm_state().stack.frame_top = static_cast<int16_t>(index);
-  return index;
+  uint8_t head[10] = {};
+  head[0] = kind;
+  std::memcpy(head + 3, &v.proc_frame_base, 2);
+  head[5] = v.proc_level;
+  uint8_t rec[kCallFrameSize] = {};
+  std::memcpy(rec + 4, &proc_id, 2);
+  rec[10] = value_count;
+  rec[11] = run_mode;
+  return frame_repush(head, rec);
 }
 
 int frame_repush(const uint8_t head[10], const uint8_t rec[kCallFrameSize]) {

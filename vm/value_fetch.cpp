@@ -302,17 +302,54 @@ int check_variable_name(std::string_view name) {
   return 1;
 }
 
-uint32_t find_array_variable(std::string_view name) {
-  uint32_t e = variable_lookup(name, vm_state().vars.proc_level);
+int pop_value_for_type(ValueCell* out, TextBuf* buf, uint32_t* entry) {
+  *entry = 0;
+  ValueCell* c = value_pop();
+  if (!c) return 1;
+  *out = *c;
+  if (out->type != kTypeVarRef) return cell_resolve_into(out, buf);
+  const char* n = cell_text(*out, nullptr);
+  std::string name = n ? n : "";
+  uint32_t e = variable_resolve(name, cell_get<uint8_t>(*out, 4));
   if (!e) {
     vm_message(17, {name});
-    return 0;
+    return 1;
   }
-  if (ent_type(e) != kTypeArray && ent_type(e) != kTypeDynarray) {
-    vm_message(188, {name});
+  *entry = e;
+  out->type = ent_type(e);
+  return 0;
+}
+
+int cell_to_form_number(const ValueCell& c, const char* buf, char letter, std::string* out) {
+  if (cell_is_blank(c)) return 1;
+  auto in_range = [out](int v) {
+    if (v < 1 || v > 14) return 1;
+    *out = std::to_string(v);
     return 0;
+  };
+  if (c.type == kTypeShort) return in_range(cell_get<int16_t>(c));
+  if (c.type == kTypeNumber || c.type == kTypeCurrency) {
+    double x = cell_get<double>(c);
+    return number_is_whole(x) ? in_range(number_to_i16(x)) : 1;
   }
-  return e;
+  if (c.type != kTypeText) return 1;
+  const char* t = cell_text(c, buf);
+  std::string text = t ? t : "";
+  if (text.size() == 1 && text[0] >= '1' && text[0] <= '9') return in_range(text[0] - '0');
+  if (text.size() == 2 && text[0] >= '0' && text[0] <= '9' && text[1] >= '0' && text[1] <= '9')
+    return in_range((text[0] - '0') * 10 + (text[1] - '0'));
+  if (text.size() != 1) return 1;
+  char u = (text[0] >= 'a' && text[0] <= 'z') ? static_cast<char>(text[0] - 32) : text[0];
+  if (u != letter) return 1;
+  *out = std::string(1, letter);
+  return 0;
+}
+
+int text_equal_nocase(const char* a, const char* b) { return name_equal_nocase(a, b) ? 1 : 0; }
+
+int set_retval_logical(bool v) {
+  uint8_t b = v ? 1 : 0;
+  return retval_set(kTypeLogical, &b, false);
 }
 
 int push_element_ref() {
@@ -387,10 +424,8 @@ int pop_assigned_value(TextBuf* buf, uint16_t* type, bool* blank) {
 int create_by_name(bool dynarray) {
   std::string name;
   int16_t size = 0;
-  if (!dynarray) {
-    if (pop_short_arg(&size, false) != 0) return 1;
-  }
   if (pop_name(&name) != 0) return 1;
+  if (!dynarray && pop_short_arg(&size, false) != 0) return 1;
   if (!dynarray && check_range_short(size, 1, kArrayMax) != 0) return 1;
   VariableState& v = vm_state().vars;
   uint32_t e = variable_resolve(name, v.proc_depth);

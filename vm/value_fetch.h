@@ -47,8 +47,17 @@ int check_string_cell(const ValueCell& c);
 int check_range_long(int32_t v, int32_t low, int32_t high);
 int check_range_short(int16_t v, int16_t low, int16_t high);
 int check_variable_name(std::string_view name);
-// The array or dynarray visible at proc_level: 0 after message 17 or 188.
-uint32_t find_array_variable(std::string_view name);
+
+// The TYPE function's fetch: a variable reference is not read, its entry is
+// given and the cell takes the variable's type; 1 after message 17.
+int pop_value_for_type(ValueCell* out, TextBuf* buf, uint32_t* entry);
+// A form or report number as text ("1" to "14", or the letter itself);
+// 1 for a blank or anything else.
+int cell_to_form_number(const ValueCell& c, const char* buf, char letter, std::string* out);
+// 1 when the texts are equal with a-z folded to upper case.
+int text_equal_nocase(const char* a, const char* b);
+// Sets RETVAL to a logical.
+int set_retval_logical(bool v);
 
 // Pops the array name cell and then the index, and pushes a type 29
 // reference holding copies of both in one string-heap block.

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "vm/desktop_seam.h"
 #include "vm/value_cell.h"
 
 namespace vm {
@@ -148,10 +149,13 @@ struct FormatSettings {
 };
 
 struct ArrayTableOps;  // vm/arrays.h
+struct VmDesktopOps;   // vm/desktop_seam.h
 
 struct VmState {
   VmConfig config;             // sizes from the parameter block
   const ArrayTableOps* table_ops = nullptr;  // field-name indexes; null: no tables yet
+  const VmDesktopOps* desktop = nullptr;     // images and fields; null: an empty desktop
+  ScriptRequest request;       // filled by statements for the desktop to perform
   const VmMessageOps* msg = nullptr;  // null: the system layer's messages
   ValueStackState stack;
   StringHeapState strings;

@@ -276,6 +276,20 @@ TEST_F(Vars, QueryValuesComeAsText) {
   EXPECT_EQ(log().last(), 37);
 }
 
+// The code-heap figures scripts read follow from these sizes.
+TEST_F(Vars, EntryAndBlockSizes) {
+  ASSERT_EQ(assign_short("ABC", 0, 1), 0);
+  EXPECT_EQ(vm::code_heap_block_size(vm::var_table_find("ABC", 0, 0, -1)), 3 + 43);
+  ASSERT_EQ(assign_text("T", 0, "hello"), 0);
+  uint32_t t = vm::var_table_find("T", 0, 0, -1);
+  EXPECT_EQ(vm::code_heap_block_size(vm::heap_u32(t)), 5 + 7) << "a text block";
+  ASSERT_EQ(vm::array_create("A", 10, 0), 0);
+  EXPECT_EQ(vm::code_heap_block_size(vm::var_table_find("A", 0, 0, -1)), 1 + 13 * 10 + 43);
+  uint32_t before = vm::code_heap_free_bytes();
+  ASSERT_EQ(assign_short("XY", 0, 1), 0);
+  EXPECT_EQ(vm::code_heap_free_bytes(), before - (2 + 43 + 2)) << "the entry and its two tags";
+}
+
 // A tiny code heap, texts growing and shrinking, removals and forced
 // compactions, checked against a shadow map after every step.
 TEST(VarsStress, CompactionNeverLosesAVariable) {
