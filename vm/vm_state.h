@@ -146,6 +146,8 @@ struct FormatSettings {
   // Texts of the resource file's text pool (month names); null reads the
   // loaded resource file.
   std::string_view (*text_pool)(int n) = nullptr;
+  // The clock of today's date, seconds since the epoch; null reads the system.
+  int64_t (*clock)() = nullptr;
 };
 
 struct ArrayTableOps;  // vm/arrays.h
