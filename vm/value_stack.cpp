@@ -99,6 +99,12 @@ const char* cell_text(const ValueCell& c, const char* buf) {
   return handle_ptr(cell_get<uint32_t>(c));
 }
 
+const void* cell_data(const ValueCell& c, const char* buf) {
+  if (c.flags & kCellBlank) return nullptr;
+  if (c.type == kTypeText) return cell_text(c, buf);
+  return c.payload;
+}
+
 double cell_to_double(const ValueCell& c) {
   if (c.type == kTypeShort) return cell_get<int16_t>(c);
   return cell_get<double>(c);

@@ -27,6 +27,8 @@ uint16_t value_depth();
 // of a cell with flag 0x80. Null for a blank cell and for non-text cells.
 const char* cell_text(const ValueCell& c, const char* buf);
 double cell_to_double(const ValueCell& c);
+// Null for a blank cell, the text for a text, else the payload.
+const void* cell_data(const ValueCell& c, const char* buf);
 // True for the native blank markers (short -32768, date INT32_MIN, eight
 // 0xFF bytes, the empty text).
 bool native_value_is_blank(uint16_t type, const void* raw);

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -159,14 +160,14 @@ struct VmState {
   const VmDesktopOps* desktop = nullptr;     // images and fields; null: an empty desktop
   ScriptRequest request;       // filled by statements for the desktop to perform
   const VmMessageOps* msg = nullptr;  // null: the system layer's messages
-  ValueStackState stack;
-  StringHeapState strings;
-  SwapFileState swap;
-  CodeHeapState code;
-  VariableState vars;
-  ForeachState foreach;
-  DateState dates;
-  FormatSettings format;       // display-format and conversion settings
+  ValueStackState stack;       // cells in flight (vm/value_stack.cpp)
+  StringHeapState strings;     // texts of cells and the snippet stack (vm/string_heap.cpp)
+  SwapFileState swap;          // long strings (vm/swap_file.cpp)
+  CodeHeapState code;          // entries, text blocks and procedure code (vm/code_heap.cpp)
+  VariableState vars;          // name tables and scope levels (vm/variables.cpp)
+  ForeachState foreach;        // FOREACH loops and removal records (vm/array_index.cpp)
+  DateState dates;             // the date order (vm/dates.cpp)
+  FormatSettings format;       // display-format and conversion settings (vm/format_word.cpp, vm/convert.cpp)
 };
 
 VmState& vm_state();

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 #include "tests/vm/var_test_support.h"
 #include "vm/var_entry_internal.h"
 
@@ -289,9 +292,7 @@ TEST_F(Arrays, ReplacingAnArrayFreesTheOldOne) {
 
 // Array slots holding texts keep their text blocks through compactions.
 TEST(ArraysCompaction, SlotTextsFollowTheirBlocks) {
-  vm::VmConfig c;
-  c.code_heap_budget = 5000;
-  fresh_scope(c);
+  fresh_tiny_scope();
   ASSERT_EQ(vm::array_create("A", 20, 0), 0);
   for (int round = 0; round < 30; ++round) {
     for (int i = 1; i <= 20; ++i) {
@@ -302,6 +303,50 @@ TEST(ArraysCompaction, SlotTextsFollowTheirBlocks) {
     for (int i = 1; i <= 20; ++i) {
       std::string t(static_cast<size_t>(1 + (i * 7 + round * 13) % 60), static_cast<char>('a' + i));
       ASSERT_EQ(read_element("A", short_cell(static_cast<int16_t>(i))), t);
+    }
+  }
+  vm::vm_reset_for_tests();
+}
+
+// Dynarray elements with texts in a tiny heap: stores, removals and the
+// compactions they cause keep every element and the newest-first order.
+TEST(ArraysCompaction, DynarrayElementsSurviveCompaction) {
+  uint32_t seed = vm_test::test_seed();
+  SCOPED_TRACE(testing::Message() << "seed " << seed);
+  std::mt19937 rng(seed);
+  fresh_tiny_scope();
+  ASSERT_EQ(vm::dynarray_create("D", 0), 0);
+  std::vector<std::pair<std::string, std::string>> model;  // newest first
+  for (int step = 0; step < 1500; ++step) {
+    std::string key = "K" + std::to_string(rng() % 30);
+    auto it = std::find_if(model.begin(), model.end(), [&](const auto& p) { return p.first == key; });
+    if (rng() % 4 == 0) {
+      vm::dynarray_remove_element("D", key);
+      if (it != model.end()) model.erase(it);
+    } else {
+      std::string text(1 + rng() % 50, static_cast<char>('a' + rng() % 26));
+      int r = vm::dynarray_set_element("D", key, 0, vm::kTypeText, text.c_str(), false);
+      if (r == -4) {
+        log().clear();
+        vm::dynarray_remove_element("D", key);
+        if (it != model.end()) model.erase(it);
+        continue;
+      }
+      ASSERT_EQ(r, 0);
+      if (it != model.end()) it->second = text;
+      else model.insert(model.begin(), {key, text});
+    }
+    if (step % 50 == 0) vm::code_heap_compact();
+    std::vector<std::string> want, seen;
+    for (const auto& [k, t] : model) want.push_back(k);
+    seen = run_foreach("D", [](const std::string&) {});
+    ASSERT_EQ(seen, want) << "step " << step;
+    for (const auto& [k, t] : model) {
+      vm::TextBuf out;
+      bool blank;
+      uint16_t type;
+      ASSERT_EQ(vm::dynarray_get_element("D", k, 0, out.s, &blank, &type), 0);
+      ASSERT_EQ(std::string(out.s), t);
     }
   }
   vm::vm_reset_for_tests();

@@ -189,7 +189,7 @@ void expect_content(int id) {
 }
 
 TEST(CodeHeap, CompactionKeepsEveryOwnerPointingAtItsBytes) {
-  uint32_t seed = std::random_device{}();
+  uint32_t seed = vm_test::test_seed();
   SCOPED_TRACE(testing::Message() << "seed " << seed);
   std::mt19937 rng(seed);
   fresh_heap(70000);

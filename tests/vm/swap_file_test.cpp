@@ -275,7 +275,7 @@ TEST_F(SwapFile, EveryFailingTransferOfTheAllocatorIsReported) {
 // Random allocations and frees against a model of the used blocks; the
 // walker checks the whole file after every step.
 TEST_F(SwapFile, RandomAllocateAndFreeKeepsTheLayout) {
-  uint32_t seed = std::random_device{}();
+  uint32_t seed = vm_test::test_seed();
   SCOPED_TRACE(testing::Message() << "seed " << seed);
   std::mt19937 rng(seed);
   std::map<int32_t, uint32_t> used;

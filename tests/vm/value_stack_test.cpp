@@ -72,10 +72,13 @@ TEST_F(VmTest, PushedValuesReadBack) {
   EXPECT_EQ(vm::cell_to_double(*vm::value_top()), -5.0);
   vm::push_number(2.5);
   EXPECT_EQ(vm::cell_to_double(*vm::value_top()), 2.5);
+  EXPECT_EQ(vm::cell_data(*vm::value_top(), nullptr), vm::value_top()->payload);
   vm::push_string("hello");
   EXPECT_STREQ(vm::cell_text(*vm::value_top(), nullptr), "hello");
+  EXPECT_STREQ(static_cast<const char*>(vm::cell_data(*vm::value_top(), nullptr)), "hello");
   vm::push_empty_string();
   EXPECT_EQ(vm::cell_text(*vm::value_top(), nullptr), nullptr) << "no text of a blank cell";
+  EXPECT_EQ(vm::cell_data(*vm::value_top(), nullptr), nullptr);
   std::string t = "x";
   EXPECT_EQ(vm::cell_to_text(*vm::value_top(), nullptr, true, &t), 0);
   EXPECT_EQ(t, "");

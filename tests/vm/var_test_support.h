@@ -44,6 +44,13 @@ inline void fresh_scope(vm::VmConfig cfg = {}) {
   ASSERT_EQ(vm::variables_push_base_frame(), 0);
 }
 
+// A scope on a 5,000-byte code heap, where allocations soon compact.
+inline void fresh_tiny_scope() {
+  vm::VmConfig cfg;
+  cfg.code_heap_budget = 5000;
+  fresh_scope(cfg);
+}
+
 struct CallArg {
   enum Kind { Short, Text, Ref } kind;
   int16_t v;

@@ -206,6 +206,32 @@ TEST_F(Vars, ArgumentCountMustMatch) {
   }
 }
 
+struct KeptCase { const char* name; uint8_t kind; uint16_t proc; int args; std::vector<std::string> want; };
+
+// Trap and event procedures keep one formal name for the frame; the others
+// bind in order.
+TEST_F(Vars, TrapAndEventProceduresKeepOneParameterUnbound) {
+  const KeptCase cases[] = {
+    {"event: second kept",      vm::kFrameEvent, 3,      2, {"1", "#17", "2", "#17"}},
+    {"trap of a dialog",        vm::kFrameTrap,  0xFFFF, 3, {"1", "2", "#17", "3"}},
+    {"trap of a procedure",     vm::kFrameTrap,  3,      4, {"1", "2", "#17", "4"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fresh_scope();
+    for (int i = 0; i < c.args; ++i) vm::push_short(static_cast<int16_t>(i + 1));
+    vm::frame_push(c.kind, static_cast<uint8_t>(c.args), 0, c.proc);
+    std::vector<std::string> params = {"A", "B", "C", "D"};
+    if (c.kind == vm::kFrameEvent) params.pop_back();
+    for (auto it = params.rbegin(); it != params.rend(); ++it) vm::push_variable_ref_copy(*it);
+    ASSERT_EQ(vm::procedure_enter(0, 0, static_cast<int>(params.size()), false), 0);
+    int16_t depth = vm::vm_state().vars.proc_depth;
+    std::vector<std::string> got;
+    for (const char* p : {"A", "B", "C", "D"}) got.push_back(read_value(p, depth));
+    EXPECT_EQ(got, c.want);
+  }
+}
+
 TEST_F(Vars, MissingArgumentVariableIsReported) {
   EXPECT_EQ(call_procedure({{CallArg::Ref, 0, "GHOST"}}, {"P"}, {}, {}, false), 1);
   EXPECT_EQ(log().last(), 17);
@@ -235,6 +261,33 @@ TEST_F(Vars, ArrayPassedByReferenceSurvivesTheCallersReassignment) {
   EXPECT_EQ(count, 5);
   EXPECT_EQ(vm::element_read_by_index("ARR", idx, nullptr, &type, out.s, &blank), 1);
   EXPECT_EQ(log().last(), 17);
+}
+
+TEST_F(Vars, NestedAliasesCountTheirReferencesBackToZero) {
+  ASSERT_EQ(vm::array_create("ARR", 2, 0), 0);
+  const char* t = "kept";
+  ASSERT_EQ(vm::array_set_element("ARR", 2, 0, vm::kTypeText, t, false), 0);
+  uint32_t arr = vm::var_table_find("ARR", 0, 0, -1);
+  ASSERT_EQ(call_procedure({{CallArg::Ref, 0, "ARR"}}, {"P"}, {}, {}, false), 0);
+  EXPECT_EQ(static_cast<int16_t>(vm::heap_u16(arr + 2)), 1);
+  ASSERT_EQ(call_procedure({{CallArg::Ref, 0, "P"}}, {"Q"}, {}, {}, false), 0);
+  EXPECT_EQ(static_cast<int16_t>(vm::heap_u16(arr + 2)), 2) << "an alias of an alias names the array itself";
+  vm::ValueCell idx{};
+  idx.type = vm::kTypeShort;
+  vm::cell_put<int16_t>(idx, 2);
+  vm::TextBuf out;
+  bool blank;
+  uint16_t type;
+  ASSERT_EQ(vm::element_read_by_index("Q", idx, nullptr, &type, out.s, &blank), 0);
+  EXPECT_STREQ(out.s, "kept");
+  ASSERT_EQ(vm::return_from_procedure(false), 0);
+  EXPECT_EQ(static_cast<int16_t>(vm::heap_u16(arr + 2)), 1);
+  ASSERT_EQ(vm::return_from_procedure(false), 0);
+  EXPECT_EQ(static_cast<int16_t>(vm::heap_u16(arr + 2)), 0);
+  EXPECT_EQ(vm::ent_kind(arr), vm::kKindPlain) << "still live, never retired";
+  ASSERT_EQ(vm::element_read_by_index("ARR", idx, nullptr, &type, out.s, &blank), 0);
+  EXPECT_STREQ(out.s, "kept");
+  EXPECT_EQ(count_entries(), 1);
 }
 
 TEST_F(Vars, ReleaseVarsAllKeepsPrivatesOfProceduresInProgress) {
@@ -293,12 +346,10 @@ TEST_F(Vars, EntryAndBlockSizes) {
 // A tiny code heap, texts growing and shrinking, removals and forced
 // compactions, checked against a shadow map after every step.
 TEST(VarsStress, CompactionNeverLosesAVariable) {
-  uint32_t seed = std::random_device{}();
+  uint32_t seed = vm_test::test_seed();
   SCOPED_TRACE(testing::Message() << "seed " << seed);
   std::mt19937 rng(seed);
-  vm::VmConfig cfg;
-  cfg.code_heap_budget = 5000;
-  fresh_scope(cfg);
+  fresh_tiny_scope();
   std::map<std::string, std::string> shadow;
   for (int step = 0; step < 2000; ++step) {
     std::string name = "V" + std::to_string(rng() % 24);

@@ -4,7 +4,9 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -94,6 +96,13 @@ inline void fresh_machine(vm::VmConfig config = {}) {
   vm::vm_setup(config);
   mem_file() = MemFile{};
   log().clear();
+}
+
+// The seed of a random test: DUV_TEST_SEED when given, else a fresh one.
+// Tests print it through SCOPED_TRACE so that a failure can be replayed.
+inline uint32_t test_seed() {
+  if (const char* s = std::getenv("DUV_TEST_SEED")) return static_cast<uint32_t>(std::strtoul(s, nullptr, 10));
+  return std::random_device{}();
 }
 
 class VmTest : public ::testing::Test {
