@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/locks.h"
 #include "platform/paths.h"
@@ -146,6 +147,20 @@ int dos_attributes(std::string_view name) {
   int a = kAttrArchive;
   if (::access(p.c_str(), W_OK) != 0) a |= kAttrReadOnly;
   return a;
+}
+
+int dos_make_private_directory(std::string* out) {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/duvpriv.XXXXXX";
+  if (!::mkdtemp(tmpl.data())) return neg_errno();
+  *out = tmpl;
+  return 0;
+}
+
+int dos_remove_empty_directory(std::string_view name) {
+  std::string p = resolve_path(name);
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  return ::rmdir(p.c_str()) == 0 ? 0 : neg_errno();
 }
 
 const FileOps& posix_file_ops() {

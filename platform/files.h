@@ -89,6 +89,11 @@ int dos_rename(std::string_view from, std::string_view to);
 // (kDosFileNotFound when the directory exists, kDosPathNotFound when not).
 int dos_attributes(std::string_view name);
 
+// Directories: a fresh one of this process's own under the system's
+// temporary directory (its path in out), and the removal of an empty one.
+int dos_make_private_directory(std::string* out);
+int dos_remove_empty_directory(std::string_view name);
+
 // One file found by a pattern.
 struct DosFound {
   std::string name;       // as on disk

@@ -1,6 +1,7 @@
 // platform/full_disk_shell.cpp: /bin/sh in the terminal for a full disk.
 #include "platform/full_disk_shell.h"
 
+#include <strings.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,7 +11,12 @@
 
 namespace platform {
 
-bool terminal_attached() { return ::isatty(0) == 1 && ::isatty(1) == 1; }
+bool terminal_attached() {
+  // The screen's own switch wins: a run told to be headless stays headless
+  // even when started from a terminal.
+  if (const char* v = env_value("DUVSCREEN"); v && ::strcasecmp(v, "headless") == 0) return false;
+  return ::isatty(0) == 1 && ::isatty(1) == 1;
+}
 
 bool run_full_disk_shell() {
   if (!terminal_attached()) return false;

@@ -5,7 +5,8 @@
 
 namespace platform {
 
-// True when standard input and output are both terminals.
+// True when standard input and output are both terminals and the screen
+// switch DUVSCREEN does not say "headless".
 bool terminal_attached();
 // Clears the screen, writes the two lines of the notice and runs /bin/sh in
 // the terminal until the user leaves it. False when there is no terminal or

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/status.h"
@@ -54,8 +55,14 @@ void collation_build_entry(uint8_t out[kCollationSetSize * kCollationSetCount]);
 // bytes cannot be a set (wrong size, an expansion into NUL).
 platform::Status collation_decode_set(const uint8_t* bytes, size_t size, CollationSet* out);
 
-// Chooses the operations once at start-up. entry4 is the resource entry (or
-// null when it has none); a missing or damaged set falls back to the built-in
+void collation_encode_set(const CollationSet& set, uint8_t out[kCollationSetSize]);
+// The resource source form of entry 4 (resources/src/collation_tables.txt,
+// described in resources/src/COLLATION_NOTE.txt) and its reader.
+std::string collation_source_text();
+platform::Status collation_parse_source(std::string_view text, uint8_t out[kCollationSetSize * kCollationSetCount]);
+
+// Chooses the operations once at start-up. entry4 is the resource entry, or
+// just the order's 1,536-byte set, or null when the resource has none; a missing or damaged set falls back to the built-in
 // tables of the order, noted in the failure answered.
 platform::Status collation_install(bool ascii, uint8_t code, const uint8_t* entry4, size_t size);
 const CollateOps& collate_ops();
@@ -69,10 +76,15 @@ int collate_compare_counted(const CollationSet& set, const uint8_t* a, size_t na
 
 // Stamp bytes: the first is also a new table's sort-order code (header byte 41).
 void sort_order_stamp_bytes(SortOrder order, uint8_t* first, uint8_t* second);
-// The stamp an index must carry for a table's change counter under an order
-// code (0 ascii, 1 or 2 intl, 3 swedfin, 4 nordan40); -1 after internal error
-// 440 for any other code.
-int sort_order_stamp(uint8_t counter, int order_code);
+// The stamp an index must carry for a table's change counter: the counter
+// itself under "ascii", else by sort_order_code (below 3 intl, 3 swedfin,
+// 4 nordan40); -1 after internal error 440 for any other code.
+int sort_order_stamp(uint8_t counter, bool ascii, int order_code);
+// The stamp of the order in force.
+int sort_order_stamp_in_force(uint8_t counter);
 int sort_order_code_of(SortOrder order);
+// The order a table was made under, from its header byte 41 (the first stamp
+// byte); false for a byte no order writes.
+bool sort_order_from_table_code(uint8_t byte41, SortOrder* out);
 
 }  // namespace storage

@@ -36,16 +36,29 @@ struct DirectoryState {
   int fixed_temp_count = 0;                // how many of temp_names came from the resource file
   int temp_base = -1;                      // count at the first run-time addition; -1 none yet
   bool setup_done = false;                 // the storage set-up has run (clean-up at exit needs it)
+  bool private_dir_made = false;           // private_dir was made for this run and is removed at exit
   std::vector<std::vector<platform::DosFound>> searches;  // open find first/next enumerations
 };
 
 // Start-up: the start directory, the private and working directories made
-// full (the private directory is never the working directory's clean-up
-// target: see the .cpp), and the current directory set to the working one.
-// Answers 0, or start-up error 17 (private) or 3 (working).
+// full, and the current directory set to the working one. With no private
+// directory configured the run makes one of its own under the system's
+// temporary directory: temporaries never land among the user's tables, and
+// the clean-up never touches another process's files. Answers 0, or start-up
+// error 17 (private) or 3 (working).
 int set_up_directories(std::string_view working, std::string_view private_dir);
-// The storage set-up of the run: the names of the fixed temporary tables.
-void storage_setup(const std::vector<std::string>& fixed_temp_names);
+// What the storage set-up of the run is given.
+struct StorageSetup {
+  std::vector<std::string> temp_names;  // fixed temporary tables; empty: the resource file's "*" names
+  int editor_sessions = 0;              // editor_session_count
+  bool integrated = false;              // the development environment: saved and script slots too
+  bool sort_ascii = true;               // sort_order_ascii
+  uint8_t sort_code = 0;                // sort_order_code (3 swedfin, 4 nordan40, else intl)
+};
+// The storage set-up (after the settings are read): the temporary names, the
+// editor's session slots, the collating operations of the sort order (from
+// the resource file's set, else the built-in one); then it notes that it ran.
+void storage_setup(const StorageSetup& setup);
 
 // The engine's full path of a name (upper case; ".DB" added when there is no
 // extension; a fixed temporary table in the working directory goes to the
@@ -72,9 +85,5 @@ int delete_table_family_files(std::string_view name);
 bool table_name_has_wildcards(std::string_view name);
 void clean_private_directory();
 void delete_temporary_files();
-
-// Part 0.11's file services the engine's callers reach through storage.
-int16_t file_create_shared(std::string_view name, bool discard);
-int16_t file_open_shared(std::string_view name);
 
 }  // namespace storage

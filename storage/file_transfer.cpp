@@ -67,7 +67,7 @@ int32_t direct_write(LogicalFile& f, const uint8_t* buf, uint32_t n) {
     storage_internal_error(189);
     return -1;
   }
-  int32_t w = write_all(f.handle, buf, n, 493);
+  int32_t w = write_all(f.handle, buf, n, 493, 0);
   if (w < 0) return -1;
   f.position += w;
   f.end = std::max(f.end, f.position);

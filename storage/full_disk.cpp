@@ -8,22 +8,26 @@
 
 namespace storage {
 
-int32_t write_all(int16_t handle, const uint8_t* buf, uint32_t n, int write_error_message) {
+bool shell_for_full_disk() {
+  FullDiskShell hook = storage_state().full_disk_shell;
+  return hook ? hook() : platform::run_full_disk_shell();
+}
+
+int32_t write_all(int16_t handle, const uint8_t* buf, uint32_t n, int write_error_message, int write_error_internal) {
   const platform::FileOps& os = *storage_state().os;
-  FullDiskShell shell = storage_state().full_disk_shell ? storage_state().full_disk_shell : platform::run_full_disk_shell;
   uint32_t done = 0;
   int short_writes = 0;
   while (done < n) {
     int32_t w = os.write(handle, buf + done, n - done);
     if (w < 0) {
       if (write_error_message) storage_message(write_error_message);
-      else storage_internal_error(195);
+      else storage_internal_error(write_error_internal);
       return -1;
     }
     done += static_cast<uint32_t>(w);
     if (done == n) break;
     if (++short_writes == 4) storage_message(3);
-    if (!shell()) {
+    if (!shell_for_full_disk()) {
       if (short_writes < 4) storage_message(3);
       storage_state().last_failure = platform::fail(platform::Code::NoSpace, "disk full and no shell to make room");
       return -1;

@@ -67,13 +67,50 @@ bool must_be_writable(std::string_view name) {
   return ext == "LCK" || ext == "NET" || ext == "MB";
 }
 
-void fill_entry(LogicalFile& f, const FileOpenRequest& rq) {
-  std::memcpy(f.name, rq.name, kRequestNameSize);
-  f.name[kRequestNameSize] = '\0';
+void fill_entry(LogicalFile& f, const FileOpenRequest& rq, const std::string& full) {
+  std::memcpy(f.name, full.data(), full.size());
+  f.name[full.size()] = '\0';
   f.flags = kLfInUse;
   f.open_flags = rq.open_flags;
   f.share_mode = rq.share_mode;
   f.permission = rq.permission;
+}
+
+// The name an entry keeps: the full path, so that a DOS-style name and a
+// Linux path of one file share one entry (and one set of cache pages).
+// Empty when it does not fit the record.
+std::string entry_name(std::string_view name) {
+  std::string full = platform::full_path(name);
+  if (full.size() >= kRequestNameSize) {
+    storage_state().last_failure = platform::fail(platform::Code::TooLong, "path too long for a logical file");
+    return {};
+  }
+  return full;
+}
+
+// Takes a free entry for the request, or shows message 631.
+int16_t claim_entry(const FileOpenRequest& rq, const std::string& full) {
+  int16_t lf = take_free_entry();
+  if (lf < 0) {
+    storage_message(631);
+    return -1;
+  }
+  fill_entry(table().entries[lf], rq, full);
+  return lf;
+}
+
+// Binds a fresh DOS handle to the entry; when there is none (or it does not
+// fit 16 bits) the entry goes back to the free list.
+bool bind_handle(int16_t lf, int h) {
+  if (h < 0 || h > INT16_MAX) {
+    if (h >= 0) (void)storage_state().os->close(h);
+    release_entry(lf);
+    return false;
+  }
+  LogicalFile& f = table().entries[lf];
+  f.handle = f.handle_copy = static_cast<int16_t>(h);
+  chain_owner_set(f.handle, lf);
+  return true;
 }
 
 }  // namespace
@@ -137,8 +174,10 @@ void chain_owner_set(int16_t handle, int16_t lf) {
 
 int16_t file_find_open(std::string_view name) {
   const std::vector<LogicalFile>& e = table().entries;
+  if (e.empty() || name.empty()) return -1;
+  std::string full = platform::full_path(name);
   for (size_t i = 1; i < e.size(); ++i)
-    if ((e[i].flags & kLfInUse) && names_equal(e[i].name, name)) return static_cast<int16_t>(i);
+    if ((e[i].flags & kLfInUse) && names_equal(e[i].name, full)) return static_cast<int16_t>(i);
   return -1;
 }
 
@@ -146,16 +185,13 @@ int file_is_open(std::string_view name) { return file_find_open(name) >= 0 ? 1 :
 
 int16_t file_open(const FileOpenRequest& rq) {
   ensure_table();
-  std::string_view name(rq.name, ::strnlen(rq.name, kRequestNameSize));
+  std::string name = entry_name(std::string_view(rq.name, ::strnlen(rq.name, kRequestNameSize)));
+  if (name.empty()) return -1;
   // Opens are not counted: a second open of a name shares the first's entry.
   if (int16_t open = file_find_open(name); open >= 0) return open;
-  int16_t lf = take_free_entry();
-  if (lf < 0) {
-    storage_message(631);
-    return -1;
-  }
+  int16_t lf = claim_entry(rq, name);
+  if (lf < 0) return -1;
   LogicalFile& f = table().entries[lf];
-  fill_entry(f, rq);
   if (const EmbeddedFile* ef = embedded_match(name)) {
     const LogicalFile* prog = logical_file_entry(table().program_file);
     if (!prog || !(prog->flags & kLfInUse)) {
@@ -175,40 +211,22 @@ int16_t file_open(const FileOpenRequest& rq) {
     f.flags |= kLfReadOnly;
     h = os.open(name, f.open_flags, rq.share_mode, rq.permission);
   }
-  if (h < 0 || h > INT16_MAX) {
-    if (h >= 0) (void)os.close(h);
-    release_entry(lf);
-    return -1;
-  }
-  f.handle = f.handle_copy = static_cast<int16_t>(h);
-  int32_t len = os.length(h);
+  if (!bind_handle(lf, h)) return -1;
+  int32_t len = os.length(f.handle);
   if (len < 0) storage_internal_error((rq.open_flags & platform::kOpenAppend) ? 186 : 185);
   f.end = len < 0 ? 0 : len;
   f.position = (rq.open_flags & platform::kOpenAppend) ? f.end : 0;
-  chain_owner_set(f.handle, lf);
   return lf;
 }
 
 int16_t logical_file_open_raw(const FileOpenRequest& rq) {
   ensure_table();
-  std::string_view name(rq.name, ::strnlen(rq.name, kRequestNameSize));
-  if (embedded_match(name)) return -1;
-  int16_t lf = take_free_entry();
-  if (lf < 0) {
-    storage_message(631);
-    return -1;
-  }
+  std::string name = entry_name(std::string_view(rq.name, ::strnlen(rq.name, kRequestNameSize)));
+  if (name.empty() || embedded_match(name)) return -1;
+  int16_t lf = claim_entry(rq, name);
+  if (lf < 0 || !bind_handle(lf, storage_state().os->create(name, rq.permission))) return -1;
   LogicalFile& f = table().entries[lf];
-  fill_entry(f, rq);
-  int h = storage_state().os->create(name, rq.permission);
-  if (h < 0 || h > INT16_MAX) {
-    if (h >= 0) (void)storage_state().os->close(h);
-    release_entry(lf);
-    return -1;
-  }
-  f.handle = f.handle_copy = static_cast<int16_t>(h);
   f.open_flags = static_cast<int16_t>(f.open_flags | platform::kOpenReadWrite);
-  chain_owner_set(f.handle, lf);
   return lf;
 }
 
@@ -221,6 +239,11 @@ int file_close(int16_t lf) {
       page_cache_drop_file(lf, !(f->flags & kLfDiscard));
     if (storage_state().os->close(f->handle) < 0) return -1;
     chain_owner_set(f->handle, -1);
+    // Embedded entries borrow this handle: once it is closed (and its number
+    // free for the next open) they must not read through it.
+    std::vector<LogicalFile>& e = table().entries;
+    for (size_t i = 1; i < e.size(); ++i)
+      if ((e[i].flags & kLfEmbedded) && e[i].handle == f->handle) release_entry(static_cast<int16_t>(i));
   }
   release_entry(lf);
   return 0;
@@ -255,6 +278,20 @@ void file_set_cipher_kind(int16_t lf, int16_t kind) {
 
 void file_set_change_checks_suspended(int16_t lf, bool suspended) {
   if (LogicalFile* f = lf_in_use(lf)) f->change_checks_suspended = suspended ? 1 : 0;
+}
+
+int16_t file_create_shared(std::string_view name, bool discard) {
+  FileOpenRequest rq;
+  if (!file_request(name, 0x0262, 0x0180, platform::kShareDenyNone, &rq)) return -1;
+  int16_t lf = file_open(rq);
+  if (lf > 0 && discard) file_discard_on_close(lf);
+  return lf;
+}
+
+int16_t file_open_shared(std::string_view name) {
+  FileOpenRequest rq;
+  if (!file_request(name, 0x0202, 0x0180, platform::kShareDenyNone, &rq)) return -1;
+  return file_open(rq);
 }
 
 void held_file_set(int16_t lf) { table().held_file = lf; }

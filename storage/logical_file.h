@@ -101,6 +101,10 @@ int file_changed_since(int16_t lf, int version, uint32_t low, uint32_t high);
 int32_t read_exact(int16_t lf, void* buf, uint32_t n);
 int32_t write_exact(int16_t lf, const void* buf, uint32_t n);
 int32_t seek_exact(int16_t lf, int32_t offset, int whence);
+// The editor's shared files: create or truncate (0x0262, deny none; discard
+// marks it discard-on-close) and open an existing one (0x0202, deny none).
+int16_t file_create_shared(std::string_view name, bool discard);
+int16_t file_open_shared(std::string_view name);
 // One logical file another part keeps open between calls (-1 none).
 void held_file_set(int16_t lf);
 int16_t held_file();

@@ -57,50 +57,51 @@ int32_t read_page_plain(int16_t lf, uint32_t start, const uint8_t key[4]) {
 
 }  // namespace
 
+// Walks the pages a transfer of n bytes at the position touches. step(start,
+// o, done) handles the piece at offset o of the page at start and answers the
+// bytes it took, 0 to stop, or -1. The position ends past what was moved.
+template <class Step>
+int32_t memo_walk(int16_t lf, uint32_t n, Step step) {
+  LogicalFile& f = storage_state().files.entries[lf];
+  uint32_t pos = static_cast<uint32_t>(f.position), done = 0;
+  int32_t failed = 0;
+  while (done < n) {
+    uint32_t at = pos + done, start = at & ~(kPageSize - 1);
+    int32_t c = step(start, at - start, done);
+    if (c < 0) failed = -1;
+    if (c <= 0) break;
+    done += static_cast<uint32_t>(c);
+  }
+  f.position = static_cast<int32_t>(pos + done);
+  return failed ? failed : static_cast<int32_t>(done);
+}
+
 int32_t memo_read(int16_t lf, uint8_t* buf, uint32_t n, int16_t key_table) {
   uint8_t key[4];
   if (!memo_key(lf, key_table, key)) return -1;
-  LogicalFile& f = storage_state().files.entries[lf];
-  uint32_t pos = static_cast<uint32_t>(f.position), done = 0;
-  while (done < n) {
-    uint32_t at = pos + done, start = at & ~(kPageSize - 1), o = at - start;
+  return memo_walk(lf, n, [&](uint32_t start, uint32_t o, uint32_t done) -> int32_t {
     int32_t r = read_page_plain(lf, start, key);
-    if (r < 0) {
-      f.position = static_cast<int32_t>(pos + done);
-      return -1;
-    }
-    if (o >= static_cast<uint32_t>(r)) break;
+    if (r < 0) return -1;
+    if (o >= static_cast<uint32_t>(r)) return 0;
     uint32_t c = std::min<uint32_t>({n - done, kPageSize - o, static_cast<uint32_t>(r) - o});
     std::memcpy(buf + done, work_page() + o, c);
-    done += c;
-  }
-  f.position = static_cast<int32_t>(pos + done);
-  return static_cast<int32_t>(done);
+    return static_cast<int32_t>(c);
+  });
 }
 
 int32_t memo_write(int16_t lf, const uint8_t* buf, uint32_t n, int16_t key_table) {
   uint8_t key[4];
   if (!memo_key(lf, key_table, key)) return -1;
-  LogicalFile& f = storage_state().files.entries[lf];
-  uint32_t pos = static_cast<uint32_t>(f.position), done = 0;
-  while (done < n) {
-    uint32_t at = pos + done, start = at & ~(kPageSize - 1), o = at - start;
+  return memo_walk(lf, n, [&](uint32_t start, uint32_t o, uint32_t done) -> int32_t {
     uint32_t c = std::min<uint32_t>(n - done, kPageSize - o);
-    if (c < kPageSize) {
-      if (read_page_plain(lf, start, key) < 0) return -1;
-    }
+    if (c < kPageSize && read_page_plain(lf, start, key) < 0) return -1;
     uint8_t* page = work_page();
     std::memcpy(page + o, buf + done, c);
     storage_state().memo_cipher.encipher(key, page, kPageSize);
-    f.position = static_cast<int32_t>(start);
-    if (plain_write(lf, page, kPageSize) != static_cast<int32_t>(kPageSize)) {
-      f.position = static_cast<int32_t>(pos + done);
-      return -1;
-    }
-    done += c;
-  }
-  f.position = static_cast<int32_t>(pos + done);
-  return static_cast<int32_t>(done);
+    storage_state().files.entries[lf].position = static_cast<int32_t>(start);
+    if (plain_write(lf, page, kPageSize) != static_cast<int32_t>(kPageSize)) return -1;
+    return static_cast<int32_t>(c);
+  });
 }
 
 }  // namespace storage

@@ -78,18 +78,23 @@ void chain_push(int16_t e, int16_t handle) {
   entry(owner).first_page = e;
 }
 
+// The internal errors a write-back reports: eviction's, and a flush's.
+struct WriteBackErrors { int seek; int write; };
+constexpr WriteBackErrors kEvictErrors{197, 195};
+constexpr WriteBackErrors kFlushErrors{183, 182};
+
 // Writes the valid range of a dirty page and clears its dirty flags. False
 // when the write failed; the page then stays dirty and keeps its data.
-bool write_back(int16_t e) {
+bool write_back(int16_t e, WriteBackErrors err = kEvictErrors) {
   PageCacheEntry& p = cache().pages[e];
   if (!(p.flags & kPageDirty)) return true;
   uint32_t s = valid_start_of(p);
   if (p.valid_end > s) {
     if (os().seek(p.handle, p.page_position, 0) != p.page_position) {
-      storage_internal_error(197);
+      storage_internal_error(err.seek);
       return false;
     }
-    if (write_all(p.handle, buffer_of(e) + s, p.valid_end - s, 0) < 0) return false;
+    if (write_all(p.handle, buffer_of(e) + s, p.valid_end - s, 0, err.write) < 0) return false;
   }
   p.flags &= static_cast<uint8_t>(~(kPageDirty | kPageDirtyA));
   return true;
@@ -201,6 +206,53 @@ int page_cache_dirty_count() {
   return n;
 }
 
+platform::Status page_cache_validate() {
+  using platform::Code;
+  using platform::fail;
+  const PageCache& c = cache();
+  size_t n = c.pages.size();
+  if (c.buckets.size() != n || c.buffers.size() != n * kPageSize) return fail(Code::Corrupt, "cache arrays differ in size");
+  if (n == 0) return c.file_cache_on ? fail(Code::Corrupt, "cache on without pages") : platform::Status{};
+  size_t lru = 0;
+  for (int16_t e = c.lru_head, prev = -1; e >= 0; prev = e, e = c.pages[e].lru_next) {
+    if (++lru > n || c.pages[e].lru_prev != prev) return fail(Code::Corrupt, "LRU order broken");
+    if (c.pages[e].lru_next < 0 && c.lru_tail != e) return fail(Code::Corrupt, "LRU tail wrong");
+  }
+  if (lru != n) return fail(Code::Corrupt, "LRU order misses pages");
+  std::vector<int> seen(n, 0);
+  size_t free_count = 0;
+  for (int16_t e = c.free_head; e >= 0; e = c.pages[e].hash_link) {
+    if (++free_count > n || c.pages[e].handle != -1) return fail(Code::Corrupt, "free list holds a used page");
+    ++seen[e];
+  }
+  for (size_t b = 0; b < n; ++b)
+    for (int16_t e = c.buckets[b], k = 0; e >= 0; e = c.pages[e].hash_link) {
+      const PageCacheEntry& p = c.pages[e];
+      if (++k > static_cast<int16_t>(n)) return fail(Code::Corrupt, "bucket loops");
+      if (p.handle < 0 || static_cast<size_t>(bucket_of(p.handle, page_start_of(p) / kPageSize)) != b)
+        return fail(Code::Corrupt, "page in the wrong bucket");
+      if (valid_start_of(p) > p.valid_end || p.valid_end > kPageSize) return fail(Code::Corrupt, "valid range outside its page");
+      if ((p.flags & kPageDirty) && !(p.flags & kPageHoldsData)) return fail(Code::Corrupt, "dirty page holds no data");
+      ++seen[e];
+    }
+  for (size_t e = 0; e < n; ++e)
+    if (seen[e] != 1) return fail(Code::Corrupt, "page not on exactly one list");
+  std::vector<int> chained(n, 0);
+  const std::vector<LogicalFile>& files = storage_state().files.entries;
+  for (size_t i = 1; i < files.size(); ++i) {
+    if (!(files[i].flags & kLfInUse)) continue;
+    int16_t k = 0;
+    for (int16_t e = files[i].first_page, prev = -1; e >= 0; prev = e, e = c.pages[e].next_of_file) {
+      if (++k > static_cast<int16_t>(n) || c.pages[e].prev_of_file != prev) return fail(Code::Corrupt, "file chain broken");
+      if (c.pages[e].handle != files[i].handle) return fail(Code::Corrupt, "file chain holds another file's page");
+      ++chained[e];
+    }
+  }
+  for (size_t e = 0; e < n; ++e)
+    if (chained[e] != (c.pages[e].handle >= 0 ? 1 : 0)) return fail(Code::Corrupt, "page not on its file's chain");
+  return {};
+}
+
 int32_t page_cache_read(int16_t lf, uint8_t* buf, uint32_t n) {
   LogicalFile& f = entry(lf);
   uint32_t done = 0;
@@ -281,7 +333,7 @@ bool page_cache_flush_file(int16_t lf) {
     PageCacheEntry& p = cache().pages[e];
     if (p.handle != f.handle) continue;
     if (f.flags & kLfDiscard) p.flags &= static_cast<uint8_t>(~(kPageDirty | kPageDirtyA));
-    else if (!write_back(e)) { storage_internal_error(182); ok = false; }
+    else if (!write_back(e, kFlushErrors)) ok = false;
   }
   return ok;
 }

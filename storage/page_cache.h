@@ -5,10 +5,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/status.h"
+
 namespace storage {
 
 constexpr uint32_t kPageSize = 4096;
-constexpr uint32_t kPageChunkBytes = 61440;  // buffers are taken 15 pages at a time
 
 // PageCacheEntry.flags (the design's bits).
 constexpr uint8_t kPageHoldsData = 0x02;
@@ -29,12 +30,12 @@ struct PageCacheEntry {
 };
 
 struct PageCache {
-  std::vector<PageCacheEntry> pages;
+  std::vector<PageCacheEntry> pages;   // the page descriptors; sized once by page_cache_setup
   std::vector<uint8_t> buffers;        // pages.size() × 4096 bytes, zeroed at set-up
   std::vector<int16_t> buckets;        // page_hash_size heads; -1 empty
-  int16_t free_head = -1;
-  int16_t lru_head = -1;
-  int16_t lru_tail = -1;
+  int16_t free_head = -1;              // first free page (linked through hash_link); -1 none
+  int16_t lru_head = -1;               // least recently used page, the next victim
+  int16_t lru_tail = -1;               // most recently used page
   uint32_t file_cache_on = 0;          // cache size in bytes; 0: every file uses direct I/O
 };
 
@@ -47,5 +48,9 @@ bool page_cache_enabled();
 // and the benchmark, which look at residency without disturbing the LRU.
 int page_cache_find(int16_t handle, uint32_t page_number);
 int page_cache_dirty_count();
+// The deep check of the cache's links: every page on exactly one of the free
+// list or its bucket and its file's chain, the LRU order whole, valid ranges
+// inside their pages. Code::Corrupt with the first broken rule.
+platform::Status page_cache_validate();
 
 }  // namespace storage

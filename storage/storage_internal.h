@@ -31,8 +31,8 @@ bool page_cache_flush_file(int16_t lf);
 void page_cache_drop_file(int16_t lf, bool write_back);
 // The full-disk-aware write of a whole range at the handle's position: the
 // count written, or -1 once the disk stays full in a headless run or an
-// error was reported (write_error_message, or internal error 195 when 0).
-int32_t write_all(int16_t handle, const uint8_t* buf, uint32_t n, int write_error_message);
+// error was reported (write_error_message, or when 0 the internal error).
+int32_t write_all(int16_t handle, const uint8_t* buf, uint32_t n, int write_error_message, int write_error_internal);
 
 // Direct transfers through the handle at the entry's position.
 int32_t direct_read(LogicalFile& f, uint8_t* buf, uint32_t n, int seek_error);

@@ -29,6 +29,28 @@ struct MemoCipherHooks {
 // true after the user has had a shell (the write is tried again), false in a
 // headless run, where the write then fails with a reported error.
 using FullDiskShell = bool (*)();
+// The one the page cache calls: the installed hook, else /bin/sh in the
+// terminal (platform/full_disk_shell.h).
+bool shell_for_full_disk();
+
+// What the clean-up at exit needs of one editor session slot (desktop,
+// saved and script slots alike); -1 fields are none.
+struct EditorSessionFiles {
+  int16_t window;
+  int16_t dos_handle;       // a work file opened directly
+  int16_t logical_file_a;   // its two logical files
+  int16_t logical_file_b;
+};
+
+// The editor's sessions, reached through the program's wiring (the editor
+// sits above storage and cannot be called from here). Null: no sessions.
+struct EditorSessionHooks {
+  int (*count)();                                  // every slot of every array
+  bool (*session)(int slot, EditorSessionFiles* out);
+  void (*close_window)(int16_t window);
+  void (*clear)(int slot);                         // editor_session_clear
+  void (*allocate)(int count, bool integrated);    // the storage set-up's allocation of the slots
+};
 
 struct LogicalFileTable {
   std::vector<LogicalFile> entries;       // the table; entry 0 only heads the free list
@@ -46,6 +68,7 @@ struct StorageState {
   MemoCipherHooks memo_cipher{};   // installed by the table cipher; null until then
   FullDiskShell full_disk_shell = nullptr;  // null: the terminal shell of storage/full_disk.cpp
   std::vector<uint8_t> memo_work;  // two pages of scratch for enciphered transfers
+  EditorSessionHooks editor{};     // the editor's session slots, for the clean-up at exit
   DirectoryState dirs;             // working and private directories, temporary names, finds
   CollationState collation;        // the sort order and its tables (storage/collation.cpp)
   int last_message = 0;            // the last numbered message this engine raised (tests read it)

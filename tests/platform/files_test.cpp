@@ -75,6 +75,13 @@ TEST(DosFiles, ReadWriteSeekLengthAndSetSize) {
   EXPECT_EQ(dos_close(h), -kDosInvalidHandle);
 }
 
+TEST(DosFiles, AFullDiskIsAShortCountNotAnError) {
+  int h = dos_open("/dev/full", kOpenReadWrite, kShareDenyNone, 0);
+  if (h < 0) GTEST_SKIP() << "no /dev/full here";
+  EXPECT_EQ(dos_write(h, "abc", 3), 0);
+  EXPECT_EQ(dos_close(h), 0);
+}
+
 TEST(DosFiles, OpenFindsTheFileWhateverItsCase) {
   test_support::TempDir dir;
   put(dir.path() / "Mixed.Db", "hello");

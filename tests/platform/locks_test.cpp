@@ -52,30 +52,30 @@ constexpr RangeCase kSecondLocks[] = {
   {"far away",             4000,  1, 0},
 };
 
+// With 100..110 held through `first`, each row tried through `second`; what
+// is granted is given back at once.
+void check_second_locks(int first, int second) {
+  ASSERT_EQ(lock_range(first, 100, 10), 0);
+  for (const auto& c : kSecondLocks) {
+    SCOPED_TRACE(c.name);
+    int r = lock_range(second, c.offset, c.length);
+    EXPECT_EQ(r, c.want);
+    if (r == 0) { EXPECT_EQ(unlock_range(second, c.offset, c.length), 0); }
+  }
+}
+
 TEST_F(LockTest, AnotherOpenInTheSameProcessIsRefused) {
   int a = open_rw(), b = open_rw();
   ASSERT_GE(a, 0);
   ASSERT_GE(b, 0);
-  ASSERT_EQ(lock_range(a, 100, 10), 0);
-  for (const auto& c : kSecondLocks) {
-    SCOPED_TRACE(c.name);
-    int r = lock_range(b, c.offset, c.length);
-    EXPECT_EQ(r, c.want);
-    if (r == 0) { EXPECT_EQ(unlock_range(b, c.offset, c.length), 0); }
-  }
+  check_second_locks(a, b);
   EXPECT_EQ(dos_close(a), 0);
   EXPECT_EQ(dos_close(b), 0);
 }
 
 TEST_F(LockTest, TheSameHandleCannotLockAnOverlapTwice) {
   int a = open_rw();
-  ASSERT_EQ(lock_range(a, 100, 10), 0);
-  for (const auto& c : kSecondLocks) {
-    SCOPED_TRACE(c.name);
-    int r = lock_range(a, c.offset, c.length);
-    EXPECT_EQ(r, c.want);
-    if (r == 0) { EXPECT_EQ(unlock_range(a, c.offset, c.length), 0); }
-  }
+  check_second_locks(a, a);
   EXPECT_EQ(lock_count(a), 1);
   EXPECT_EQ(dos_close(a), 0);
   EXPECT_EQ(lock_count(-1), 0);

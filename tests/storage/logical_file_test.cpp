@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/files.h"
+#include "platform/paths.h"
 #include "storage/dos_wrappers.h"
 #include "storage/page_cache.h"
 #include "storage/storage_state.h"
@@ -35,6 +36,21 @@ TEST_F(StorageTest, TheSameNameOpenedTwiceSharesOneEntry) {
   char c;
   EXPECT_EQ(file_read(b, &c, 1), -1);
   EXPECT_EQ(storage_state().last_internal_error, 184);
+}
+
+TEST_F(StorageTest, DosStyleNamesAndLinuxPathsShareOneEntry) {
+  page_cache_setup(storage_test::budget_for_pages(4));
+  platform::set_drive_root('D', dir_.str());
+  storage_test::spit(path("orders.db"), "0123456789");
+  int16_t a = open("D:\\ORDERS.DB");
+  ASSERT_GT(a, 0);
+  EXPECT_EQ(open(path("Orders.DB")), a);
+  EXPECT_EQ(file_find_open("d:\\orders.db"), a);
+  ASSERT_EQ(file_write(a, "ab", 2), 2);
+  ASSERT_EQ(file_close(a), 0);
+  EXPECT_EQ(storage_test::slurp(path("orders.db")), "ab23456789");
+  EXPECT_EQ(rkunlink("D:\\ORDERS.DB"), 0);
+  EXPECT_EQ(file_exists(path("orders.db")), 0);
 }
 
 TEST_F(StorageTest, AFullTableShowsMessage631) {
@@ -216,6 +232,11 @@ TEST_P(EmbeddedTest, EmbeddedFilesAreServedFromTheProgramFile) {
   ASSERT_EQ(file_close(lf), 0);
   EXPECT_GE(file_handle(program_), 0);
   EXPECT_EQ(file_read(program_, buf, 4), 4);
+  // Closing the program file ends the embedded entries that borrow its handle.
+  int16_t again = open(path("FORM.F"));
+  ASSERT_GT(again, 0);
+  ASSERT_EQ(file_close(program_), 0);
+  EXPECT_EQ(file_is_open(path("FORM.F")), 0);
 }
 
 TEST_P(EmbeddedTest, CloseAllClosesEmbeddedEntriesBeforeTheProgram) {
@@ -360,6 +381,50 @@ TEST_P(FullDiskTest, AfterTheUserMakesRoomTheWriteCompletes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CacheOnAndOff, FullDiskTest, ::testing::Values(0, 2));
+
+// Writes that fail outright (not a full disk: an error).
+int32_t broken_write(int, const void*, uint32_t) { return -platform::kDosWriteFault; }
+
+struct WriteErrorCase { const char* name; int pages; int want_internal; int want_message; };
+constexpr WriteErrorCase kWriteErrors[] = {
+  {"flush of a cached page", 2, 182, 0},
+  {"eviction of a cached page", 1, 195, 0},
+  {"direct write", 0, 0, 493},
+};
+
+TEST_F(StorageTest, WriteErrorsAreReportedAndKeepTheData) {
+  for (const auto& c : kWriteErrors) {
+    SCOPED_TRACE(c.name);
+    storage_reset_for_tests();
+    logical_files_init(10);
+    page_cache_setup(storage_test::budget_for_pages(c.pages));
+    static platform::FileOps ops;  // outlives the case: the reset closes through it
+    ops = platform::posix_file_ops();
+    ops.write = broken_write;
+    storage_state().os = &ops;
+    storage_test::spit(path("W1.DB"), std::string(100, 'a'));
+    storage_test::spit(path("W2.DB"), std::string(100, 'b'));
+    int16_t a = open(path("W1.DB")), b = open(path("W2.DB"));
+    int32_t w = file_write(a, "x", 1);
+    if (c.pages == 0) {
+      EXPECT_EQ(w, -1);
+    } else {
+      EXPECT_EQ(w, 1);
+      char ch;
+      if (c.pages == 1) {
+        EXPECT_EQ(file_read(b, &ch, 1), -1);  // needs a's page, which cannot be written
+      } else {
+        file_flush(a);
+      }
+      EXPECT_EQ(page_cache_dirty_count(), 1);
+    }
+    EXPECT_EQ(storage_state().last_internal_error, c.want_internal);
+    EXPECT_EQ(storage_state().last_message, c.want_message);
+    storage_state().os = &platform::posix_file_ops();
+    EXPECT_EQ(file_close(a), 0);
+    EXPECT_EQ(storage_test::slurp(path("W1.DB"))[0], c.pages == 0 ? 'a' : 'x');
+  }
+}
 
 // --- DOS wrappers ---------------------------------------------------------
 

@@ -108,6 +108,7 @@ TEST_P(CacheSizes, InterleavedFilesSurviveEviction) {
     }
   }
   if (GetParam() > 0) { EXPECT_LE(page_cache_dirty_count(), GetParam()); }
+  EXPECT_TRUE(page_cache_validate().ok()) << page_cache_validate().what;
   for (int i = 0; i < 3; ++i) {
     ASSERT_EQ(file_close(lfs[i]), 0);
     EXPECT_EQ(storage_test::slurp(path(names[i])), models[i]) << names[i];
@@ -215,6 +216,36 @@ TEST_F(StorageTest, TruncateDropsPagesAndSetsTheSize) {
   char buf[20];
   ASSERT_EQ(file_seek(lf, 0, 0), 0);
   EXPECT_EQ(file_read(lf, buf, 20), 10);
+}
+
+struct Breakage { const char* what; void (*do_it)(PageCache&); };
+const Breakage kBreakages[] = {
+  {"LRU order broken",                [](PageCache& c) { c.pages[c.lru_head].lru_prev = 2; }},
+  {"LRU tail wrong",                  [](PageCache& c) { c.lru_tail = c.lru_head; }},
+  {"page in the wrong bucket",        [](PageCache& c) { c.pages[c.buckets[0] >= 0 ? c.buckets[0] : 0].page_position += 4096 * 3; }},
+  {"valid range outside its page",    [](PageCache& c) { for (auto& p : c.pages) if (p.handle >= 0) { p.valid_end = 5000; break; } }},
+  {"dirty page holds no data",        [](PageCache& c) { for (auto& p : c.pages) if (p.handle >= 0) { p.flags = kPageDirty; break; } }},
+  {"page not on exactly one list",    [](PageCache& c) { c.free_head = -1; }},
+  {"free list holds a used page",     [](PageCache& c) { for (size_t i = 0; i < c.pages.size(); ++i) if (c.pages[i].handle >= 0) { c.pages[c.free_head].handle = c.pages[i].handle; break; } }},
+};
+
+TEST_F(StorageTest, TheCacheCheckFindsBrokenLinks) {
+  for (const auto& b : kBreakages) {
+    SCOPED_TRACE(b.what);
+    storage_reset_for_tests();
+    logical_files_init(10);
+    page_cache_setup(storage_test::budget_for_pages(4));
+    storage_test::spit(path("V.DB"), std::string(9000, 'v'));
+    int16_t lf = open(path("V.DB"));
+    char buf[9000];
+    ASSERT_EQ(file_read(lf, buf, 9000), 9000);  // three pages used, one free
+    ASSERT_TRUE(page_cache_validate().ok()) << page_cache_validate().what;
+    b.do_it(storage_state().cache);
+    platform::Status s = page_cache_validate();
+    EXPECT_EQ(s.code, platform::Code::Corrupt);
+    EXPECT_STREQ(s.what, b.what);
+    page_cache_setup(0);  // the broken links must not reach the close
+  }
 }
 
 TEST_F(StorageTest, CacheSizingFollowsTheBudget) {

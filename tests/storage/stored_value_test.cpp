@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -17,42 +18,40 @@ namespace {
 using namespace storage;
 using Bytes = std::vector<uint8_t>;
 
-struct ShortCase { int16_t v; Bytes stored; };
-const ShortCase kShorts[] = {
+// One table per type: the value, its stored bytes; every row is stored and
+// read back through the type's converters.
+template <class T> struct VectorCase { T v; Bytes stored; };
+
+template <class T, size_t W>
+void check_vectors(const std::vector<VectorCase<T>>& cases, void (*store)(T, uint8_t*), T (*value)(const uint8_t*)) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.v);
+    uint8_t b[W];
+    store(c.v, b);
+    EXPECT_EQ(Bytes(b, b + W), c.stored);
+    EXPECT_EQ(value(b), c.v);
+  }
+}
+
+int16_t short_value_of(const uint8_t* b) { return stored_short_value(static_cast<uint16_t>(b[0] | (b[1] << 8))); }
+int16_t short_in_place(const uint8_t* b) {
+  uint8_t c[2] = {b[0], b[1]};
+  stored_to_short(c);
+  return static_cast<int16_t>(c[0] | (c[1] << 8));
+}
+void store_short_ptr(int16_t v, uint8_t* o) { store_short(v, o); }
+void store_long_ptr(int32_t v, uint8_t* o) { store_long(v, o); }
+void store_double_ptr(double v, uint8_t* o) { store_double(v, o); }
+
+const std::vector<VectorCase<int16_t>> kShorts = {
   {-1, {0x7F, 0xFF}}, {0, {0x80, 0x00}}, {1, {0x80, 0x01}}, {32767, {0xFF, 0xFF}},
   {-32767, {0x00, 0x01}}, {kBlankShort, {0x00, 0x00}}, {256, {0x81, 0x00}},
 };
-
-TEST(StoredValue, ShortVectors) {
-  for (const auto& c : kShorts) {
-    SCOPED_TRACE(c.v);
-    uint8_t b[2];
-    store_short(c.v, b);
-    EXPECT_EQ(Bytes(b, b + 2), c.stored);
-    EXPECT_EQ(stored_short_value(static_cast<uint16_t>(b[0] | (b[1] << 8))), c.v);
-    stored_to_short(b);
-    EXPECT_EQ(static_cast<int16_t>(b[0] | (b[1] << 8)), c.v);
-  }
-}
-
-struct LongCase { int32_t v; Bytes stored; };
-const LongCase kLongs[] = {
+const std::vector<VectorCase<int32_t>> kLongs = {
   {0, {0x80, 0, 0, 0}}, {-1, {0x7F, 0xFF, 0xFF, 0xFF}}, {693596, {0x80, 0x0A, 0x95, 0x5C}},
   {INT32_MAX, {0xFF, 0xFF, 0xFF, 0xFF}}, {kBlankLong, {0, 0, 0, 0}},
 };
-
-TEST(StoredValue, LongVectors) {
-  for (const auto& c : kLongs) {
-    SCOPED_TRACE(c.v);
-    uint8_t b[4];
-    store_long(c.v, b);
-    EXPECT_EQ(Bytes(b, b + 4), c.stored);
-    EXPECT_EQ(stored_long_value(b), c.v);
-  }
-}
-
-struct DoubleCase { double v; Bytes stored; };
-const DoubleCase kDoubles[] = {
+const std::vector<VectorCase<double>> kDoubles = {
   {1.0, {0xBF, 0xF0, 0, 0, 0, 0, 0, 0}},
   {-1.0, {0x40, 0x0F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
   {0.0, {0x80, 0, 0, 0, 0, 0, 0, 0}},
@@ -60,14 +59,17 @@ const DoubleCase kDoubles[] = {
   {2.5, {0xC0, 0x04, 0, 0, 0, 0, 0, 0}},
 };
 
-TEST(StoredValue, DoubleVectors) {
-  for (const auto& c : kDoubles) {
-    SCOPED_TRACE(c.v);
-    uint8_t b[8];
-    store_double(c.v, b);
-    EXPECT_EQ(Bytes(b, b + 8), c.stored);
-    EXPECT_EQ(stored_double_value(b), c.v);
-  }
+TEST(StoredValue, Vectors) {
+  check_vectors<int16_t, 2>(kShorts, store_short_ptr, short_value_of);
+  check_vectors<int16_t, 2>(kShorts, store_short_ptr, short_in_place);
+  check_vectors<int32_t, 4>(kLongs, store_long_ptr, stored_long_value);
+  check_vectors<double, 8>(kDoubles, store_double_ptr, stored_double_value);
+  // Blank sorts before every value, stored 0.0 after every negative number.
+  uint8_t zero[8], minus[8], blank[8] = {};
+  store_double(0.0, zero);
+  store_double(-1e300, minus);
+  EXPECT_LT(std::memcmp(blank, minus, 8), 0);
+  EXPECT_LT(std::memcmp(minus, zero, 8), 0);
 }
 
 TEST(StoredValue, CountsAreTwoStoredShortsLowFirst) {
@@ -142,6 +144,33 @@ TEST(StoredValue, BytesCompareAsValuesCompare) {
   check_order_property("short", 2, rng, [](double v, uint8_t* o) { store_short(static_cast<int16_t>(v), o); }, draw_short);
   check_order_property("long", 4, rng, [](double v, uint8_t* o) { store_long(static_cast<int32_t>(v), o); }, draw_long);
   check_order_property("double", 8, rng, [](double v, uint8_t* o) { store_double(v, o); }, draw_double);
+}
+
+// Alpha values are their characters NUL-padded to the width; the empty text
+// is blank. Byte order is then the order of the texts as unsigned bytes.
+TEST(StoredValue, AlphaBytesCompareAsTextsCompare) {
+  unsigned seed = ::testing::UnitTest::GetInstance()->random_seed();
+  std::mt19937_64 rng(seed + 2);
+  constexpr size_t kWidth = 6;
+  auto text = [&rng]() {
+    std::string t(rng() % (kWidth + 1), '\0');
+    for (char& c : t) c = static_cast<char>(1 + rng() % (rng() % 2 ? 255 : 4));  // often alike
+    return t;
+  };
+  for (int i = 0; i < 20000; ++i) {
+    std::string a = text(), b = rng() % 8 ? text() : a;
+    uint8_t sa[kWidth] = {}, sb[kWidth] = {};
+    std::memcpy(sa, a.data(), a.size());
+    std::memcpy(sb, b.data(), b.size());
+    auto less = [](const std::string& x, const std::string& y) {
+      return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end(), [](char p, char q) {
+        return static_cast<unsigned char>(p) < static_cast<unsigned char>(q);
+      });
+    };
+    int want = less(a, b) ? -1 : less(b, a) ? 1 : 0;
+    ASSERT_EQ(sign(std::memcmp(sa, sb, kWidth)), want) << "seed " << seed;
+    ASSERT_EQ(stored_is_blank(sa, kWidth), a.empty());
+  }
 }
 
 TEST(StoredValue, RoundTripsRestoreTheNativeBytes) {
