@@ -4,8 +4,10 @@
 // allocates works on its own copy of the name and the text value.
 #include "vm/variables.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "vm/arrays.h"
 #include "vm/frames.h"
@@ -252,6 +254,17 @@ uint32_t alias_target_entry(uint32_t alias) {
   return first;
 }
 
+void alias_drop_target(uint32_t alias) {
+  uint32_t target = alias_target_entry(alias);
+  if (!target) {
+    vm_internal_error(20107);
+    return;
+  }
+  int16_t refs = static_cast<int16_t>(heap_u16(target + 2) - 1);
+  heap_put16(target + 2, static_cast<uint16_t>(refs < 0 ? 0 : refs));
+  if (refs <= 0 && ent_kind(target) == kKindRetired) array_free_whole(target);
+}
+
 uint32_t variable_resolve(std::string_view name, int16_t level) {
   uint32_t e = var_table_find(name, level, 0, -1);
   while (e) {
@@ -357,7 +370,12 @@ int variable_store(std::string_view name_in, uint32_t e, int16_t level, int type
   }
   int16_t frame = vs().proc_frame_base;
   e = place_from(e, &level, &frame);
-  if (e && ent_kind(e) == kKindAlias) ent_set_kind(e, kKindPlain);
+  if (e && ent_kind(e) == kKindAlias) {
+    // The alias stops referring to its array: without this the array could
+    // never be freed once replaced.
+    alias_drop_target(e);
+    ent_set_kind(e, kKindPlain);
+  }
   if (e) {
     uint16_t t = ent_type(e);
     if (is_array_type(t)) {
@@ -488,6 +506,7 @@ int store_through_reference(const ValueCell& ref, const char* buf, int16_t level
 }
 
 void variable_delete_entry(uint32_t e) {
+  if (ent_kind(e) == kKindAlias) alias_drop_target(e);
   uint16_t t = ent_type(e);
   if (is_array_type(t)) {
     if (static_cast<int16_t>(heap_u16(e + 2)) != 0) ent_set_kind(e, kKindRetired);
@@ -547,29 +566,26 @@ int retval_set(int type, const void* value, bool blank) {
   return variable_store("RETVAL", e, 0, type, value, blank);
 }
 
+namespace {
+
+// The second and third chunks of an array go with its first.
+bool is_later_chunk(uint32_t e) { return ent_type(e) == kTypeArray && heap_u16(e + 4) != 1; }
+
+}  // namespace
+
 void drop_private_list(uint32_t head) {
-  uint32_t e = head;
-  while (e) {
+  // Collected first: deleting a first chunk frees the chunks behind it.
+  std::vector<uint32_t> entries;
+  for (uint32_t e = head; e; e = heap_u32(e + kEntListNext))
+    if (!is_later_chunk(e)) entries.push_back(e);
+  for (uint32_t e = head; e;) {
     uint32_t next = heap_u32(e + kEntListNext);
     heap_put16(e + kEntFrame, 0xFFFF);
     heap_put32(e + kEntListPrev, 0);
     heap_put32(e + kEntListNext, 0);
-    if (ent_kind(e) == kKindAlias) {
-      uint32_t target = alias_target_entry(e);
-      if (!target) {
-        vm_internal_error(20107);
-      } else {
-        int16_t refs = static_cast<int16_t>(heap_u16(target + 2) - 1);
-        heap_put16(target + 2, static_cast<uint16_t>(refs));
-        if (refs <= 0 && ent_kind(target) == kKindRetired) array_free_whole(target);
-      }
-      var_chain_remove(e);
-      code_heap_free_block(e, static_cast<uint32_t>(code_heap_block_size(e)));
-    } else {
-      variable_delete_entry(e);
-    }
     e = next;
   }
+  for (uint32_t e : entries) variable_delete_entry(e);
 }
 
 namespace {
@@ -586,20 +602,21 @@ bool name_in_frames_above(std::string_view name, int16_t base) {
 void release_all_variables() {
   int16_t base = vs().proc_frame_base;
   if (!cell_is_frame(base)) return;
-  uint32_t e = frame_private_head(base);
-  while (e) {
-    uint32_t next = heap_u32(e + kEntListNext);
-    std::string name = ent_name(e);
-    if (ent_kind(e) != kKindAlias && !name_in_frames_above(name, base)) {
-      uint32_t victim = e;
-      if (ent_kind(e) == kKindLink) victim = variable_find_visible(name);
-      if (victim) {
-        // Deleting the visible variable of a link may take the next entry.
-        if (victim == next) next = heap_u32(next + kEntListNext);
-        variable_delete_entry(victim);
-      }
+  // Each pass deletes one entry and starts again, since a deletion can take
+  // others of the list with it; what was looked at is not looked at again.
+  std::vector<uint32_t> seen;
+  for (;;) {
+    uint32_t victim = 0;
+    for (uint32_t e = frame_private_head(base); e && !victim; e = heap_u32(e + kEntListNext)) {
+      if (is_later_chunk(e) || std::find(seen.begin(), seen.end(), e) != seen.end()) continue;
+      seen.push_back(e);
+      std::string name = ent_name(e);
+      if (ent_kind(e) == kKindAlias || name_in_frames_above(name, base)) continue;
+      victim = ent_kind(e) == kKindLink ? variable_find_visible(name) : e;
     }
-    e = next;
+    if (!victim) break;
+    seen.push_back(victim);
+    variable_delete_entry(victim);
   }
 }
 

@@ -78,6 +78,9 @@ int var_write_scalar(uint32_t at, int type, const void* value);
 // when out of memory. May compact: the caller finds its owner again.
 uint32_t var_text_block_new(const std::string& text);
 uint32_t alias_target_entry(uint32_t alias);
+// An alias lets go of its array: the count goes down, and a retired array
+// whose count reaches 0 is freed.
+void alias_drop_target(uint32_t alias);
 // Native width of a scalar type in a value area (0: no scalar form).
 uint32_t var_value_width(int type);
 std::string var_upper(std::string_view s);

@@ -290,6 +290,58 @@ TEST_F(Vars, NestedAliasesCountTheirReferencesBackToZero) {
   EXPECT_EQ(count_entries(), 1);
 }
 
+// Arrays of three chunks leave with their frame, their last alias or
+// RELEASE VARS ALL, chunks and all, with no internal error on the way.
+class BigArrays : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    vm::VmConfig cfg;
+    cfg.code_heap_budget = 600000;
+    fresh_scope(cfg);
+  }
+  void TearDown() override {
+    EXPECT_TRUE(log().internal.empty());
+    vm::vm_reset_for_tests();
+  }
+};
+
+TEST_F(BigArrays, PrivateArrayGoesWithItsFrame) {
+  ASSERT_EQ(call_procedure({}, {}, {}, {}, false), 0);
+  ASSERT_EQ(vm::array_create("BIG", 10001, vm::vm_state().vars.proc_depth), 0);
+  EXPECT_EQ(count_entries(), 3);
+  ASSERT_EQ(vm::return_from_procedure(false), 0);
+  EXPECT_EQ(count_entries(), 0);
+}
+
+TEST_F(BigArrays, RetiredArrayGoesWithItsLastAlias) {
+  ASSERT_EQ(vm::array_create("BIG", 10001, 0), 0);
+  ASSERT_EQ(call_procedure({{CallArg::Ref, 0, "BIG"}}, {"P"}, {}, {}, false), 0);
+  ASSERT_EQ(vm::array_create("BIG", 10001, 0), 0);
+  EXPECT_EQ(count_entries(), 3 + 3 + 1);
+  ASSERT_EQ(vm::return_from_procedure(false), 0);
+  EXPECT_EQ(count_entries(), 3);
+}
+
+TEST_F(BigArrays, ReleaseVarsAllTakesEveryChunk) {
+  ASSERT_EQ(vm::array_create("BIG", 15000, 0), 0);
+  ASSERT_EQ(assign_short("X", 0, 1), 0);
+  vm::release_all_variables();
+  EXPECT_EQ(count_entries(), 0);
+}
+
+TEST_F(Vars, AssigningToAnAliasLetsItsArrayGo) {
+  ASSERT_EQ(vm::array_create("ARR", 3, 0), 0);
+  ASSERT_EQ(call_procedure({{CallArg::Ref, 0, "ARR"}}, {"P"}, {}, {}, false), 0);
+  ASSERT_EQ(vm::array_create("ARR", 3, 0), 0);
+  EXPECT_EQ(count_entries(), 3) << "the new array, the retired one, the alias";
+  ASSERT_EQ(assign_short("P", vm::vm_state().vars.proc_depth, 5), 0);
+  EXPECT_EQ(count_entries(), 2) << "the retired array went when its alias became a plain variable";
+  EXPECT_EQ(read_value("P", vm::vm_state().vars.proc_depth), "5");
+  ASSERT_EQ(vm::return_from_procedure(false), 0);
+  EXPECT_EQ(count_entries(), 1);
+  EXPECT_TRUE(log().internal.empty());
+}
+
 TEST_F(Vars, ReleaseVarsAllKeepsPrivatesOfProceduresInProgress) {
   ASSERT_EQ(assign_short("KEEP", 0, 1), 0);
   ASSERT_EQ(assign_short("GONE", 0, 2), 0);
