@@ -285,6 +285,8 @@ int format_short(int16_t v, std::string* out, FormatWord w) { return format_inte
 
 int format_long(int32_t v, std::string* out, FormatWord w) { return format_integer(v, v == kBlankDate, out, w); }
 
+void short_to_text(int16_t v, std::string* out) { *out = v == kBlankShort ? std::string() : std::to_string(v); }
+
 void trim_number_text(std::string* s, bool keep_zero) {
   size_t a = s->find_first_not_of(' ');
   if (a == std::string::npos) {

@@ -37,6 +37,8 @@ int format_currency(double x, std::string* out, FormatWord w);
 void number_to_text_general(double x, std::string* out);
 // ".50" for 0.5.
 void currency_to_text_general(double x, std::string* out);
+// Decimal text; the blank short gives an empty text.
+void short_to_text(int16_t v, std::string* out);
 // Trailing and leading blanks removed; without keep_zero a "0" directly
 // before "." goes too.
 void trim_number_text(std::string* s, bool keep_zero);

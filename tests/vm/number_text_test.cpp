@@ -66,6 +66,15 @@ constexpr NumberCase kNumbers[] = {
 
 class NumberText : public vm_test::VmTest {};
 
+TEST_F(NumberText, PlainTextIgnoresTheOverrideAndBlankIsWidthBlanks) {
+  std::string out;
+  FormatWord w = format_word_number(6, 2, 0, 0, 0, 0, false);
+  EXPECT_EQ(number_to_text_plain(3.14159, &out, w), 2);
+  EXPECT_EQ(out, "  3.14");
+  EXPECT_EQ(number_to_text_plain(blank_number(), &out, w), 0);
+  EXPECT_EQ(out, "      ");
+}
+
 TEST_F(NumberText, FormatNumberTable) {
   for (const auto& c : kNumbers) {
     SCOPED_TRACE(c.name);
@@ -182,6 +191,25 @@ TEST_F(CurrencyText, GeneralFormsTable) {
     EXPECT_EQ(out, c.number);
     currency_to_text_general(c.x, &out);
     EXPECT_EQ(out, c.currency);
+  }
+}
+
+TEST_F(CurrencyText, ShortToTextAndTrim) {
+  std::string out = "x";
+  short_to_text(kBlankShort, &out);
+  EXPECT_EQ(out, "");
+  short_to_text(-32767, &out);
+  EXPECT_EQ(out, "-32767");
+  struct Row {
+    const char* in;
+    bool keep;
+    const char* want;
+  } rows[] = {{"  0.50  ", false, ".50"}, {"  0.50  ", true, "0.50"}, {"0", false, "0"},
+              {"   ", false, ""},       {"-0.5", false, "-0.5"},    {"0,5", false, ",5"}};
+  for (const auto& r : rows) {
+    std::string s = r.in;
+    trim_number_text(&s, r.keep);
+    EXPECT_EQ(s, r.want) << r.in;
   }
 }
 
