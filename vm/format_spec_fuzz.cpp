@@ -27,6 +27,7 @@ vm::ValueCell cell(uint16_t type, T v) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vm::vm_state().msg = &kQuiet;
   std::string spec(reinterpret_cast<const char*>(data), size);
+  spec.resize(std::char_traits<char>::length(spec.c_str()));  // the cell's text ends at a NUL
   vm::FormatSpec parsed = vm::format_spec_parse(spec);
   if (parsed.width < 0 || parsed.width > 255 || parsed.decimals < 0 || parsed.decimals > 15) std::abort();
   vm::ValueCell spec_cell{};
