@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/paths.h"
 #include "storage/storage_state.h"
 #include "tests/storage/storage_fixture.h"
 
@@ -49,6 +50,18 @@ TEST_F(DirTest, SetUpMakesBothDirectoriesFullAndEntersTheWorkingOne) {
   EXPECT_EQ(storage_state().dirs.working_dir, work_);
   EXPECT_EQ(storage_state().dirs.private_dir, priv_);
   EXPECT_EQ(fs::current_path().string() + "/", work_);
+}
+
+TEST_F(DirTest, DosStyleNamesWorkAlike) {
+  platform::set_drive_root('D', dir_.str());
+  ASSERT_EQ(set_up_directories("D:\\WORK", "d:\\Priv\\"), 0);
+  EXPECT_EQ(storage_state().dirs.working_dir, work_);
+  EXPECT_EQ(storage_state().dirs.private_dir, priv_);
+  EXPECT_EQ(private_path("D:\\WORK\\customer"), work_ + "CUSTOMER.DB");
+  EXPECT_EQ(private_path("D:\\work\\answer."), priv_ + "ANSWER.DB");
+  touch(work_, {"CUST.DB", "CUST.PX"});
+  EXPECT_EQ(delete_table_family_files("D:\\WORK\\CUST"), 1);
+  EXPECT_TRUE(listing(work_).empty());
 }
 
 TEST_F(DirTest, SetUpRefusesUnusableDirectories) {
