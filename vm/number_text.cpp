@@ -73,7 +73,7 @@ int separator_count(int flags, int p) { return ((flags & kEditSeparators) && p >
 int room_left(const NumberJob& j, FormatWord w) {
   int flags = format_flags(w);
   int p = j.t.p > 0 ? j.t.p : 0;
-  if (j.dec == 0 || !digits_any_nonzero(j.t.d, static_cast<size_t>(p))) return j.dec;
+  if (j.dec == 0 || static_cast<int>(j.t.d.size()) <= p) return j.dec;
   Signs s = signs_for(format_sign_style(w), j.t.negative, (flags & kEditDollar) != 0);
   int r = format_width(w) - separator_count(flags, j.t.p) - p - static_cast<int>(s.size()) -
           ((flags & kEditDollar) ? 1 : 0) - 1 - (j.below_tenth ? 1 : 0);
@@ -197,7 +197,8 @@ int layout_fixed(const NumberJob& j, FormatWord w, std::string* out) {
   int seps = separator_count(flags, p);
   int dsize = static_cast<int>(j.t.d.size());
   int after = j.zero ? dsize - 1 : (p >= 0 ? (dsize > p ? dsize - p : 0) : dsize - p);
-  bool point = j.explicit_point || (j.dec > 0 && after > 0);
+  // A zero shows its point only when decimals follow its "0".
+  bool point = j.zero ? after > 0 : (j.explicit_point || (j.dec > 0 && after > 0));
   int int_digits = j.zero ? 1 : (p > 0 ? p : (point ? 0 : 1));
   bool placeholder = j.below_tenth && point;
   int used = static_cast<int>(s.size()) + (dollar ? 1 : 0) + seps + int_digits + (point ? after + 1 : 0) +
