@@ -12,7 +12,9 @@ namespace {
 
 constexpr char kQuotedDot[] = "\".\"";
 
-bool starts_with(const std::string& s, size_t at, const char* what) { return s.compare(at, std::char_traits<char>::length(what), what) == 0; }
+bool starts_with(const std::string& s, size_t at, const char* what) {
+  return s.compare(at, std::char_traits<char>::length(what), what) == 0;
+}
 
 }  // namespace
 

@@ -157,7 +157,8 @@ TEST_F(Convert, ValueFromTextStoresAndEmptyIsBlank) {
     SCOPED_TRACE(t);
     Buf e("   ");
     EXPECT_EQ(value_from_text(e.b, sizeof e.b, t, true), 0);
-    EXPECT_TRUE(storage::stored_is_blank(reinterpret_cast<uint8_t*>(e.b), t == kFieldShort ? 2 : t == kFieldNumber || t == kFieldCurrency ? 8 : 4));
+    size_t width = t == kFieldShort ? 2 : (t == kFieldNumber || t == kFieldCurrency) ? 8 : 4;
+    EXPECT_TRUE(storage::stored_is_blank(reinterpret_cast<uint8_t*>(e.b), width));
   }
   Buf native("");
   int32_t v = 77;
