@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <ctime>
 
@@ -115,6 +116,7 @@ int parse_number(char* buf, std::string text, int mode) {
 
 std::string number_text_general_field(double x) {
   if (x == 0) return "0";
+  if (std::isinf(x)) return x < 0 ? "-inf" : "inf";
   DigitText t = digits_of_number(x, kSignificantDigits);
   while (t.d.size() > 1 && t.d.back() == '0') t.d.pop_back();
   std::string s = t.negative ? "-" : "";

@@ -136,6 +136,10 @@ int format_currency(double x, std::string* out, FormatWord w) {
     *out = std::string(static_cast<size_t>(width), ' ');
     return kFormatDone;
   }
+  if (std::isinf(x)) {
+    *out = std::string(static_cast<size_t>(width > 0 ? width : 1), '*');
+    return kFormatOverflow;
+  }
   const FormatSettings& fs = vm_state().format;
   int flags = format_flags(w);
   int dec = format_decimals(w);

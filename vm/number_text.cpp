@@ -272,6 +272,11 @@ int format_number(double x, std::string* out, FormatWord w, int decimals_overrid
     *out = std::string(static_cast<size_t>(format_width(w)), ' ');
     return kFormatDone;
   }
+  if (std::isinf(x)) {
+    // No digits can show an infinite result: the field overflows.
+    *out = stars(format_width(w));
+    return kFormatOverflow;
+  }
   NumberJob j;
   j.zero = x == 0;
   j.sci = number_wants_scientific(x, format_flags(w));

@@ -191,6 +191,7 @@ const TextRow kTexts[] = {
     {"number negative", kFieldNumber, -1.25, "-1.25"},
     {"number zero", kFieldNumber, 0, "0"},
     {"number third", kFieldNumber, 1.0 / 3, "0.333333333333333"},
+    {"number infinite", kFieldNumber, 1e308 * 10, "inf"},
     {"number exponent with digits", kFieldNumber, -1.5e-7, "-1.5e-07"},
 };
 

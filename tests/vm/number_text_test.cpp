@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "tests/vm/vm_test_support.h"
 #include "vm/numbers.h"
 #include "vm/vm_state.h"
@@ -68,6 +70,17 @@ constexpr NumberCase kNumbers[] = {
 };
 
 class NumberText : public vm_test::VmTest {};
+
+TEST_F(NumberText, InfiniteValuesOverflow) {
+  const double inf = std::numeric_limits<double>::infinity();
+  std::string out;
+  EXPECT_EQ(format_number(inf, &out, format_word_number(5, 2, 0, 0, 0, 0, false), 0), kFormatOverflow);
+  EXPECT_EQ(out, "*****");
+  EXPECT_EQ(format_number(-inf, &out, format_word_number(0, 2, 0, 0, 0x10, 0, false), 0), kFormatOverflow);
+  EXPECT_EQ(out, "*");
+  EXPECT_EQ(format_currency(inf, &out, format_word_currency(4, 2, 1, 0, 0, 0, false)), kFormatOverflow);
+  EXPECT_EQ(out, "****");
+}
 
 TEST_F(NumberText, PlainTextIgnoresTheOverrideAndBlankIsWidthBlanks) {
   std::string out;
