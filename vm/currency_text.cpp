@@ -71,7 +71,6 @@ int currency_split(DigitText* t, int dec, bool zero, std::string* ip, std::strin
       code = kFormatRounded;
       t->d.assign(static_cast<size_t>(dec), '0');
       t->p = 0;
-      zero = true;
     } else {
       size_t n = static_cast<size_t>(k);
       if (n < t->d.size()) {
@@ -85,6 +84,8 @@ int currency_split(DigitText* t, int dec, bool zero, std::string* ip, std::strin
     }
   }
   if (t->p <= 0) {
+    // Only a value that is zero, not one rounded to zero, shows "0" before
+    // its decimals.
     *ip = (zero || dec == 0) ? "0" : "";
     *dp = std::string(static_cast<size_t>(-t->p), '0') + t->d;
   } else {
