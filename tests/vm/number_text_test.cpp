@@ -8,6 +8,7 @@
 
 #include "tests/vm/vm_test_support.h"
 #include "vm/numbers.h"
+#include "vm/value_text.h"
 #include "vm/vm_state.h"
 
 namespace {
@@ -275,6 +276,35 @@ TEST_F(CurrencyText, IntegersTable) {
   EXPECT_EQ(out, "  ");
   EXPECT_EQ(format_short(-7, &out, format_word_short(3, 0, 0, 0, 0, false)), 0);
   EXPECT_EQ(out, " -7");
+}
+
+}  // namespace
+
+namespace {
+
+// Values turned into text for messages, keys and conversions take the same
+// general forms as display does.
+struct TypedTextCase { const char* name; uint16_t type; double number; int16_t small; const char* want; };
+constexpr TypedTextCase kTypedTexts[] = {
+  {"number half",     vm::kTypeNumber,   0.5,  0,      ".5"},
+  {"number 0.29",     vm::kTypeNumber,   0.29, 0,      ".29"},
+  {"number 1e20",     vm::kTypeNumber,   1e20, 0,      "1E+020"},
+  {"currency half",   vm::kTypeCurrency, 0.5,  0,      ".50"},
+  {"short",           vm::kTypeShort,    0,    -32767, "-32767"},
+  {"blank short",     vm::kTypeShort,    0,    vm::kBlankShort, ""},
+};
+
+TEST(TypedValueText, TakesTheGeneralForms) {
+  for (const auto& c : kTypedTexts) {
+    SCOPED_TRACE(c.name);
+    std::string out;
+    if (c.type == vm::kTypeShort) {
+      ASSERT_EQ(vm::typed_value_to_text(c.type, &c.small, false, &out), 0);
+    } else {
+      ASSERT_EQ(vm::typed_value_to_text(c.type, &c.number, false, &out), 0);
+    }
+    EXPECT_EQ(out, c.want);
+  }
 }
 
 }  // namespace
