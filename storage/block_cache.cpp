@@ -60,23 +60,24 @@ void order_unlink(int16_t s) {
   e.order_prev = e.order_next = -1;
 }
 
-void order_to_tail(int16_t s) {
+// Puts a slot first (reused next) or last (loaded last) in the order.
+void order_insert(int16_t s, bool at_head) {
   order_unlink(s);
   BlockCacheEntry& e = bc().slots[static_cast<size_t>(s)];
-  e.order_prev = bc().order_tail;
-  if (bc().order_tail >= 0) bc().slots[static_cast<size_t>(bc().order_tail)].order_next = s;
-  else bc().order_head = s;
-  bc().order_tail = s;
+  int16_t& end = at_head ? bc().order_head : bc().order_tail;
+  int16_t& other_end = at_head ? bc().order_tail : bc().order_head;
+  (at_head ? e.order_next : e.order_prev) = end;
+  if (end >= 0) {
+    BlockCacheEntry& n = bc().slots[static_cast<size_t>(end)];
+    (at_head ? n.order_prev : n.order_next) = s;
+  } else {
+    other_end = s;
+  }
+  end = s;
 }
 
-void order_to_head(int16_t s) {
-  order_unlink(s);
-  BlockCacheEntry& e = bc().slots[static_cast<size_t>(s)];
-  e.order_next = bc().order_head;
-  if (bc().order_head >= 0) bc().slots[static_cast<size_t>(bc().order_head)].order_prev = s;
-  else bc().order_tail = s;
-  bc().order_head = s;
-}
+void order_to_tail(int16_t s) { order_insert(s, false); }
+void order_to_head(int16_t s) { order_insert(s, true); }
 
 void reset_slot(int16_t s) {
   BlockCacheEntry& e = bc().slots[static_cast<size_t>(s)];

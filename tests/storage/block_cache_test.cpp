@@ -77,6 +77,15 @@ class BlockCacheTest : public TableTest {
     return content;
   }
   // The bytes past the head of a block as the file holds them.
+  // A table of n blocks whose cursor sits on `block` at record `record`.
+  int16_t with_cursor(int n, uint16_t block, int32_t record) {
+    int16_t t = open_plain();
+    append_blocks(t, n, 2048);
+    OpenTableEntry* e = open_table_entry(t);
+    e->block = block;
+    e->record_number = e->position = record;
+    return t;
+  }
   std::string on_disk(uint16_t block, uint32_t bytes) {
     return storage_test::slurp(path("P.DB")).substr(2048 + (block - 1u) * bytes + kBlockHeadSize, bytes - kBlockHeadSize);
   }
@@ -169,11 +178,8 @@ TEST_F(BlockCacheTest, FlushAllWritesBackAndHeaderReachesTheFileAtClose) {
 }
 
 TEST_F(BlockCacheTest, FreeingTheOnlyBlockClearsTheCursorAndTheBlockIsReused) {
-  int16_t t = open_plain();
-  append_blocks(t, 1, 2048);
-  OpenTableEntry* e = open_table_entry(t);
-  e->block = 1;
-  e->record_number = e->position = 1;
+  int16_t t = with_cursor(1, 1, 1);
+  const OpenTableEntry* e = open_table_entry(t);
   BlockRef ref;
   ASSERT_TRUE(cache_free_block(t, 1, &ref));
   EXPECT_EQ(hdr(t, kHdrFirstBlock), 0);
@@ -193,11 +199,8 @@ TEST_F(BlockCacheTest, FreeingTheOnlyBlockClearsTheCursorAndTheBlockIsReused) {
 }
 
 TEST_F(BlockCacheTest, FreeingAMiddleBlockRelinksItsNeighbours) {
-  int16_t t = open_plain();
-  append_blocks(t, 3, 2048);
-  OpenTableEntry* e = open_table_entry(t);
-  e->block = 3;
-  e->record_number = e->position = 5;
+  int16_t t = with_cursor(3, 3, 5);
+  const OpenTableEntry* e = open_table_entry(t);
   BlockRef ref;
   ASSERT_TRUE(cache_free_block(t, 2, &ref));
   EXPECT_EQ(hdr_u16(cache_get_block(t, 1, &ref), kBlockNext), 3);

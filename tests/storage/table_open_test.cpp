@@ -18,12 +18,19 @@ namespace {
 using namespace storage;
 using storage_test::TableTest;
 
+// Opens T.DB twice through `opener`; both calls answer the same slot.
+int16_t open_twice(const std::string& db, int (*opener)(std::string_view, int16_t*)) {
+  int16_t a = -1, b = -1;
+  EXPECT_EQ(opener(db, &a), kOpenOk);
+  EXPECT_EQ(opener(db, &b), kOpenOk);
+  EXPECT_EQ(a, b);
+  return a;
+}
+
 TEST_F(TableTest, OpeningTwiceNeedsTwoReleases) {
   std::string db = make("T.DB");
-  int16_t a = -1, b = -1;
-  ASSERT_EQ(open_table_default(db, &a), kOpenOk);
-  ASSERT_EQ(open_table_default(db, &b), kOpenOk);
-  EXPECT_EQ(a, b);
+  int16_t a = open_twice(db, open_table_default);
+  ASSERT_GE(a, 0);
   EXPECT_EQ(open_table_entry(a)->references, 2);
   EXPECT_EQ(open_slots_in_use(), 2);  // the table and its .PX
   release_table(a);
@@ -35,13 +42,13 @@ TEST_F(TableTest, OpeningTwiceNeedsTwoReleases) {
 
 TEST_F(TableTest, FindOrOpenTakesNoReferenceOnAnOpenTable) {
   std::string db = make("T.DB");
-  int16_t a = -1, b = -1;
-  ASSERT_EQ(find_or_open_table(db, &a), kOpenOk);
-  ASSERT_EQ(find_or_open_table(db, &b), kOpenOk);
-  EXPECT_EQ(a, b);
+  int16_t a = open_twice(db, find_or_open_table);
+  ASSERT_GE(a, 0);
   EXPECT_EQ(open_table_entry(a)->references, 1);
   release_table(a | kIgnoredIndex);  // bit 15: ignored
   EXPECT_EQ(open_table_entry(a)->references, 1);
+  release_table(a);
+  EXPECT_EQ(open_slots_in_use(), 0);
 }
 
 TEST_F(TableTest, KeyedTableOpensItsPrimaryIndex) {
