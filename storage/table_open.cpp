@@ -14,6 +14,7 @@
 #include "storage/collation.h"
 #include "storage/storage_internal.h"
 #include "storage/storage_state.h"
+#include "storage/table_cipher.h"
 #include "system/cnf.h"
 
 namespace storage {
@@ -185,6 +186,8 @@ void open_tables_init(int count) {
   ts().max_open_tables = count;
   ts().open.assign(static_cast<size_t>(count + kWorkTableSlots), OpenTableEntry{});
   clear_all_open_tables();
+  // Memo files of enciphered tables are read through this cipher from now on.
+  table_cipher_install();
 }
 
 int open_table_capacity() { return static_cast<int>(ts().open.size()); }
