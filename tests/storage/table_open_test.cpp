@@ -240,3 +240,45 @@ TEST(TableNames, TemporaryAndQueryImageNames) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace storage;
+using storage_test::TableTest;
+
+void write_bytes(const std::string& file, const std::vector<uint8_t>& b) {
+  storage_test::spit(file, std::string(b.begin(), b.end()));
+}
+
+TEST_F(TableTest, SecondaryIndexFilesOpenTheirParentsFirst) {
+  std::string db = make("T.DB");
+  write_bytes(path("T.X02"), storage_test::x_index_fixture());
+  write_bytes(path("T.Y02"), storage_test::y_index_fixture());
+  int16_t y = -1;
+  ASSERT_EQ(open_table_default(path("T.Y02"), &y), kOpenOk);
+  int16_t x = find_open_table(path("T.X02"));
+  int16_t t = find_open_table(db);
+  ASSERT_GE(x, 0);
+  ASSERT_GE(t, 0);
+  EXPECT_EQ(owner_table(y), t);
+  EXPECT_EQ(owner_table(x), t);
+  const OpenTableEntry* xe = open_table_entry(x);
+  ASSERT_EQ(xe->fields.size(), 3u);
+  EXPECT_STREQ(xe->fields[0].name, "Sec Key");
+  EXPECT_STREQ(xe->fields[2].name, "Hint");
+  EXPECT_EQ(xe->fields[0].index_info, 2);
+  EXPECT_EQ(open_table_entry(y)->fields[1].width, 10);
+}
+
+TEST_F(TableTest, ShortIndexFileGives101) {
+  std::string db = make("T.DB");
+  std::vector<uint8_t> x = storage_test::x_index_fixture();
+  x.resize(100);
+  write_bytes(path("T.X02"), x);
+  int16_t t = -1;
+  EXPECT_EQ(open_table_default(path("T.X02"), &t), kOpenIndexShort);
+  EXPECT_EQ(t, -1);
+  EXPECT_EQ(find_open_table(path("T.X02")), -1);
+}
+
+}  // namespace
