@@ -304,3 +304,50 @@ TEST_F(BlockCacheTest, LastBlockHandedOutIsKnown) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace storage;
+
+class QueryChangeCheck : public BlockCacheTest {
+ protected:
+  // A shared table of two blocks, written out, with a query running.
+  int16_t shared_in_query() {
+    int16_t t = open_plain();
+    append_blocks(t, 2, 2048);
+    EXPECT_TRUE(cache_drop_table(t));
+    EXPECT_EQ(flush_table_header(t), 0);
+    file_set_uncached(open_table_entry(t)->logical_file);
+    TableStore& ts = storage_state().tables;
+    ts.query_running = ts.query_change_check = true;
+    ts.query_table_changed = 0;
+    return t;
+  }
+};
+
+TEST_F(QueryChangeCheck, AnotherUsersStampChangeIsNoticedOnRead) {
+  struct Case { const char* name; int offset; bool running; bool check; bool suspended; uint8_t want; };
+  const Case cases[] = {
+    {"nothing changed",            -1,         true,  true,  false, 0},
+    {"first stamp changed",        kHdrStamp1, true,  true,  false, 1},
+    {"second stamp changed",       kHdrStamp2, true,  true,  false, 1},
+    {"no query running",           kHdrStamp1, false, true,  false, 0},
+    {"change check off",           kHdrStamp1, true,  false, false, 0},
+    {"checks suspended",           kHdrStamp1, true,  true,  true,  0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int16_t t = shared_in_query();
+    TableStore& ts = storage_state().tables;
+    ts.query_running = c.running;
+    ts.query_change_check = c.check;
+    file_set_change_checks_suspended(open_table_entry(t)->logical_file, c.suspended);
+    if (c.offset >= 0) patch(path("P.DB"), static_cast<size_t>(c.offset), {0x55});
+    BlockRef ref;
+    ASSERT_NE(cache_get_block(t, 2, &ref), nullptr);
+    EXPECT_EQ(ts.query_table_changed, c.want);
+    release_table(t);
+  }
+}
+
+}  // namespace
