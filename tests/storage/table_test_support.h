@@ -53,7 +53,7 @@ inline std::vector<uint8_t> x_index_fixture() {
   std::vector<uint8_t> h = hex_fixture(2048, {
     {0, "0E00 0008 05 02"},            // record 14, header 2048, type 5, 2 KB
     {21, "02"},                        // indexed field 2
-    {33, "0300 0200 00FF00FF 00"},     // F 3, F - 1 keys
+    {33, "0300 0200"},                 // F 3, F - 1 keys; 37-40 stay 0 in index files
     {44, "FF B6 B5 B6"},               // no stamp yet, 182, 181, the table's counter
     {57, "09"}, {73, "01"},
     {81, "FD00"},                      // L 253
@@ -77,9 +77,10 @@ inline std::vector<uint8_t> y_index_fixture() {
   std::vector<uint8_t> h = hex_fixture(2048, {
     {0, "1200 0008 04 02"},
     {30, "0100"},                      // root 1 before any block
-    {33, "0200 0000 00FF00FF 00"},
+    {33, "0200 0000"},
     {44, "B6 01"}, {57, "09"}, {73, "01"},
     {81, "AF00"},
+    {104, "5B00"},                     // L - 89 - the label's length (3)
     {112, "01000000 01000000"},
     {88, "0302 010A"},
   });
