@@ -38,6 +38,7 @@
 #include "storage/storage_state.h"
 #include "storage/table_create.h"
 #include "storage/table_header.h"
+#include "storage/table_internal.h"
 #include "storage/table_open.h"
 
 namespace storage {
@@ -50,11 +51,6 @@ using platform::fail;
 struct IndexField { uint8_t type, width; std::string name; };
 
 const char kHex[] = "0123456789abcdef";
-
-std::string with_extension(std::string_view name, std::string_view ext) {
-  std::string_view old = platform::path_extension(name);
-  return std::string(name.substr(0, name.size() - old.size() - (old.empty() ? 0 : 1))) + "." + std::string(ext);
-}
 
 bool single_field(const NewIndex& ix) { return ix.fields.size() == 1 && !ix.case_insensitive; }
 
@@ -114,16 +110,6 @@ void put_u16(std::vector<uint8_t>* v, uint16_t x) {
   v->push_back(static_cast<uint8_t>(x >> 8));
 }
 
-platform::Status write_header(std::string_view name, const std::vector<uint8_t>& h) {
-  FileOpenRequest rq;
-  if (!file_request(name, 0x0262, 0x0180, 0x40, &rq)) return fail(Code::TooLong, "path too long");
-  int16_t lf = file_open(rq);
-  if (lf < 0) return fail(Code::IoError, "index file could not be created");
-  bool ok = write_exact(lf, h.data(), static_cast<uint32_t>(h.size())) == static_cast<int32_t>(h.size());
-  if (file_close(lf) != 0) ok = false;
-  return ok ? platform::Status{} : fail(Code::IoError, "index file could not be written");
-}
-
 }  // namespace
 
 std::string secondary_index_name(int16_t t, const NewIndex& ix) {
@@ -131,13 +117,13 @@ std::string secondary_index_name(int16_t t, const NewIndex& ix) {
   if (!e || ix.fields.empty()) return {};
   if (single_field(ix)) {
     uint8_t n = ix.fields[0];
-    return with_extension(e->name, std::string("X") + kHex[n >> 4] + kHex[n & 15]);
+    return table_sibling_name(e->name, std::string("X") + kHex[n >> 4] + kHex[n & 15]);
   }
   for (char letter = 'G'; letter <= 'Y'; ++letter)
     for (int d = 0; d < 16; ++d) {
       std::string tail = std::string(1, letter) + static_cast<char>(std::toupper(kHex[d]));
-      std::string x = with_extension(e->name, "X" + tail);
-      if (!file_exists(x) || !file_exists(with_extension(e->name, "Y" + tail))) return x;
+      std::string x = table_sibling_name(e->name, "X" + tail);
+      if (!file_exists(x) || !file_exists(table_sibling_name(e->name, "Y" + tail))) return x;
     }
   storage_state().last_failure = fail(Code::NoSpace, "Out of secondary index table name in kafileop 1261");
   storage_message1(4, storage_state().last_failure.what);
@@ -217,11 +203,11 @@ int create_secondary_index(int16_t t, std::string_view, const NewIndex& ix, int1
   std::string x_name = secondary_index_name(t, ix);
   if (x_name.empty()) return -1;
   std::string_view ext = platform::path_extension(x_name);
-  std::string y_name = with_extension(x_name, "Y" + std::string(ext.substr(1)));
+  std::string y_name = table_sibling_name(x_name, "Y" + std::string(ext.substr(1)));
   std::vector<uint8_t> x, y;
   platform::Status s = secondary_index_headers(t, ix, x_name, y_name, &x, &y);
-  if (s.ok()) s = write_header(x_name, x);
-  if (s.ok()) s = write_header(y_name, y);
+  if (s.ok()) s = table_write_new_file(x_name, x);
+  if (s.ok()) s = table_write_new_file(y_name, y);
   if (!s.ok()) {
     storage_state().last_failure = s;
     return -1;

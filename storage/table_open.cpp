@@ -15,6 +15,7 @@
 #include "storage/storage_internal.h"
 #include "storage/storage_state.h"
 #include "storage/table_cipher.h"
+#include "storage/table_internal.h"
 #include "system/cnf.h"
 
 namespace storage {
@@ -33,13 +34,6 @@ bool ext_is(std::string_view name, char first) {
 bool ext_equals(std::string_view name, std::string_view want) {
   std::string_view ext = platform::path_extension(name);
   return ext.size() == want.size() && ::strncasecmp(ext.data(), want.data(), ext.size()) == 0;
-}
-
-// The name with its extension (of the file-name part only) replaced.
-std::string with_extension(std::string_view name, std::string_view ext) {
-  std::string_view old = platform::path_extension(name);
-  size_t cut = name.size() - old.size() - (old.empty() ? 0 : 1);
-  return std::string(name.substr(0, cut)) + "." + std::string(ext);
 }
 
 bool contains_nocase(std::string_view hay, std::string_view needle) {
@@ -137,7 +131,7 @@ int open_table_file(std::string_view name, int16_t* out, FileOpen* how) {
   if (e.header[kHdrVersion] == 9 && how->parent < 0 && ext_equals(name, "DB") && has_memo_field(e) &&
       e.memo_file < 0 && ts().hooks.memo_open) {
     if (ts().hooks.memo_open(t, table_is_enciphered(t) == 1) != 0) {
-      storage_message1(548, with_extension(name, "MB"));
+      storage_message1(548, table_sibling_name(name, "MB"));
       return abandon(t, lf, kOpenMemoFailed);
     }
   }
@@ -149,11 +143,11 @@ int open_table_file(std::string_view name, int16_t* out, FileOpen* how) {
 int open_parent(std::string_view name, int16_t* parent) {
   *parent = -1;
   std::string_view ext = platform::path_extension(name);
-  if (ext_is(name, 'X')) return find_or_open_table(with_extension(name, "DB"), parent);
+  if (ext_is(name, 'X')) return find_or_open_table(table_sibling_name(name, "DB"), parent);
   if (ext_is(name, 'Y')) {
     std::string x(ext);
     x[0] = ext[0] == 'y' ? 'x' : 'X';
-    return find_or_open_table(with_extension(name, x), parent);
+    return find_or_open_table(table_sibling_name(name, x), parent);
   }
   return kOpenOk;
 }
@@ -259,14 +253,14 @@ int open_table(std::string_view name, int16_t* out, int flags) {
     px.parent = t;
     px.force = how.force;
     int16_t p = -1;
-    int r = open_table_file(with_extension(name, "PX"), &p, &px);
+    int r = open_table_file(table_sibling_name(name, "PX"), &p, &px);
     if (r == kOpenOk) {
       OpenTableEntry& pe = ts().open[static_cast<size_t>(p)];
       ts().open[static_cast<size_t>(t)].primary_index = p;
       pe.read_only = ts().open[static_cast<size_t>(t)].read_only;
       set_cipher_kind(p);
       stale = px.stale;
-    } else if (r != kOpenMissingOrInvalid || file_exists(with_extension(name, "PX"))) {
+    } else if (r != kOpenMissingOrInvalid || file_exists(table_sibling_name(name, "PX"))) {
       (void)fileclose(t);
       return ts().last_open_result = r;
     }
