@@ -12,6 +12,7 @@
 #include "platform/paths.h"
 #include "storage/block_cache.h"
 #include "storage/collation.h"
+#include "storage/directories.h"
 #include "storage/storage_internal.h"
 #include "storage/storage_state.h"
 #include "storage/table_cipher.h"
@@ -335,6 +336,13 @@ int flush_table_header(int t) {
   return 0;
 }
 
+int flush_open_table(int t) {
+  const OpenTableEntry* e = open_table_entry(static_cast<int16_t>(t));
+  if (!e) return 0;
+  int r = e->primary_index >= 0 ? flush_table_header(e->primary_index) : 0;
+  return flush_table_header(t) != 0 ? -1 : r;
+}
+
 int table_write_header(int16_t t) {
   OpenTableEntry* e = open_table_entry(t);
   if (!e) return -1;
@@ -364,6 +372,10 @@ int is_temp_table_name(std::string_view name) {
   if (n >= 2 && (file[n - 2] == 'M' || file[n - 2] == 'm')) return 0;
   if (n >= 3 && file[n - 3] == '.' && (file[n - 2] == 'm')) return 0;
   return contains_nocase(file, "$$$SORT") || contains_nocase(file, "!QBE") || contains_nocase(file, "#yquery") ? 1 : 0;
+}
+
+int is_temp_object_name(std::string_view name) {
+  return is_temp_table_name(name) || is_fixed_temp_table(name) ? 1 : 0;
 }
 
 int is_query_image_name(std::string_view name) {

@@ -197,6 +197,22 @@ TEST_F(TableTest, ChangedHeaderIsWrittenBackAtClose) {
   EXPECT_EQ(after.substr(kHeaderFixedLong), before.substr(kHeaderFixedLong));
 }
 
+TEST_F(TableTest, FlushOpenTableWritesTheTableAndItsIndexHeaders) {
+  std::string db = make("T.DB");
+  int16_t t = -1;
+  ASSERT_EQ(open_table_default(db, &t), kOpenOk);
+  OpenTableEntry* e = open_table_entry(t);
+  OpenTableEntry* px = open_table_entry(e->primary_index);
+  e->header[kHdrRecords] = 9;
+  px->header[kHdrRecords] = 8;
+  e->header_changed = px->header_changed = 1;
+  EXPECT_EQ(flush_open_table(t), 0);
+  EXPECT_EQ(storage_test::slurp(db)[kHdrRecords], 9);
+  EXPECT_EQ(storage_test::slurp(path("T.PX"))[kHdrRecords], 8);
+  EXPECT_EQ(e->header_changed, 0);
+  EXPECT_EQ(px->header_changed, 0);
+}
+
 TEST_F(TableTest, EncipheredTableMarksItsFilesAndClosesWithThePasswords) {
   std::string db = make("T.DB");
   patch(db, kHdrCipherV9, {0x34, 0x2d, 0x54, 0x15});
