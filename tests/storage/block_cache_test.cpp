@@ -279,6 +279,19 @@ TEST_F(BlockCacheTest, FailedWriteKeepsTheBlockDirtyUntilItCanBeWritten) {
   EXPECT_TRUE(on_disk(2, 2048) == content[1]);
 }
 
+TEST_F(BlockCacheTest, FailedHeaderWriteKeepsTheChangedFlag) {
+  int16_t t = open_plain();
+  OpenTableEntry* e = open_table_entry(t);
+  e->header_changed = 1;
+  g_fail_writes = true;
+  EXPECT_EQ(flush_table_header(t), -1);
+  EXPECT_EQ(storage_state().last_message, 626);
+  EXPECT_EQ(e->header_changed, 1);
+  g_fail_writes = false;
+  EXPECT_EQ(flush_table_header(t), 0);
+  EXPECT_EQ(e->header_changed, 0);
+}
+
 TEST_F(BlockCacheTest, MakeRoomDropsTheTableAndOthersUntilEnough) {
   int16_t t = open_plain();
   append_blocks(t, 4, 2048);
