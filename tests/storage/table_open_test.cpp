@@ -298,3 +298,70 @@ TEST_F(TableTest, ShortIndexFileGives101) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace storage;
+using storage_test::TableTest;
+
+int g_memo_opens = 0;
+int memo_open_ok(int16_t, bool) { ++g_memo_opens; return 0; }
+int memo_open_fails(int16_t, bool) { ++g_memo_opens; return 1; }
+
+TEST_F(TableTest, TableWithAMemoFieldOpensItsMemoFile) {
+  storage::NewTable memo{{{1, 10, "Id"}, {12, 20, "Notes"}}, 1};
+  struct Case { const char* name; int (*hook)(int16_t, bool); int want; int message; int open_after; };
+  const Case cases[] = {
+    {"memo file opens", memo_open_ok, kOpenOk, 0, 2},
+    {"memo file fails", memo_open_fails, kOpenMemoFailed, 548, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string db = make("M.DB", memo);
+    storage_state().tables.hooks.memo_open = c.hook;
+    storage_state().last_message = 0;
+    g_memo_opens = 0;
+    int16_t t = -1;
+    EXPECT_EQ(open_table_default(db, &t), c.want);
+    EXPECT_EQ(g_memo_opens, 1);
+    EXPECT_EQ(storage_state().last_message, c.message);
+    EXPECT_EQ(open_slots_in_use(), c.open_after);
+    if (t >= 0) release_table(t);
+  }
+  // A table without memo fields never asks for one.
+  g_memo_opens = 0;
+  int16_t t = -1;
+  ASSERT_EQ(open_table_default(make("T.DB"), &t), kOpenOk);
+  EXPECT_EQ(g_memo_opens, 0);
+}
+
+TEST_F(TableTest, UnsupportedFieldTypeOpensWithMessage621) {
+  std::string db = make("T.DB");
+  patch(db, kHeaderFixedLong + 2, {14});  // the short field becomes type 14
+  int16_t t = -1;
+  EXPECT_EQ(open_table_default(db, &t), kOpenOk);
+  EXPECT_EQ(storage_state().last_message, 621);
+}
+
+TEST_F(TableTest, Version4TableOpensWithItsShortHeader) {
+  std::vector<uint8_t> h = storage_test::hex_fixture(2048 + 2 * 1024, {
+    {0, "0800 0008 02 01"}, {6, "03000000 0200 0200 0100 0200"},
+    {33, "0100 0000 11223344"}, {45, "B6"}, {57, "04"}, {73, "01000000"}, {88, "0608"},
+  });
+  storage_test::put_text(&h, 98, "OLD.DB");
+  storage_test::put_text(&h, 177, "N");
+  storage_test::spit(path("OLD.DB"), std::string(h.begin(), h.end()));
+  int16_t t = -1;
+  ASSERT_EQ(open_table_default(path("OLD.DB"), &t), kOpenOk);
+  const OpenTableEntry* e = open_table_entry(t);
+  ASSERT_EQ(e->fields.size(), 1u);
+  EXPECT_STREQ(e->fields[0].name, "N");
+  EXPECT_EQ(e->primary_index, -1);             // unkeyed
+  EXPECT_EQ(table_is_enciphered(t), 1);        // the version 4 cipher word at 37
+  uint8_t key[4];
+  ASSERT_TRUE(table_cipher_word(t, key));
+  EXPECT_EQ(key[0], 0x11);
+  EXPECT_EQ(key[3], 0x44);
+}
+
+}  // namespace
