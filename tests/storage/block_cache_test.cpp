@@ -59,6 +59,10 @@ class BlockCacheTest : public TableTest {
     return t;
   }
   uint16_t hdr(int16_t t, int off) { return hdr_u16(open_table_entry(t)->header.data(), off); }
+  struct Word { int offset; uint16_t value; };
+  void expect_header(int16_t t, std::initializer_list<Word> words) {
+    for (const Word& w : words) EXPECT_EQ(hdr(t, w.offset), w.value) << "header offset " << w.offset;
+  }
   // Appends n blocks, each filled past its head with its own pattern.
   std::vector<std::string> append_blocks(int16_t t, int n, uint32_t bytes) {
     std::vector<std::string> content;
@@ -107,11 +111,8 @@ TEST_F(BlockCacheTest, SizedFromTheBudgetPlusTwelve) {
 TEST_F(BlockCacheTest, NewBlocksLinkAndKeepTheHeaderCounts) {
   int16_t t = open_plain();
   append_blocks(t, 3, 2048);
-  EXPECT_EQ(hdr(t, kHdrBlocksInFile), 3);
-  EXPECT_EQ(hdr(t, kHdrBlocksCopy), 3);
-  EXPECT_EQ(hdr(t, kHdrBlocksUsed), 3);
-  EXPECT_EQ(hdr(t, kHdrFirstBlock), 1);
-  EXPECT_EQ(hdr(t, kHdrLastBlock), 3);
+  expect_header(t, {{kHdrBlocksInFile, 3}, {kHdrBlocksCopy, 3}, {kHdrBlocksUsed, 3}, {kHdrFirstBlock, 1},
+                    {kHdrLastBlock, 3}});
   EXPECT_EQ(open_table_entry(t)->header_changed, 1);
   const struct { uint16_t block, next, prev; } links[] = {{1, 2, 0}, {2, 3, 1}, {3, 0, 2}};
   for (const auto& l : links) {
@@ -182,10 +183,7 @@ TEST_F(BlockCacheTest, FreeingTheOnlyBlockClearsTheCursorAndTheBlockIsReused) {
   const OpenTableEntry* e = open_table_entry(t);
   BlockRef ref;
   ASSERT_TRUE(cache_free_block(t, 1, &ref));
-  EXPECT_EQ(hdr(t, kHdrFirstBlock), 0);
-  EXPECT_EQ(hdr(t, kHdrLastBlock), 0);
-  EXPECT_EQ(hdr(t, kHdrFreeList), 1);
-  EXPECT_EQ(hdr(t, kHdrBlocksUsed), 0);
+  expect_header(t, {{kHdrFirstBlock, 0}, {kHdrLastBlock, 0}, {kHdrFreeList, 1}, {kHdrBlocksUsed, 0}});
   EXPECT_EQ(e->block, 0);
   EXPECT_EQ(e->record_number, 0);
   EXPECT_EQ(e->record_slot, -1);
@@ -193,9 +191,7 @@ TEST_F(BlockCacheTest, FreeingTheOnlyBlockClearsTheCursorAndTheBlockIsReused) {
   EXPECT_EQ(static_cast<int16_t>(hdr_u16(b, kBlockLastEntry)), -12);
   ASSERT_NE(cache_new_block(t, 0, &ref), nullptr);
   EXPECT_EQ(ref.block, 1);
-  EXPECT_EQ(hdr(t, kHdrFreeList), 0);
-  EXPECT_EQ(hdr(t, kHdrBlocksInFile), 1);
-  EXPECT_EQ(hdr(t, kHdrFirstBlock), 1);
+  expect_header(t, {{kHdrFreeList, 0}, {kHdrBlocksInFile, 1}, {kHdrFirstBlock, 1}});
 }
 
 TEST_F(BlockCacheTest, FreeingAMiddleBlockRelinksItsNeighbours) {
