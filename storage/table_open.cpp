@@ -306,7 +306,9 @@ int fileclose(int t) {
   if (!valid_index(t)) return 1;
   OpenTableEntry& e = ts().open[static_cast<size_t>(t)];
   if (e.logical_file == -1) return 2;
-  if (!cache_drop_table(static_cast<int16_t>(t))) storage_internal_error(5050);
+  // A block that cannot be written (message 394 shown) must not outlive the
+  // slot: the next table in this slot would take it for its own.
+  if (!cache_drop_table(static_cast<int16_t>(t))) cache_discard_table(static_cast<int16_t>(t));
   if (is_temp_table_name(e.name)) {
     file_discard_on_close(e.logical_file);
   } else if (flush_table_header(t) != 0) {
@@ -355,6 +357,12 @@ bool table_cipher_word(int16_t t, uint8_t key[4]) {
   const OpenTableEntry* e = open_table_entry(t);
   if (!e) return false;
   if (e->owner_slot >= 0 && e->owner_slot != t) return table_cipher_word(e->owner_slot, key);
+  uint8_t type = e->header[kHdrFileType];
+  if (type == 1 || type == 4 || type == 7) {
+    // An index file opened on its own: its short header holds no cipher word.
+    std::memset(key, 0, 4);
+    return true;
+  }
   int off = e->header[kHdrVersion] == 9 ? kHdrCipherV9 : kHdrCipherV4;
   std::memcpy(key, e->header.data() + off, 4);
   return true;

@@ -275,6 +275,25 @@ TEST_F(BlockCacheTest, FailedWriteKeepsTheBlockDirtyUntilItCanBeWritten) {
   EXPECT_TRUE(on_disk(2, 2048) == content[1]);
 }
 
+TEST_F(BlockCacheTest, ClosingAfterAFailedWriteLeavesNoSlotBehind) {
+  int16_t t = open_plain();
+  append_blocks(t, 2, 2048);
+  g_fail_writes = true;
+  EXPECT_EQ(fileclose(t), 0);
+  g_fail_writes = false;
+  EXPECT_EQ(storage_state().last_message, 626);  // the blocks (394), then the header failed
+  EXPECT_EQ(block_cache_find(t, 1), -1);
+  EXPECT_EQ(block_cache_find(t, 2), -1);
+  EXPECT_TRUE(block_cache_validate().ok());
+  // The next table in the same slot sees only its own blocks.
+  std::string other = make("Q.DB", NewTable{{{3, 2, "N"}}, 0});
+  int16_t u = -1;
+  ASSERT_EQ(open_table_default(other, &u), kOpenOk);
+  EXPECT_EQ(u, t);
+  BlockRef ref;
+  EXPECT_EQ(cache_get_block(u, 1, &ref), nullptr);
+}
+
 TEST_F(BlockCacheTest, FailedHeaderWriteKeepsTheChangedFlag) {
   int16_t t = open_plain();
   OpenTableEntry* e = open_table_entry(t);

@@ -335,6 +335,14 @@ TEST_F(TableTest, TableWithAMemoFieldOpensItsMemoFile) {
   EXPECT_EQ(g_memo_opens, 0);
 }
 
+TEST_F(TableTest, PrimaryIndexOpenedAloneIsPlain) {
+  std::string db = make("T.DB");
+  int16_t t = -1;
+  ASSERT_EQ(open_table_default(path("T.PX"), &t), kOpenOk);
+  EXPECT_EQ(table_is_enciphered(t), 0);  // bytes 92-95 of its header are field-table bytes
+  EXPECT_EQ(logical_file_entry(open_table_entry(t)->logical_file)->cipher_kind, kCipherNone);
+}
+
 TEST_F(TableTest, UnsupportedFieldTypeOpensWithMessage621) {
   std::string db = make("T.DB");
   patch(db, kHeaderFixedLong + 2, {14});  // the short field becomes type 14
