@@ -165,12 +165,53 @@ int close_family(int t) {
   return fileclose(t);
 }
 
-int release(int t) {
+int release(int t, bool release_lock) {
   if (t & kIgnoredIndex) return 0;
   OpenTableEntry* e = open_table_entry(static_cast<int16_t>(t));
-  if (!e) return 0;
-  if (--e->references <= 0) (void)close_family(t);
+  if (!e || --e->references > 0) return 0;
+  int16_t slot = e->lock_slot;
+  (void)close_family(t);
+  if (release_lock && slot >= 0 && ts().hooks.release_slot && ts().hooks.release_slot(slot) != 0)
+    storage_internal_error(5050);
   return 0;
+}
+
+// The open proper, once the shared directory's locks are held.
+int open_family(std::string_view name, int16_t* out, int flags) {
+  FileOpen how;
+  how.force = (flags & kOpenNoPrimary) == 0 && flags != 0;
+  if (int r = open_parent(name, &how.parent); r != kOpenOk) return r;
+  int16_t t = -1;
+  if (int r = open_table_file(name, &t, &how); r != kOpenOk) return r;
+  OpenTableEntry& e = ts().open[static_cast<size_t>(t)];
+  e.active_index = -1;
+  set_cipher_kind(t);
+  if (!ext_equals(name, "DB")) {
+    *out = t;
+    return kOpenOk;
+  }
+  e.index_count = 255;
+  e.owner_slot = t;
+  bool stale = false;
+  if (!(flags & kOpenNoPrimary) && e.header[kHdrFileType] == static_cast<uint8_t>(TableFileType::KeyedData)) {
+    FileOpen px;
+    px.parent = t;
+    px.force = how.force;
+    int16_t p = -1;
+    int r = open_table_file(table_sibling_name(name, "PX"), &p, &px);
+    if (r == kOpenOk) {
+      OpenTableEntry& pe = ts().open[static_cast<size_t>(p)];
+      ts().open[static_cast<size_t>(t)].primary_index = p;
+      pe.read_only = ts().open[static_cast<size_t>(t)].read_only;
+      set_cipher_kind(p);
+      stale = px.stale;
+    } else if (r != kOpenMissingOrInvalid || file_exists(table_sibling_name(name, "PX"))) {
+      (void)fileclose(t);
+      return r;
+    }
+  }
+  *out = t;
+  return stale ? kOpenIndexStale : kOpenOk;
 }
 
 }  // namespace
@@ -234,40 +275,15 @@ int open_table(std::string_view name, int16_t* out, int flags) {
     *out = t;
     return ts().last_open_result = kOpenOk;
   }
-  FileOpen how;
-  how.force = (flags & kOpenNoPrimary) == 0 && flags != 0;
-  if (int r = open_parent(name, &how.parent); r != kOpenOk) return ts().last_open_result = r;
-  int16_t t = -1;
-  if (int r = open_table_file(name, &t, &how); r != kOpenOk) return ts().last_open_result = r;
-  OpenTableEntry& e = ts().open[static_cast<size_t>(t)];
-  e.active_index = -1;
-  set_cipher_kind(t);
-  if (!ext_equals(name, "DB")) {
-    *out = t;
-    return ts().last_open_result = kOpenOk;
-  }
-  e.index_count = 255;
-  e.owner_slot = t;
-  bool stale = false;
-  if (!(flags & kOpenNoPrimary) && e.header[kHdrFileType] == static_cast<uint8_t>(TableFileType::KeyedData)) {
-    FileOpen px;
-    px.parent = t;
-    px.force = how.force;
-    int16_t p = -1;
-    int r = open_table_file(table_sibling_name(name, "PX"), &p, &px);
-    if (r == kOpenOk) {
-      OpenTableEntry& pe = ts().open[static_cast<size_t>(p)];
-      ts().open[static_cast<size_t>(t)].primary_index = p;
-      pe.read_only = ts().open[static_cast<size_t>(t)].read_only;
-      set_cipher_kind(p);
-      stale = px.stale;
-    } else if (r != kOpenMissingOrInvalid || file_exists(table_sibling_name(name, "PX"))) {
-      (void)fileclose(t);
-      return ts().last_open_result = r;
-    }
-  }
-  *out = t;
-  return ts().last_open_result = stale ? kOpenIndexStale : kOpenOk;
+  const TableHooks& h = ts().hooks;
+  int16_t slot = -1;
+  bool locked = ext_equals(name, "DB") && h.open_lock && h.open_unlock;
+  if (locked && h.open_lock(name, &slot) != 0) return ts().last_open_result = kOpenLockRefused;
+  int r = open_family(name, out, flags);
+  // The 'w' lock is held only while opening; the slot stays with an opened table.
+  if (locked) h.open_unlock(name, slot, *out >= 0);
+  if (*out >= 0) ts().open[static_cast<size_t>(*out)].lock_slot = locked ? slot : -1;
+  return ts().last_open_result = r;
 }
 
 int open_table_default(std::string_view name, int16_t* out) { return open_table(name, out, 0); }
@@ -280,8 +296,8 @@ int find_or_open_table(std::string_view name, int16_t* out) {
   return open_table_default(name, out);
 }
 
-int release_table(int t) { return release(t); }
-int release_table_no_lock(int t) { return release(t); }
+int release_table(int t) { return release(t, true); }
+int release_table_no_lock(int t) { return release(t, false); }
 
 int force_close_table(int t) {
   if (!open_table_entry(static_cast<int16_t>(t))) return 0;

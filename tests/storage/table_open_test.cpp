@@ -373,3 +373,72 @@ TEST_F(TableTest, Version4TableOpensWithItsShortHeader) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace storage;
+using storage_test::TableTest;
+
+// A lock layer that records its calls.
+struct LockLog { int locks = 0; int unlocks = 0; bool kept = false; int released = -1; bool refuse = false; };
+LockLog g_locks;
+int lock_open(std::string_view, int16_t* slot) {
+  ++g_locks.locks;
+  *slot = 7;
+  return g_locks.refuse ? 1 : 0;
+}
+void unlock_open(std::string_view, int16_t slot, bool keep) {
+  ++g_locks.unlocks;
+  g_locks.kept = keep && slot == 7;
+}
+int release_lock_slot(int16_t slot) { g_locks.released = slot; return 0; }
+
+class SharedOpen : public TableTest {
+ protected:
+  void SetUp() override {
+    TableTest::SetUp();
+    g_locks = LockLog{};
+    TableHooks& h = storage_state().tables.hooks;
+    h.open_lock = lock_open;
+    h.open_unlock = unlock_open;
+    h.release_slot = release_lock_slot;
+  }
+};
+
+TEST_F(SharedOpen, LockIsHeldOnlyWhileOpeningAndTheSlotStays) {
+  std::string db = make("T.DB");
+  int16_t t = -1;
+  ASSERT_EQ(open_table_default(db, &t), kOpenOk);
+  EXPECT_EQ(g_locks.locks, 1);   // the .PX opened inside takes no lock of its own
+  EXPECT_EQ(g_locks.unlocks, 1);
+  EXPECT_TRUE(g_locks.kept);
+  EXPECT_EQ(open_table_entry(t)->lock_slot, 7);
+  release_table(t);
+  EXPECT_EQ(g_locks.released, 7);
+}
+
+TEST_F(SharedOpen, RefusedLockGives2AndAFailedOpenLetsTheSlotGo) {
+  std::string db = make("T.DB");
+  g_locks.refuse = true;
+  int16_t t = 0;
+  EXPECT_EQ(open_table_default(db, &t), kOpenLockRefused);
+  EXPECT_EQ(t, -1);
+  EXPECT_EQ(g_locks.unlocks, 0);
+  EXPECT_EQ(open_slots_in_use(), 0);
+  g_locks = LockLog{};
+  patch(path("T.PX"), kHdrIndexStamp, {3});
+  EXPECT_EQ(open_table_default(db, &t), kOpenIndexStale);
+  EXPECT_EQ(g_locks.unlocks, 1);
+  EXPECT_FALSE(g_locks.kept);
+}
+
+TEST_F(SharedOpen, ReleaseWithoutLockKeepsTheSlot) {
+  std::string db = make("T.DB");
+  int16_t t = -1;
+  ASSERT_EQ(open_table_default(db, &t), kOpenOk);
+  release_table_no_lock(t);
+  EXPECT_EQ(g_locks.released, -1);
+  EXPECT_EQ(open_slots_in_use(), 0);
+}
+
+}  // namespace
