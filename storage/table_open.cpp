@@ -282,7 +282,16 @@ int open_table(std::string_view name, int16_t* out, int flags) {
   int r = open_family(name, out, flags);
   // The 'w' lock is held only while opening; the slot stays with an opened table.
   if (locked) h.open_unlock(name, slot, *out >= 0);
-  if (*out >= 0) ts().open[static_cast<size_t>(*out)].lock_slot = locked ? slot : -1;
+  if (*out >= 0) {
+    OpenTableEntry& e = ts().open[static_cast<size_t>(*out)];
+    e.lock_slot = locked ? slot : -1;
+    // Another user changes a shared table: its blocks are read past the page
+    // cache, guarded by the block cache's change checks.
+    if (locked) {
+      file_set_uncached(e.logical_file);
+      if (e.primary_index >= 0) file_set_uncached(ts().open[static_cast<size_t>(e.primary_index)].logical_file);
+    }
+  }
   return ts().last_open_result = r;
 }
 

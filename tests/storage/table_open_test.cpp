@@ -413,6 +413,7 @@ TEST_F(SharedOpen, LockIsHeldOnlyWhileOpeningAndTheSlotStays) {
   EXPECT_EQ(g_locks.unlocks, 1);
   EXPECT_TRUE(g_locks.kept);
   EXPECT_EQ(open_table_entry(t)->lock_slot, 7);
+  EXPECT_TRUE(logical_file_entry(open_table_entry(t)->logical_file)->flags & kLfUncached);
   release_table(t);
   EXPECT_EQ(g_locks.released, 7);
 }
