@@ -24,7 +24,8 @@ constexpr int kMaxTextNumber = 65534;
 
 // Names the start-up code reads before or beside the settings items; an
 // item of the same name could never be told apart from them.
-const char* const kReservedNames[] = {"F", "S", "SYSTEM", "PRIVATE", "USERNAME", "COUNTRY", "SORT", "NETTYPE"};
+const char* const kReservedNames[] = {"F", "S", "SYSTEM", "PRIVATE", "USERNAME", "COUNTRY", "SORT", "NETTYPE",
+                                      "DRIVES"};
 
 // One source file being read, row by row.
 struct FileReader {

@@ -41,6 +41,8 @@ StartupHooks& startup_hooks();
 [[noreturn]] void fatal_invalid_resource_file(std::string_view file_name);
 // A Linux path longer than the record that would hold it.
 [[noreturn]] void fatal_path_too_long(std::string_view path);
+// An environment setting whose value cannot be taken: "NAME=value" named.
+[[noreturn]] void fatal_invalid_setting(std::string_view name, std::string_view value);
 
 // Start-up allocators: a block from the run time's heap, during start-up
 // only (afterwards start-up error 2). startup_alloc answers null when memory

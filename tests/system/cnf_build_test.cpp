@@ -199,6 +199,7 @@ const BadSource kBadSources[] = {  // built at start-up: rows hold strings
   {"maximum past 32 bits",  Edit::Replace, "params.tsv", "2\t", "2\tSTACK\t0\t4294967296\t1",  "@: maximum 4294967296 outside 0 to 4294967295"},
   {"name of a switch",      Edit::Replace, "params.tsv", "2\t", "2\tSYSTEM\t0\t9\t1",          "@: item name SYSTEM is taken by a start-up switch or keyword"},
   {"name of a keyword",     Edit::Replace, "params.tsv", "2\t", "2\tSORT\t0\t9\t1",            "@: item name SORT is taken by a start-up switch or keyword"},
+  {"name of the drive map", Edit::Replace, "params.tsv", "2\t", "2\tDRIVES\t0\t9\t1",          "@: item name DRIVES is taken by a start-up switch or keyword"},
   {"lower-case name",       Edit::Replace, "params.tsv", "2\t", "2\tStack\t0\t9\t1",           "@: item name \"Stack\" is not 1 to 10 upper-case letters and digits"},
   {"name of 11",            Edit::Replace, "params.tsv", "2\t", "2\tABCDEFGHIJK\t0\t9\t1",     "@: item name \"ABCDEFGHIJK\" is not 1 to 10"},
   {"empty name",            Edit::Replace, "params.tsv", "2\t", "2\t\t0\t9\t1",                "@: item name \"\" is not 1 to 10"},
