@@ -17,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test_support::RunResult;
-using test_support::RunSpec;
+using test_support::RunRequest;
 using test_support::CnfBytes;
 using test_support::TempDir;
 
@@ -31,20 +31,20 @@ class Program : public ::testing::Test {
   // none of its own variables, unless the case adds them.
   RunResult run(std::vector<std::string> args, std::vector<std::string> env = {},
                 const std::string& program = DUV_PROGRAM_PATH) {
-    RunSpec spec;
-    spec.program = program;
-    spec.argv = {program};
-    spec.argv.insert(spec.argv.end(), args.begin(), args.end());
+    RunRequest req;
+    req.program = program;
+    req.argv = {program};
+    req.argv.insert(req.argv.end(), args.begin(), args.end());
     // The case's variables replace the defaults of the same name.
-    spec.env = env;
+    req.env = env;
     for (std::string d : {"PATH=" + dir("empty"), "HOME=" + root().string()}) {
       const std::string name = d.substr(0, d.find('=') + 1);
       bool given = false;
       for (const auto& e : env) given = given || e.rfind(name, 0) == 0;
-      if (!given) spec.env.push_back(d);
+      if (!given) req.env.push_back(d);
     }
-    spec.cwd = dir("cwd");
-    RunResult r = run_program(spec);
+    req.cwd = dir("cwd");
+    RunResult r = run_program(req);
     EXPECT_TRUE(r.started);
     EXPECT_FALSE(r.timed_out);
     return r;
@@ -105,6 +105,7 @@ TEST_F(Program, NormalStartAndShutdownWhereverTheFileIsFound) {
     {"-f in lower case",      "f",    "DUVUVAV.CNF", {"-f", "@/"}, {}},
     {"list variable",         "list", "DUVUVAV.CNF", {},          {"DUVUVAVCNF=/nonexistent:@"}},
     {"PATH",                  "bin",  "DUVUVAV.CNF", {},          {"PATH=@"}},
+    {"-F on a mapped drive",  "f",    "DUVUVAV.CNF", {"-F", "q:\\"}, {"DUVUVAVDRIVES=Q=@"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -131,6 +132,16 @@ TEST_F(Program, NormalStartAndShutdownWhereverTheFileIsFound) {
     for (const auto& e : fs::directory_iterator(root.path() / "cwd")) in_cwd += e.path().filename() != c.file_name;
     EXPECT_EQ(in_cwd, 0u);
     tmp_root.clear();
+  }
+}
+
+TEST_F(Program, DriveMapThatCannotBeTakenIsRefusedBeforeAnyLookup) {
+  // Refused before the resource file is looked for, which it would name.
+  for (const char* map : {"Q", "Q=relative/dir", "Q=/a;Q"}) {
+    SCOPED_TRACE(map);
+    RunResult r = run({}, {std::string("DUVUVAVDRIVES=") + map});
+    EXPECT_EQ(r.out, std::string("Invalid setting : DUVUVAVDRIVES=") + map + "\n");
+    EXPECT_EQ(r.exit_code, 1);
   }
 }
 
