@@ -161,6 +161,18 @@ TEST_F(Program, ResourcePathLongerThanItsRecordIsRefused) {
   EXPECT_EQ(r.exit_code, 1);
 }
 
+TEST_F(Program, SettingsPathLongerThanItsRecordIsRefused) {
+  std::string deep = dir("s");
+  while (deep.size() < 140) deep += "/abcdefghij";
+  fs::create_directories(deep);
+  std::ofstream(fs::path(deep) / "DUVUVAV.S") << "STACK=300\n";
+  fs::create_directories(dir("cnf"));
+  fs::copy_file(DUV_CNF_PATH, fs::path(dir("cnf")) / "DUVUVAV.CNF");
+  RunResult r = run({"-F", dir("cnf"), "-S", deep});
+  EXPECT_EQ(r.out, "Path too long : " + deep + "/DUVUVAV.S\n");
+  EXPECT_EQ(r.exit_code, 1);
+}
+
 // A damaged copy of the built file: each is refused, never read past its end.
 struct DamageCase { const char* name; void (*damage)(CnfBytes*); };
 const DamageCase kDamages[] = {
