@@ -149,7 +149,7 @@ int write_lock_control_page(int slot) {
 int grow_lock_area(int slot, uint32_t bytes) {
   ShareState& s = share_state();
   TableLockSlot* t = slot_of(slot);
-  if (!is_locked_slot(t) || s.lock_buffer_slot != slot) return -1;
+  if (!is_locked_slot(t) || read_lock_control_pages(slot) != 0) return -1;
   uint32_t blocks = area_blocks(s.lock_buffer) + bytes / kLockBlockSize + 1;
   if (blocks > 0x7FFF) return -1;
   if (s.lock_hold_active && s.lock_hold_slot == slot) {
