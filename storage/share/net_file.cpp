@@ -169,7 +169,7 @@ int net_file_validate(const uint8_t* p, uint32_t n) {
   NetHeader h;
   if (!net_header_decode(p, n, &h)) return -1;
   if (h.version != kNetVersion) return -2;
-  if (slot_offset(h.slot_count) > n) return -3;
+  if (h.slot_count > kNetMaxSlots || slot_offset(h.slot_count) > n) return -3;
   for (int i = 0; i < searched_slots(h); ++i) {
     NetSlot s;
     net_slot_decode(p + slot_offset(i), &s);
