@@ -77,14 +77,18 @@ int set_up_directories(std::string_view working, std::string_view private_dir) {
   return 0;
 }
 
-void storage_setup(const std::vector<std::string>& fixed_temp_names) {
+void storage_setup(const StorageSetup& setup) {
   DirectoryState& d = dirs();
-  const std::vector<std::string>& names =
-      fixed_temp_names.empty() ? sys::system_state().cnf.temp_table_names : fixed_temp_names;
+  const sys::CnfTables& cnf = sys::system_state().cnf;
+  const std::vector<std::string>& names = setup.temp_names.empty() ? cnf.temp_table_names : setup.temp_names;
   d.temp_names.clear();
   for (const std::string& n : names) d.temp_names.push_back(platform::upper_case(n.substr(0, kTempNameSize - 1)));
   d.fixed_temp_count = static_cast<int>(d.temp_names.size());
   d.temp_base = -1;
+  if (const EditorSessionHooks& ed = storage_state().editor; ed.allocate) ed.allocate(setup.editor_sessions, setup.integrated);
+  const std::vector<uint8_t>& set = cnf.collation_set;
+  // A missing or damaged set falls back to the built-in tables of the order.
+  (void)collation_install(setup.sort_ascii, setup.sort_code, set.empty() ? nullptr : set.data(), set.size());
   d.setup_done = true;
 }
 

@@ -47,8 +47,18 @@ struct DirectoryState {
 // the clean-up never touches another process's files. Answers 0, or start-up
 // error 17 (private) or 3 (working).
 int set_up_directories(std::string_view working, std::string_view private_dir);
-// The storage set-up of the run: the names of the fixed temporary tables.
-void storage_setup(const std::vector<std::string>& fixed_temp_names);
+// What the storage set-up of the run is given.
+struct StorageSetup {
+  std::vector<std::string> temp_names;  // fixed temporary tables; empty: the resource file's "*" names
+  int editor_sessions = 0;              // editor_session_count
+  bool integrated = false;              // the development environment: saved and script slots too
+  bool sort_ascii = true;               // sort_order_ascii
+  uint8_t sort_code = 0;                // sort_order_code (3 swedfin, 4 nordan40, else intl)
+};
+// The storage set-up (after the settings are read): the temporary names, the
+// editor's session slots, the collating operations of the sort order (from
+// the resource file's set, else the built-in one); then it notes that it ran.
+void storage_setup(const StorageSetup& setup);
 
 // The engine's full path of a name (upper case; ".DB" added when there is no
 // extension; a fixed temporary table in the working directory goes to the

@@ -172,6 +172,11 @@ void free_entry(int16_t e) {
 
 void page_cache_setup(uint32_t budget_bytes) {
   PageCache& c = cache();
+  // A cache set up again while files hold pages must not lose their writes.
+  std::vector<LogicalFile>& files = storage_state().files.entries;
+  for (size_t i = 1; i < files.size(); ++i)
+    if ((files[i].flags & kLfInUse) && files[i].first_page >= 0 && !c.pages.empty())
+      page_cache_drop_file(static_cast<int16_t>(i), !(files[i].flags & kLfDiscard));
   c = PageCache{};
   int64_t pages = budget_bytes / kPageSize;
   int64_t n = pages - pages / 4096 - 1;

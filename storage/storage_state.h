@@ -50,6 +50,7 @@ struct EditorSessionHooks {
   bool (*session)(int slot, EditorSessionFiles* out);
   void (*close_window)(int16_t window);
   void (*clear)(int slot);                         // editor_session_clear
+  void (*allocate)(int count, bool integrated);    // the storage set-up's allocation of the slots
 };
 
 struct LogicalFileTable {

@@ -33,7 +33,7 @@ TEST(DosFiles, EveryDescriptorIsCloseOnExec) {
   test_support::TempDir dir;
   std::string name = dir.str() + "/A.DB";
   int handles[] = {dos_create(name, 0x0180), dos_open(name, kOpenReadWrite, kShareDenyNone, 0x0180),
-                   dos_open(name, 0, kShareCompat, 0)};
+                   dos_open(name, 0, kShareCompat, 0), dos_create_new(dir.str() + "/B.DB")};
   for (int h : handles) {
     ASSERT_GE(h, 0);
     EXPECT_TRUE(::fcntl(h, F_GETFD) & FD_CLOEXEC);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/paths.h"
 #include "storage/storage_state.h"
 #include "tests/storage/storage_fixture.h"
 
@@ -31,7 +32,7 @@ class DirTest : public storage_test::StorageTest {
     work_ = (dir_.path() / "work").string() + "/";
     priv_ = (dir_.path() / "priv").string() + "/";
     ASSERT_EQ(set_up_directories(work_, priv_), 0);
-    storage_setup(kTempNames);
+    storage_setup(StorageSetup{kTempNames});
   }
   void touch(const std::string& dir, std::initializer_list<const char*> names) {
     for (const char* n : names) storage_test::spit(dir + n, "x");
@@ -49,6 +50,18 @@ TEST_F(DirTest, SetUpMakesBothDirectoriesFullAndEntersTheWorkingOne) {
   EXPECT_EQ(storage_state().dirs.working_dir, work_);
   EXPECT_EQ(storage_state().dirs.private_dir, priv_);
   EXPECT_EQ(fs::current_path().string() + "/", work_);
+}
+
+TEST_F(DirTest, DosStyleNamesWorkAlike) {
+  platform::set_drive_root('D', dir_.str());
+  ASSERT_EQ(set_up_directories("D:\\WORK", "d:\\Priv\\"), 0);
+  EXPECT_EQ(storage_state().dirs.working_dir, work_);
+  EXPECT_EQ(storage_state().dirs.private_dir, priv_);
+  EXPECT_EQ(private_path("D:\\WORK\\customer"), work_ + "CUSTOMER.DB");
+  EXPECT_EQ(private_path("D:\\work\\answer."), priv_ + "ANSWER.DB");
+  touch(work_, {"CUST.DB", "CUST.PX"});
+  EXPECT_EQ(delete_table_family_files("D:\\WORK\\CUST"), 1);
+  EXPECT_TRUE(listing(work_).empty());
 }
 
 TEST_F(DirTest, SetUpRefusesUnusableDirectories) {
@@ -196,13 +209,33 @@ TEST_F(DirTest, TheExitCleanUpRemovesOnlyWhatThisRunMade) {
   fake_editor() = FakeEditor{};
   fake_editor().lf = file_create_shared(priv_ + "ED9.T00", true);
   ASSERT_GT(fake_editor().lf, 0);
-  storage_state().editor = EditorSessionHooks{fake_count, fake_session, fake_close_window, fake_clear};
+  storage_state().editor = EditorSessionHooks{fake_count, fake_session, fake_close_window, fake_clear, nullptr};
   delete_temporary_files();
   EXPECT_EQ(fake_editor().closed_windows, 1);
   EXPECT_EQ(fake_editor().cleared, 2);
   EXPECT_EQ(file_is_open(priv_ + "ED9.T00"), 0);
   EXPECT_EQ(listing(priv_), (std::set<std::string>{"ANSWER.DB", "MINE.DB"}));
   EXPECT_EQ(listing(work_), (std::set<std::string>{"ED1.T00", "LIST.DB", "merltemp"}));
+}
+
+int allocated_count = -1;
+bool allocated_integrated = false;
+void fake_allocate(int n, bool integrated) { allocated_count = n; allocated_integrated = integrated; }
+
+TEST_F(DirTest, TheSetUpTakesTheResourceNamesAllocatesSessionsAndChoosesTheOrder) {
+  sys::system_state().cnf.temp_table_names = {"answer", "struct"};
+  storage_state().editor.allocate = fake_allocate;
+  StorageSetup setup;
+  setup.editor_sessions = 6;
+  setup.integrated = true;
+  setup.sort_ascii = false;
+  setup.sort_code = 4;
+  storage_setup(setup);
+  EXPECT_EQ(storage_state().dirs.temp_names, (std::vector<std::string>{"ANSWER", "STRUCT"}));
+  EXPECT_EQ(allocated_count, 6);
+  EXPECT_TRUE(allocated_integrated);
+  EXPECT_STREQ(sort_order_name(), "nordan40");
+  EXPECT_TRUE(storage_state().dirs.setup_done);
 }
 
 TEST_F(DirTest, NothingIsDeletedBeforeTheSetUpHasRun) {

@@ -248,6 +248,21 @@ TEST_F(StorageTest, TheCacheCheckFindsBrokenLinks) {
   }
 }
 
+TEST_F(StorageTest, ResizingTheCacheWritesItsPagesFirst) {
+  page_cache_setup(storage_test::budget_for_pages(4));
+  int16_t lf = open(path("Z.DB"), 0x0262);
+  ASSERT_EQ(file_write(lf, "kept", 4), 4);
+  page_cache_setup(storage_test::budget_for_pages(8));
+  EXPECT_EQ(storage_test::slurp(path("Z.DB")), "kept");
+  EXPECT_EQ(logical_file_entry(lf)->first_page, -1);
+  EXPECT_TRUE(page_cache_validate().ok());
+  page_cache_setup(0);
+  char buf[4];
+  ASSERT_EQ(file_seek(lf, 0, 0), 0);
+  EXPECT_EQ(file_read(lf, buf, 4), 4);
+  EXPECT_EQ(std::string(buf, 4), "kept");
+}
+
 TEST_F(StorageTest, CacheSizingFollowsTheBudget) {
   struct SizeCase { uint32_t budget; int pages; };
   const SizeCase cases[] = {
