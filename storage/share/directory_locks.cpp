@@ -10,6 +10,7 @@
 #include "storage/share/net_file.h"
 #include "storage/share/share_internal.h"
 #include "storage/storage_state.h"
+#include "storage/table_open.h"
 
 namespace storage::share {
 
@@ -56,6 +57,17 @@ int open_existing(std::string_view dir, int* h) {
     pause_retry();
   }
   return -1;
+}
+
+// The header of an existing lock file, read under byte 0: 0, 1 when there
+// is no lock file, -1 on a failure or a bad signature.
+int peek_header(std::string_view dir, LockHeader* hd) {
+  int h = -1;
+  int r = open_existing(dir, &h);
+  if (r != 0) return r;
+  r = lockfile_read_header(static_cast<int16_t>(h), hd);
+  (void)platform::dos_close(h);
+  return r == 0 ? 0 : -1;
 }
 
 // Runs edit on every area of the file, each under its own lock.
@@ -183,7 +195,8 @@ int lockdir_attach(std::string_view path) {
   t = TableLockSlot{};
   t.used = true;
   t.path = p;
-  t.table = s.find_open_table ? s.find_open_table(p) : -1;
+  std::string named = platform::path_extension(path).empty() ? p + ".DB" : std::string(path);
+  t.table = s.find_open_table ? s.find_open_table(p) : find_open_table(named);
   std::string dir = dir_of(p);
   if (t.table >= 0) {
     if (dir_needs_locking(p) != 0) share_internal_error(10200);
@@ -355,13 +368,9 @@ int dir_needs_locking(std::string_view path) {
   std::string dir = dir_of(path);
   if (dir.empty()) return -1;
   if (drive_is_remote(dir) == 0 || is_private_dir(dir)) return 0;
-  int h = -1;
-  int r = open_existing(dir, &h);
-  if (r != 0) return r == 1 ? 1 : -1;
   LockHeader hd;
-  r = lockfile_read_header(static_cast<int16_t>(h), &hd);
-  (void)platform::dos_close(h);
-  if (r != 0) return -1;
+  int r = peek_header(dir, &hd);
+  if (r != 0) return r == 1 ? 1 : -1;
   return hd.unshared ? 0 : 1;
 }
 
@@ -432,9 +441,8 @@ int mark_directory_unshared(std::string_view dir) {
   if (lock_byte_retry(h, 0)) {
     uint8_t header[kLockBlockSize] = {};
     LockHeader hd;
-    if (read_at(h, 0, header, kHeaderCopySize) && platform::dos_seek(h, 0, 0) == 0 &&
-        platform::dos_read(h, header, kLockBlockSize) >= static_cast<int32_t>(kHeaderCopySize) &&
-        lock_header_decode(header, kLockBlockSize, &hd)) {
+    // A header written by an unshared marking may be the only block.
+    if (read_at(h, 0, header, kHeaderCopySize + 159) && lock_header_decode(header, kLockBlockSize, &hd)) {
       if (hd.unshared) result = 0;
       else if (hd.list_block != 0) result = -2;
       else {
@@ -450,13 +458,9 @@ int mark_directory_unshared(std::string_view dir) {
 
 int unmark_directory(std::string_view dir) {
   if (drive_is_remote(dir) == 0 || same_text_nocase(dir, share_state().working_dir)) return -2;
-  int h = -1;
-  int r = open_existing(dir, &h);
-  if (r != 0) return r == 1 ? 0 : -1;
   LockHeader hd;
-  r = lockfile_read_header(static_cast<int16_t>(h), &hd);
-  (void)platform::dos_close(h);
-  if (r != 0) return -1;
+  int r = peek_header(dir, &hd);
+  if (r != 0) return r == 1 ? 0 : -1;
   if (hd.list_block == 0) (void)delete_directory_lock_files(dir);
   return 0;
 }

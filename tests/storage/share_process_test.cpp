@@ -25,6 +25,11 @@ namespace fs = std::filesystem;
 using share_test::area_of;
 using share_test::file_bytes;
 
+int validate(const std::string& bytes) {
+  return storage::share::lock_file_validate(reinterpret_cast<const uint8_t*>(bytes.data()),
+                                            static_cast<uint32_t>(bytes.size()));
+}
+
 // One member process; commands answer "= <int>".
 class Member {
  public:
@@ -306,8 +311,7 @@ TEST_F(ShareProcesses, SimultaneousFirstClaimsShareOneFile) {
   for (auto& m : ms) ASSERT_TRUE(m->send_only("work " + data()));
   for (auto& m : ms) EXPECT_EQ(m->answer(), 0);
   std::string bytes = file_bytes(dir.path() / "data" / "ZOVODODE.LCK");
-  ASSERT_EQ(storage::share::lock_file_validate(reinterpret_cast<const uint8_t*>(bytes.data()),
-                                               static_cast<uint32_t>(bytes.size())), 0);
+  ASSERT_EQ(validate(bytes), 0);
   std::string area = area_of(bytes, 0);
   EXPECT_EQ(static_cast<uint8_t>(area[16]), 4 * 12) << "one DIR entry per member";
 }
@@ -329,8 +333,7 @@ TEST_F(ShareProcesses, MovedListAndAreaAreFollowedByOtherMembers) {
   EXPECT_EQ(b->send("blocks 1"), 4);
   EXPECT_EQ(b->send("place 1 1 g"), 0);
   std::string bytes = file_bytes(dir.path() / "data" / "ZOVODODE.LCK");
-  EXPECT_EQ(storage::share::lock_file_validate(reinterpret_cast<const uint8_t*>(bytes.data()),
-                                               static_cast<uint32_t>(bytes.size())), 0);
+  EXPECT_EQ(validate(bytes), 0);
 }
 
 TEST_F(ShareProcesses, AreaGrownDuringAHoldMovesAtItsEnd) {
@@ -358,8 +361,7 @@ TEST_F(ShareProcesses, EightMembersNeverHoldAnExclusiveLockTogether) {
                                                       std::to_string(seed + static_cast<unsigned>(i))));
   for (auto& m : ms) EXPECT_EQ(m->answer(), 0) << "two holders of one exclusive lock";
   std::string bytes = file_bytes(dir.path() / "data" / "ZOVODODE.LCK");
-  EXPECT_EQ(storage::share::lock_file_validate(reinterpret_cast<const uint8_t*>(bytes.data()),
-                                               static_cast<uint32_t>(bytes.size())), 0);
+  EXPECT_EQ(validate(bytes), 0);
 }
 
 }  // namespace
