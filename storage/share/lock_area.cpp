@@ -40,8 +40,24 @@ bool is_locked_slot(const TableLockSlot* t) {
 
 uint32_t area_byte(const TableLockSlot& t) { return kAreaLockBase + static_cast<uint32_t>(t.entry); }
 
+int append_locked(int slot, const uint8_t* entry, uint32_t n);
+
+// Runs body under the slot's nested area lock: taken here when the caller
+// does not hold it yet, so the area is always read afresh under the lock.
+template <class Body>
+int under_area_lock(int slot, Body body) {
+  if (table_lock_nested(slot) != 0) return -1;
+  int r = body();
+  if (table_unlock_nested(slot) != 0 && r == 0) r = -1;
+  return r;
+}
+
 // Appends a record-lock entry, growing the area first when it must.
 int append_record_entry(int slot, const uint8_t* entry, uint32_t n) {
+  return under_area_lock(slot, [&] { return append_locked(slot, entry, n); });
+}
+
+int append_locked(int slot, const uint8_t* entry, uint32_t n) {
   if (read_lock_control_pages(slot) != 0) return -1;
   AreaBuf& a = share_state().lock_buffer;
   if (!area_make_record_room(a, n)) {
@@ -65,19 +81,47 @@ bool own(const uint8_t* e) { return gets16(e + 3) == share_state().net_session; 
 // Removes this session's first record entry that matches: 0, or -1.
 template <class Match>
 int remove_first_own(int slot, Match match) {
-  if (read_lock_control_pages(slot) != 0) return -1;
-  bool done = false;
-  bool removed = area_remove_if(share_state().lock_buffer, [&](const uint8_t* e, bool table) {
-    if (done || table || !own(e) || !match(e)) return false;
-    return done = true;
+  return under_area_lock(slot, [&] {
+    if (read_lock_control_pages(slot) != 0) return -1;
+    bool done = false;
+    bool removed = area_remove_if(share_state().lock_buffer, [&](const uint8_t* e, bool table) {
+      if (done || table || !own(e) || !match(e)) return false;
+      return done = true;
+    });
+    if (!removed) return -1;
+    return write_lock_control_page(slot);
   });
-  if (!removed) return -1;
-  return write_lock_control_page(slot);
 }
 
 bool key_matches(const uint8_t* e, std::string_view key) {
   uint32_t len = get16(e + 9);
   return len <= key.size() && get16(e) >= kRecordEntrySize + len && std::memcmp(e + 11, key.data(), len) == 0;
+}
+
+// Another user's entry in the way of changing records first..last (or a
+// record with the given key): found 2 for a table lock forbidding writes, 1
+// for a record or key lock, 0 for none.
+struct Conflict {
+  int found = 0;
+  int16_t holder = 0;
+  uint8_t kind = 0;
+};
+Conflict scan_conflict(const AreaBuf& a, uint32_t first, uint32_t last, std::string_view key) {
+  Conflict c;
+  uint32_t start = area_table_start(a);
+  for (uint32_t i = 0; i < area_table_count(a); ++i) {
+    const uint8_t* e = &a[start + i * kTableLockSize];
+    bool db = std::memcmp(e + 8, "DB\0", 3) == 0;
+    if (!own(e) && (e[7] == kLetterFilter || (e[7] == kLetterWrite && db))) return Conflict{2, gets16(e + 3), kTableLockKind};
+  }
+  for (uint32_t at : area_record_offsets(a)) {
+    const uint8_t* e = &a[at];
+    uint32_t r = get32(e + 7);
+    bool same = ((e[2] == kKindMaster || e[2] == kKindRecord) && r >= first && r <= last) ||
+                (e[2] == kKindKey && !key.empty() && key_matches(e, key));
+    if (!own(e) && same) return Conflict{1, gets16(e + 3), e[2]};
+  }
+  return c;
 }
 
 int blob_block_byte(const uint8_t* reference, uint32_t* byte) {
@@ -87,6 +131,10 @@ int blob_block_byte(const uint8_t* reference, uint32_t* byte) {
 }
 
 }  // namespace
+
+int upgrade_locked(int slot);
+int shift_locked(int slot, uint32_t from, int32_t n);
+int window_locked(int slot, uint16_t* image_number);
 
 int table_lock_nested(int slot) {
   ShareState& s = share_state();
@@ -236,6 +284,10 @@ int add_key_lock(int slot, std::string_view key) {
 
 int add_window_entry(int slot, uint16_t* image_number) {
   if (!is_locked_slot(slot_of(slot))) return 0;
+  return under_area_lock(slot, [&] { return window_locked(slot, image_number); });
+}
+
+int window_locked(int slot, uint16_t* image_number) {
   if (read_lock_control_pages(slot) != 0) return -1;
   AreaBuf& a = share_state().lock_buffer;
   uint16_t n = static_cast<uint16_t>(get16(&a[kAreaImageAt]) + 1);
@@ -247,7 +299,7 @@ int add_window_entry(int slot, uint16_t* image_number) {
   put32(e + 14, 1);
   put16(e + 18, 1);
   *image_number = n;
-  return append_record_entry(slot, e, kWindowEntrySize);
+  return append_locked(slot, e, kWindowEntrySize);
 }
 
 int remove_record_lock(int slot, uint8_t kind, uint32_t record) {
@@ -273,8 +325,7 @@ int remove_departed_session(int slot, int16_t session) {
 
 int check_lock_conflict(int slot, uint32_t record, std::string_view key) {
   ShareState& s = share_state();
-  TableLockSlot* t = slot_of(slot);
-  if (!is_locked_slot(t)) return 0;
+  if (!is_locked_slot(slot_of(slot))) return 0;
   // Read under the area lock: a copy made earlier misses other users' changes.
   if (table_lock_nested(slot) != 0) return -1;
   int result = 0;
@@ -283,41 +334,73 @@ int check_lock_conflict(int slot, uint32_t record, std::string_view key) {
       result = -1;
       break;
     }
-    const AreaBuf& a = s.lock_buffer;
-    int16_t holder = 0;
-    int found = 0;
-    uint32_t start = area_table_start(a);
-    for (uint32_t i = 0; i < area_table_count(a) && !found; ++i) {
-      const uint8_t* e = &a[start + i * kTableLockSize];
-      bool db = std::memcmp(e + 8, "DB\0", 3) == 0;
-      if (!own(e) && (e[7] == kLetterFilter || (e[7] == kLetterWrite && db))) found = 2, holder = gets16(e + 3);
-    }
-    uint8_t kind = 0;
-    for (uint32_t at : area_record_offsets(a)) {
-      if (found) break;
-      const uint8_t* e = &a[at];
-      kind = e[2];
-      bool same = ((kind == kKindMaster || kind == kKindRecord) && get32(e + 7) == record) ||
-                  (kind == kKindKey && !key.empty() && key_matches(e, key));
-      if (!own(e) && same) found = 1, holder = gets16(e + 3);
-    }
-    if (!found) break;
-    if (remove_departed_session(slot, holder) == 0) continue;  // gone: look again from the start
-    s.lock_owner = holder;
+    Conflict c = scan_conflict(s.lock_buffer, record, record, key);
+    if (!c.found) break;
+    if (remove_departed_session(slot, c.holder) == 0) continue;  // gone: look again from the start
+    s.lock_owner = c.holder;
     std::string owner, table = platform_name_of_slot(slot);
     (void)lock_owner_name(&owner);
-    if (found == 2) share_message2(572, table, owner);
-    else if (kind == kKindKey) share_message2(574, table, owner);
+    if (c.found == 2) share_message2(572, table, owner);
+    else if (c.kind == kKindKey) share_message2(574, table, owner);
     else share_message1(567, owner);
-    result = found;
+    result = c.found;
     break;
   }
   (void)table_unlock_nested(slot);
   return result;
 }
 
+int records_locked_by_other(int slot, uint32_t first, uint32_t last, std::string_view key) {
+  if (!is_locked_slot(slot_of(slot))) return 0;
+  if (table_lock_nested(slot) != 0) return -1;
+  int result = -1;
+  if (read_lock_control_pages(slot) == 0) {
+    Conflict c = scan_conflict(share_state().lock_buffer, first, last, key);
+    if (c.found) share_state().lock_owner = c.holder;
+    result = c.found;
+  }
+  (void)table_unlock_nested(slot);
+  return result;
+}
+
+int record_locks_conflict(int slot, uint32_t record, std::string_view key) {
+  return records_locked_by_other(slot, record, record, key);
+}
+
+int upgrade_master_lock(int slot) {
+  if (!is_locked_slot(slot_of(slot))) return 0;
+  return under_area_lock(slot, [&] { return upgrade_locked(slot); });
+}
+
+int upgrade_locked(int slot) {
+  ShareState& s = share_state();
+  if (read_lock_control_pages(slot) != 0) return -1;
+  uint8_t* first_master = nullptr;
+  bool holds_record = false;
+  for (uint32_t at : area_record_offsets(s.lock_buffer)) {
+    uint8_t* e = &s.lock_buffer[at];
+    if (e[2] == kKindMaster && !own(e)) {
+      s.lock_owner = gets16(e + 3);
+      std::string owner;
+      (void)lock_owner_name(&owner);
+      share_message1(676, owner);
+      return s.lock_owner;
+    }
+    if (own(e) && e[2] == kKindRecord) holds_record = true;
+    if (own(e) && e[2] == kKindMaster && !first_master) first_master = e;
+  }
+  if (holds_record) return 0;
+  if (!first_master) return -1;
+  first_master[2] = kKindRecord;
+  return write_lock_control_page(slot);
+}
+
 int shift_record_locks(int slot, uint32_t from, int32_t n) {
   if (!is_locked_slot(slot_of(slot))) return 0;
+  return under_area_lock(slot, [&] { return shift_locked(slot, from, n); });
+}
+
+int shift_locked(int slot, uint32_t from, int32_t n) {
   if (read_lock_control_pages(slot) != 0) return -1;
   AreaBuf& a = share_state().lock_buffer;
   bool changed = false;

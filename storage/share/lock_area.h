@@ -26,8 +26,8 @@ int begin_table_lock_hold(int slot, int16_t table);
 int end_table_lock_hold();
 int store_lock_area(int slot);
 
-// Record locks of this session on a slot's table. REQUIRES: the caller
-// holds the slot's nested lock (as the engine's callers do).
+// Record locks of this session on a slot's table; each runs under the
+// slot's nested lock (taken when the caller does not hold it already).
 int add_record_lock(int slot, uint8_t kind, uint32_t record);  // kinds 3 and 0x83
 int add_key_lock(int slot, std::string_view key);
 int add_window_entry(int slot, uint16_t* image_number);
@@ -38,6 +38,13 @@ int remove_window_entry(int slot, uint16_t image_number);
 // or key lock (message 567 or 574), 2 a table lock forbidding writes
 // (message 572). Departed holders' entries are removed on the way.
 int check_lock_conflict(int slot, uint32_t record, std::string_view key);
+// The same matching without removing departed holders or messages: 2, 1
+// or 0 (lock_owner set on a match); -1 when the area cannot be read.
+int records_locked_by_other(int slot, uint32_t first, uint32_t last, std::string_view key);
+int record_locks_conflict(int slot, uint32_t record, std::string_view key);
+// Our first master-record entry becomes a record lock: 0, -1 when there is
+// none, or the session of another user holding a master record (message 676).
+int upgrade_master_lock(int slot);
 // Adds n to every record lock (any user's) at or after from.
 int shift_record_locks(int slot, uint32_t from, int32_t n);
 // 1 when the member of session is present, else its entries leave the area.

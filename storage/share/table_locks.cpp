@@ -360,6 +360,53 @@ int release_table_lock_slot(int slot) {
   return r;
 }
 
+int place_table_lock_kind1(int slot, uint8_t letter) {
+  if (!slot_locks(slot_ref(slot))) return 0;
+  return place_lock_entry(slot, kObjectTable, letter);
+}
+
+int release_table_slot_locks(int slot) {
+  TableLockSlot* t = slot_ref(slot);
+  if (!slot_locks(t)) return 0;
+  if (!(t->held_fl || t->held_pfl || t->held_wl || t->held_pwl) && t->lock_count == 0)
+    return remove_own_lock_entry(slot, kObjectTable);
+  return firm_up_own_db_letter(slot);
+}
+
+int release_session_locks(int slot) {
+  TableLockSlot* t = slot_ref(slot);
+  if (!t) return -5;
+  std::string path = t->path;  // the slot may be freed by the last release
+  int released = 0;
+  for (uint8_t letter : {kLetterFull, kLetterWrite, kLetterPreventWrite, kLetterPreventFull}) {
+    t = slot_ref(find_table_lock_slot(path));
+    uint8_t* flag = t ? session_flag(*t, letter) : nullptr;
+    if (!flag || !*flag) continue;
+    if (lock_remove(path, letter) != 0) return -1;
+    ++released;
+  }
+  return released ? 0 : -5;
+}
+
+int release_table_lock_slot_by_name(std::string_view path) {
+  int slot = find_table_lock_slot(path);
+  return slot < 0 ? 0 : release_table_lock_slot(slot);
+}
+
+int table_lock_by_index(int slot, int object, uint8_t letter) {
+  if (!slot_locks(slot_ref(slot))) return 0;
+  return place_lock_entry(slot, object, letter);
+}
+
+int remove_table_lock_entry(int slot, int object) { return remove_own_lock_entry(slot, object); }
+
+uint32_t lock_memory_in_use() {
+  const ShareState& s = share_state();
+  size_t n = s.lock_buffer.capacity();
+  for (const TableLockSlot& t : s.slots) n += t.used ? t.path.capacity() : 0;
+  return static_cast<uint32_t>(n);
+}
+
 int table_slot_has_locks(int slot) {
   const TableLockSlot* t = slot_ref(slot);
   return t && (t->lock_count || t->held_fl || t->held_pfl || t->held_wl || t->held_pwl) ? 1 : 0;

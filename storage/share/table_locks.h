@@ -52,6 +52,18 @@ int place_table_lock(int slot, uint8_t letter);
 int release_table_lock(int slot, uint8_t letter);
 int release_table_lock_slot(int slot);
 int table_slot_has_locks(int slot);
+int place_table_lock_kind1(int slot, uint8_t letter);   // not counted
+// No session lock and no count: the "DB" entry goes; else it is made firm.
+int release_table_slot_locks(int slot);
+// Gives up each session lock held (full, write, prevent-write, prevent-full):
+// 0, -5 when none was held, -1 on a failure.
+int release_session_locks(int slot);
+int release_table_lock_slot_by_name(std::string_view path);
+// Object locks (forms, reports, "G") by object index.
+int table_lock_by_index(int slot, int object, uint8_t letter);
+int remove_table_lock_entry(int slot, int object);
+// Memory held by the slots' paths and the lock buffer, for the memory report.
+uint32_t lock_memory_in_use();
 
 // Queries on a slot's area: the number of table-lock entries (-6 when its
 // directory is not locked); 7-byte records {user slot (2), letter, object

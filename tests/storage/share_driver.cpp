@@ -96,6 +96,13 @@ int run(const std::string& line) {
   if (cmd == "reclock") return in >> a >> b, share::add_record_lock(a, share::kKindRecord, static_cast<uint32_t>(b));
   if (cmd == "recunlock")
     return in >> a >> b, share::remove_record_lock(a, share::kKindRecord, static_cast<uint32_t>(b));
+  if (cmd == "master") return in >> a >> b, share::add_record_lock(a, share::kKindMaster, static_cast<uint32_t>(b));
+  if (cmd == "upgrade") return in >> a, share::upgrade_master_lock(a);
+  if (cmd == "range") {
+    int last = 0;
+    in >> a >> b >> last;
+    return share::records_locked_by_other(a, static_cast<uint32_t>(b), static_cast<uint32_t>(last), "");
+  }
   if (cmd == "keylock") return in >> a >> w1, share::add_key_lock(a, w1);
   if (cmd == "conflict") {
     in >> a >> b;

@@ -253,6 +253,27 @@ TEST_F(ShareProcesses, RecordLocksAreRefusedToOthersAndReleasedOnUnlockAndExit) 
   EXPECT_EQ(b->send("reclock 0 7"), 0);
 }
 
+TEST_F(ShareProcesses, RangeTestsAndMasterUpgradeSeeOtherUsersLocks) {
+  int s1, s2;
+  auto a = join(&s1);
+  auto b = join(&s2);
+  ASSERT_EQ(a->send("attach " + table("T")), 0);
+  ASSERT_EQ(b->send("attach " + table("T")), 0);
+  ASSERT_EQ(a->send("reclock 0 10"), 0);
+  struct { int first, last, want; } ranges[] = {{1, 9, 0}, {1, 10, 1}, {10, 10, 1}, {10, 20, 1}, {11, 20, 0}};
+  for (const auto& r : ranges) {
+    SCOPED_TRACE(std::to_string(r.first) + ".." + std::to_string(r.last));
+    EXPECT_EQ(b->send("range 0 " + std::to_string(r.first) + " " + std::to_string(r.last)), r.want);
+  }
+  EXPECT_EQ(b->send("owner"), s1);
+  EXPECT_EQ(b->send("upgrade 0"), -1) << "b holds no master record";
+  ASSERT_EQ(b->send("master 0 4"), 0);
+  EXPECT_EQ(a->send("upgrade 0"), s2) << "another user holds a master record";
+  EXPECT_EQ(b->send("upgrade 0"), 0);
+  EXPECT_EQ(a->send("conflict 0 4"), 1) << "the master record became a record lock";
+  EXPECT_EQ(b->send("upgrade 0"), 0) << "already a record lock";
+}
+
 TEST_F(ShareProcesses, KeyLockMatchesOnlyOverItsOwnLength) {
   auto a = join();
   auto b = join();

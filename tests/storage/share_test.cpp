@@ -282,6 +282,53 @@ TEST_F(Share, SessionLockByNameRefusesARepeatAndAnUnheldRelease) {
   EXPECT_EQ(share::lock_remove(t, 'S'), -5);
 }
 
+TEST_F(Share, AllObjectLettersBecomeFirm) {
+  ASSERT_EQ(join_with_work(), 1);
+  const std::string t = sub("data") + "T.DB";
+  struct Case { const char* name; std::vector<char> letters; char session; char want; int result; };
+  const Case cases[] = {
+      {"prevent-full over all objects", {'v'}, 0, 'w', 0},
+      {"write over all objects without a session write lock", {'f'}, 0, 'w', 0},
+      {"write over all objects under a session write lock", {'f'}, 'g', 'g', 0},
+      {"both over all objects", {'v', 'C'}, 0, 'C', 0},
+      {"both over all objects under a session prevent-write", {'v', 'C'}, 'S', 'S', 0},
+      {"prevent-write over all objects", {'v', 'S'}, 0, 'S', 0},
+      {"a firm letter is refused", {'w'}, 0, 'w', -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int slot = share::lockdir_attach(t);
+    ASSERT_GE(slot, 0);
+    if (c.session) {
+      share::share_state().slots[static_cast<size_t>(slot)].held_wl = c.session == 'g';
+      share::share_state().slots[static_cast<size_t>(slot)].held_pwl = c.session == 'S';
+    }
+    for (char l : c.letters) ASSERT_EQ(share::place_lock_entry(slot, share::kObjectTable, static_cast<uint8_t>(l)), 0);
+    EXPECT_EQ(share::firm_up_own_db_letter(slot), c.result);
+    uint8_t own = 0;
+    ASSERT_EQ(share::own_db_lock_letter(slot, &own), 0);
+    EXPECT_EQ(own, static_cast<uint8_t>(c.want));
+    ASSERT_EQ(share::remove_own_lock_entry(slot, share::kObjectTable), 0);
+    share::share_state().slots[static_cast<size_t>(slot)].held_wl = 0;
+    share::share_state().slots[static_cast<size_t>(slot)].held_pwl = 0;
+  }
+}
+
+TEST_F(Share, ReleasingSessionLocksGivesUpEachOne) {
+  ASSERT_EQ(join_with_work(), 1);
+  const std::string t = sub("data") + "T.DB";
+  ASSERT_EQ(share::lock_place(t, 'g'), 0);
+  ASSERT_EQ(share::lock_place(t, 'S'), 0);
+  int slot = share::find_table_lock_slot(t);
+  ASSERT_GE(slot, 0);
+  EXPECT_EQ(share::release_session_locks(slot), 0);
+  EXPECT_EQ(share::lock_status_by_name(t, "ANY"), 0);
+  EXPECT_EQ(share::find_table_lock_slot(t), -1) << "an idle slot is freed";
+  ASSERT_GE(slot = share::lockdir_attach(t), 0);
+  EXPECT_EQ(share::release_session_locks(slot), -5);
+  EXPECT_EQ(share::table_lock_count(slot), 0);
+}
+
 TEST_F(Share, RecordLockMovesTheTableLocksUp) {
   ASSERT_EQ(join_with_work(), 1);
   int slot = share::lockdir_attach(sub("data") + "T.DB");
