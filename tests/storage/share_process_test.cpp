@@ -168,6 +168,33 @@ TEST_F(ShareProcesses, PrivateDirectoryOfAnotherMemberIsRefused) {
   EXPECT_EQ(b->send("setup " + sys() + " " + taken + " intruder"), -100000 - s1);
 }
 
+TEST_F(ShareProcesses, PrivateDirectoryOfAKilledMemberCanBeClaimed) {
+  auto a = join();
+  a->kill_hard();
+  auto b = std::make_unique<Member>();
+  std::string left = (dir.path() / "p1").string() + "/";
+  EXPECT_EQ(b->send("setup " + sys() + " " + left + " heir"), 2);
+}
+
+TEST_F(ShareProcesses, WrappedSessionNumberSkipsALiveMember) {
+  int s1;
+  auto a = join(&s1);
+  ASSERT_EQ(s1, 1);
+  // Make the next number wrap to 1, which a still holds.
+  fs::path net = dir.path() / "sys" / "ZOVODODE.NET";
+  std::string b = file_bytes(net);
+  b[2] = '\xFF';
+  b[3] = '\x7F';
+  FILE* f = std::fopen(net.c_str(), "r+b");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(b.data(), 1, b.size(), f);
+  std::fclose(f);
+  int s2;
+  auto c = join(&s2);
+  EXPECT_EQ(s2, 2);
+  EXPECT_EQ(a->send("count"), 2);
+}
+
 // Expected answers of a request by another user, from the letter table:
 // true where the held letter refuses the request.
 struct MatrixCase {
