@@ -350,7 +350,7 @@ int release_table_lock_slot(int slot) {
   int held = t->held_fl + t->held_pfl + t->held_wl + t->held_pwl;
   int r = 0;
   if (slot_locks(t) && held == 0) {
-    if (t->lock_count > 0) r = remove_own_lock_entry(slot, kObjectTable);
+    (void)remove_own_lock_entry(slot, kObjectTable);  // an uncounted entry goes too
   } else if (slot_locks(t) && !t->held_fl) {
     r = set_own_lock_letter(slot, kObjectTable, session_combination(*t));
   }
