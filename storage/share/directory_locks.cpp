@@ -20,11 +20,6 @@ constexpr char kDirObject[] = "DIR";
 constexpr uint8_t kFullLetter = 0;
 constexpr uint8_t kWriteLetter = 'w';
 
-bool is_private_dir(std::string_view dir) {
-  const ShareState& s = share_state();
-  const std::string& mine = s.private_dir.empty() ? storage_state().dirs.private_dir : s.private_dir;
-  return !mine.empty() && same_text_nocase(dir, mine);
-}
 
 bool is_own(const uint8_t* e) { return gets16(e + 3) == share_state().net_session; }
 bool is_dir_object(const uint8_t* e) { return std::string_view(reinterpret_cast<const char*>(e + 8), 3) == kDirObject; }
@@ -116,7 +111,7 @@ void drop_slot(int slot) {
 // The opening half of a change of working directory.
 int open_working(std::string_view dir, int16_t* handle) {
   *handle = -1;
-  if (share_state().net_session < 0 || drive_is_remote(dir) == 0 || is_private_dir(dir)) return 0;
+  if (share_state().net_session < 0 || drive_is_remote(dir) == 0 || is_private_directory(dir)) return 0;
   int r = open_claim(dir, handle);
   if (r == 1) return 0;
   if (r != 0) return r;
@@ -207,7 +202,7 @@ int lockdir_attach(std::string_view path) {
     }
     if (same_text_nocase(dir, s.working_dir)) {
       t.lock_file = s.working_dir_lock;
-    } else if (!is_private_dir(dir)) {
+    } else if (!is_private_directory(dir)) {
       for (const TableLockSlot& other : s.slots)
         if (other.used && other.lock_file >= 0 && &other != &t && same_text_nocase(dir_of(other.path), dir))
           t.lock_file = other.lock_file;
@@ -367,7 +362,7 @@ int leave_directory(int16_t* handle, std::string_view dir) {
 int dir_needs_locking(std::string_view path) {
   std::string dir = dir_of(path);
   if (dir.empty()) return -1;
-  if (drive_is_remote(dir) == 0 || is_private_dir(dir)) return 0;
+  if (drive_is_remote(dir) == 0 || is_private_directory(dir)) return 0;
   LockHeader hd;
   int r = peek_header(dir, &hd);
   if (r != 0) return r == 1 ? 1 : -1;
@@ -473,6 +468,12 @@ int directory_unshared_mark(std::string_view dir) {
   bool ok = read_at(h, 0, header, kHeaderCopySize + 159);
   (void)platform::dos_close(h);
   return ok ? header[268] : 0;
+}
+
+bool is_private_directory(std::string_view dir) {
+  const ShareState& s = share_state();
+  const std::string& mine = s.private_dir.empty() ? storage_state().dirs.private_dir : s.private_dir;
+  return !mine.empty() && same_text_nocase(dir, mine);
 }
 
 int same_directory(std::string_view a, std::string_view b) { return same_text_nocase(dir_of(a), dir_of(b)) ? 1 : 0; }

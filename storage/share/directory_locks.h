@@ -37,6 +37,7 @@ int mark_directory_unshared(std::string_view dir);
 int unmark_directory(std::string_view dir);
 int directory_unshared_mark(std::string_view dir);
 int same_directory(std::string_view a, std::string_view b);
+bool is_private_directory(std::string_view dir);
 
 // Shutdown's part: area locks dropped, directories left, slots freed.
 void release_all_slots_at_shutdown();

@@ -413,7 +413,9 @@ int table_slot_has_locks(int slot) {
 }
 
 int table_lock_count(int slot) {
-  if (!slot_locks(slot_ref(slot))) return -6;
+  const TableLockSlot* t = slot_ref(slot);
+  if (t && is_private_directory(dir_of(t->path))) return -7;
+  if (!slot_locks(t)) return -6;
   return edit_slot_area(slot, [](std::vector<uint8_t>& a, bool*) { return static_cast<int>(area_table_count(a)); });
 }
 

@@ -65,8 +65,8 @@ int remove_table_lock_entry(int slot, int object);
 // Memory held by the slots' paths and the lock buffer, for the memory report.
 uint32_t lock_memory_in_use();
 
-// Queries on a slot's area: the number of table-lock entries (-6 when its
-// directory is not locked); 7-byte records {user slot (2), letter, object
+// Queries on a slot's area: the number of table-lock entries (-7 for a
+// table in the private directory, -6 when its directory is not locked); 7-byte records {user slot (2), letter, object
 // name[4]}: their number, -8 when the next would not fit, -1 on failure.
 int table_lock_count(int slot);
 int list_table_locks(int slot, uint8_t* buffer, uint32_t size);

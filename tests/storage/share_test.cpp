@@ -329,6 +329,38 @@ TEST_F(Share, ReleasingSessionLocksGivesUpEachOne) {
   EXPECT_EQ(share::table_lock_count(slot), 0);
 }
 
+TEST_F(Share, LockListGivesSevenByteRecords) {
+  ASSERT_EQ(join_with_work(), 1);
+  int slot = share::lockdir_attach(sub("data") + "T.DB");
+  ASSERT_GE(slot, 0);
+  ASSERT_EQ(share::table_lock_by_index(slot, share::kObjectTable, 'w'), 0);
+  ASSERT_EQ(share::table_lock_by_index(slot, 14, 'g'), 0);  // form 12
+  EXPECT_EQ(share::table_lock_count(slot), 2);
+  uint8_t buf[14] = {};
+  ASSERT_EQ(share::list_table_locks(slot, buf, sizeof buf), 2);
+  const uint8_t want[14] = {0, 0, 'w', 'D', 'B', 0, 0, 0, 0, 'g', 'F', '1', '2', 0};
+  EXPECT_EQ(std::memcmp(buf, want, sizeof want), 0);
+  EXPECT_EQ(share::list_table_locks(slot, buf, 13), -8);
+  ASSERT_EQ(share::remove_table_lock_entry(slot, 14), 0);
+  EXPECT_EQ(share::remove_table_lock_entry(slot, 14), -1) << "no entry left on the form";
+  EXPECT_GT(share::lock_memory_in_use(), 0u);
+}
+
+TEST_F(Share, ReleasingAnOpenTablesSlotKeepsTheSessionLocks) {
+  ASSERT_EQ(join_with_work(), 1);
+  const std::string t = sub("data") + "T.DB";
+  ASSERT_EQ(share::lock_place(t, 'S'), 0);
+  int slot = share::find_table_lock_slot(t);
+  ASSERT_EQ(share::place_table_lock(slot, 'g'), 0);
+  ASSERT_EQ(share::release_table_lock_slot(slot), 0);
+  uint8_t own = 0;
+  ASSERT_EQ(share::own_db_lock_letter(slot, &own), 0);
+  EXPECT_EQ(own, 'S');
+  EXPECT_EQ(share::share_state().slots[static_cast<size_t>(slot)].lock_count, 1);
+  ASSERT_EQ(share::lock_remove(t, 'S'), 0);
+  EXPECT_EQ(share::find_table_lock_slot(t), -1);
+}
+
 TEST_F(Share, RecordLockMovesTheTableLocksUp) {
   ASSERT_EQ(join_with_work(), 1);
   int slot = share::lockdir_attach(sub("data") + "T.DB");
@@ -422,6 +454,14 @@ TEST_F(Share, PrivateDirectoryTablesAndSingleUserRunsLockNothing) {
   EXPECT_EQ(share::dir_needs_locking(sub("priv") + "T.DB"), 0);
   EXPECT_EQ(share::dir_needs_locking(sub("data") + "T.DB"), 1);
   EXPECT_EQ(share::dir_needs_locking("T.DB"), -1) << "no directory part";
+  int mine = share::lockdir_attach(sub("priv") + "T.DB");
+  ASSERT_GE(mine, 0);
+  EXPECT_EQ(share::table_lock_count(mine), -7);
+  fs::create_directories(dir.path() / "loose");
+  ASSERT_EQ(share::mark_directory_unshared(sub("loose")), 0);
+  int loose = share::lockdir_attach(sub("loose") + "T.DB");
+  ASSERT_GE(loose, 0);
+  EXPECT_EQ(share::table_lock_count(loose), -6);
 }
 
 TEST_F(Share, LongSystemDirectoryIsRefusedNotCut) {
