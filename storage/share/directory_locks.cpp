@@ -208,14 +208,18 @@ int lockdir_attach(std::string_view path) {
           t.lock_file = other.lock_file;
       if (t.lock_file < 0) {
         int16_t h = -1;
-        int r = open_claim(dir, &h);
-        if (r == 0) r = lockfile_add_entry(h, kDirEntryName, false);
-        if (r > 0 && h >= 0) {
-          std::string owner;
-          (void)lock_owner_name(&owner);
-          share_message2(347, dir, owner);
+        int r = open_claim(dir, &h);  // 1: marked unshared, no lock file
+        if (r == 0) {
+          r = lockfile_add_entry(h, kDirEntryName, false);
+          if (r > 0) {
+            std::string owner;
+            (void)lock_owner_name(&owner);
+            share_message2(347, dir, owner);
+          }
+        } else if (r == 1) {
+          r = 0;
         }
-        if (r != 0 && r != 1) {
+        if (r != 0) {
           lockfile_close(h);
           t = TableLockSlot{};
           return -1;

@@ -168,6 +168,16 @@ TEST_F(ShareProcesses, PrivateDirectoryOfAnotherMemberIsRefused) {
   EXPECT_EQ(b->send("setup " + sys() + " " + taken + " intruder"), -100000 - s1);
 }
 
+TEST_F(ShareProcesses, TablesInAnotherMembersPrivateDirectoryAreRefused) {
+  int s1;
+  auto a = join(&s1);
+  auto b = join();
+  std::string theirs = (dir.path() / "p1").string() + "/";
+  EXPECT_EQ(b->send("attach " + theirs + "T.DB"), -1);
+  EXPECT_EQ(b->send("owner"), s1);
+  EXPECT_EQ(b->send("attach " + table("T")), 0) << "the slot was given back";
+}
+
 TEST_F(ShareProcesses, PrivateDirectoryOfAKilledMemberCanBeClaimed) {
   auto a = join();
   a->kill_hard();

@@ -464,6 +464,17 @@ TEST_F(Share, PrivateDirectoryTablesAndSingleUserRunsLockNothing) {
   EXPECT_EQ(share::table_lock_count(loose), -6);
 }
 
+TEST_F(Share, LockFilesOpenElsewhereAreNotDeleted) {
+  ASSERT_EQ(join_with_work(), 1);
+  EXPECT_EQ(share::delete_directory_lock_files(sub("data")), -platform::kDosAccessDenied);
+  EXPECT_TRUE(fs::exists(dir.path() / "data" / "ZOVODODE.LCK"));
+  EXPECT_TRUE(fs::exists(dir.path() / "data" / "DUVUVAV.LCK"));
+  share::share_reset_for_tests();  // closes our handle
+  EXPECT_EQ(share::delete_directory_lock_files(sub("data")), 0);
+  EXPECT_FALSE(fs::exists(dir.path() / "data" / "ZOVODODE.LCK"));
+  EXPECT_FALSE(fs::exists(dir.path() / "data" / "DUVUVAV.LCK"));
+}
+
 TEST_F(Share, LongSystemDirectoryIsRefusedNotCut) {
   std::string deep = sub("sys");
   while (deep.size() < 140) deep += "deeper/";
