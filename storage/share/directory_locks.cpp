@@ -366,6 +366,12 @@ int leave_directory(int16_t* handle, std::string_view dir) {
 int dir_needs_locking(std::string_view path) {
   std::string dir = dir_of(path);
   if (dir.empty()) return -1;
+  std::string file = platform::path_extension(path).empty() ? std::string(path) + ".DB" : std::string(path);
+  if (platform::path_exists(file)) {
+    int h = platform::dos_open(file, platform::kOpenReadWrite, platform::kShareDenyNone, 0);
+    if (h < 0) share_message1(592, dir);  // the table cannot be shared from here
+    else (void)platform::dos_close(h);
+  }
   if (drive_is_remote(dir) == 0 || is_private_directory(dir)) return 0;
   LockHeader hd;
   int r = peek_header(dir, &hd);

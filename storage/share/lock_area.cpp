@@ -317,6 +317,19 @@ int remove_window_entry(int slot, uint16_t image_number) {
   return remove_first_own(slot, [&](const uint8_t* e) { return e[2] == kKindWindow && get16(e + 7) == image_number; });
 }
 
+int remove_first_record_lock(int slot) {
+  if (!is_locked_slot(slot_of(slot))) return 0;
+  return remove_first_own(slot, [](const uint8_t* e) { return e[2] == kKindMaster || e[2] == kKindRecord; });
+}
+
+int release_own_record_lock(int slot) {
+  if (!is_locked_slot(slot_of(slot))) return 0;
+  (void)remove_first_own(slot, [](const uint8_t* e) {
+    return e[2] == kKindMaster || e[2] == kKindRecord || e[2] == kKindKey;
+  });
+  return 0;
+}
+
 int remove_departed_session(int slot, int16_t session) {
   if (net_member_present(session) == 1) return 1;
   if (area_remove_session(share_state().lock_buffer, session)) (void)write_lock_control_page(slot);

@@ -33,6 +33,8 @@ int add_key_lock(int slot, std::string_view key);
 int add_window_entry(int slot, uint16_t* image_number);
 int remove_record_lock(int slot, uint8_t kind, uint32_t record);  // -1 when none matched
 int remove_key_lock(int slot);
+int remove_first_record_lock(int slot);   // our first kind 3 or 0x83: 0 or -1
+int release_own_record_lock(int slot);    // our first kind 3, 0x83 or 0x84; always 0
 int remove_window_entry(int slot, uint16_t image_number);
 // The test before a record is locked or changed: 0, 1 another user's record
 // or key lock (message 567 or 574), 2 a table lock forbidding writes

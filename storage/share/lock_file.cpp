@@ -218,6 +218,12 @@ int lockfile_read_header(int16_t handle, LockHeader* out) {
   return lock_header_decode(header, kLockBlockSize, out) ? 0 : -17;
 }
 
+int lockfile_write_header(int16_t handle) {
+  uint8_t header[kLockBlockSize];
+  lock_header_build(header);
+  return write_header(handle, header) ? 0 : (0x8000 | platform::kDosWriteFault);
+}
+
 int lockfile_check_copy(std::string_view dir, int16_t handle) {
   std::string name = std::string(dir) + kCopyName;
   uint8_t header[kLockBlockSize];

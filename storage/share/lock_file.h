@@ -50,6 +50,9 @@ int lockfile_read_header(int16_t handle, LockHeader* out);
 // The DUVUVAV.LCK check of a claim: 0 when it exists (made from the header
 // when missing) with 110 bytes starting "#", else -1.
 int lockfile_check_copy(std::string_view dir, int16_t handle);
+// A fresh header block written over block 0: 0 or minus a DOS error
+// with bit 15 set.
+int lockfile_write_header(int16_t handle);
 // Deletes dir's ZOVODODE.LCK unless someone has it open, then DUVUVAV.LCK:
 // 0 or the first failing DOS result (negative).
 int delete_directory_lock_files(std::string_view dir);

@@ -396,6 +396,12 @@ TEST_F(Share, ShiftMovesRecordLocksAtOrAfterTheRecord) {
   ASSERT_EQ(share::add_record_lock(slot, share::kKindRecord, 4), 0);
   ASSERT_EQ(share::shift_record_locks(slot, 2, -1), 0);
   EXPECT_EQ(share::remove_record_lock(slot, share::kKindRecord, 3), 0);
+  ASSERT_EQ(share::add_key_lock(slot, "K"), 0);
+  ASSERT_EQ(share::add_record_lock(slot, share::kKindMaster, 8), 0);
+  EXPECT_EQ(share::remove_first_record_lock(slot), 0);
+  EXPECT_EQ(share::remove_first_record_lock(slot), -1) << "only the key lock is left";
+  EXPECT_EQ(share::release_own_record_lock(slot), 0);
+  EXPECT_EQ(share::remove_key_lock(slot), -1) << "the key lock went with the release";
   ASSERT_EQ(share::table_unlock_nested(slot), 0);
 }
 
