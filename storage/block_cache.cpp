@@ -416,6 +416,14 @@ bool cache_drop_table(int16_t table) {
   return ok;
 }
 
+void cache_discard_table(int16_t table) {
+  for (int16_t s = 0; s < slot_count(); ++s) {
+    if (bc().slots[static_cast<size_t>(s)].table != table) continue;
+    bc().slots[static_cast<size_t>(s)].dirty = 0;
+    (void)free_slot(s);
+  }
+}
+
 bool cache_flush_all() {
   bool ok = true;
   for (int16_t s = 0; s < slot_count(); ++s) {

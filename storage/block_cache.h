@@ -32,6 +32,9 @@ bool cache_free_block(int16_t table, uint16_t block, BlockRef* ref);
 // Write back and free every slot of the table; false when a write failed (the slot is kept).
 bool cache_drop_table(int16_t table);
 bool cache_flush_all();
+// Frees every slot of the table without writing: for a table being closed
+// after a write-back failed and was reported.
+void cache_discard_table(int16_t table);
 void cache_make_room(int16_t table, int n);
 int cache_is_last_block(uint16_t block, int16_t table);
 int table_is_cached(int16_t table);

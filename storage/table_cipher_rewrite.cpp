@@ -20,6 +20,7 @@
 #include "storage/storage_internal.h"
 #include "storage/table_cipher.h"
 #include "storage/table_header.h"
+#include "storage/table_internal.h"
 #include "storage/table_open.h"
 
 namespace storage {
@@ -40,11 +41,6 @@ struct Keys {
 int16_t open_file(std::string_view name, int flags) {
   FileOpenRequest rq;
   return file_request(name, flags, 0x0180, 0x40, &rq) ? file_open(rq) : -1;
-}
-
-std::string sibling(std::string_view name, std::string_view ext) {
-  std::string_view old = platform::path_extension(name);
-  return std::string(name.substr(0, name.size() - old.size() - (old.empty() ? 0 : 1))) + "." + std::string(ext);
 }
 
 std::string temp_beside(std::string_view name) {
@@ -178,7 +174,7 @@ platform::Status rewrite(std::string_view db_name, const uint8_t* new_key, bool 
   if (platform::Status s = rewrite_file(db, header, hdr_u16(old.data(), kHdrHeaderSize), k, kb, block_unit); !s.ok())
     return s;
   // The primary index and the memo file carry the table's key, not their own.
-  std::string px = sibling(db, "PX");
+  std::string px = table_sibling_name(db, "PX");
   if (file_exists(px)) {
     int16_t p = open_file(px, 0x0200);
     std::vector<uint8_t> ph;
@@ -189,7 +185,7 @@ platform::Status rewrite(std::string_view db_name, const uint8_t* new_key, bool 
     ph.resize(static_cast<size_t>(at), 0);
     if (platform::Status s = rewrite_file(px, ph, at, k, ph[kHdrBlockKb], block_unit); !s.ok()) return s;
   }
-  std::string mb = sibling(db, "MB");
+  std::string mb = table_sibling_name(db, "MB");
   if (file_exists(mb)) return rewrite_file(mb, {}, 0, k, kb, memo_piece);
   return {};
 }

@@ -9,6 +9,7 @@
 #include "storage/collation.h"
 #include "storage/logical_file.h"
 #include "storage/table_header.h"
+#include "storage/table_internal.h"
 
 namespace storage {
 
@@ -71,18 +72,23 @@ int put_field_table(uint8_t* h, int fixed, const NewTable& spec, int n, std::str
   return name_at + kTableNameBytes;
 }
 
-platform::Status write_file(std::string_view name, const std::vector<uint8_t>& bytes) {
+}  // namespace
+
+platform::Status table_write_new_file(std::string_view name, const std::vector<uint8_t>& bytes) {
   FileOpenRequest rq;
   if (!file_request(name, 0x0262, 0x0180, 0x40, &rq)) return fail(Code::TooLong, "path too long");
   int16_t lf = file_open(rq);
-  if (lf < 0) return fail(Code::IoError, "table file could not be created");
+  if (lf < 0) return fail(Code::IoError, "file could not be created");
   bool ok = write_exact(lf, bytes.data(), static_cast<uint32_t>(bytes.size())) == static_cast<int32_t>(bytes.size());
   file_flush(lf);
   if (file_close(lf) != 0) ok = false;
-  return ok ? platform::Status{} : fail(Code::IoError, "table file could not be written");
+  return ok ? platform::Status{} : fail(Code::IoError, "file could not be written");
 }
 
-}  // namespace
+std::string table_sibling_name(std::string_view name, std::string_view ext) {
+  std::string_view old = platform::path_extension(name);
+  return std::string(name.substr(0, name.size() - old.size() - (old.empty() ? 0 : 1))) + "." + std::string(ext);
+}
 
 int table_block_kb_for_data(uint32_t record_size, bool keyed) {
   uint32_t need = keyed ? record_size * 3 + 6 : record_size;
@@ -151,14 +157,12 @@ platform::Status table_build_primary_header(std::string_view file_name, const Ne
 platform::Status table_create(std::string_view db_name, const NewTable& spec) {
   std::vector<uint8_t> db;
   if (platform::Status s = table_build_data_header(db_name, spec, &db); !s.ok()) return s;
-  std::string px_name(db_name.substr(0, db_name.size() - platform::path_extension(db_name).size()));
-  if (px_name.empty() || px_name.back() != '.') px_name += '.';
-  px_name += "PX";
+  std::string px_name = table_sibling_name(db_name, "PX");
   std::vector<uint8_t> px;
   if (spec.key_fields > 0)
     if (platform::Status s = table_build_primary_header(px_name, spec, &px); !s.ok()) return s;
-  if (platform::Status s = write_file(db_name, db); !s.ok()) return s;
-  if (spec.key_fields > 0) return write_file(px_name, px);
+  if (platform::Status s = table_write_new_file(db_name, db); !s.ok()) return s;
+  if (spec.key_fields > 0) return table_write_new_file(px_name, px);
   return {};
 }
 

@@ -168,7 +168,10 @@ platform::Status table_header_parse(const uint8_t* h, size_t size, uint64_t file
   const int block_words[] = {kHdrFirstBlock, kHdrLastBlock, kHdrFreeList};
   for (int off : block_words)
     if (hdr_u16(h, off) > in_file) return fail(Code::Corrupt, "block number past the end of the file");
-  if (!L.data && hdr_u16(h, kHdrRootBlock) > in_file) return fail(Code::Corrupt, "block number past the end of the file");
+  // A new .Y names root block 1 before it has any block: only a tree with
+  // levels must have its root inside the file.
+  if (!L.data && h[kHdrLevels] > 0 && (hdr_u16(h, kHdrRootBlock) == 0 || hdr_u16(h, kHdrRootBlock) > in_file))
+    return fail(Code::Corrupt, "block number past the end of the file");
   if (in_file > 0 && file_size < header_size + static_cast<uint64_t>(in_file) * L.block_bytes)
     return fail(Code::Corrupt, "file shorter than its blocks");
 

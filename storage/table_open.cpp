@@ -12,9 +12,11 @@
 #include "platform/paths.h"
 #include "storage/block_cache.h"
 #include "storage/collation.h"
+#include "storage/directories.h"
 #include "storage/storage_internal.h"
 #include "storage/storage_state.h"
 #include "storage/table_cipher.h"
+#include "storage/table_internal.h"
 #include "system/cnf.h"
 
 namespace storage {
@@ -33,13 +35,6 @@ bool ext_is(std::string_view name, char first) {
 bool ext_equals(std::string_view name, std::string_view want) {
   std::string_view ext = platform::path_extension(name);
   return ext.size() == want.size() && ::strncasecmp(ext.data(), want.data(), ext.size()) == 0;
-}
-
-// The name with its extension (of the file-name part only) replaced.
-std::string with_extension(std::string_view name, std::string_view ext) {
-  std::string_view old = platform::path_extension(name);
-  size_t cut = name.size() - old.size() - (old.empty() ? 0 : 1);
-  return std::string(name.substr(0, cut)) + "." + std::string(ext);
 }
 
 bool contains_nocase(std::string_view hay, std::string_view needle) {
@@ -137,7 +132,7 @@ int open_table_file(std::string_view name, int16_t* out, FileOpen* how) {
   if (e.header[kHdrVersion] == 9 && how->parent < 0 && ext_equals(name, "DB") && has_memo_field(e) &&
       e.memo_file < 0 && ts().hooks.memo_open) {
     if (ts().hooks.memo_open(t, table_is_enciphered(t) == 1) != 0) {
-      storage_message1(548, with_extension(name, "MB"));
+      storage_message1(548, table_sibling_name(name, "MB"));
       return abandon(t, lf, kOpenMemoFailed);
     }
   }
@@ -149,11 +144,11 @@ int open_table_file(std::string_view name, int16_t* out, FileOpen* how) {
 int open_parent(std::string_view name, int16_t* parent) {
   *parent = -1;
   std::string_view ext = platform::path_extension(name);
-  if (ext_is(name, 'X')) return find_or_open_table(with_extension(name, "DB"), parent);
+  if (ext_is(name, 'X')) return find_or_open_table(table_sibling_name(name, "DB"), parent);
   if (ext_is(name, 'Y')) {
     std::string x(ext);
     x[0] = ext[0] == 'y' ? 'x' : 'X';
-    return find_or_open_table(with_extension(name, x), parent);
+    return find_or_open_table(table_sibling_name(name, x), parent);
   }
   return kOpenOk;
 }
@@ -170,12 +165,53 @@ int close_family(int t) {
   return fileclose(t);
 }
 
-int release(int t) {
+int release(int t, bool release_lock) {
   if (t & kIgnoredIndex) return 0;
   OpenTableEntry* e = open_table_entry(static_cast<int16_t>(t));
-  if (!e) return 0;
-  if (--e->references <= 0) (void)close_family(t);
+  if (!e || --e->references > 0) return 0;
+  int16_t slot = e->lock_slot;
+  (void)close_family(t);
+  if (release_lock && slot >= 0 && ts().hooks.release_slot && ts().hooks.release_slot(slot) != 0)
+    storage_internal_error(5050);
   return 0;
+}
+
+// The open proper, once the shared directory's locks are held.
+int open_family(std::string_view name, int16_t* out, int flags) {
+  FileOpen how;
+  how.force = (flags & kOpenNoPrimary) == 0 && flags != 0;
+  if (int r = open_parent(name, &how.parent); r != kOpenOk) return r;
+  int16_t t = -1;
+  if (int r = open_table_file(name, &t, &how); r != kOpenOk) return r;
+  OpenTableEntry& e = ts().open[static_cast<size_t>(t)];
+  e.active_index = -1;
+  set_cipher_kind(t);
+  if (!ext_equals(name, "DB")) {
+    *out = t;
+    return kOpenOk;
+  }
+  e.index_count = 255;
+  e.owner_slot = t;
+  bool stale = false;
+  if (!(flags & kOpenNoPrimary) && e.header[kHdrFileType] == static_cast<uint8_t>(TableFileType::KeyedData)) {
+    FileOpen px;
+    px.parent = t;
+    px.force = how.force;
+    int16_t p = -1;
+    int r = open_table_file(table_sibling_name(name, "PX"), &p, &px);
+    if (r == kOpenOk) {
+      OpenTableEntry& pe = ts().open[static_cast<size_t>(p)];
+      ts().open[static_cast<size_t>(t)].primary_index = p;
+      pe.read_only = ts().open[static_cast<size_t>(t)].read_only;
+      set_cipher_kind(p);
+      stale = px.stale;
+    } else if (r != kOpenMissingOrInvalid || file_exists(table_sibling_name(name, "PX"))) {
+      (void)fileclose(t);
+      return r;
+    }
+  }
+  *out = t;
+  return stale ? kOpenIndexStale : kOpenOk;
 }
 
 }  // namespace
@@ -239,40 +275,24 @@ int open_table(std::string_view name, int16_t* out, int flags) {
     *out = t;
     return ts().last_open_result = kOpenOk;
   }
-  FileOpen how;
-  how.force = (flags & kOpenNoPrimary) == 0 && flags != 0;
-  if (int r = open_parent(name, &how.parent); r != kOpenOk) return ts().last_open_result = r;
-  int16_t t = -1;
-  if (int r = open_table_file(name, &t, &how); r != kOpenOk) return ts().last_open_result = r;
-  OpenTableEntry& e = ts().open[static_cast<size_t>(t)];
-  e.active_index = -1;
-  set_cipher_kind(t);
-  if (!ext_equals(name, "DB")) {
-    *out = t;
-    return ts().last_open_result = kOpenOk;
-  }
-  e.index_count = 255;
-  e.owner_slot = t;
-  bool stale = false;
-  if (!(flags & kOpenNoPrimary) && e.header[kHdrFileType] == static_cast<uint8_t>(TableFileType::KeyedData)) {
-    FileOpen px;
-    px.parent = t;
-    px.force = how.force;
-    int16_t p = -1;
-    int r = open_table_file(with_extension(name, "PX"), &p, &px);
-    if (r == kOpenOk) {
-      OpenTableEntry& pe = ts().open[static_cast<size_t>(p)];
-      ts().open[static_cast<size_t>(t)].primary_index = p;
-      pe.read_only = ts().open[static_cast<size_t>(t)].read_only;
-      set_cipher_kind(p);
-      stale = px.stale;
-    } else if (r != kOpenMissingOrInvalid || file_exists(with_extension(name, "PX"))) {
-      (void)fileclose(t);
-      return ts().last_open_result = r;
+  const TableHooks& h = ts().hooks;
+  int16_t slot = -1;
+  bool locked = ext_equals(name, "DB") && h.open_lock && h.open_unlock;
+  if (locked && h.open_lock(name, &slot) != 0) return ts().last_open_result = kOpenLockRefused;
+  int r = open_family(name, out, flags);
+  // The 'w' lock is held only while opening; the slot stays with an opened table.
+  if (locked) h.open_unlock(name, slot, *out >= 0);
+  if (*out >= 0) {
+    OpenTableEntry& e = ts().open[static_cast<size_t>(*out)];
+    e.lock_slot = locked ? slot : -1;
+    // Another user changes a shared table: its blocks are read past the page
+    // cache, guarded by the block cache's change checks.
+    if (locked) {
+      file_set_uncached(e.logical_file);
+      if (e.primary_index >= 0) file_set_uncached(ts().open[static_cast<size_t>(e.primary_index)].logical_file);
     }
   }
-  *out = t;
-  return ts().last_open_result = stale ? kOpenIndexStale : kOpenOk;
+  return ts().last_open_result = r;
 }
 
 int open_table_default(std::string_view name, int16_t* out) { return open_table(name, out, 0); }
@@ -285,8 +305,8 @@ int find_or_open_table(std::string_view name, int16_t* out) {
   return open_table_default(name, out);
 }
 
-int release_table(int t) { return release(t); }
-int release_table_no_lock(int t) { return release(t); }
+int release_table(int t) { return release(t, true); }
+int release_table_no_lock(int t) { return release(t, false); }
 
 int force_close_table(int t) {
   if (!open_table_entry(static_cast<int16_t>(t))) return 0;
@@ -311,7 +331,9 @@ int fileclose(int t) {
   if (!valid_index(t)) return 1;
   OpenTableEntry& e = ts().open[static_cast<size_t>(t)];
   if (e.logical_file == -1) return 2;
-  if (!cache_drop_table(static_cast<int16_t>(t))) storage_internal_error(5050);
+  // A block that cannot be written (message 394 shown) must not outlive the
+  // slot: the next table in this slot would take it for its own.
+  if (!cache_drop_table(static_cast<int16_t>(t))) cache_discard_table(static_cast<int16_t>(t));
   if (is_temp_table_name(e.name)) {
     file_discard_on_close(e.logical_file);
   } else if (flush_table_header(t) != 0) {
@@ -341,6 +363,13 @@ int flush_table_header(int t) {
   return 0;
 }
 
+int flush_open_table(int t) {
+  const OpenTableEntry* e = open_table_entry(static_cast<int16_t>(t));
+  if (!e) return 0;
+  int r = e->primary_index >= 0 ? flush_table_header(e->primary_index) : 0;
+  return flush_table_header(t) != 0 ? -1 : r;
+}
+
 int table_write_header(int16_t t) {
   OpenTableEntry* e = open_table_entry(t);
   if (!e) return -1;
@@ -353,6 +382,12 @@ bool table_cipher_word(int16_t t, uint8_t key[4]) {
   const OpenTableEntry* e = open_table_entry(t);
   if (!e) return false;
   if (e->owner_slot >= 0 && e->owner_slot != t) return table_cipher_word(e->owner_slot, key);
+  uint8_t type = e->header[kHdrFileType];
+  if (type == 1 || type == 4 || type == 7) {
+    // An index file opened on its own: its short header holds no cipher word.
+    std::memset(key, 0, 4);
+    return true;
+  }
   int off = e->header[kHdrVersion] == 9 ? kHdrCipherV9 : kHdrCipherV4;
   std::memcpy(key, e->header.data() + off, 4);
   return true;
@@ -370,6 +405,10 @@ int is_temp_table_name(std::string_view name) {
   if (n >= 2 && (file[n - 2] == 'M' || file[n - 2] == 'm')) return 0;
   if (n >= 3 && file[n - 3] == '.' && (file[n - 2] == 'm')) return 0;
   return contains_nocase(file, "$$$SORT") || contains_nocase(file, "!QBE") || contains_nocase(file, "#yquery") ? 1 : 0;
+}
+
+int is_temp_object_name(std::string_view name) {
+  return is_temp_table_name(name) || is_fixed_temp_table(name) ? 1 : 0;
 }
 
 int is_query_image_name(std::string_view name) {

@@ -39,6 +39,9 @@ int close_table_if_open(std::string_view name);
 void close_enciphered_tables();
 int fileclose(int t);
 int flush_table_header(int t);
+// Writes back the table and its primary index (the secondary indexes join
+// once they are loaded with the table): 0, or -1 when a write failed.
+int flush_open_table(int t);
 // Writes the fixed part (120 bytes in version 9, else 88) at offset 0 now: 0, or -1.
 int table_write_header(int16_t t);
 int table_is_enciphered(int16_t t);
@@ -52,5 +55,7 @@ bool table_cipher_word(int16_t t, uint8_t key[4]);
 
 int is_temp_table_name(std::string_view name);
 int is_query_image_name(std::string_view name);
+// A temporary table, or one of the fixed temporary tables of the directories.
+int is_temp_object_name(std::string_view name);
 
 }  // namespace storage

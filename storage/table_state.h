@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "storage/table_header.h"
@@ -92,6 +93,12 @@ struct BlockCache {
 struct TableHooks {
   int (*memo_open)(int16_t table, bool enciphered);  // 0 opened, else fails the open with 200
   int (*memo_close)(int16_t table);                  // 0 closed
+  // Opening a .DB in a shared directory: the 'w' table lock by name and the
+  // nested lock on its lock slot; 0 granted (the slot out), else refused.
+  int (*open_lock)(std::string_view name, int16_t* slot);
+  // Ends those locks; keep_slot ties the slot to the opened table.
+  void (*open_unlock)(std::string_view name, int16_t slot, bool keep_slot);
+  int (*release_slot)(int16_t slot);                 // 0, or -1 (internal error 5050)
 };
 
 struct TableStore {

@@ -59,6 +59,10 @@ class BlockCacheTest : public TableTest {
     return t;
   }
   uint16_t hdr(int16_t t, int off) { return hdr_u16(open_table_entry(t)->header.data(), off); }
+  struct Word { int offset; uint16_t value; };
+  void expect_header(int16_t t, std::initializer_list<Word> words) {
+    for (const Word& w : words) EXPECT_EQ(hdr(t, w.offset), w.value) << "header offset " << w.offset;
+  }
   // Appends n blocks, each filled past its head with its own pattern.
   std::vector<std::string> append_blocks(int16_t t, int n, uint32_t bytes) {
     std::vector<std::string> content;
@@ -107,11 +111,8 @@ TEST_F(BlockCacheTest, SizedFromTheBudgetPlusTwelve) {
 TEST_F(BlockCacheTest, NewBlocksLinkAndKeepTheHeaderCounts) {
   int16_t t = open_plain();
   append_blocks(t, 3, 2048);
-  EXPECT_EQ(hdr(t, kHdrBlocksInFile), 3);
-  EXPECT_EQ(hdr(t, kHdrBlocksCopy), 3);
-  EXPECT_EQ(hdr(t, kHdrBlocksUsed), 3);
-  EXPECT_EQ(hdr(t, kHdrFirstBlock), 1);
-  EXPECT_EQ(hdr(t, kHdrLastBlock), 3);
+  expect_header(t, {{kHdrBlocksInFile, 3}, {kHdrBlocksCopy, 3}, {kHdrBlocksUsed, 3}, {kHdrFirstBlock, 1},
+                    {kHdrLastBlock, 3}});
   EXPECT_EQ(open_table_entry(t)->header_changed, 1);
   const struct { uint16_t block, next, prev; } links[] = {{1, 2, 0}, {2, 3, 1}, {3, 0, 2}};
   for (const auto& l : links) {
@@ -182,10 +183,7 @@ TEST_F(BlockCacheTest, FreeingTheOnlyBlockClearsTheCursorAndTheBlockIsReused) {
   const OpenTableEntry* e = open_table_entry(t);
   BlockRef ref;
   ASSERT_TRUE(cache_free_block(t, 1, &ref));
-  EXPECT_EQ(hdr(t, kHdrFirstBlock), 0);
-  EXPECT_EQ(hdr(t, kHdrLastBlock), 0);
-  EXPECT_EQ(hdr(t, kHdrFreeList), 1);
-  EXPECT_EQ(hdr(t, kHdrBlocksUsed), 0);
+  expect_header(t, {{kHdrFirstBlock, 0}, {kHdrLastBlock, 0}, {kHdrFreeList, 1}, {kHdrBlocksUsed, 0}});
   EXPECT_EQ(e->block, 0);
   EXPECT_EQ(e->record_number, 0);
   EXPECT_EQ(e->record_slot, -1);
@@ -193,9 +191,7 @@ TEST_F(BlockCacheTest, FreeingTheOnlyBlockClearsTheCursorAndTheBlockIsReused) {
   EXPECT_EQ(static_cast<int16_t>(hdr_u16(b, kBlockLastEntry)), -12);
   ASSERT_NE(cache_new_block(t, 0, &ref), nullptr);
   EXPECT_EQ(ref.block, 1);
-  EXPECT_EQ(hdr(t, kHdrFreeList), 0);
-  EXPECT_EQ(hdr(t, kHdrBlocksInFile), 1);
-  EXPECT_EQ(hdr(t, kHdrFirstBlock), 1);
+  expect_header(t, {{kHdrFreeList, 0}, {kHdrBlocksInFile, 1}, {kHdrFirstBlock, 1}});
 }
 
 TEST_F(BlockCacheTest, FreeingAMiddleBlockRelinksItsNeighbours) {
@@ -279,6 +275,38 @@ TEST_F(BlockCacheTest, FailedWriteKeepsTheBlockDirtyUntilItCanBeWritten) {
   EXPECT_TRUE(on_disk(2, 2048) == content[1]);
 }
 
+TEST_F(BlockCacheTest, ClosingAfterAFailedWriteLeavesNoSlotBehind) {
+  int16_t t = open_plain();
+  append_blocks(t, 2, 2048);
+  g_fail_writes = true;
+  EXPECT_EQ(fileclose(t), 0);
+  g_fail_writes = false;
+  EXPECT_EQ(storage_state().last_message, 626);  // the blocks (394), then the header failed
+  EXPECT_EQ(block_cache_find(t, 1), -1);
+  EXPECT_EQ(block_cache_find(t, 2), -1);
+  EXPECT_TRUE(block_cache_validate().ok());
+  // The next table in the same slot sees only its own blocks.
+  std::string other = make("Q.DB", NewTable{{{3, 2, "N"}}, 0});
+  int16_t u = -1;
+  ASSERT_EQ(open_table_default(other, &u), kOpenOk);
+  EXPECT_EQ(u, t);
+  BlockRef ref;
+  EXPECT_EQ(cache_get_block(u, 1, &ref), nullptr);
+}
+
+TEST_F(BlockCacheTest, FailedHeaderWriteKeepsTheChangedFlag) {
+  int16_t t = open_plain();
+  OpenTableEntry* e = open_table_entry(t);
+  e->header_changed = 1;
+  g_fail_writes = true;
+  EXPECT_EQ(flush_table_header(t), -1);
+  EXPECT_EQ(storage_state().last_message, 626);
+  EXPECT_EQ(e->header_changed, 1);
+  g_fail_writes = false;
+  EXPECT_EQ(flush_table_header(t), 0);
+  EXPECT_EQ(e->header_changed, 0);
+}
+
 TEST_F(BlockCacheTest, MakeRoomDropsTheTableAndOthersUntilEnough) {
   int16_t t = open_plain();
   append_blocks(t, 4, 2048);
@@ -301,6 +329,53 @@ TEST_F(BlockCacheTest, LastBlockHandedOutIsKnown) {
   EXPECT_EQ(cache_is_last_block(2, t), 0);
   file_set_uncached(open_table_entry(t)->logical_file);
   EXPECT_EQ(cache_is_last_block(1, t), 0);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace storage;
+
+class QueryChangeCheck : public BlockCacheTest {
+ protected:
+  // A shared table of two blocks, written out, with a query running.
+  int16_t shared_in_query() {
+    int16_t t = open_plain();
+    append_blocks(t, 2, 2048);
+    EXPECT_TRUE(cache_drop_table(t));
+    EXPECT_EQ(flush_table_header(t), 0);
+    file_set_uncached(open_table_entry(t)->logical_file);
+    TableStore& ts = storage_state().tables;
+    ts.query_running = ts.query_change_check = true;
+    ts.query_table_changed = 0;
+    return t;
+  }
+};
+
+TEST_F(QueryChangeCheck, AnotherUsersStampChangeIsNoticedOnRead) {
+  struct Case { const char* name; int offset; bool running; bool check; bool suspended; uint8_t want; };
+  const Case cases[] = {
+    {"nothing changed",            -1,         true,  true,  false, 0},
+    {"first stamp changed",        kHdrStamp1, true,  true,  false, 1},
+    {"second stamp changed",       kHdrStamp2, true,  true,  false, 1},
+    {"no query running",           kHdrStamp1, false, true,  false, 0},
+    {"change check off",           kHdrStamp1, true,  false, false, 0},
+    {"checks suspended",           kHdrStamp1, true,  true,  true,  0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int16_t t = shared_in_query();
+    TableStore& ts = storage_state().tables;
+    ts.query_running = c.running;
+    ts.query_change_check = c.check;
+    file_set_change_checks_suspended(open_table_entry(t)->logical_file, c.suspended);
+    if (c.offset >= 0) patch(path("P.DB"), static_cast<size_t>(c.offset), {0x55});
+    BlockRef ref;
+    ASSERT_NE(cache_get_block(t, 2, &ref), nullptr);
+    EXPECT_EQ(ts.query_table_changed, c.want);
+    release_table(t);
+  }
 }
 
 }  // namespace

@@ -213,6 +213,9 @@ TEST(TableHeader, NamesOfTheLongestLengthAreRead) {
 TEST(TableHeader, IndexRootPastTheEndIsRefused) {
   std::vector<uint8_t> h = keyed_px_fixture();
   h[30] = 1;
+  HeaderLayout ok;
+  EXPECT_TRUE(table_header_parse(h.data(), h.size(), 4096, &ok, nullptr).ok());  // an empty tree: not used
+  h[32] = 1;
   HeaderLayout L;
   EXPECT_STREQ(table_header_parse(h.data(), h.size(), 4096, &L, nullptr).what, "block number past the end of the file");
 }

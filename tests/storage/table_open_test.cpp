@@ -197,6 +197,22 @@ TEST_F(TableTest, ChangedHeaderIsWrittenBackAtClose) {
   EXPECT_EQ(after.substr(kHeaderFixedLong), before.substr(kHeaderFixedLong));
 }
 
+TEST_F(TableTest, FlushOpenTableWritesTheTableAndItsIndexHeaders) {
+  std::string db = make("T.DB");
+  int16_t t = -1;
+  ASSERT_EQ(open_table_default(db, &t), kOpenOk);
+  OpenTableEntry* e = open_table_entry(t);
+  OpenTableEntry* px = open_table_entry(e->primary_index);
+  e->header[kHdrRecords] = 9;
+  px->header[kHdrRecords] = 8;
+  e->header_changed = px->header_changed = 1;
+  EXPECT_EQ(flush_open_table(t), 0);
+  EXPECT_EQ(storage_test::slurp(db)[kHdrRecords], 9);
+  EXPECT_EQ(storage_test::slurp(path("T.PX"))[kHdrRecords], 8);
+  EXPECT_EQ(e->header_changed, 0);
+  EXPECT_EQ(px->header_changed, 0);
+}
+
 TEST_F(TableTest, EncipheredTableMarksItsFilesAndClosesWithThePasswords) {
   std::string db = make("T.DB");
   patch(db, kHdrCipherV9, {0x34, 0x2d, 0x54, 0x15});
@@ -237,6 +253,193 @@ TEST(TableNames, TemporaryAndQueryImageNames) {
     EXPECT_EQ(is_temp_table_name(c.name), c.temp);
     EXPECT_EQ(is_query_image_name(c.name), c.image);
   }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace storage;
+using storage_test::TableTest;
+
+void write_bytes(const std::string& file, const std::vector<uint8_t>& b) {
+  storage_test::spit(file, std::string(b.begin(), b.end()));
+}
+
+TEST_F(TableTest, SecondaryIndexFilesOpenTheirParentsFirst) {
+  std::string db = make("T.DB");
+  write_bytes(path("T.X02"), storage_test::x_index_fixture());
+  write_bytes(path("T.Y02"), storage_test::y_index_fixture());
+  int16_t y = -1;
+  ASSERT_EQ(open_table_default(path("T.Y02"), &y), kOpenOk);
+  int16_t x = find_open_table(path("T.X02"));
+  int16_t t = find_open_table(db);
+  ASSERT_GE(x, 0);
+  ASSERT_GE(t, 0);
+  EXPECT_EQ(owner_table(y), t);
+  EXPECT_EQ(owner_table(x), t);
+  const OpenTableEntry* xe = open_table_entry(x);
+  ASSERT_EQ(xe->fields.size(), 3u);
+  EXPECT_STREQ(xe->fields[0].name, "Sec Key");
+  EXPECT_STREQ(xe->fields[2].name, "Hint");
+  EXPECT_EQ(xe->fields[0].index_info, 2);
+  EXPECT_EQ(open_table_entry(y)->fields[1].width, 10);
+}
+
+TEST_F(TableTest, ShortIndexFileGives101) {
+  std::string db = make("T.DB");
+  std::vector<uint8_t> x = storage_test::x_index_fixture();
+  x.resize(100);
+  write_bytes(path("T.X02"), x);
+  int16_t t = -1;
+  EXPECT_EQ(open_table_default(path("T.X02"), &t), kOpenIndexShort);
+  EXPECT_EQ(t, -1);
+  EXPECT_EQ(find_open_table(path("T.X02")), -1);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace storage;
+using storage_test::TableTest;
+
+int g_memo_opens = 0;
+int memo_open_ok(int16_t, bool) { ++g_memo_opens; return 0; }
+int memo_open_fails(int16_t, bool) { ++g_memo_opens; return 1; }
+
+TEST_F(TableTest, TableWithAMemoFieldOpensItsMemoFile) {
+  storage::NewTable memo{{{1, 10, "Id"}, {12, 20, "Notes"}}, 1};
+  struct Case { const char* name; int (*hook)(int16_t, bool); int want; int message; int open_after; };
+  const Case cases[] = {
+    {"memo file opens", memo_open_ok, kOpenOk, 0, 2},
+    {"memo file fails", memo_open_fails, kOpenMemoFailed, 548, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string db = make("M.DB", memo);
+    storage_state().tables.hooks.memo_open = c.hook;
+    storage_state().last_message = 0;
+    g_memo_opens = 0;
+    int16_t t = -1;
+    EXPECT_EQ(open_table_default(db, &t), c.want);
+    EXPECT_EQ(g_memo_opens, 1);
+    EXPECT_EQ(storage_state().last_message, c.message);
+    EXPECT_EQ(open_slots_in_use(), c.open_after);
+    if (t >= 0) release_table(t);
+  }
+  // A table without memo fields never asks for one.
+  g_memo_opens = 0;
+  int16_t t = -1;
+  ASSERT_EQ(open_table_default(make("T.DB"), &t), kOpenOk);
+  EXPECT_EQ(g_memo_opens, 0);
+}
+
+TEST_F(TableTest, PrimaryIndexOpenedAloneIsPlain) {
+  std::string db = make("T.DB");
+  int16_t t = -1;
+  ASSERT_EQ(open_table_default(path("T.PX"), &t), kOpenOk);
+  EXPECT_EQ(table_is_enciphered(t), 0);  // bytes 92-95 of its header are field-table bytes
+  EXPECT_EQ(logical_file_entry(open_table_entry(t)->logical_file)->cipher_kind, kCipherNone);
+}
+
+TEST_F(TableTest, UnsupportedFieldTypeOpensWithMessage621) {
+  std::string db = make("T.DB");
+  patch(db, kHeaderFixedLong + 2, {14});  // the short field becomes type 14
+  int16_t t = -1;
+  EXPECT_EQ(open_table_default(db, &t), kOpenOk);
+  EXPECT_EQ(storage_state().last_message, 621);
+}
+
+TEST_F(TableTest, Version4TableOpensWithItsShortHeader) {
+  std::vector<uint8_t> h = storage_test::hex_fixture(2048 + 2 * 1024, {
+    {0, "0800 0008 02 01"}, {6, "03000000 0200 0200 0100 0200"},
+    {33, "0100 0000 11223344"}, {45, "B6"}, {57, "04"}, {73, "01000000"}, {88, "0608"},
+  });
+  storage_test::put_text(&h, 98, "OLD.DB");
+  storage_test::put_text(&h, 177, "N");
+  storage_test::spit(path("OLD.DB"), std::string(h.begin(), h.end()));
+  int16_t t = -1;
+  ASSERT_EQ(open_table_default(path("OLD.DB"), &t), kOpenOk);
+  const OpenTableEntry* e = open_table_entry(t);
+  ASSERT_EQ(e->fields.size(), 1u);
+  EXPECT_STREQ(e->fields[0].name, "N");
+  EXPECT_EQ(e->primary_index, -1);             // unkeyed
+  EXPECT_EQ(table_is_enciphered(t), 1);        // the version 4 cipher word at 37
+  uint8_t key[4];
+  ASSERT_TRUE(table_cipher_word(t, key));
+  EXPECT_EQ(key[0], 0x11);
+  EXPECT_EQ(key[3], 0x44);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace storage;
+using storage_test::TableTest;
+
+// A lock layer that records its calls.
+struct LockLog { int locks = 0; int unlocks = 0; bool kept = false; int released = -1; bool refuse = false; };
+LockLog g_locks;
+int lock_open(std::string_view, int16_t* slot) {
+  ++g_locks.locks;
+  *slot = 7;
+  return g_locks.refuse ? 1 : 0;
+}
+void unlock_open(std::string_view, int16_t slot, bool keep) {
+  ++g_locks.unlocks;
+  g_locks.kept = keep && slot == 7;
+}
+int release_lock_slot(int16_t slot) { g_locks.released = slot; return 0; }
+
+class SharedOpen : public TableTest {
+ protected:
+  void SetUp() override {
+    TableTest::SetUp();
+    g_locks = LockLog{};
+    TableHooks& h = storage_state().tables.hooks;
+    h.open_lock = lock_open;
+    h.open_unlock = unlock_open;
+    h.release_slot = release_lock_slot;
+  }
+};
+
+TEST_F(SharedOpen, LockIsHeldOnlyWhileOpeningAndTheSlotStays) {
+  std::string db = make("T.DB");
+  int16_t t = -1;
+  ASSERT_EQ(open_table_default(db, &t), kOpenOk);
+  EXPECT_EQ(g_locks.locks, 1);   // the .PX opened inside takes no lock of its own
+  EXPECT_EQ(g_locks.unlocks, 1);
+  EXPECT_TRUE(g_locks.kept);
+  EXPECT_EQ(open_table_entry(t)->lock_slot, 7);
+  EXPECT_TRUE(logical_file_entry(open_table_entry(t)->logical_file)->flags & kLfUncached);
+  release_table(t);
+  EXPECT_EQ(g_locks.released, 7);
+}
+
+TEST_F(SharedOpen, RefusedLockGives2AndAFailedOpenLetsTheSlotGo) {
+  std::string db = make("T.DB");
+  g_locks.refuse = true;
+  int16_t t = 0;
+  EXPECT_EQ(open_table_default(db, &t), kOpenLockRefused);
+  EXPECT_EQ(t, -1);
+  EXPECT_EQ(g_locks.unlocks, 0);
+  EXPECT_EQ(open_slots_in_use(), 0);
+  g_locks = LockLog{};
+  patch(path("T.PX"), kHdrIndexStamp, {3});
+  EXPECT_EQ(open_table_default(db, &t), kOpenIndexStale);
+  EXPECT_EQ(g_locks.unlocks, 1);
+  EXPECT_FALSE(g_locks.kept);
+}
+
+TEST_F(SharedOpen, ReleaseWithoutLockKeepsTheSlot) {
+  std::string db = make("T.DB");
+  int16_t t = -1;
+  ASSERT_EQ(open_table_default(db, &t), kOpenOk);
+  release_table_no_lock(t);
+  EXPECT_EQ(g_locks.released, -1);
+  EXPECT_EQ(open_slots_in_use(), 0);
 }
 
 }  // namespace
