@@ -33,6 +33,7 @@
 #include "platform/share_files.h"
 #include "storage/share/directory_locks.h"
 #include "storage/share/lock_area.h"
+#include "storage/share/open_table_locks.h"
 #include "storage/share/share_internal.h"
 
 namespace storage::share {
@@ -257,6 +258,7 @@ int netfile_join() {
   s.net_session = session;
   s.user_slot = static_cast<int16_t>(n);
   s.user_name = name;
+  install_open_table_locks();
   return session;
 }
 
@@ -293,6 +295,7 @@ int netfile_leave() {
   (void)platform::dos_close(fd);
   s.netfile_handle = -1;
   s.net_session = -1;
+  install_open_table_locks();
   return 0;
 }
 
