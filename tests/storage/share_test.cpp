@@ -36,6 +36,8 @@ void write_file(const fs::path& p, const std::string& bytes) {
   std::fclose(f);
 }
 
+std::string good_lock_file();
+
 class Share : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -479,6 +481,42 @@ TEST_F(Share, LockFilesOpenElsewhereAreNotDeleted) {
   EXPECT_EQ(share::delete_directory_lock_files(sub("data")), 0);
   EXPECT_FALSE(fs::exists(dir.path() / "data" / "ZOVODODE.LCK"));
   EXPECT_FALSE(fs::exists(dir.path() / "data" / "DUVUVAV.LCK"));
+}
+
+TEST_F(Share, DamagedLockFilesFailTheClaimWithoutHanging) {
+  std::string good = good_lock_file();
+  std::string cycle = good;
+  cycle[1024 + 2] = '\xFD';
+  cycle[1024 + 3] = '\xFF';
+  cycle[1024 + 6] = 1;  // the list forwards to itself
+  std::string bad_area = good;
+  bad_area[2048 + 16] = 7;  // table-lock bytes not a multiple of 12
+  struct Case { const char* name; std::string bytes; int claim; };
+  const Case cases[] = {
+      {"bad signature", std::string(1024, 'x'), -17},
+      {"empty file", std::string(), -1},
+      {"list forwarding to itself", cycle, -1},
+      {"damaged area", bad_area, -1},
+  };
+  ASSERT_EQ(share::netfile_join(), 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(dir.path() / "data" / "ZOVODODE.LCK", c.bytes);
+    fs::remove(dir.path() / "data" / "DUVUVAV.LCK");
+    EXPECT_EQ(share::claim_working_directory(sub("data")), c.claim);
+    EXPECT_EQ(file_bytes(dir.path() / "data" / "ZOVODODE.LCK"), c.bytes) << "nothing was written";
+  }
+}
+
+TEST_F(Share, FullControlFileRefusesTheJoin) {
+  std::string b(13030, '\0');
+  b[0] = 4;
+  b[4] = static_cast<char>(300 & 0xFF);
+  b[5] = static_cast<char>(300 >> 8);
+  for (int n = 0; n < 300; ++n) b[14 + 34 * n + 16] = static_cast<char>(n % 100 + 1);  // departed members
+  write_file(net_path(), b);
+  EXPECT_EQ(share::netfile_join(), -1);
+  EXPECT_EQ(share::share_state().netfile_handle, -1);
 }
 
 TEST_F(Share, LongSystemDirectoryIsRefusedNotCut) {
