@@ -84,6 +84,7 @@ int run(const std::string& line) {
   if (cmd == "work") return in >> w1, share::claim_working_directory(w1);
   if (cmd == "private") return in >> w1, share::lock_private_directory(w1);
   if (cmd == "attach") return in >> w1, share::lockdir_attach(w1);
+  if (cmd == "lockedby") return in >> w1, share::directory_locked_by_other(w1);
   if (cmd == "count") return share::netfile_count_users();
   if (cmd == "owner") return share::share_state().lock_owner;
   if (cmd == "period") return in >> a, share::lock_retry_period_store(static_cast<uint16_t>(a));

@@ -176,6 +176,10 @@ TEST_F(ShareProcesses, TablesInAnotherMembersPrivateDirectoryAreRefused) {
   EXPECT_EQ(b->send("attach " + theirs + "T.DB"), -1);
   EXPECT_EQ(b->send("owner"), s1);
   EXPECT_EQ(b->send("attach " + table("T")), 0) << "the slot was given back";
+  EXPECT_EQ(b->send("lockedby " + theirs + "T.DB"), 1);
+  EXPECT_EQ(b->send("lockedby " + table("T")), 0) << "the shared directory has no full lock";
+  a->kill_hard();
+  EXPECT_EQ(b->send("lockedby " + theirs + "T.DB"), 0) << "a departed holder holds nothing";
 }
 
 TEST_F(ShareProcesses, PrivateDirectoryOfAKilledMemberCanBeClaimed) {
