@@ -79,10 +79,10 @@ int find_first_dos_file(std::string_view pattern, int attrs, FindRecord* out);
 int find_next_dos_file(FindRecord* rec);
 int change_dos_directory(std::string_view path);
 int delete_matching_files(std::string_view pattern);
-// Refuses (message and 0) a name holding "*" or "?": it must never widen the
-// patterns of the family delete.
+// Refuses (message and 0) a name whose file-name part holds "*" or "?": it
+// must never widen the patterns of the family delete.
 int delete_table_family_files(std::string_view name);
-bool table_name_has_wildcards(std::string_view name);
+bool table_name_has_wildcards(std::string_view name);  // in the file-name part
 void clean_private_directory();
 void delete_temporary_files();
 
