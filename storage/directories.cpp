@@ -71,7 +71,9 @@ int set_up_directories(std::string_view working, std::string_view private_dir) {
     d.private_dir = full_directory(private_dir);
   }
   if (d.private_dir.empty()) return 17;
-  d.working_dir = full_directory(working.empty() ? std::string_view(d.start_dir) : working);
+  // The default is the current directory itself: a start directory too long
+  // for its own record may still fit the working directory's.
+  d.working_dir = full_directory(working.empty() ? platform::current_directory() : std::string(working));
   if (d.working_dir.empty()) return 3;
   if (!platform::change_directory(d.working_dir).ok()) return 3;
   return 0;

@@ -95,4 +95,23 @@ TEST_F(OddDirTest, FamilyDeletesFindEveryCaseOnDiskAndTouchNoNeighbour) {
   EXPECT_EQ(listing(work_ + "cust.db.d/"), (std::set<std::string>{"CUST.DB"}));
 }
 
+// The start directory's record is shorter than the working directory's: a
+// deep current directory is still a working directory when it fits the
+// latter, and refused (not cut) when it does not.
+TEST_F(OddDirTest, TheCurrentDirectoryIsTheDefaultWorkingDirectoryUpToItsRecord) {
+  struct Case { size_t length; int want; };  // the working directory's length with its separator
+  const Case cases[] = {{kStartDirSize + 10, 0}, {kDirSize - 1, 0}, {kDirSize, 3}, {kDirSize + 40, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.length);
+    std::string deep = dir_.str();
+    while (deep.size() < c.length) deep += "/ddddddddddddddddddd";
+    deep.resize(c.length - 1);
+    if (deep.back() == '/') deep.back() = 'e';
+    fs::create_directories(deep);
+    test_support::ChangeDir in(deep);
+    EXPECT_EQ(set_up_directories("", priv_), c.want);
+    if (c.want == 0) { EXPECT_EQ(storage_state().dirs.working_dir, deep + "/"); }
+  }
+}
+
 }  // namespace
