@@ -10,38 +10,20 @@
 
 #include "storage/directories.h"
 #include "storage/storage_state.h"
-#include "tests/storage/storage_fixture.h"
+#include "tests/storage/dir_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace storage;
 
-const std::vector<std::string> kTempNames = {"ENTRY", "KEYVIOL", "ANSWER", "PROBLEMS", "CHANGED",
-                                             "INSERTED", "DELETED", "STRUCT", "FAMILY", "LIST"};
-
 // Working and private directories with names DOS never had: dots, "*", "?".
-class OddDirTest : public storage_test::StorageTest {
+class OddDirTest : public storage_test::DirsTest {
  protected:
   void SetUp() override {
-    StorageTest::SetUp();
-    work_ = dir_.str() + "/my.work.v2/";
-    priv_ = dir_.str() + "/priv*?.d/";
-    fs::create_directories(work_);
-    fs::create_directories(priv_);
-    ASSERT_EQ(set_up_directories(work_, priv_), 0);
-    storage_setup(StorageSetup{kTempNames});
+    DirsTest::SetUp();
+    use_directories("my.work.v2", "priv*?.d");
   }
-  void touch(const std::string& dir, std::initializer_list<const char*> names) {
-    for (const char* n : names) storage_test::spit(dir + n, "x");
-  }
-  std::set<std::string> listing(const std::string& dir) {
-    std::set<std::string> out;
-    for (const auto& e : fs::directory_iterator(dir)) out.insert(e.path().filename().string());
-    return out;
-  }
-  test_support::ChangeDir keep_cwd_{fs::current_path()};
-  std::string work_, priv_;
 };
 
 TEST_F(OddDirTest, ExtensionsAreCutOnTheFileNamePartOnly) {

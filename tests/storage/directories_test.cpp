@@ -13,37 +13,21 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "storage/storage_state.h"
-#include "tests/storage/storage_fixture.h"
+#include "tests/storage/dir_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace storage;
 
-const std::vector<std::string> kTempNames = {"ENTRY", "KEYVIOL", "ANSWER", "PROBLEMS", "CHANGED",
-                                             "INSERTED", "DELETED", "STRUCT", "FAMILY", "LIST"};
+const std::vector<std::string>& kTempNames = storage_test::temp_names();
 
-class DirTest : public storage_test::StorageTest {
+class DirTest : public storage_test::DirsTest {
  protected:
   void SetUp() override {
-    StorageTest::SetUp();
-    fs::create_directories(dir_.path() / "work");
-    fs::create_directories(dir_.path() / "priv");
-    work_ = (dir_.path() / "work").string() + "/";
-    priv_ = (dir_.path() / "priv").string() + "/";
-    ASSERT_EQ(set_up_directories(work_, priv_), 0);
-    storage_setup(StorageSetup{kTempNames});
+    DirsTest::SetUp();
+    use_directories("work", "priv");
   }
-  void touch(const std::string& dir, std::initializer_list<const char*> names) {
-    for (const char* n : names) storage_test::spit(dir + n, "x");
-  }
-  std::set<std::string> listing(const std::string& dir) {
-    std::set<std::string> out;
-    for (const auto& e : fs::directory_iterator(dir)) out.insert(e.path().filename().string());
-    return out;
-  }
-  test_support::ChangeDir keep_cwd_{fs::current_path()};
-  std::string work_, priv_;
 };
 
 TEST_F(DirTest, SetUpMakesBothDirectoriesFullAndEntersTheWorkingOne) {
