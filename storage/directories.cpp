@@ -16,6 +16,7 @@
 #include "platform/paths.h"
 #include "storage/storage_internal.h"
 #include "storage/storage_state.h"
+#include "system/cnf.h"
 #include "system/system_state.h"
 
 namespace storage {
@@ -92,6 +93,12 @@ void storage_setup(const StorageSetup& setup) {
   // A missing or damaged set falls back to the built-in tables of the order.
   (void)collation_install(setup.sort_ascii, setup.sort_code, set.empty() ? nullptr : set.data(), set.size());
   d.setup_done = true;
+}
+
+void storage_sort_settings(StorageSetup* setup) {
+  constexpr unsigned kSortCodeWord = 188, kAsciiSortWord = 192;
+  setup->sort_code = static_cast<uint8_t>(sys::param_word(kSortCodeWord));
+  setup->sort_ascii = sys::param_word(kAsciiSortWord) != 0;
 }
 
 int temp_name_add(std::string_view name) {

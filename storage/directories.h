@@ -59,6 +59,10 @@ struct StorageSetup {
 // editor's session slots, the collating operations of the sort order (from
 // the resource file's set, else the built-in one); then it notes that it ran.
 void storage_setup(const StorageSetup& setup);
+// The sort order as the settings left it in the parameter block: the ascii
+// flag (offset 192) wins over the order code (offset 188), exactly as the
+// resource reader chose the collation set by them.
+void storage_sort_settings(StorageSetup* setup);
 
 // The engine's full path of a name (upper case; ".DB" added when there is no
 // extension; a fixed temporary table in the working directory goes to the

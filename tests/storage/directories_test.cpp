@@ -13,6 +13,7 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "storage/storage_state.h"
+#include "system/cnf.h"
 #include "tests/storage/dir_fixture.h"
 
 namespace {
@@ -220,6 +221,26 @@ TEST_F(DirTest, TheSetUpTakesTheResourceNamesAllocatesSessionsAndChoosesTheOrder
   EXPECT_TRUE(allocated_integrated);
   EXPECT_STREQ(sort_order_name(), "nordan40");
   EXPECT_TRUE(storage_state().dirs.setup_done);
+}
+
+// The order in force must be the one whose set the resource reader took by
+// the same two parameter words, or tables and stamps disagree.
+TEST_F(DirTest, TheSortOrderComesFromTheAsciiFlagAndTheOrderCode) {
+  struct Case { uint32_t code; uint32_t ascii; const char* want; };
+  constexpr Case cases[] = {
+    {0, 1, "ascii"}, {3, 1, "ascii"}, {4, 7, "ascii"},
+    {0, 0, "intl"},  {1, 0, "intl"},  {2, 0, "intl"}, {3, 0, "swedfin"}, {4, 0, "nordan40"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.code) + "/" + std::to_string(c.ascii));
+    sys::set_param_word(188, c.code);
+    sys::set_param_word(192, c.ascii);
+    StorageSetup setup;
+    storage_sort_settings(&setup);
+    storage_setup(setup);
+    EXPECT_STREQ(sort_order_name(), c.want);
+    EXPECT_EQ(static_cast<int>(sort_order_in_force()), sys::cnf_collation_set_index(c.ascii != 0, static_cast<int>(c.code)));
+  }
 }
 
 TEST_F(DirTest, NothingIsDeletedBeforeTheSetUpHasRun) {
