@@ -27,12 +27,13 @@ int32_t switchable_write(int h, const void* b, uint32_t n) {
 // What a failed write-back must not do: lose the page. The operation that
 // needed it fails (or is left undone) and the bytes reach the disk once
 // writes work again.
-enum class Op { Close, Truncate, SetUncached };
+enum class Op { Close, Truncate, SetUncached, ResizeCache };
 struct FailedWriteBackCase { const char* name; Op op; };
 constexpr FailedWriteBackCase kFailedWriteBacks[] = {
   {"close",        Op::Close},
   {"truncate",     Op::Truncate},
   {"set uncached", Op::SetUncached},
+  {"resize cache", Op::ResizeCache},
 };
 
 TEST_F(StorageTest, AFailedWriteBackKeepsThePage) {
@@ -60,11 +61,13 @@ TEST_F(StorageTest, AFailedWriteBackKeepsThePage) {
       case Op::Close: EXPECT_EQ(file_close(lf), -1); break;
       case Op::Truncate: file_truncate(lf, 9000); break;
       case Op::SetUncached: file_set_uncached(lf); break;
+      case Op::ResizeCache: page_cache_setup(storage_test::budget_for_pages(8)); break;
     }
     EXPECT_EQ(storage_state().last_internal_error, 195);
     ASSERT_NE(logical_file_entry(lf)->flags & kLfInUse, 0);
     EXPECT_EQ(logical_file_entry(lf)->flags & kLfUncached, 0);
     EXPECT_EQ(page_cache_dirty_count(), 1);
+    EXPECT_EQ(page_cache_page_count(), 4);
     EXPECT_TRUE(page_cache_validate().ok()) << page_cache_validate().what;
     // The written bytes are still served (bytes around them would need the
     // page written back first, which cannot happen yet).
