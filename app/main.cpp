@@ -54,8 +54,7 @@ void init_storage() {
   storage::logical_files_init(0);
   storage::StorageSetup setup;
   setup.integrated = sys::param_word(0) == 1;
-  setup.sort_code = static_cast<uint8_t>(sys::param_word(188));
-  setup.sort_ascii = setup.sort_code == 0;
+  storage::storage_sort_settings(&setup);
   storage::storage_setup(setup);
 }
 

@@ -16,6 +16,7 @@
 #include "platform/paths.h"
 #include "storage/storage_internal.h"
 #include "storage/storage_state.h"
+#include "system/cnf.h"
 #include "system/system_state.h"
 
 namespace storage {
@@ -71,7 +72,9 @@ int set_up_directories(std::string_view working, std::string_view private_dir) {
     d.private_dir = full_directory(private_dir);
   }
   if (d.private_dir.empty()) return 17;
-  d.working_dir = full_directory(working.empty() ? std::string_view(d.start_dir) : working);
+  // The default is the current directory itself: a start directory too long
+  // for its own record may still fit the working directory's.
+  d.working_dir = full_directory(working.empty() ? platform::current_directory() : std::string(working));
   if (d.working_dir.empty()) return 3;
   if (!platform::change_directory(d.working_dir).ok()) return 3;
   return 0;
@@ -90,6 +93,12 @@ void storage_setup(const StorageSetup& setup) {
   // A missing or damaged set falls back to the built-in tables of the order.
   (void)collation_install(setup.sort_ascii, setup.sort_code, set.empty() ? nullptr : set.data(), set.size());
   d.setup_done = true;
+}
+
+void storage_sort_settings(StorageSetup* setup) {
+  constexpr unsigned kSortCodeWord = 188, kAsciiSortWord = 192;
+  setup->sort_code = static_cast<uint8_t>(sys::param_word(kSortCodeWord));
+  setup->sort_ascii = sys::param_word(kAsciiSortWord) != 0;
 }
 
 int temp_name_add(std::string_view name) {

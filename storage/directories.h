@@ -59,6 +59,10 @@ struct StorageSetup {
 // editor's session slots, the collating operations of the sort order (from
 // the resource file's set, else the built-in one); then it notes that it ran.
 void storage_setup(const StorageSetup& setup);
+// The sort order as the settings left it in the parameter block: the ascii
+// flag (offset 192) wins over the order code (offset 188), exactly as the
+// resource reader chose the collation set by them.
+void storage_sort_settings(StorageSetup* setup);
 
 // The engine's full path of a name (upper case; ".DB" added when there is no
 // extension; a fixed temporary table in the working directory goes to the
@@ -79,10 +83,10 @@ int find_first_dos_file(std::string_view pattern, int attrs, FindRecord* out);
 int find_next_dos_file(FindRecord* rec);
 int change_dos_directory(std::string_view path);
 int delete_matching_files(std::string_view pattern);
-// Refuses (message and 0) a name holding "*" or "?": it must never widen the
-// patterns of the family delete.
+// Refuses (message and 0) a name whose file-name part holds "*" or "?": it
+// must never widen the patterns of the family delete.
 int delete_table_family_files(std::string_view name);
-bool table_name_has_wildcards(std::string_view name);
+bool table_name_has_wildcards(std::string_view name);  // in the file-name part
 void clean_private_directory();
 void delete_temporary_files();
 

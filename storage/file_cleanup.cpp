@@ -78,7 +78,11 @@ void remove_made_private_dir() {
 
 }  // namespace
 
-bool table_name_has_wildcards(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }
+// Only the file-name part widens a pattern (directory parts are literal), and
+// a Linux directory may well hold "*" or "?".
+bool table_name_has_wildcards(std::string_view name) {
+  return platform::path_file_part(name).find_first_of("*?") != std::string_view::npos;
+}
 
 int find_first_dos_file(std::string_view pattern, int attrs, FindRecord* out) {
   std::memset(out, 0, sizeof *out);

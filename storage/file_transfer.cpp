@@ -144,7 +144,9 @@ int32_t file_size(int16_t lf) {
 void file_truncate(int16_t lf, uint32_t n) {
   LogicalFile* f = lf_in_use(lf);
   if (!f || (f->flags & kLfEmbedded)) return;
-  if (page_cache_enabled() && !(f->flags & kLfUncached)) page_cache_drop_file(lf, !(f->flags & kLfDiscard));
+  // The size is left alone while a dirty page cannot be written: the bytes
+  // below the new size would be lost with it.
+  if (page_cache_enabled() && !(f->flags & kLfUncached) && !page_cache_drop_file(lf, !(f->flags & kLfDiscard))) return;
   if (os().set_size(f->handle, n) != 0) storage_internal_error(page_cache_enabled() ? 180 : 179);
   f->position = 0;
   f->end = static_cast<int32_t>(n);

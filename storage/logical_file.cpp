@@ -235,8 +235,9 @@ int file_close(int16_t lf) {
   if (!f) return -1;
   if (table().held_file == lf) table().held_file = -1;
   if (!(f->flags & kLfEmbedded)) {
-    if (page_cache_enabled() && !(f->flags & kLfUncached))
-      page_cache_drop_file(lf, !(f->flags & kLfDiscard));
+    // A page that cannot be written keeps the file open: closing would lose it.
+    if (page_cache_enabled() && !(f->flags & kLfUncached) && !page_cache_drop_file(lf, !(f->flags & kLfDiscard)))
+      return -1;
     if (storage_state().os->close(f->handle) < 0) return -1;
     chain_owner_set(f->handle, -1);
     // Embedded entries borrow this handle: once it is closed (and its number
@@ -252,8 +253,10 @@ int file_close(int16_t lf) {
 void file_set_uncached(int16_t lf) {
   LogicalFile* f = lf_in_use(lf);
   if (!f) return;
-  if (page_cache_enabled() && !(f->flags & (kLfUncached | kLfEmbedded)))
-    page_cache_drop_file(lf, !(f->flags & kLfDiscard));
+  // Direct writes past a page that could not be written back would leave
+  // the cached copy and the disk at odds: the file stays cached then.
+  if (page_cache_enabled() && !(f->flags & (kLfUncached | kLfEmbedded)) && !page_cache_drop_file(lf, !(f->flags & kLfDiscard)))
+    return;
   f->flags |= kLfUncached;
 }
 

@@ -175,8 +175,11 @@ void page_cache_setup(uint32_t budget_bytes) {
   // A cache set up again while files hold pages must not lose their writes.
   std::vector<LogicalFile>& files = storage_state().files.entries;
   for (size_t i = 1; i < files.size(); ++i)
-    if ((files[i].flags & kLfInUse) && files[i].first_page >= 0 && !c.pages.empty())
-      page_cache_drop_file(static_cast<int16_t>(i), !(files[i].flags & kLfDiscard));
+    if ((files[i].flags & kLfInUse) && files[i].first_page >= 0 && !c.pages.empty() &&
+        !page_cache_drop_file(static_cast<int16_t>(i), !(files[i].flags & kLfDiscard))) {
+      storage_state().last_failure = platform::fail(platform::Code::IoError, "cache kept: a page could not be written");
+      return;
+    }
   c = PageCache{};
   int64_t pages = budget_bytes / kPageSize;
   int64_t n = pages - pages / 4096 - 1;
@@ -343,19 +346,21 @@ bool page_cache_flush_file(int16_t lf) {
   return ok;
 }
 
-void page_cache_drop_file(int16_t lf, bool keep_data) {
+bool page_cache_drop_file(int16_t lf, bool keep_data) {
   LogicalFile& f = entry(lf);
   int16_t owner = chain_owner_of(f.handle);
-  if (owner != lf) return;  // the pages belong to another entry of this handle
+  if (owner != lf) return true;  // the pages belong to another entry of this handle
   int16_t e = f.first_page;
   while (e >= 0) {
     int16_t next = cache().pages[e].next_of_file;
-    if (keep_data) (void)write_back(e);
+    // A page that cannot be written stays, with the rest of the chain: the
+    // caller fails and the bytes can still reach the disk later.
+    if (keep_data && !write_back(e)) return false;
+    chain_unlink(e);
     free_entry(e);
-    cache().pages[e].next_of_file = cache().pages[e].prev_of_file = -1;
     e = next;
   }
-  f.first_page = -1;
+  return true;
 }
 
 }  // namespace storage

@@ -27,8 +27,9 @@ int32_t page_cache_write(int16_t lf, const uint8_t* buf, uint32_t n);
 // Writes back every dirty page of the file (or only clears the flags when it
 // is discarded on close); false after a write-back failed.
 bool page_cache_flush_file(int16_t lf);
-// Flushes (unless discard) and frees every page of the file.
-void page_cache_drop_file(int16_t lf, bool write_back);
+// Writes back (unless write_back is false) and frees every page of the file;
+// false when a write-back failed: that page and those after it stay cached.
+bool page_cache_drop_file(int16_t lf, bool write_back);
 // The full-disk-aware write of a whole range at the handle's position: the
 // count written, or -1 once the disk stays full in a headless run or an
 // error was reported (write_error_message, or when 0 the internal error).

@@ -13,37 +13,22 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "storage/storage_state.h"
-#include "tests/storage/storage_fixture.h"
+#include "system/cnf.h"
+#include "tests/storage/dir_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace storage;
 
-const std::vector<std::string> kTempNames = {"ENTRY", "KEYVIOL", "ANSWER", "PROBLEMS", "CHANGED",
-                                             "INSERTED", "DELETED", "STRUCT", "FAMILY", "LIST"};
+const std::vector<std::string>& kTempNames = storage_test::temp_names();
 
-class DirTest : public storage_test::StorageTest {
+class DirTest : public storage_test::DirsTest {
  protected:
   void SetUp() override {
-    StorageTest::SetUp();
-    fs::create_directories(dir_.path() / "work");
-    fs::create_directories(dir_.path() / "priv");
-    work_ = (dir_.path() / "work").string() + "/";
-    priv_ = (dir_.path() / "priv").string() + "/";
-    ASSERT_EQ(set_up_directories(work_, priv_), 0);
-    storage_setup(StorageSetup{kTempNames});
+    DirsTest::SetUp();
+    use_directories("work", "priv");
   }
-  void touch(const std::string& dir, std::initializer_list<const char*> names) {
-    for (const char* n : names) storage_test::spit(dir + n, "x");
-  }
-  std::set<std::string> listing(const std::string& dir) {
-    std::set<std::string> out;
-    for (const auto& e : fs::directory_iterator(dir)) out.insert(e.path().filename().string());
-    return out;
-  }
-  test_support::ChangeDir keep_cwd_{fs::current_path()};
-  std::string work_, priv_;
 };
 
 TEST_F(DirTest, SetUpMakesBothDirectoriesFullAndEntersTheWorkingOne) {
@@ -236,6 +221,26 @@ TEST_F(DirTest, TheSetUpTakesTheResourceNamesAllocatesSessionsAndChoosesTheOrder
   EXPECT_TRUE(allocated_integrated);
   EXPECT_STREQ(sort_order_name(), "nordan40");
   EXPECT_TRUE(storage_state().dirs.setup_done);
+}
+
+// The order in force must be the one whose set the resource reader took by
+// the same two parameter words, or tables and stamps disagree.
+TEST_F(DirTest, TheSortOrderComesFromTheAsciiFlagAndTheOrderCode) {
+  struct Case { uint32_t code; uint32_t ascii; const char* want; };
+  constexpr Case cases[] = {
+    {0, 1, "ascii"}, {3, 1, "ascii"}, {4, 7, "ascii"},
+    {0, 0, "intl"},  {1, 0, "intl"},  {2, 0, "intl"}, {3, 0, "swedfin"}, {4, 0, "nordan40"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.code) + "/" + std::to_string(c.ascii));
+    sys::set_param_word(188, c.code);
+    sys::set_param_word(192, c.ascii);
+    StorageSetup setup;
+    storage_sort_settings(&setup);
+    storage_setup(setup);
+    EXPECT_STREQ(sort_order_name(), c.want);
+    EXPECT_EQ(static_cast<int>(sort_order_in_force()), sys::cnf_collation_set_index(c.ascii != 0, static_cast<int>(c.code)));
+  }
 }
 
 TEST_F(DirTest, NothingIsDeletedBeforeTheSetUpHasRun) {
