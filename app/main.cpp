@@ -15,6 +15,9 @@
 #include "storage/directories.h"
 #include "storage/logical_file.h"
 #include "storage/page_cache.h"
+#include "storage/share/directory_locks.h"
+#include "storage/share/net_file.h"
+#include "storage/share/share_state.h"
 #include "storage/storage_state.h"
 #include "storage/table_open.h"
 #include "editor/editor_session.h"
@@ -43,6 +46,19 @@ void wire_editor_sessions() {
   e.allocate = editor::editor_sessions_allocate;
 }
 
+// With a SYSTEM directory and a network type the run joins the network
+// control file and claims its private and working directories; a claim that
+// is refused ends the start-up (another run owns the private directory, or
+// the working directory is locked against us).
+void join_network(const sys::DirectoryRecords& dirs) {
+  const int net_type = static_cast<int>(sys::param_word(204));
+  storage::share::share_configure(net_type, dirs.system_dir, dirs.user_name, storage::open_table_capacity());
+  if (dirs.system_dir.empty() || net_type == 0) return;
+  if (storage::share::netfile_join() < 0) sys::startup_fatal(3);
+  if (storage::share::lock_private_directory(dirs.private_dir) != 0) sys::startup_fatal(17);
+  if (storage::share::claim_working_directory(dirs.working_dir) != 0) sys::startup_fatal(3);
+}
+
 // Start-up step 7's first part: the working and private directories, then the
 // logical-file table and the storage set-up. The directory records keep what
 // storage made of them (a private directory of the run's own, full paths).
@@ -56,6 +72,8 @@ void init_storage() {
   setup.integrated = sys::param_word(0) == 1;
   storage::storage_sort_settings(&setup);
   storage::storage_setup(setup);
+  storage::open_tables_init(0);
+  join_network(dirs);
 }
 
 }  // namespace
@@ -95,7 +113,6 @@ int main(int argc, char** argv) {
   h.delete_swap_file = vm::delete_swap_file;
   h.init_block_cache = [] {
     sys::block_cache_setup();
-    storage::open_tables_init(0);
     storage::block_cache_setup(0);
   };
   wire_editor_sessions();
@@ -104,6 +121,7 @@ int main(int argc, char** argv) {
     storage::page_cache_setup(bytes);
   };
   h.delete_work_files = storage::delete_temporary_files;
+  h.release_locks = [] { (void)storage::share::net_release_all(); };
   h.flush_and_close_files = storage::close_all_files;
   h.delete_temp_tables = storage::clean_private_directory;
   sys::DirectoryChangeOps& d = sys::directory_change_ops();
