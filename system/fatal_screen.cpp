@@ -12,19 +12,27 @@
 #include <string>
 
 #include "platform/process.h"
+#include "platform/screen.h"
 #include "platform/speaker.h"
 #include "system/handlers.h"
 #include "system/message_box.h"
 #include "system/messages.h"
 #include "system/startup.h"
 #include "system/system_state.h"
+#include "system/video.h"
 
 namespace sys {
 namespace {
 
 constexpr int kHeadlessKeyWaitMs = 30000;  // a run without a terminal gives up after this
 
-void default_write_run(int, int, std::string_view, uint8_t) { ++system_state().fatal.runs_written; }
+// Straight to the screen driver (entry 4), then shown at once: the program
+// waits for a key next, so nothing else would bring the prompt to the screen.
+void default_write_run(int row, int column, std::string_view text, uint8_t attribute) {
+  ++system_state().fatal.runs_written;
+  write_screen_text_safe(column, row, attribute, std::string(text).c_str());
+  platform::screen_present();
+}
 
 // One byte from standard input; a pipe or file that stays silent or ends
 // answers -1 instead of holding the run.

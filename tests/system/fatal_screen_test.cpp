@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/screen.h"
 #include "system/fatal_screen.h"
 #include "system/message_box.h"
 #include "system/system_state.h"
@@ -85,6 +86,30 @@ TEST_F(FatalScreen, DrawsBarsAndPromptThenWaitsForX) {
   EXPECT_EQ(g_runs[3].column, (80 - 25) / 2);
   EXPECT_EQ(g_runs[3].attribute, 0xCE);
   EXPECT_EQ(g_next_key, 3u);  // 'a' and Enter did not end it
+  EXPECT_EQ(end_record().exit_code, 1);
+}
+
+// Without a writer of its own the screen goes to the screen driver, so the
+// prompt is on the screen before the key wait begins.
+TEST_F(FatalScreen, DefaultWriterDrawsOnTheScreenDriver) {
+  ScopedEnv e("RKDEBUGING", nullptr);
+  sys::system_state().fatal.ops.write_run = nullptr;
+  g_keys = {'X'};
+  sys::fatal_screen("stop");
+  const platform::CellScreen& s = platform::screen();
+  const std::string prompt = "Type 'X' to Return DOS!!!";
+  const int prompt_col = (80 - int(prompt.size())) / 2;
+  for (size_t i = 0; i < prompt.size(); ++i) {
+    EXPECT_EQ(platform::screen_char_at(s, prompt_col + int(i), 12), uint8_t(prompt[i])) << i;
+    EXPECT_EQ(platform::screen_attr_at(s, prompt_col + int(i), 12), 0xCE) << i;
+  }
+  for (int row : {11, 13}) {
+    EXPECT_EQ(platform::screen_attr_at(s, 17, row), 0x9E) << row;
+    EXPECT_EQ(platform::screen_attr_at(s, 17 + 44, row), 0x9E) << row;
+    EXPECT_NE(platform::screen_attr_at(s, 17 + 45, row), 0x9E) << row;
+    EXPECT_EQ(platform::screen_char_at(s, 17, row), ' ') << row;
+  }
+  EXPECT_EQ(sys::system_state().fatal.runs_written, 4);
   EXPECT_EQ(end_record().exit_code, 1);
 }
 

@@ -50,6 +50,35 @@ TEST_F(MessageTable, OwnMessagesHaveTextClassAndMarkers) {
   }
 }
 
+// Refusals of script statements stop the script: the SORT command (a table
+// that is not there, a missing field, no work space, itself as the target, a
+// keyed table in place) and the form-action statement's form number.
+struct ScriptRefusal {
+  int n;
+  int16_t code;
+};
+constexpr ScriptRefusal kScriptRefusals[] = {
+    {13, 2}, {22, 2}, {256, 20}, {259, 31}, {488, 31}, {504, 31},
+};
+
+TEST_F(MessageTable, ScriptStatementRefusalsAreScriptErrors) {
+  for (const auto& c : kScriptRefusals) {
+    SCOPED_TRACE(c.n);
+    EXPECT_EQ(sys::message_class(c.n), 1);
+    EXPECT_EQ(sys::message_error_code(c.n), c.code);
+  }
+}
+
+// A message whose class records it for the script carries a script error
+// code, so the script's error functions can tell it from no error.
+TEST_F(MessageTable, RecordedClassesCarryAnErrorCode) {
+  for (int n = 0; n < sys::message_count(); ++n) {
+    int cls = sys::message_class(n);
+    if (n == sys::kMessageOutOfRange || (cls != 1 && cls != 10 && cls != 11)) continue;
+    EXPECT_NE(sys::message_error_code(n), 0) << n;
+  }
+}
+
 TEST_F(MessageTable, QuietNoticesAreClassSix) {
   for (int n = 0; n < sys::message_count(); ++n)
     if (sys::message_is_quiet_notice(n)) {

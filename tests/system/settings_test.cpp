@@ -267,6 +267,20 @@ TEST_F(Settings, UnnamedWordsAreNoSettings) {
   EXPECT_EQ(word(4), 0u);
 }
 
+// A settings-file line with no letters before "=" has an empty name, which
+// must not reach an unnamed word either.
+TEST_F(Settings, EmptyNameSetsNoUnnamedWord) {
+  sys::system_state().cnf.items.push_back(sys::CnfSettingsItem{0, 100, {}});
+  int64_t v = 0;
+  EXPECT_EQ(sys::find_system_parameter("", "8", &v), -1);
+  EXPECT_EQ(sys::set_system_parameter_by_name("", "8"), 0);
+  for (const char* text : {"=8\n", "  = 9\n", "2=10\n"}) {
+    SCOPED_TRACE(text);
+    sys::settings_text_apply(text);
+    EXPECT_EQ(word(4), 0u);
+  }
+}
+
 TEST_F(Settings, ApplyRulesAfterTheLayers) {
   for (int mode : {0, 1, 2}) {
     SCOPED_TRACE(mode);
