@@ -69,6 +69,28 @@ TEST_F(MessageTable, ScriptStatementRefusalsAreScriptErrors) {
   }
 }
 
+// Refusals raised in two forms: the one shown while a compiled program runs
+// statements stops the script, the one shown to a user at the keyboard is a
+// notice.
+struct RefusalPair {
+  int script_form;
+  int interactive_form;
+};
+constexpr RefusalPair kRefusalPairs[] = {
+    {595, 677},  // a key field changed under image rights 1
+    {678, 217},  // a value missing from the lookup table
+};
+
+TEST_F(MessageTable, ScriptFormsOfRefusalsAreScriptErrors) {
+  for (const auto& c : kRefusalPairs) {
+    SCOPED_TRACE(c.script_form);
+    EXPECT_EQ(sys::message_class(c.script_form), 1);
+    EXPECT_NE(sys::message_error_code(c.script_form), 0);
+    EXPECT_EQ(sys::message_class(c.interactive_form), 2);
+    EXPECT_EQ(sys::message_text(c.script_form), sys::message_text(c.interactive_form));
+  }
+}
+
 // A message whose class records it for the script carries a script error
 // code, so the script's error functions can tell it from no error.
 TEST_F(MessageTable, RecordedClassesCarryAnErrorCode) {
