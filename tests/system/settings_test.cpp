@@ -202,6 +202,24 @@ TEST_F(Settings, UnknownSortNameShowsMessage664WithTheProgramFile) {
   EXPECT_EQ(sys::system_state().box.last_box.lines.at(0), "unknown sort order in APP.DLM");
 }
 
+TEST_F(Settings, OverlongKeywordNamesAreToldAsUnknown) {
+  struct Case {
+    const char* keyword;
+    unsigned offset;
+    const char* shown;
+  };
+  for (const Case& c : {Case{"SORT", sys::kParamSortCode, "unknown sort order in "},
+                        Case{"NETTYPE", sys::kParamNetType, "unknown network type"}}) {
+    SCOPED_TRACE(c.keyword);
+    sys::system_state().box.last_box = {};
+    sys::set_param_word(c.offset, 3);
+    sys::settings_text_apply(std::string(c.keyword) + "=" + std::string(101, 'A') + "\n");
+    EXPECT_EQ(sys::param_word(c.offset), 0xFFFFFFFFu);
+    ASSERT_FALSE(sys::system_state().box.last_box.lines.empty());
+    EXPECT_EQ(sys::system_state().box.last_box.lines.at(0), c.shown);
+  }
+}
+
 TEST_F(Settings, UnknownNetworkNameShowsMessage665) {
   sys::settings_text_apply("NETTYPE=6X\n");
   EXPECT_EQ(sys::param_word(sys::kParamNetType), 0xFFFFFFFFu);
