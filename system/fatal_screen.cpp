@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/platform_state.h"
 #include "platform/process.h"
 #include "platform/screen.h"
 #include "platform/speaker.h"
@@ -24,8 +25,6 @@
 namespace sys {
 namespace {
 
-constexpr int kHeadlessKeyWaitMs = 30000;  // a run without a terminal gives up after this
-
 // Straight to the screen driver (entry 4), then shown at once: the program
 // waits for a key next, so nothing else would bring the prompt to the screen.
 void default_write_run(int row, int column, std::string_view text, uint8_t attribute) {
@@ -34,11 +33,18 @@ void default_write_run(int row, int column, std::string_view text, uint8_t attri
   platform::screen_present();
 }
 
-// One byte from standard input; a pipe or file that stays silent or ends
+// Only a user who sees the prompt is waited for without end: standard input
+// a terminal and the terminal back end showing the screen.
+bool prompt_before_a_user() {
+  const platform::ScreenDevice& d = platform::platform_state().screen;
+  return ::isatty(0) && d.backend == &platform::screen_terminal_backend() && d.terminal != nullptr;
+}
+
+// One byte from standard input; otherwise input that stays silent or ends
 // answers -1 instead of holding the run.
 int default_read_key() {
   pollfd p{0, POLLIN, 0};
-  int wait = ::isatty(0) ? -1 : kHeadlessKeyWaitMs;
+  int wait = prompt_before_a_user() ? -1 : system_state().fatal.headless_key_wait_ms;
   if (::poll(&p, 1, wait) <= 0) return -1;
   unsigned char ch;
   return ::read(0, &ch, 1) == 1 ? ch : -1;

@@ -1,15 +1,20 @@
 // tests/system/fatal_screen_test.cpp: the fatal screen under RKDEBUGING and
 // with a controlled key source, internal and fatal errors.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "platform/platform_state.h"
 #include "platform/screen.h"
 #include "system/fatal_screen.h"
 #include "system/message_box.h"
 #include "system/system_state.h"
 #include "tests/support/command_line.h"
+#include "tests/support/console_capture.h"
 #include "tests/system/system_fixture.h"
 
 namespace {
@@ -111,6 +116,29 @@ TEST_F(FatalScreen, DefaultWriterDrawsOnTheScreenDriver) {
   }
   EXPECT_EQ(sys::system_state().fatal.runs_written, 4);
   EXPECT_EQ(end_record().exit_code, 1);
+}
+
+// A terminal on standard input is not enough to wait without end: while no
+// terminal shows the screen the prompt is unseen, so the wait is bounded.
+TEST_F(FatalScreen, HeadlessRunWithATerminalOnInputIsNotHeld) {
+  ScopedEnv e("RKDEBUGING", nullptr);
+  int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) GTEST_SKIP() << "no pseudo-terminal";
+  int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(slave, 0);
+  EXPECT_EXIT(
+      {
+        ::dup2(slave, 0);
+        platform::platform_state().console_quiet = false;
+        test_support::console_to_stderr();
+        sys::system_state().fatal.ops.read_key = nullptr;
+        sys::system_state().fatal.headless_key_wait_ms = 50;
+        sys::fatal_screen("stop");
+        ::_exit(end_record().calls == 1 ? 7 : 8);
+      },
+      ::testing::ExitedWithCode(7), "no key arrived");
+  ::close(slave);
+  ::close(master);
 }
 
 TEST_F(FatalScreen, EndsWhenNoKeyWillCome) {
