@@ -101,6 +101,19 @@ TEST_F(MessageTable, RecordedClassesCarryAnErrorCode) {
   }
 }
 
+// Texts of the table that other subsystems show themselves, as a prompt on
+// the menu line or a plain notice, rather than dispatch by class.
+constexpr int kShownTexts[] = {55, 56, 226};
+
+TEST_F(MessageTable, TextsShownAsPromptsAreNotices) {
+  for (int n : kShownTexts) {
+    SCOPED_TRACE(n);
+    EXPECT_FALSE(sys::message_text(n).empty());
+    EXPECT_EQ(sys::message_class(n), 2);
+    EXPECT_EQ(count_markers(sys::message_text(n)), 0);
+  }
+}
+
 TEST_F(MessageTable, QuietNoticesAreClassSix) {
   for (int n = 0; n < sys::message_count(); ++n)
     if (sys::message_is_quiet_notice(n)) {
