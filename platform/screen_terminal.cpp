@@ -76,7 +76,7 @@ Status terminal_open(CellScreen&) {
   if (!isatty(STDOUT_FILENO)) return fail(Code::Invalid, "standard output is not a terminal");
   std::setlocale(LC_ALL, "");
   termios modes{};
-  const bool modes_read = tcgetattr(STDIN_FILENO, &modes) == 0;
+  const bool modes_read = tcgetattr(STDOUT_FILENO, &modes) == 0;  // the terminal library sets its modes there
   SCREEN* t = newterm(nullptr, stdout, stdin);
   if (!t) return fail(Code::Invalid, "the terminal type is unknown to the terminal library");
   d.terminal = t;

@@ -27,7 +27,7 @@ void fault_handler(int) {
   // platform_state() was first reached at install time, so this call only
   // returns the instance: no initialisation runs inside the handler.
   SignalState& s = platform_state().signals;
-  if (s.terminal_modes_saved) (void)::tcsetattr(STDIN_FILENO, TCSANOW, &s.terminal_modes);
+  if (s.terminal_modes_saved) (void)::tcsetattr(STDOUT_FILENO, TCSANOW, &s.terminal_modes);
   write_all(s.terminal_reset, s.terminal_reset_length);
   write_all(kFaultText, std::strlen(kFaultText));
   write_all("\r\n", 2);

@@ -22,7 +22,8 @@ struct SignalState {
   char terminal_reset[kTerminalResetLimit] = {};  // written before the fault text (screen layer sets it)
   size_t terminal_reset_length = 0;
   // The terminal's modes from before the screen took it over (raw input, no
-  // echo); a fault puts them back, tcsetattr being safe inside a handler.
+  // echo); a fault puts them back on standard output, the terminal the
+  // screen drives (tcsetattr is safe inside a handler).
   termios terminal_modes{};
   bool terminal_modes_saved = false;
   bool faults_installed = false;          // our fault handlers are in place
@@ -36,7 +37,7 @@ struct SignalState {
 // alternate screen, show the cursor, reset attributes); cut at the limit.
 void signals_set_terminal_reset(std::string_view bytes);
 
-// The terminal modes a fault puts back on standard input; null forgets them
+// The terminal modes a fault puts back on standard output; null forgets them
 // (the screen gave the terminal back itself).
 void signals_set_terminal_modes(const termios* modes);
 
