@@ -13,6 +13,7 @@
 
 #include "platform/platform_state.h"
 #include "platform/screen.h"
+#include "platform/signals.h"
 
 namespace platform {
 
@@ -49,8 +50,22 @@ attr_t terminal_attr(uint8_t a) {
   return out;
 }
 
+// What a fault handler, which may not call the terminal library, writes to
+// give the user a usable terminal: plain attributes, the cursor shown, the
+// normal screen back. Made here once, while the library can be asked.
+std::string terminal_fault_reset() {
+  std::string out;
+  for (const char* cap : {"sgr0", "cnorm", "rmcup"}) {
+    const char* seq = tigetstr(cap);
+    if (seq && seq != reinterpret_cast<const char*>(-1)) out += seq;
+  }
+  return out;
+}
+
 void terminal_release(ScreenDevice& d) {
   if (!d.terminal) return;
+  signals_set_terminal_reset("");
+  signals_set_terminal_modes(nullptr);
   endwin();
   delscreen(static_cast<SCREEN*>(d.terminal));
   d.terminal = nullptr;
@@ -60,6 +75,8 @@ Status terminal_open(CellScreen&) {
   ScreenDevice& d = platform_state().screen;
   if (!isatty(STDOUT_FILENO)) return fail(Code::Invalid, "standard output is not a terminal");
   std::setlocale(LC_ALL, "");
+  termios modes{};
+  const bool modes_read = tcgetattr(STDOUT_FILENO, &modes) == 0;  // the terminal library sets its modes there
   SCREEN* t = newterm(nullptr, stdout, stdin);
   if (!t) return fail(Code::Invalid, "the terminal type is unknown to the terminal library");
   d.terminal = t;
@@ -68,6 +85,8 @@ Status terminal_open(CellScreen&) {
   noecho();
   nonl();
   terminal_init_colours();
+  signals_set_terminal_reset(terminal_fault_reset());
+  signals_set_terminal_modes(modes_read ? &modes : nullptr);
   d.shown_valid = false;
   d.shown_cursor = -1;
   d.warning.clear();

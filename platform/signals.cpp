@@ -1,5 +1,6 @@
 // platform/signals.cpp: fault and break signals. The fault handler uses only
-// async-signal-safe calls (write, _exit): the process state is unknown.
+// async-signal-safe calls (tcsetattr, write, _exit): the process state is
+// unknown.
 #include "platform/signals.h"
 
 #include <unistd.h>
@@ -26,6 +27,7 @@ void fault_handler(int) {
   // platform_state() was first reached at install time, so this call only
   // returns the instance: no initialisation runs inside the handler.
   SignalState& s = platform_state().signals;
+  if (s.terminal_modes_saved) (void)::tcsetattr(STDOUT_FILENO, TCSANOW, &s.terminal_modes);
   write_all(s.terminal_reset, s.terminal_reset_length);
   write_all(kFaultText, std::strlen(kFaultText));
   write_all("\r\n", 2);
@@ -49,6 +51,12 @@ void signals_set_terminal_reset(std::string_view bytes) {
   size_t n = bytes.size() < kTerminalResetLimit ? bytes.size() : kTerminalResetLimit;
   std::memcpy(s.terminal_reset, bytes.data(), n);
   s.terminal_reset_length = n;
+}
+
+void signals_set_terminal_modes(const termios* modes) {
+  SignalState& s = platform_state().signals;
+  s.terminal_modes_saved = modes != nullptr;
+  if (modes) s.terminal_modes = *modes;
 }
 
 bool signals_install_faults() {

@@ -4,6 +4,8 @@
 // ends the process with code 1 at once: no file is flushed. SIGINT stands for
 // Ctrl-Break and only raises a flag that the main line reads and clears.
 #pragma once
+#include <termios.h>
+
 #include <csignal>
 #include <cstddef>
 #include <string_view>
@@ -19,6 +21,11 @@ struct SignalState {
   volatile sig_atomic_t break_flag = 0;   // set by the SIGINT handler, cleared by the main line
   char terminal_reset[kTerminalResetLimit] = {};  // written before the fault text (screen layer sets it)
   size_t terminal_reset_length = 0;
+  // The terminal's modes from before the screen took it over (raw input, no
+  // echo); a fault puts them back on standard output, the terminal the
+  // screen drives (tcsetattr is safe inside a handler).
+  termios terminal_modes{};
+  bool terminal_modes_saved = false;
   bool faults_installed = false;          // our fault handlers are in place
   bool break_installed = false;           // our SIGINT handler is in place
   // Where a fault handler runs, so that a stack overflow is caught too. Kept
@@ -29,6 +36,10 @@ struct SignalState {
 // The bytes that bring the terminal back to a usable state (leave the
 // alternate screen, show the cursor, reset attributes); cut at the limit.
 void signals_set_terminal_reset(std::string_view bytes);
+
+// The terminal modes a fault puts back on standard output; null forgets them
+// (the screen gave the terminal back itself).
+void signals_set_terminal_modes(const termios* modes);
 
 // Installs the fault handlers; false when the system refused one.
 bool signals_install_faults();

@@ -11,26 +11,40 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/platform_state.h"
 #include "platform/process.h"
+#include "platform/screen.h"
 #include "platform/speaker.h"
 #include "system/handlers.h"
 #include "system/message_box.h"
 #include "system/messages.h"
 #include "system/startup.h"
 #include "system/system_state.h"
+#include "system/video.h"
 
 namespace sys {
 namespace {
 
-constexpr int kHeadlessKeyWaitMs = 30000;  // a run without a terminal gives up after this
+// Straight to the screen driver (entry 4), then shown at once: the program
+// waits for a key next, so nothing else would bring the prompt to the screen.
+void default_write_run(int row, int column, std::string_view text, uint8_t attribute) {
+  ++system_state().fatal.runs_written;
+  write_screen_text_safe(column, row, attribute, std::string(text).c_str());
+  platform::screen_present();
+}
 
-void default_write_run(int, int, std::string_view, uint8_t) { ++system_state().fatal.runs_written; }
+// Only a user who sees the prompt is waited for without end: standard input
+// a terminal and the terminal back end showing the screen.
+bool prompt_before_a_user() {
+  const platform::ScreenDevice& d = platform::platform_state().screen;
+  return ::isatty(0) && d.backend == &platform::screen_terminal_backend() && d.terminal != nullptr;
+}
 
-// One byte from standard input; a pipe or file that stays silent or ends
+// One byte from standard input; otherwise input that stays silent or ends
 // answers -1 instead of holding the run.
 int default_read_key() {
   pollfd p{0, POLLIN, 0};
-  int wait = ::isatty(0) ? -1 : kHeadlessKeyWaitMs;
+  int wait = prompt_before_a_user() ? -1 : system_state().fatal.headless_key_wait_ms;
   if (::poll(&p, 1, wait) <= 0) return -1;
   unsigned char ch;
   return ::read(0, &ch, 1) == 1 ? ch : -1;

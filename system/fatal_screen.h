@@ -26,7 +26,8 @@ struct FatalScreenOps {
 struct FatalScreenState {
   FatalScreenOps ops{};   // null entries take the defaults (stdin, terminal bell)
   int nesting = 0;        // raised by the first fatal screen and never lowered
-  int runs_written = 0;   // runs the default writer drew (no screen yet)
+  int runs_written = 0;   // runs the default writer drew on the screen driver
+  int headless_key_wait_ms = 30000;  // the default key wait's bound unless a terminal shows the screen
 };
 
 // The fatal screen: shows text as an alert; returns its slot at once under

@@ -94,6 +94,9 @@ std::string settings_env_prefix() {
 }
 
 int find_system_parameter(std::string_view name, std::string_view value_text, int64_t* value) {
+  // An empty name (a file line that begins with "=") would match every
+  // unnamed word; such words are no settings.
+  if (name.empty()) return -1;
   std::string want = upper(name);
   const auto& items = system_state().cnf.items;
   for (size_t i = 1; i < items.size(); ++i) {

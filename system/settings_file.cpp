@@ -38,8 +38,10 @@ void apply_numeric_keyword(int keyword, SettingsCursor& c) {
       return;
     }
   }
+  // A name past the token limit is no known name either: it is told as
+  // unknown (an empty token) rather than passed over in silence.
   std::string token;
-  if (!settings_text_token(c, &token)) return;
+  (void)settings_text_token(c, &token);
   if (keyword == kKeywordSort) store_keyword_number(keyword, settings_sort_code(token));
   if (keyword == kKeywordNetType) store_keyword_number(keyword, settings_net_type(token));
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +18,7 @@
 
 #include "platform/platform_state.h"
 #include "platform/screen.h"
+#include "platform/signals.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -146,6 +148,47 @@ TEST(ScreenTerminal, ShowsTheScreenInTmux) {
       EXPECT_EQ(sgr_rows[size_t(row)].rfind(prefix, 0), 0u) << "row " << row << " colours";
     }
   }
+}
+
+// Runs only inside the pane that FaultGivesTheTerminalBack opens: the screen
+// is up on the terminal when a fault arrives.
+TEST(ScreenTerminalChild, FaultsWhileTheScreenIsUp) {
+  const char* dir = std::getenv("DUV_TMUX_FAULT_CHILD");
+  if (!dir) GTEST_SKIP() << "run from the tmux case below";
+  platform::platform_reset_for_tests();
+  ASSERT_TRUE(platform::screen_open(platform::screen_terminal_backend()).ok());
+  draw_sample(platform::screen());
+  platform::screen_present();
+  ASSERT_TRUE(platform::signals_install_faults());
+  std::raise(SIGSEGV);
+}
+
+// After the fault the pane shows the normal screen with the fault text, not
+// the program's screen: the alternate screen was left.
+TEST(ScreenTerminal, FaultGivesTheTerminalBack) {
+  if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+  char self[4096];
+  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  ASSERT_GT(n, 0);
+  self[n] = 0;
+  test_support::TempDir dir;
+  std::ofstream(dir.path() / "tmux.conf") << "set -g remain-on-exit on\nset -g alternate-screen on\n";
+  std::string sock = "duvfault" + std::to_string(getpid());
+  std::string child = "env DUV_TMUX_FAULT_CHILD=" + dir.str() + " TERM=xterm-256color LC_ALL=C.UTF-8 " + self +
+                      " --gtest_filter=ScreenTerminalChild.FaultsWhileTheScreenIsUp";
+  std::string start = "LC_ALL=C.UTF-8 tmux -u -L " + sock + " -f " + (dir.path() / "tmux.conf").string() +
+                      " new-session -d -s t -x 100 -y 30 '" + child + "'";
+  ASSERT_EQ(std::system(start.c_str()), 0);
+  fs::path pane = dir.path() / "pane.txt";
+  std::string capture = "LC_ALL=C.UTF-8 tmux -u -L " + sock + " capture-pane -p -t t > " + pane.string();
+  std::string text;
+  for (int i = 0; i < 100 && text.find(platform::kFaultText) == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (std::system(capture.c_str()) == 0) text = read_file(pane);
+  }
+  std::system(("tmux -L " + sock + " kill-server >/dev/null 2>&1").c_str());
+  EXPECT_NE(text.find(platform::kFaultText), std::string::npos) << text;
+  EXPECT_EQ(text.find("screen"), std::string::npos) << "the program's screen is still shown:\n" << text;
 }
 
 }  // namespace

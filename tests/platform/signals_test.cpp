@@ -1,7 +1,13 @@
 // tests/platform/signals_test.cpp: the break flag and the terminal reset bytes.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <csignal>
+#include <cstdlib>
 #include <string>
 
 #include "platform/platform_state.h"
@@ -32,6 +38,59 @@ TEST(Signals, TerminalResetIsKeptWithinItsLimit) {
   EXPECT_EQ(std::string(s.terminal_reset, s.terminal_reset_length), "\x1b[?1049l\x1b[0m");
   platform::signals_set_terminal_reset(std::string(500, 'r'));
   EXPECT_EQ(s.terminal_reset_length, platform::kTerminalResetLimit);
+}
+
+// A fault while the screen holds the terminal in raw mode gives the user the
+// modes from before it back. A child on a pseudo-terminal saves its modes,
+// goes raw and faults; the parent then reads the terminal's modes.
+struct ModesCase {
+  const char* name;
+  bool saved;          // the modes were handed to the fault handler
+  bool echo_after;     // the terminal echoes after the fault
+};
+constexpr ModesCase kModes[] = {
+    {"saved modes are put back", true, true},
+    {"nothing saved: the terminal stays raw", false, false},
+};
+
+TEST(Signals, FaultPutsTheTerminalModesBack) {
+  for (const auto& c : kModes) {
+    SCOPED_TRACE(c.name);
+    int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) GTEST_SKIP() << "no pseudo-terminal";
+    int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+    ASSERT_GE(slave, 0);
+    termios cooked{};
+    ASSERT_EQ(::tcgetattr(slave, &cooked), 0);
+    cooked.c_lflag |= ECHO | ICANON;
+    ASSERT_EQ(::tcsetattr(slave, TCSANOW, &cooked), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::dup2(slave, 0);
+      ::dup2(slave, 1);
+      platform::platform_reset_for_tests();
+      termios modes{};
+      ::tcgetattr(0, &modes);
+      if (c.saved) platform::signals_set_terminal_modes(&modes);
+      termios raw = modes;
+      raw.c_lflag &= tcflag_t(~(ECHO | ICANON));
+      ::tcsetattr(0, TCSANOW, &raw);
+      if (!platform::signals_install_faults()) ::_exit(3);
+      std::raise(SIGSEGV);
+      ::_exit(4);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    termios after{};
+    ASSERT_EQ(::tcgetattr(slave, &after), 0);
+    EXPECT_EQ((after.c_lflag & ECHO) != 0, c.echo_after);
+    EXPECT_EQ((after.c_lflag & ICANON) != 0, c.echo_after);
+    ::close(slave);
+    ::close(master);
+  }
 }
 
 }  // namespace

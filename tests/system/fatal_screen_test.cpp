@@ -1,14 +1,20 @@
 // tests/system/fatal_screen_test.cpp: the fatal screen under RKDEBUGING and
 // with a controlled key source, internal and fatal errors.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "platform/platform_state.h"
+#include "platform/screen.h"
 #include "system/fatal_screen.h"
 #include "system/message_box.h"
 #include "system/system_state.h"
 #include "tests/support/command_line.h"
+#include "tests/support/console_capture.h"
 #include "tests/system/system_fixture.h"
 
 namespace {
@@ -86,6 +92,53 @@ TEST_F(FatalScreen, DrawsBarsAndPromptThenWaitsForX) {
   EXPECT_EQ(g_runs[3].attribute, 0xCE);
   EXPECT_EQ(g_next_key, 3u);  // 'a' and Enter did not end it
   EXPECT_EQ(end_record().exit_code, 1);
+}
+
+// Without a writer of its own the screen goes to the screen driver, so the
+// prompt is on the screen before the key wait begins.
+TEST_F(FatalScreen, DefaultWriterDrawsOnTheScreenDriver) {
+  ScopedEnv e("RKDEBUGING", nullptr);
+  sys::system_state().fatal.ops.write_run = nullptr;
+  g_keys = {'X'};
+  sys::fatal_screen("stop");
+  const platform::CellScreen& s = platform::screen();
+  const std::string prompt = "Type 'X' to Return DOS!!!";
+  const int prompt_col = (80 - int(prompt.size())) / 2;
+  for (size_t i = 0; i < prompt.size(); ++i) {
+    EXPECT_EQ(platform::screen_char_at(s, prompt_col + int(i), 12), uint8_t(prompt[i])) << i;
+    EXPECT_EQ(platform::screen_attr_at(s, prompt_col + int(i), 12), 0xCE) << i;
+  }
+  for (int row : {11, 13}) {
+    EXPECT_EQ(platform::screen_attr_at(s, 17, row), 0x9E) << row;
+    EXPECT_EQ(platform::screen_attr_at(s, 17 + 44, row), 0x9E) << row;
+    EXPECT_NE(platform::screen_attr_at(s, 17 + 45, row), 0x9E) << row;
+    EXPECT_EQ(platform::screen_char_at(s, 17, row), ' ') << row;
+  }
+  EXPECT_EQ(sys::system_state().fatal.runs_written, 4);
+  EXPECT_EQ(end_record().exit_code, 1);
+}
+
+// A terminal on standard input is not enough to wait without end: while no
+// terminal shows the screen the prompt is unseen, so the wait is bounded.
+TEST_F(FatalScreen, HeadlessRunWithATerminalOnInputIsNotHeld) {
+  ScopedEnv e("RKDEBUGING", nullptr);
+  int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) GTEST_SKIP() << "no pseudo-terminal";
+  int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(slave, 0);
+  EXPECT_EXIT(
+      {
+        ::dup2(slave, 0);
+        platform::platform_state().console_quiet = false;
+        test_support::console_to_stderr();
+        sys::system_state().fatal.ops.read_key = nullptr;
+        sys::system_state().fatal.headless_key_wait_ms = 50;
+        sys::fatal_screen("stop");
+        ::_exit(end_record().calls == 1 ? 7 : 8);
+      },
+      ::testing::ExitedWithCode(7), "no key arrived");
+  ::close(slave);
+  ::close(master);
 }
 
 TEST_F(FatalScreen, EndsWhenNoKeyWillCome) {

@@ -50,6 +50,70 @@ TEST_F(MessageTable, OwnMessagesHaveTextClassAndMarkers) {
   }
 }
 
+// Refusals of script statements stop the script: the SORT command (a table
+// that is not there, a missing field, no work space, itself as the target, a
+// keyed table in place) and the form-action statement's form number.
+struct ScriptRefusal {
+  int n;
+  int16_t code;
+};
+constexpr ScriptRefusal kScriptRefusals[] = {
+    {13, 2}, {22, 2}, {256, 20}, {259, 31}, {488, 31}, {504, 31},
+};
+
+TEST_F(MessageTable, ScriptStatementRefusalsAreScriptErrors) {
+  for (const auto& c : kScriptRefusals) {
+    SCOPED_TRACE(c.n);
+    EXPECT_EQ(sys::message_class(c.n), 1);
+    EXPECT_EQ(sys::message_error_code(c.n), c.code);
+  }
+}
+
+// Refusals raised in two forms: the one shown while a compiled program runs
+// statements stops the script, the one shown to a user at the keyboard is a
+// notice.
+struct RefusalPair {
+  int script_form;
+  int interactive_form;
+};
+constexpr RefusalPair kRefusalPairs[] = {
+    {595, 677},  // a key field changed under image rights 1
+    {678, 217},  // a value missing from the lookup table
+};
+
+TEST_F(MessageTable, ScriptFormsOfRefusalsAreScriptErrors) {
+  for (const auto& c : kRefusalPairs) {
+    SCOPED_TRACE(c.script_form);
+    EXPECT_EQ(sys::message_class(c.script_form), 1);
+    EXPECT_NE(sys::message_error_code(c.script_form), 0);
+    EXPECT_EQ(sys::message_class(c.interactive_form), 2);
+    EXPECT_EQ(sys::message_text(c.script_form), sys::message_text(c.interactive_form));
+  }
+}
+
+// A message whose class records it for the script carries a script error
+// code, so the script's error functions can tell it from no error.
+TEST_F(MessageTable, RecordedClassesCarryAnErrorCode) {
+  for (int n = 0; n < sys::message_count(); ++n) {
+    int cls = sys::message_class(n);
+    if (n == sys::kMessageOutOfRange || (cls != 1 && cls != 10 && cls != 11)) continue;
+    EXPECT_NE(sys::message_error_code(n), 0) << n;
+  }
+}
+
+// Texts of the table that other subsystems show themselves, as a prompt on
+// the menu line or a plain notice, rather than dispatch by class.
+constexpr int kShownTexts[] = {55, 56, 226};
+
+TEST_F(MessageTable, TextsShownAsPromptsAreNotices) {
+  for (int n : kShownTexts) {
+    SCOPED_TRACE(n);
+    EXPECT_FALSE(sys::message_text(n).empty());
+    EXPECT_EQ(sys::message_class(n), 2);
+    EXPECT_EQ(count_markers(sys::message_text(n)), 0);
+  }
+}
+
 TEST_F(MessageTable, QuietNoticesAreClassSix) {
   for (int n = 0; n < sys::message_count(); ++n)
     if (sys::message_is_quiet_notice(n)) {

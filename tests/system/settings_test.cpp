@@ -202,6 +202,24 @@ TEST_F(Settings, UnknownSortNameShowsMessage664WithTheProgramFile) {
   EXPECT_EQ(sys::system_state().box.last_box.lines.at(0), "unknown sort order in APP.DLM");
 }
 
+TEST_F(Settings, OverlongKeywordNamesAreToldAsUnknown) {
+  struct Case {
+    const char* keyword;
+    unsigned offset;
+    const char* shown;
+  };
+  for (const Case& c : {Case{"SORT", sys::kParamSortCode, "unknown sort order in "},
+                        Case{"NETTYPE", sys::kParamNetType, "unknown network type"}}) {
+    SCOPED_TRACE(c.keyword);
+    sys::system_state().box.last_box = {};
+    sys::set_param_word(c.offset, 3);
+    sys::settings_text_apply(std::string(c.keyword) + "=" + std::string(101, 'A') + "\n");
+    EXPECT_EQ(sys::param_word(c.offset), 0xFFFFFFFFu);
+    ASSERT_FALSE(sys::system_state().box.last_box.lines.empty());
+    EXPECT_EQ(sys::system_state().box.last_box.lines.at(0), c.shown);
+  }
+}
+
 TEST_F(Settings, UnknownNetworkNameShowsMessage665) {
   sys::settings_text_apply("NETTYPE=6X\n");
   EXPECT_EQ(sys::param_word(sys::kParamNetType), 0xFFFFFFFFu);
@@ -265,6 +283,20 @@ TEST_F(Settings, UnnamedWordsAreNoSettings) {
   test_support::CommandLine cl({"duv", "-", "8"});
   sys::apply_settings();
   EXPECT_EQ(word(4), 0u);
+}
+
+// A settings-file line with no letters before "=" has an empty name, which
+// must not reach an unnamed word either.
+TEST_F(Settings, EmptyNameSetsNoUnnamedWord) {
+  sys::system_state().cnf.items.push_back(sys::CnfSettingsItem{0, 100, {}});
+  int64_t v = 0;
+  EXPECT_EQ(sys::find_system_parameter("", "8", &v), -1);
+  EXPECT_EQ(sys::set_system_parameter_by_name("", "8"), 0);
+  for (const char* text : {"=8\n", "  = 9\n", "2=10\n"}) {
+    SCOPED_TRACE(text);
+    sys::settings_text_apply(text);
+    EXPECT_EQ(word(4), 0u);
+  }
 }
 
 TEST_F(Settings, ApplyRulesAfterTheLayers) {
