@@ -2,10 +2,12 @@
 #pragma once
 #include <cstddef>
 #include <string>
+#include <vector>
 
+#include "platform/locks.h"
+#include "platform/screen.h"
 #include "platform/signals.h"
 #include "platform/speaker.h"
-#include "platform/screen.h"
 
 namespace platform {
 
@@ -19,6 +21,7 @@ struct PlatformState {
   SpeakerState speaker;         // tones asked for and whether they ring (platform/speaker.cpp)
   void (*console_sink)(const char* data, size_t size) = nullptr;  // null: standard output; tests capture it
   ScreenDevice screen;          // the text screen device and its back end (platform/screen*.cpp)
+  std::vector<HeldLock> held_locks;  // byte ranges this process locked; lock_range, unlock_range and dos_close keep it
 };
 
 PlatformState& platform_state();

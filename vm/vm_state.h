@@ -168,6 +168,21 @@ struct ProgramState {
   std::vector<EmbeddedFile> embedded;   // the embedded objects
 };
 
+// Settings the display formats, conversions and operators read; set by the
+// script's settings statements, the views and the query engine.
+struct FormatSettings {
+  uint8_t date_format_setting = 1;     // the date style used when none is given: 1, 5, 9 or 12
+  uint8_t number_format_setting = 0;   // 1: international punctuation for numbers
+  bool format_statement_active = false;  // set by FORMAT while it formats its value
+  bool field_view_active = false;      // a field is edited in field view: currency is not rounded or starred
+  bool query_running = false;          // a query is evaluating: a blank date minus a value is a blank short
+  // Texts of the resource file's text pool (month names); null reads the
+  // loaded resource file.
+  std::string_view (*text_pool)(int n) = nullptr;
+  // The clock of today's date, seconds since the epoch; null reads the system.
+  int64_t (*clock)() = nullptr;
+};
+
 struct ArrayTableOps;  // vm/arrays.h
 struct VmDesktopOps;   // vm/desktop_seam.h
 
@@ -185,6 +200,7 @@ struct VmState {
   ForeachState foreach;        // FOREACH loops and removal records (vm/array_index.cpp)
   DateState dates;             // the date order (vm/dates.cpp)
   ProgramState program;        // the linked program (vm/program_loader.cpp)
+  FormatSettings format;       // display-format and conversion settings (vm/format_word.cpp, vm/convert.cpp)
 };
 
 VmState& vm_state();

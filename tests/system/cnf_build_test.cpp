@@ -219,6 +219,11 @@ const BadSource kBadSources[] = {  // built at start-up: rows hold strings
   {"no message 295",        Edit::Drop, "messages.tsv", "295\t", "",         "no row for message 295"},
   {"no message files",      Edit::RemoveFile, "messages*.tsv", "", "",             "no messages*.tsv file"},
   {"no menus file",         Edit::RemoveFile, "menus.tsv", "", "",                "menus.tsv: cannot be read"},
+  {"collation set order",   Edit::Replace, "collation_tables.txt", "set intl", "set swedfin", "@: expected the set intl"},
+  {"collation set missing", Edit::Drop, "collation_tables.txt", "set intl", "",    "the set before this one does not hold 1536 bytes"},
+  {"collation bad digit",   Edit::Append, "collation_tables.txt", "", "0g",           "@: not a lower-case hexadecimal byte"},
+  {"collation odd digits",  Edit::Append, "collation_tables.txt", "", "000",          "@: odd number of hexadecimal digits"},
+  {"no collation file",     Edit::RemoveFile, "collation_tables.txt", "", "",         "collation_tables.txt: cannot be read"},
 };
 
 TEST_F(CnfBuild, RefusesBadSourceWithFileAndLine) {
