@@ -183,6 +183,19 @@ struct FormatSettings {
   int64_t (*clock)() = nullptr;
 };
 
+struct ExprServiceOps;  // vm/expr_opcodes.h
+
+// The interpreter's registers shared by both halves (vm/expr_half.cpp).
+struct InterpState {
+  uint8_t run_mode = 1;          // 1 statement half, 2 expression half, others interactive
+  int16_t cond_flag = -1;        // -1 none, 0 false, 1 true
+  bool quiet = false;            // evaluating for a report or calculated field: stop after the 3Dh
+  const ExprServiceOps* services = nullptr;  // built-in functions; null: none available
+  // Moves code_ip on to the next statement marker after an abandoned
+  // expression; null leaves it after the 3Dh.
+  void (*skip_to_statement)() = nullptr;
+};
+
 struct ArrayTableOps;  // vm/arrays.h
 struct VmDesktopOps;   // vm/desktop_seam.h
 
@@ -200,6 +213,7 @@ struct VmState {
   ForeachState foreach;        // FOREACH loops and removal records (vm/array_index.cpp)
   DateState dates;             // the date order (vm/dates.cpp)
   ProgramState program;        // the linked program (vm/program_loader.cpp)
+  InterpState interp;          // run mode and condition register (vm/expr_half.cpp)
   FormatSettings format;       // display-format and conversion settings (vm/format_word.cpp, vm/convert.cpp)
 };
 
