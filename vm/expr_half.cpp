@@ -46,8 +46,11 @@ uint32_t code_start() {
 uint32_t code_limit() {
   const CodeHeapState& c = vm_state().code;
   if (c.cur_proc < c.proc_code_blocks.size() && c.proc_code_blocks[c.cur_proc]) {
+    // The heap may round a block up: the code ends where the program says.
+    const std::vector<uint16_t>& sizes = vm_state().program.code_size;
     const uint32_t block = c.proc_code_blocks[c.cur_proc];
-    return block + heap_u16(block + 2);
+    const uint32_t size = c.cur_proc < sizes.size() ? sizes[c.cur_proc] + kCodeBlockHeader : heap_u16(block + 2);
+    return block + size;
   }
   return static_cast<uint32_t>(c.mem.size());
 }

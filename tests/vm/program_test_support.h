@@ -78,3 +78,22 @@ inline void use_program_bytes(std::vector<uint8_t> bytes) {
 }
 
 }  // namespace vm_test
+
+namespace vm_test {
+
+// Loads the procedures as a program and makes main current, with code_ip at
+// its first opcode.
+inline void enter_program(std::vector<TestProc> procs, const std::string& main) {
+  use_program_bytes(write_program(std::move(procs), main));
+  ASSERT_TRUE(vm::program_load("test.dlm", false, kTestStamp, false).ok());
+  ASSERT_EQ(vm::procedure_load(static_cast<uint32_t>(vm::vm_state().program.main)), 0);
+}
+inline void enter_code(const std::vector<uint8_t>& code) { enter_program({{"MAIN", code}}, "MAIN"); }
+
+// code_ip counted from the first byte of the current procedure's code.
+inline uint32_t code_offset() {
+  const vm::CodeHeapState& c = vm::vm_state().code;
+  return c.code_ip - (c.proc_code_blocks[c.cur_proc] + 4);
+}
+
+}  // namespace vm_test
