@@ -53,10 +53,10 @@ vm::ExprServiceOps recording_ops(std::index_sequence<I...>) {
 }
 const vm::ExprServiceOps kRecording = recording_ops(std::make_index_sequence<vm::kBuiltinCount>());
 
-class ExprHalf : public vm_test::VmTest {
+class ExprHalf : public vm_test::ProgramTest {
  protected:
   void SetUp() override {
-    vm_test::VmTest::SetUp();
+    vm_test::ProgramTest::SetUp();
     fresh();
   }
   // A fresh machine with the recording services.
@@ -65,12 +65,6 @@ class ExprHalf : public vm_test::VmTest {
     sys::system_state().messages.stop_request = 0;
     vm::expr_set_service_ops(&kRecording);
     calls().clear();
-  }
-  void TearDown() override {
-    sys::system_state().messages.stop_request = 0;
-    vm::expr_set_service_ops(nullptr);
-    vm::program_set_file_ops(nullptr);
-    vm_test::VmTest::TearDown();
   }
   // Runs code as the main procedure's expression.
   void run(const CodeAsm& a) {
@@ -105,7 +99,7 @@ TEST_F(ExprHalf, EveryBuiltinRowReachesItsServiceWithItsOperands) {
     EXPECT_EQ(calls()[0].op, op);
     const std::vector<uint8_t> operands = builtin_operands(uint8_t(op));
     EXPECT_EQ(calls()[0].operand, operands.empty() ? 0 : operands[0]);
-    EXPECT_EQ(vm::value_depth(), 1);
+    EXPECT_EQ(vm_test::values_pushed(), 1);
     if (op == 0x7A) {
       EXPECT_EQ(vm::vm_state().interp.run_mode, 8) << "GETCHAR leaves run mode 8";
       EXPECT_EQ(vm_test::code_offset(), after_operands);
@@ -140,7 +134,7 @@ TEST_F(ExprHalf, InvalidOpcodesGiveMessage481AndStopAfterTheEnd) {
     a.shrt(1).op(uint8_t(op)).shrt(2).op(0x3D);
     run(a);
     EXPECT_EQ(vm_test::log().numbers, std::vector<int>{481});
-    EXPECT_EQ(vm::value_depth(), 1) << "nothing after the bad opcode ran";
+    EXPECT_EQ(vm_test::values_pushed(), 1) << "nothing after the bad opcode ran";
     EXPECT_EQ(vm_test::code_offset(), a.size());
     EXPECT_EQ(vm::vm_state().interp.run_mode, 1);
   }
@@ -150,20 +144,19 @@ TEST_F(ExprHalf, LiteralsPushTheirValues) {
   CodeAsm a;
   a.text("abc").text(std::string(255, 'x')).shrt(-5).number(2.5).date(730000).op(0x06).op(0x07).op(0x3D);
   run(a);
-  ASSERT_EQ(vm::value_depth(), 7);
+  ASSERT_EQ(vm_test::values_pushed(), 7);
   EXPECT_EQ(a.bytes()[6], 0x02) << "255 characters take the long form";
-  const auto& cells = vm::vm_state().stack.cells;
-  EXPECT_STREQ(vm::cell_text(cells[0], nullptr), "abc");
-  EXPECT_EQ(cells[1].type, vm::kTypeLongString) << "as long as the string work size";
-  EXPECT_EQ(vm::cell_get<uint32_t>(cells[1], 4), 256u);
-  EXPECT_EQ(cells[2].type, vm::kTypeShort);
-  EXPECT_EQ(vm::cell_get<int16_t>(cells[2]), -5);
-  EXPECT_EQ(vm::cell_get<double>(cells[3]), 2.5);
-  EXPECT_EQ(cells[4].type, vm::kTypeDate);
-  EXPECT_EQ(vm::cell_get<int32_t>(cells[4]), 730000);
-  EXPECT_EQ(cells[5].type, vm::kTypeLogical);
-  EXPECT_EQ(vm::cell_get<int16_t>(cells[5]), 1);
-  EXPECT_EQ(vm::cell_get<int16_t>(cells[6]), 0);
+  EXPECT_STREQ(vm::cell_text(vm_test::pushed(0), nullptr), "abc");
+  EXPECT_EQ(vm_test::pushed(1).type, vm::kTypeLongString) << "as long as the string work size";
+  EXPECT_EQ(vm::cell_get<uint32_t>(vm_test::pushed(1), 4), 256u);
+  EXPECT_EQ(vm_test::pushed(2).type, vm::kTypeShort);
+  EXPECT_EQ(vm::cell_get<int16_t>(vm_test::pushed(2)), -5);
+  EXPECT_EQ(vm::cell_get<double>(vm_test::pushed(3)), 2.5);
+  EXPECT_EQ(vm_test::pushed(4).type, vm::kTypeDate);
+  EXPECT_EQ(vm::cell_get<int32_t>(vm_test::pushed(4)), 730000);
+  EXPECT_EQ(vm_test::pushed(5).type, vm::kTypeLogical);
+  EXPECT_EQ(vm::cell_get<int16_t>(vm_test::pushed(5)), 1);
+  EXPECT_EQ(vm::cell_get<int16_t>(vm_test::pushed(6)), 0);
 }
 
 TEST_F(ExprHalf, OperatorsTakeTheirOperandsInOrder) {
@@ -178,7 +171,7 @@ TEST_F(ExprHalf, OperatorsTakeTheirOperandsInOrder) {
     CodeAsm a;
     a.number(7).number(2).op(c.op).op(0x3D);
     run(a);
-    ASSERT_EQ(vm::value_depth(), 1);
+    ASSERT_EQ(vm_test::values_pushed(), 1);
     EXPECT_DOUBLE_EQ(vm::cell_to_double(top()), c.expect);
   }
   const struct {
@@ -191,7 +184,7 @@ TEST_F(ExprHalf, OperatorsTakeTheirOperandsInOrder) {
     CodeAsm a;
     a.shrt(7).shrt(2).op(c.op).op(0x3D);
     run(a);
-    ASSERT_EQ(vm::value_depth(), 1);
+    ASSERT_EQ(vm_test::values_pushed(), 1);
     EXPECT_EQ(top().type, vm::kTypeLogical);
     EXPECT_EQ(vm::cell_get<int16_t>(top()), c.expect);
   }
@@ -216,7 +209,7 @@ TEST_F(ExprHalf, AndOrChainsStopAtTheDecidingOperand) {
     CodeAsm a;
     a.op(c.left).jump(c.op, "end").op(0x47).label("end").op(0x3D);
     run(a);
-    ASSERT_EQ(vm::value_depth(), 1);
+    ASSERT_EQ(vm_test::values_pushed(), 1);
     EXPECT_EQ(top().type, c.right_runs ? vm::kTypeShort : vm::kTypeLogical);
     EXPECT_EQ(vm::cell_get<int16_t>(top()), c.expect);
     EXPECT_EQ(calls().size(), c.right_runs ? 1u : 0u);
@@ -231,7 +224,7 @@ TEST_F(ExprHalf, ConditionJumpSelectsOneOfTwoValues) {
     CodeAsm a;
     a.op(cond ? 0x06 : 0x07).jump(0x84, "else").shrt(1).jump(0x3B, "end").label("else").shrt(2).label("end").op(0x3D);
     run(a);
-    ASSERT_EQ(vm::value_depth(), 1);
+    ASSERT_EQ(vm_test::values_pushed(), 1);
     EXPECT_EQ(vm::cell_get<int16_t>(top()), cond ? 1 : 2);
   }
 }
@@ -240,7 +233,7 @@ TEST_F(ExprHalf, EndOfExpressionFirstLeavesTheStackAlone) {
   CodeAsm a;
   a.op(0x3D).shrt(9).op(0x3D);
   run(a);
-  EXPECT_EQ(vm::value_depth(), 0);
+  EXPECT_EQ(vm_test::values_pushed(), 0);
   EXPECT_EQ(vm_test::code_offset(), 1u);
   EXPECT_EQ(vm::vm_state().interp.run_mode, 1);
 }
@@ -267,7 +260,7 @@ TEST_F(ExprHalf, StopRequestEndsTheExpressionBeforeTheNextOpcode) {
     a.op(0x47).op(0x48).op(0x16).op(0x3D).shrt(5);
     run(a);
     EXPECT_TRUE(calls().empty()) << "0x48 never ran";
-    EXPECT_EQ(vm::value_depth(), 1);
+    EXPECT_EQ(vm_test::values_pushed(), 1);
     EXPECT_EQ(vm_test::code_offset(), 4u);
     EXPECT_EQ(g_skips, quiet ? 0 : 1) << "on to the statement marker unless quiet";
     EXPECT_EQ(vm::vm_state().interp.run_mode, 1);
@@ -297,7 +290,7 @@ TEST_F(ExprHalf, OwnBuiltinsAnswerWithoutAService) {
     a.op(c.op).op(0x3D);
     run(a);
     EXPECT_TRUE(calls().empty());
-    EXPECT_EQ(vm::value_depth(), c.depth);
+    EXPECT_EQ(vm_test::values_pushed(), c.depth);
     EXPECT_EQ(vm_test::log().last(), c.message);
     if (c.depth == 0) continue;
     if (c.top_logical < 0) {
@@ -316,7 +309,7 @@ TEST_F(ExprHalf, MissingServiceIsError15AndNothingIsPushed) {
   a.number(4).op(0x40).op(0x3D);
   run(a);
   EXPECT_EQ(vm_test::log().numbers, std::vector<int>{15});
-  EXPECT_EQ(vm::value_depth(), 1);
+  EXPECT_EQ(vm_test::values_pushed(), 1);
 }
 
 TEST_F(ExprHalf, UnaryMinusNegatesNumbersAndKeepsBlanks) {
@@ -326,12 +319,11 @@ TEST_F(ExprHalf, UnaryMinusNegatesNumbersAndKeepsBlanks) {
   ops.builtin[0x4B - vm::kFirstBuiltin] = [](int) { return vm::push_blank_number() < 0 ? 1 : 0; };
   vm::expr_set_service_ops(&ops);
   run(a);
-  ASSERT_EQ(vm::value_depth(), 4);
-  const auto& cells = vm::vm_state().stack.cells;
-  EXPECT_EQ(vm::cell_get<int16_t>(cells[0]), -5);
-  EXPECT_EQ(vm::cell_get<double>(cells[1]), -2.5);
-  EXPECT_EQ(vm::cell_get<int16_t>(cells[2]), 32767);
-  EXPECT_TRUE(vm::cell_is_blank(cells[3]));
+  ASSERT_EQ(vm_test::values_pushed(), 4);
+  EXPECT_EQ(vm::cell_get<int16_t>(vm_test::pushed(0)), -5);
+  EXPECT_EQ(vm::cell_get<double>(vm_test::pushed(1)), -2.5);
+  EXPECT_EQ(vm::cell_get<int16_t>(vm_test::pushed(2)), 32767);
+  EXPECT_TRUE(vm::cell_is_blank(vm_test::pushed(3)));
   fresh();
   CodeAsm t;
   t.text("a").op(0x23).op(0x3D);
@@ -371,7 +363,7 @@ TEST_F(ExprHalf, UserFunctionCallPushesAFunctionFrameAndEntersTheProcedure) {
   vm_test::enter_program({{"MAIN", main.bytes()}, {"F", callee.bytes()}}, "MAIN");
   ASSERT_EQ(vm::vm_state().code.cur_proc, 1);
   vm::run_expression_code();
-  ASSERT_EQ(vm::value_depth(), 2);
+  ASSERT_EQ(vm_test::values_pushed(), 2);
   const int frame = vm::vm_state().stack.frame_top;
   ASSERT_GE(frame, 0);
   EXPECT_EQ(vm::frame_kind(frame), vm::kFrameFunction);
