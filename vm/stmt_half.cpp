@@ -423,10 +423,17 @@ int apply_exit(StmtExit kind, int answer) {
 
 bool operands_fit(uint32_t at, uint32_t n) { return uint64_t(at) + 1 + n <= code_limit(); }
 
+// Nothing more of this code can run: the script stops and the desktop takes
+// over (run mode 0), or the input loop would meet the same end again.
+void abandon_code() {
+  code_ip() = code_limit();
+  set_run_mode(0);
+}
+
 // Damaged code: message 480 and nothing more of this code runs.
 int bad_code() {
   vm_message(kMsgBadStatementOpcode);
-  code_ip() = code_limit();
+  abandon_code();
   return 0;
 }
 
@@ -450,7 +457,7 @@ int call_service(StmtService f, const StmtRow& row, uint8_t op, uint32_t from, u
 int run_s_none(uint32_t) {
   vm_message(kMsgBadStatementOpcode);
   if (ip_state().skip_to_statement) ip_state().skip_to_statement();
-  else code_ip() = code_limit();
+  else abandon_code();
   return 0;
 }
 
