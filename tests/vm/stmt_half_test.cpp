@@ -4,6 +4,7 @@
 // hand-over to the expression half, and a call and return.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -328,6 +329,32 @@ TEST_F(StmtHalf, CallEntersTheProcedureAndReturnComesBack) {
   EXPECT_EQ(vm::vm_state().interp.run_mode, 1);
   vm::run_statement_code();
   EXPECT_EQ(calls().size(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+// A procedure that calls itself until the value stack holds no more frames:
+// the call that does not fit raises 475 and the statement goes on, so every
+// level returns in turn and the run ends at the base frame.
+TEST_F(StmtHalf, RecursionStopsAtTheStackLimitAndUnwinds) {
+  vm::VmConfig config;
+  config.stack_cells = 40;
+  vm_test::fresh_machine(config);
+  sys::system_state().messages.stop_request = 0;
+  vm::stmt_set_service_ops(&kRecording);
+  calls().clear();
+  CodeAsm self;
+  self.op(0x3E).op(0x1F).byte(0).u16(0).op(0xFB);
+  vm_test::enter_program({{"SELF", self.bytes()}}, "SELF");
+  int rounds = 0;
+  int answer = 0;
+  while ((answer = vm::run_statement_code()) == 0 && rounds < 1000) ++rounds;
+  EXPECT_EQ(answer, 1) << "the return from the outermost level ends the run";
+  EXPECT_EQ(calls().size(), 40u) << "the main level and one called level per cell above the base frame";
+  EXPECT_EQ(std::count(vm_test::log().numbers.begin(), vm_test::log().numbers.end(), 475), 1);
+  EXPECT_EQ(rounds, 39) << "each return hands back to the input loop once";
 }
 
 }  // namespace
