@@ -61,6 +61,7 @@ int run_s_jump_if(uint32_t at);
 int run_s_invert(uint32_t at);
 int run_s_jump_unless(uint32_t at);
 int run_s_slot(uint32_t at);
+int run_s_assign(uint32_t at);
 int run_s_library(uint32_t at);
 int run_s_call(uint32_t at);
 int run_s_external_udf(uint32_t at);
@@ -145,7 +146,7 @@ constexpr StmtRow kStmtRows[] = {
     {0x37, 0, StmtExit::G, run_s_service},  // value_drop
     {0x38, 1, StmtExit::G, run_s_service},  // debug_statement
     {0x39, 0, StmtExit::G, run_s_none},  // no handler
-    {0x3A, 1, StmtExit::G, run_s_service},  // assign_value
+    {0x3A, 1, StmtExit::G, run_s_assign},  // assign_value
     {0x3B, 0, StmtExit::G, run_s_none},  // no handler
     {0x3C, 1, StmtExit::G, run_s_service},  // print_newline_values_statement
     {0x3D, 1, StmtExit::G, run_s_service},  // print_values_statement
@@ -571,6 +572,13 @@ int run_s_slot(uint32_t at) {
   // A counted value's slot points at its text, past the count byte.
   s.slot_values[slot] = at + 2 + ((type == kTypeText || type == kTypeVarRef) ? 1 : 0);
   code_ip() = at + 1 + static_cast<uint32_t>(len);
+  return kGoOn;
+}
+
+int run_s_assign(uint32_t at) {
+  if (!operands_fit(at, 1)) return bad_code();
+  code_ip() = at + 2;
+  (void)assign_value(*heap_ptr(at + 1));
   return kGoOn;
 }
 
