@@ -16,6 +16,7 @@
 #include "vm/operands.h"
 #include "vm/operators.h"
 #include "vm/program_loader.h"
+#include "vm/stmt_opcodes.h"
 #include "vm/string_heap.h"
 #include "vm/swap_file.h"
 #include "vm/text_handle.h"
@@ -184,7 +185,10 @@ void expr_stop_path() {
   size_t at = code_ip() - code_start();
   if (skip_statement_code(code, &at).ok()) {
     code_ip() = code_start() + static_cast<uint32_t>(at);
-    if (!ip_state().quiet && ip_state().skip_to_statement) ip_state().skip_to_statement();
+    if (!ip_state().quiet) {
+      if (ip_state().skip_to_statement) ip_state().skip_to_statement();
+      else (void)code_skip_to_statement();
+    }
   } else {
     code_ip() = code_limit();  // no end of expression: nothing of this code can run
   }
