@@ -155,6 +155,8 @@ Status check_path_fits(std::string_view path, size_t limit) {
   return {};
 }
 
+bool path_has_drive(std::string_view name) { return name.size() >= 2 && name[1] == ':' && drive_index(name[0]) >= 0; }
+
 std::string_view path_file_part(std::string_view path) {
   size_t cut = path.find_last_of("/\\");
   size_t start = (cut == std::string_view::npos) ? 0 : cut + 1;

@@ -34,6 +34,9 @@ std::string full_path(std::string_view dos_name);
 // Refuses a path longer than a record can hold: never cut silently.
 Status check_path_fits(std::string_view path, size_t limit);
 
+// True when the name begins with a drive letter and a colon ("C:...").
+bool path_has_drive(std::string_view name);
+
 // The file-name part of a path (after the last "\", "/" or drive colon).
 std::string_view path_file_part(std::string_view path);
 // The file-name part without its extension; the dot is searched in the

@@ -1,7 +1,10 @@
 // platform/platform_state.h: the platform layer's one state record.
 #pragma once
+#include <cstddef>
 #include <string>
 
+#include "platform/signals.h"
+#include "platform/speaker.h"
 #include "platform/screen.h"
 
 namespace platform {
@@ -12,6 +15,9 @@ struct PlatformState {
   int argc = 0;                 // the saved command line; set once by save_arguments
   char** argv = nullptr;
   bool console_quiet = false;   // tests silence console output through this
+  SignalState signals;          // break flag and terminal reset for the signal handlers (platform/signals.cpp)
+  SpeakerState speaker;         // tones asked for and whether they ring (platform/speaker.cpp)
+  void (*console_sink)(const char* data, size_t size) = nullptr;  // null: standard output; tests capture it
   ScreenDevice screen;          // the text screen device and its back end (platform/screen*.cpp)
 };
 

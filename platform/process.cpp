@@ -28,9 +28,12 @@ const char* saved_arg(int i) {
 const char* env_value(std::string_view name) { return std::getenv(std::string(name).c_str()); }
 
 std::string env_list_item(std::string_view list, size_t index, bool* more) {
+  // A list that holds ";" is a DOS-style list, whose items may hold drive
+  // colons; otherwise ":" separates as on Linux.
+  const char sep = list.find(';') != std::string_view::npos ? ';' : ':';
   size_t start = 0;
   for (size_t n = 0;; ++n) {
-    size_t end = list.find_first_of(":;", start);
+    size_t end = list.find(sep, start);
     if (end == std::string_view::npos) end = list.size();
     if (n == index) {
       *more = end < list.size();
@@ -42,9 +45,21 @@ std::string env_list_item(std::string_view list, size_t index, bool* more) {
 }
 
 void console_write(std::string_view text) {
-  if (platform_state().console_quiet) return;
+  const PlatformState& st = platform_state();
+  if (st.console_quiet) return;
+  if (st.console_sink) { st.console_sink(text.data(), text.size()); return; }
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fflush(stdout);
+}
+
+bool console_is_terminal() { return ::isatty(STDOUT_FILENO) == 1; }
+
+void console_clear() {
+  // Blanks of the normal attribute, cursor at the top left. Written by us
+  // rather than by running a command: nothing outside decides what runs. A
+  // console that is not a terminal (a pipe, a file) gets nothing.
+  if (!console_is_terminal() && !platform_state().console_sink) return;
+  console_write("\x1b[0m\x1b[2J\x1b[H");
 }
 
 void console_line(std::string_view text) {

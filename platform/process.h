@@ -17,14 +17,18 @@ const char* saved_arg(int i);  // nullptr past the end
 // An environment variable, or nullptr when it is not set. Names are taken as
 // given: the system's own names are upper case.
 const char* env_value(std::string_view name);
-// The directories of a list variable such as PATH (":" separates; ";" too,
-// so DOS-style lists work).
+// Item index of a list variable such as PATH: ":" separates, or ";" when the
+// list holds one (a DOS-style list, whose items may hold drive colons).
 std::string env_list_item(std::string_view list, size_t index, bool* more);
 
 // Console output of start-up texts, before the screen is ours: a line on
 // standard output, flushed at once.
 void console_line(std::string_view text);
 void console_write(std::string_view text);
+// True when standard output is a terminal.
+bool console_is_terminal();
+// Clears a terminal console (normal attribute, cursor top left).
+void console_clear();
 
 // Raises the soft limit on open files to at least want (and the hard limit
 // allows). Answers the limit in force afterwards.

@@ -8,6 +8,8 @@ SystemState& system_state() {
   return state;
 }
 
+ViewHooks& view_hooks() { return system_state().views; }
+
 void system_reset_for_tests() { system_state() = SystemState{}; }
 
 }  // namespace sys

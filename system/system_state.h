@@ -3,7 +3,14 @@
 // reset the whole record between cases.
 #pragma once
 #include "system/cnf.h"
+#include "system/fatal_screen.h"
+#include "system/handlers.h"
+#include "system/memory.h"
+#include "system/message_box.h"
+#include "system/messages.h"
+#include "system/settings.h"
 #include "system/startup_state.h"
+#include "system/view_hooks.h"
 #include "system/window_draw_state.h"
 #include "system/window_state.h"
 
@@ -12,6 +19,13 @@ namespace sys {
 struct SystemState {
   CnfTables cnf;         // the resource file and its tables (system/cnf_*.cpp)
   StartupState startup;  // program name, phases, directory records (system/startup*.cpp)
+  ViewHooks views;       // the views' answers about image windows; filled at start-up (system/view_hooks.h)
+  SettingsState settings;    // SYSTEM/PRIVATE/USERNAME as gathered, the settings file read (system/settings*.cpp)
+  MemoryState memory;        // the probe, the allocation counts, the cache sizes (system/memory.cpp)
+  MessageState messages;     // dispatcher switches, the script error record, the pending text (system/messages.cpp)
+  MessageBoxState box;       // the open box and its drawing path (system/message_box.cpp)
+  FatalScreenState fatal;    // the fatal screen's nesting counter and its drawing path (system/fatal_screen.cpp)
+  HandlerState handlers;     // which handlers are in, developer mode, event recording (system/handlers.cpp)
   WindowState windows;   // screen driver, window table, z-order, composition (system/window*, screen*, video*)
   WindowDrawState draw;  // write contexts, cursor, canvas state (system/window_write*, cursor, canvas, geometry)
 };

@@ -30,6 +30,18 @@ TEST(Paths, SplitsFileNamePartOnly) {
   }
 }
 
+TEST(Paths, DriveLetterPrefix) {
+  struct Case { const char* in; bool want; };
+  constexpr Case kCases[] = {
+    {"C:\\X", true}, {"d:", true}, {"Z:x", true}, {"C", false}, {"", false},
+    {"1:/x", false}, {"/C:", false}, {"CC:", false}, {"@:", false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(platform::path_has_drive(c.in), c.want);
+  }
+}
+
 TEST(Paths, DriveLettersMapThroughTheirRoots) {
   platform::platform_reset_for_tests();
   EXPECT_EQ(platform::native_path("C:\\DATA\\X.DB"), "/DATA/X.DB");

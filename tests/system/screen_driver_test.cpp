@@ -9,6 +9,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include "system/cnf.h"
+#include "system/system_state.h"
 #include "system/video_directory.h"
 #include "system/window_kinds.h"
 #include "tests/system/window_fixture.h"
@@ -352,3 +354,21 @@ TEST(VideoBackend, RestoreClearsAndCloses) {
 }
 
 }  // namespace
+
+// The resource file the build makes must carry a driver directory that the
+// shape check accepts for every driver the adapters can choose, or the
+// program could not start on any display.
+TEST(ScreenDriverDirectory, BuiltResourceFileServesEveryDriverNumber) {
+  sys::system_reset_for_tests();
+  ASSERT_TRUE(sys::cnf_open(DUV_CNF_PATH).ok());
+  uint32_t offset = 0, size = 0;
+  ASSERT_TRUE(sys::cnf_entry_location(5, &offset, &size));
+  std::vector<uint8_t> entry(size);
+  ASSERT_EQ(pread(sys::system_state().cnf.fd, entry.data(), size, off_t(offset)), ssize_t(size));
+  for (int adapter : {1, 2, 3, 4, 5, 6, 7})
+    for (int n = 0; n < sys::kDriverRecordCount; ++n) {
+      SCOPED_TRACE(testing::Message() << "adapter " << adapter << " driver " << n);
+      EXPECT_TRUE(sys::video_check_driver_directory(entry.data(), size, adapter, n).ok());
+    }
+  sys::cnf_close();
+}

@@ -275,11 +275,19 @@ TEST(WindowBuild, MessageBoxHoldsItsText) {
   EXPECT_EQ(platform::screen_attr_at(scr(), 10, 10), ws().message_colour);
 }
 
+// A framed script window's attribute record.
+sys::WindowAttributes script_attrs(int canvas_w, int canvas_h, int w, int h, int col, int row) {
+  sys::WindowAttributes a;
+  a.hasframe = 1, a.canvas = 1, a.echo = 1, a.style = 0x1F;
+  a.canvaswidth = int16_t(canvas_w), a.canvasheight = int16_t(canvas_h), a.width = int16_t(w), a.height = int16_t(h);
+  a.origincol = int16_t(col), a.originrow = int16_t(row);
+  return a;
+}
+
 TEST(ScriptWindowFromAttributes, ShrunkToItsCanvas) {
   start_kernel(10);
-  sys::WindowAttributes a;
-  a.hasframe = 1, a.hasshadow = 1, a.canvas = 1, a.echo = 1, a.style = 0x1F;
-  a.canvaswidth = 20, a.canvasheight = 5, a.width = 40, a.height = 15, a.origincol = 4, a.originrow = 3;
+  sys::WindowAttributes a = script_attrs(20, 5, 40, 15, 4, 3);
+  a.hasshadow = 1;
   int16_t w = sys::create_script_window(a, sys::kGivenWidth | sys::kGivenHeight);
   ASSERT_GE(w, 0);
   EXPECT_EQ(desc(w).a.width, 22);
@@ -293,9 +301,7 @@ TEST(ScriptWindowFromAttributes, ShrunkToItsCanvas) {
 
 TEST(ScriptWindowFromAttributes, LargerCanvasGivesScrollBars) {
   start_kernel(10);
-  sys::WindowAttributes a;
-  a.hasframe = 1, a.canvas = 1, a.echo = 1, a.style = 0x1F;
-  a.canvaswidth = 100, a.canvasheight = 40, a.width = 30, a.height = 10, a.origincol = 0, a.originrow = 1;
+  sys::WindowAttributes a = script_attrs(100, 40, 30, 10, 0, 1);
   int16_t w = sys::create_script_window(a, sys::kGivenWidth | sys::kGivenHeight);
   ASSERT_GE(w, 0);
   EXPECT_EQ(desc(w).a.width, 30);
@@ -309,9 +315,7 @@ TEST(ScriptWindowFromAttributes, LargerCanvasGivesScrollBars) {
 
 TEST(ScriptWindowFromAttributes, CanvasPastTheBufferLimitIsRefused) {
   start_kernel(10);
-  sys::WindowAttributes a;
-  a.hasframe = 1, a.canvas = 1, a.echo = 1, a.style = 0x1F;
-  a.canvaswidth = 254, a.canvasheight = 20, a.width = 30, a.height = 10, a.origincol = 0, a.originrow = 1;
+  sys::WindowAttributes a = script_attrs(254, 20, 30, 10, 0, 1);
   int16_t w = sys::create_script_window(a, sys::kGivenWidth | sys::kGivenHeight);
   EXPECT_EQ(w, -1) << "254 + 2 frame cells do not fit a byte";
   EXPECT_EQ(ws().slots[9].slot_id, -1);

@@ -1,0 +1,51 @@
+// compiler/compile.h: the compiler's entry points that the rest of the system
+// calls (EXECUTE compiles text in memory, PLAY compiles a script file), and
+// the compiler's one way of unwinding: report_error records a diagnostic in
+// the compile state and throws CompileAbort, which only these entry points
+// catch. Nothing outside compiler/ sees an exception.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/status.h"
+
+namespace compiler {
+
+// Thrown by report_error, caught by the entry points below; carries nothing
+// because the state owns the diagnostics.
+struct CompileAbort {};
+
+struct Diagnostic {
+  std::string source;  // the source name ("" for text compiled in memory)
+  int line = 0;        // 1-based; 0 when the error has no place
+  std::string text;
+};
+
+// One compilation's state; part of CompilerState.
+struct CompileState {
+  std::string source_name;               // set by the entry point
+  int line = 0;                          // the lexer's line count
+  std::vector<Diagnostic> diagnostics;   // what report_error recorded, oldest first
+};
+
+[[noreturn]] void report_error(CompileState& cs, int line, const char* msg);
+
+// The code buffer sizes the callers use.
+constexpr size_t kExecuteCodeRoom = 1000;
+
+// Compile ZIR source held in memory into code (at most code.size() bytes);
+// the code length comes back in *length (0 after an error).
+platform::Status compile_string(std::string_view source, std::span<uint8_t> code, size_t* length);
+// Compile the script file of the given name. A file that cannot be opened is
+// message 221 with the name.
+platform::Status compile_script_file(std::string_view name, std::span<uint8_t> code, size_t* length);
+
+// Copies text into buffer upper-casing a to z; no NUL is added. A text longer
+// than the buffer is refused and nothing is copied.
+platform::Status copy_upper_case(std::string_view text, std::span<char> buffer);
+
+}  // namespace compiler

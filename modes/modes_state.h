@@ -1,0 +1,21 @@
+// modes/modes_state.h: the desktop modes' one state record. For now it holds
+// only what shutdown needs of this subsystem: the way to close the tables.
+#pragma once
+
+namespace modes {
+
+// How the open tables are closed at shutdown; the table engine fills it in.
+// A null entry has nothing to do (no table can be open).
+struct TableCloseOps {
+  int (*close_all_tables)();        // 0 when every open table closed
+  void (*remove_temp_memo_files)(); // the temporary memo files of those tables
+};
+
+struct ModesState {
+  TableCloseOps close_ops{};  // set at start-up by app/main.cpp; tests put failing fakes in
+};
+
+ModesState& modes_state();
+void modes_reset_for_tests();
+
+}  // namespace modes

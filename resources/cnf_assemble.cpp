@@ -1,0 +1,250 @@
+// resources/cnf_assemble.cpp: turning the read source into the bytes of the
+// resource file. Layout: system/cnf_format.h (container) and the tables atop
+// the loaders in system/cnf_reader.cpp and system/cnf_tables.cpp (entries).
+#include <algorithm>
+#include <cstring>
+
+#include "resources/cnf_source.h"
+#include "system/cnf_format.h"
+#include "system/video_directory.h"
+
+namespace resources {
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// Our file has the 25 common slots and one bank of the seven banked entries.
+constexpr uint16_t kCommonSlots = 25;
+constexpr uint16_t kBankSlots = 7;
+constexpr uint16_t kBanks = 1;
+constexpr size_t kConfigSize = 1326;
+
+// Texts by number, with "" where a number has no row.
+std::vector<std::string> dense(const std::map<int, std::string>& texts, size_t at_least = 0) {
+  size_t count = texts.empty() ? 0 : size_t(texts.rbegin()->first) + 1;
+  std::vector<std::string> out(std::max(count, at_least));
+  for (const auto& [n, t] : texts) out[size_t(n)] = t;
+  return out;
+}
+
+Bytes parameters_entry(const CnfSource& src) {
+  Bytes e;
+  sys::cnf_put_u16(&e, uint16_t(sys::kCnfParameterBytes));
+  for (const ParamRow& p : src.params) sys::cnf_put_u32(&e, p.value);
+  sys::cnf_put_u16(&e, uint16_t(src.params.size()));
+  for (const ParamRow& p : src.params) {
+    sys::cnf_put_u32(&e, p.minimum);
+    sys::cnf_put_u32(&e, p.maximum);
+    char name[sys::kCnfItemNameSize] = {};
+    std::memcpy(name, p.name.data(), std::min(p.name.size(), sizeof name));
+    e.insert(e.end(), name, name + sizeof name);
+  }
+  return e;
+}
+
+// Until the compiler brings its tables these are the least that pass the
+// reader's checks: no records, one first character with no record.
+Bytes functions_entry() {
+  Bytes e;
+  sys::cnf_put_u8(&e, 0);        // records
+  sys::cnf_put_u16(&e, 0);       // name pool
+  e.insert(e.end(), {0, 0, 0});  // the three single bytes
+  sys::cnf_put_u8(&e, 0);        // counted bytes
+  e.insert(e.end(), {'A', 'A', 255});
+  return e;
+}
+
+Bytes keywords_entry() {
+  Bytes e;
+  sys::cnf_put_u16(&e, 0);       // records
+  sys::cnf_put_u16(&e, 0);       // name pool
+  sys::cnf_put_u16(&e, 'A');
+  sys::cnf_put_u16(&e, 'A');
+  sys::cnf_put_u16(&e, 0xFFFF);  // first-letter index of 'A'
+  sys::cnf_put_u8(&e, 0);        // reserved words
+  sys::cnf_put_u16(&e, 0);       // reserved-word pool
+  sys::cnf_put_u16(&e, 0);       // argument descriptors
+  return e;
+}
+
+// Four plain sets until the storage layer's orders bring their own: every
+// character stands for itself and weighs its code; only A-Z and a-z change
+// case. Per set: 256 u16 expansions, 256 weights, upper, lower, unused.
+Bytes collation_entry() {
+  Bytes set;
+  for (int c = 0; c < 256; ++c) sys::cnf_put_u16(&set, uint16_t(c));
+  for (int c = 0; c < 256; ++c) set.push_back(uint8_t(c));
+  for (int c = 0; c < 256; ++c) set.push_back(c >= 'a' && c <= 'z' ? uint8_t(c - 32) : 0);
+  for (int c = 0; c < 256; ++c) set.push_back(c >= 'A' && c <= 'Z' ? uint8_t(c + 32) : 0);
+  set.resize(sys::kCnfCollationSetSize, 0);
+  Bytes e;
+  for (int i = 0; i < sys::kCnfCollationSets; ++i) e.insert(e.end(), set.begin(), set.end());
+  return e;
+}
+
+// A screen-driver directory whose drivers are data only. This system writes
+// to the screen itself and never runs code from the file, but the directory
+// keeps its shape: every driver record names one shared information block
+// (mode parameters, 80 columns, 25 rows), and each adapter's block size holds it.
+Bytes drivers_entry() {
+  constexpr unsigned kInfoBlock = 28;
+  Bytes e(sys::kCnfDriverCodeOffset + kInfoBlock, 0);
+  for (int i = 0; i < 5; ++i) sys::cnf_set_u16(&e, 4 + 2 * size_t(i), kInfoBlock);
+  for (int n = 0; n < sys::kDriverRecordCount; ++n) {
+    size_t rec = sys::kDriverRecordBase + 6 * size_t(n);
+    sys::cnf_set_u16(&e, rec + 4, kInfoBlock);  // offset 0 from the code base, then the length
+  }
+  uint8_t* info = e.data() + sys::kCnfDriverCodeOffset;
+  info[0] = 3;
+  info[2] = 80;
+  info[4] = 25;
+  return e;
+}
+
+Bytes config_entry(const CnfSource& src) {
+  Bytes e(kConfigSize, 0);
+  for (const ConfigField& f : src.config) std::memcpy(e.data() + f.offset, f.bytes.data(), f.bytes.size());
+  return e;
+}
+
+// A pool of NUL-ended texts behind u16 offsets (entry 26).
+bool choices_entry(const CnfSource& src, Bytes* e) {
+  std::vector<std::string> texts = dense(src.choices);
+  Bytes pool{0};  // offset 0: the empty text of numbers without a row
+  Bytes offsets;
+  for (const std::string& t : texts) {
+    size_t at = 0;
+    if (!t.empty()) {
+      at = pool.size();
+      pool.insert(pool.end(), t.begin(), t.end());
+      pool.push_back(0);
+    }
+    if (at > 0xFFFF) return false;
+    sys::cnf_put_u16(&offsets, uint16_t(at));
+  }
+  if (pool.size() > 0xFFFF) return false;
+  sys::cnf_put_u16(e, uint16_t(texts.size()));
+  e->insert(e->end(), offsets.begin(), offsets.end());
+  sys::cnf_put_u16(e, uint16_t(pool.size()));
+  e->insert(e->end(), pool.begin(), pool.end());
+  return true;
+}
+
+// A menu: its number, its items NUL-ended, a NUL, then its trailing text
+// NUL-ended (none: the menu ends in two NULs).
+Bytes menu_bytes(const MenuRow& m) {
+  Bytes b;
+  sys::cnf_put_u16(&b, uint16_t(m.number));
+  for (const std::string& item : m.items) {
+    b.insert(b.end(), item.begin(), item.end());
+    b.push_back(0);
+  }
+  b.push_back(0);
+  if (!m.trailing.empty()) {
+    b.insert(b.end(), m.trailing.begin(), m.trailing.end());
+    b.push_back(0);
+  }
+  return b;
+}
+
+bool menus_entry(const CnfSource& src, Bytes* e, std::vector<uint16_t>* sizes) {
+  Bytes body;
+  sys::cnf_put_u16(e, uint16_t(src.menus.size()));
+  for (const MenuRow& m : src.menus) {
+    Bytes b = menu_bytes(m);
+    if (b.size() > 0xFFFF) return false;
+    sizes->push_back(uint16_t(b.size()));
+    sys::cnf_put_u16(e, uint16_t(b.size()));
+    body.insert(body.end(), b.begin(), b.end());
+  }
+  e->insert(e->end(), body.begin(), body.end());
+  return true;
+}
+
+Bytes text_list_entry() {
+  Bytes e;
+  sys::cnf_put_u16(&e, 4);  // the index follows at once
+  sys::cnf_put_u16(&e, 0);
+  return e;
+}
+
+bool messages_entry(const CnfSource& src, Bytes* e) {
+  size_t count = std::max(size_t(sys::kCnfMinMessageCount), size_t(src.messages.rbegin()->first) + 1);
+  std::vector<std::string> texts(count);
+  std::vector<int16_t> codes(count, 0);
+  std::vector<uint8_t> classes(count, 2);  // a notice: the least drastic class
+  for (const auto& [n, m] : src.messages) {
+    texts[size_t(n)] = m.text;
+    codes[size_t(n)] = m.error_code;
+    classes[size_t(n)] = uint8_t(m.klass);
+  }
+  sys::cnf_put_u16(e, uint16_t(count));
+  for (int16_t c : codes) sys::cnf_put_u16(e, uint16_t(c));
+  e->insert(e->end(), classes.begin(), classes.end());
+  return sys::cnf_encode_text_table(texts, false, e);
+}
+
+bool fault(std::string* error, const char* what) {
+  *error = what;
+  return false;
+}
+
+void put_header(const std::vector<Bytes>& entries, const std::vector<uint16_t>& menu_sizes, Bytes* image) {
+  Bytes& h = *image;
+  h.assign(sys::kCnfHeaderSize, 0);
+  sys::cnf_set_u16(&h, 0, sys::kCnfMagic);
+  sys::cnf_set_u16(&h, 2, sys::kCnfVersion);
+  std::memcpy(h.data() + sys::kCnfLabelOffset, sys::kCnfLabel, sys::kCnfLabelSize);
+  sys::cnf_set_u16(&h, sys::kCnfCommonCountOffset, kCommonSlots);
+  sys::cnf_set_u16(&h, sys::kCnfBankSizeOffset, kBankSlots);
+  sys::cnf_set_u16(&h, sys::kCnfBankCountOffset, kBanks);
+  sys::cnf_set_u16(&h, sys::kCnfLargest26Offset, uint16_t(entries[sys::kCnfEntryChoices].size()));
+  sys::cnf_set_u16(&h, sys::kCnfLargest28Offset, uint16_t(entries[sys::kCnfEntryTextList].size()));
+  sys::cnf_set_u16(&h, sys::kCnfLargest30Offset, uint16_t(entries[sys::kCnfEntryTextPool].size()));
+  for (size_t i = 0; i < menu_sizes.size(); ++i) sys::cnf_set_u16(&h, sys::kCnfMenuSizesOffset + 2 * i, menu_sizes[i]);
+  uint32_t total = sys::kCnfHeaderSize;
+  for (size_t n = 0; n < entries.size(); ++n) {
+    size_t slot = size_t(sys::cnf_entry_slot(int(n)));
+    sys::cnf_set_u32(&h, sys::kCnfDirectoryOffset + 8 * slot, uint32_t(h.size()));
+    sys::cnf_set_u32(&h, sys::kCnfDirectoryOffset + 8 * slot + 4, uint32_t(entries[n].size()));
+    h.insert(h.end(), entries[n].begin(), entries[n].end());
+    total += uint32_t(entries[n].size());
+  }
+  sys::cnf_set_u32(&h, 4, total);
+  sys::cnf_set_u16(&h, sys::kCnfChecksumOffset, sys::cnf_header_checksum(h.data()));
+}
+
+}  // namespace
+
+bool cnf_assemble(const CnfSource& src, std::vector<uint8_t>* image, std::string* error) {
+  std::vector<Bytes> entries(size_t(sys::kCnfLastEntry) + 1);
+  std::vector<uint16_t> menu_sizes;
+  entries[sys::kCnfEntryParameters] = parameters_entry(src);
+  entries[sys::kCnfEntryFunctions] = functions_entry();
+  entries[sys::kCnfEntryKeywords] = keywords_entry();
+  entries[sys::kCnfEntryCollation] = collation_entry();
+  entries[sys::kCnfEntryDrivers] = drivers_entry();
+  if (!sys::cnf_encode_text_table(dense(src.startup), true, &entries[sys::kCnfEntryStartupMessages]))
+    return fault(error, "start-up messages: the pool passes its 64 KB offsets");
+  entries[sys::kCnfEntryGraph1].assign(sys::kCnfGraph1Size, 0);
+  entries[sys::kCnfEntryGraph2].assign(sys::kCnfGraph2Size, 0);
+  entries[sys::kCnfEntryConfig] = config_entry(src);
+  if (!choices_entry(src, &entries[sys::kCnfEntryChoices]))
+    return fault(error, "choices.tsv: the pool passes its 64 KB offsets");
+  if (!menus_entry(src, &entries[sys::kCnfEntryMenus], &menu_sizes))
+    return fault(error, "menus.tsv: a menu of more than 64 KB");
+  entries[sys::kCnfEntryTextList] = text_list_entry();
+  if (!messages_entry(src, &entries[sys::kCnfEntryMessages]))
+    return fault(error, "messages: the pool passes its 64 KB offsets");
+  if (!sys::cnf_encode_text_table(dense(src.pool_texts), true, &entries[sys::kCnfEntryTextPool]))
+    return fault(error, "pool.tsv: the pool passes its 64 KB offsets");
+  if (!sys::cnf_encode_text_table(dense(src.numbered_texts), true, &entries[sys::kCnfEntryNumberedTexts]))
+    return fault(error, "texts.tsv: the pool passes its 64 KB offsets");
+  for (int n : {sys::kCnfEntryChoices, sys::kCnfEntryTextList, sys::kCnfEntryTextPool})
+    if (entries[size_t(n)].size() > 0xFFFF) return fault(error, "an entry past the 64 KB its buffer size can say");
+  put_header(entries, menu_sizes, image);
+  return true;
+}
+
+}  // namespace resources

@@ -1,0 +1,67 @@
+// resources/cnf_source.h: the readable text source of the system resource
+// file, as the builder holds it after reading. The source format is written
+// in resources/README.md; the file layout in system/cnf_format.h.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace resources {
+
+// Where a row came from, for "file:line: ..." messages.
+struct SourcePlace {
+  std::string file;  // the name within the source directory
+  int line = 0;
+};
+
+struct ParamRow {       // params.tsv: one parameter word and its settings item
+  std::string name;     // item name (row 0: the environment prefix, may be empty)
+  uint32_t minimum = 0;
+  uint32_t maximum = 0;
+  uint32_t value = 0;   // the word's default
+  bool given = false;
+};
+
+struct MessageRow {     // messages*.tsv
+  int klass = 2;        // message class (1-8, 10, 11)
+  int16_t error_code = 0;
+  std::string text;
+  SourcePlace place;
+};
+
+struct ConfigField {    // config.tsv: one named field of the configuration record
+  size_t offset = 0;
+  std::vector<uint8_t> bytes;
+  std::string name;
+  SourcePlace place;
+};
+
+struct MenuRow {        // menus.tsv
+  int number = 0;
+  std::vector<std::string> items;
+  std::string trailing;  // "" for none
+};
+
+struct CnfSource {
+  std::vector<ParamRow> params;                  // exactly kParamWords rows, by word
+  std::map<int, std::string> startup;            // start-up messages (entry 8)
+  std::map<int, MessageRow> messages;            // numbered messages (entry 29)
+  std::map<int, std::string> numbered_texts;     // entry 31
+  std::map<int, std::string> pool_texts;         // entry 30
+  std::map<int, std::string> choices;            // entry 26
+  std::vector<ConfigField> config;               // entry 25
+  std::vector<MenuRow> menus;                    // entry 27, in source order
+};
+
+constexpr int kParamWords = 60;
+
+// Reads every source file of dir into src. On a fault answers false with
+// "file:line: what" (or "dir: what") in *error.
+bool source_read_dir(const std::string& dir, CnfSource* src, std::string* error);
+
+// Turns the source into the bytes of the resource file; false with *error
+// when the whole cannot be encoded (a pool past its 64 KB offsets ...).
+bool cnf_assemble(const CnfSource& src, std::vector<uint8_t>* image, std::string* error);
+
+}  // namespace resources

@@ -1,0 +1,5 @@
+STACK=300
+FILES=512K
+; comment
+
+SORT=sweden

@@ -1,0 +1,29 @@
+// tests/support/subprocess.h: runs a program as a child process with a given
+// command line, environment and working directory, and collects its console
+// output and exit code. A run that takes longer than its limit is killed.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace test_support {
+
+struct RunSpec {
+  std::string program;                // the file executed
+  std::vector<std::string> argv;      // argv[0] included
+  std::vector<std::string> env;       // "NAME=value" entries: the whole environment
+  std::string cwd;                    // working directory of the child ("" = ours)
+  int timeout_ms = 20000;
+};
+
+struct RunResult {
+  int exit_code = -1;       // -1 when it did not exit normally
+  int signal = 0;           // the signal that ended it, if any
+  bool timed_out = false;
+  bool started = false;     // false when fork or exec failed
+  std::string out;          // standard output
+  std::string err;          // standard error
+};
+
+RunResult run_program(const RunSpec& spec);
+
+}  // namespace test_support

@@ -1,0 +1,213 @@
+// tests/views/view_services_test.cpp: the views' start-up steps, index
+// stamps, family names and the allocations that cannot fail quietly.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/platform_state.h"
+#include "system/cnf.h"
+#include "system/system_state.h"
+#include "views/family_names.h"
+#include "views/index_stamp.h"
+#include "views/must_alloc.h"
+#include "views/view_startup.h"
+#include "views/views_state.h"
+
+namespace {
+
+using platform::Code;
+
+class ViewServices : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    sys::system_reset_for_tests();
+    views::views_reset_for_tests();
+  }
+};
+
+TEST_F(ViewServices, ImageArrayIsSizedFromTheParameterBlock) {
+  struct Case { const char* name; uint32_t word; size_t want; };
+  const Case cases[] = {
+      {"configured count", 40, 40},
+      {"none", 0, 0},
+      {"the 16-bit index limit", 32767, 32767},
+      {"past the index limit", 32768, 32767},
+      {"far past", 0xFFFFFFFFu, 32767},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sys::set_param_word(views::kParamImageCount, c.word);
+    auto& st = views::views_state();
+    st.image_count = 3;
+    st.current_image_index = 2;
+    views::allocate_view_arrays();
+    EXPECT_EQ(st.images.size(), c.want);
+    EXPECT_EQ(st.image_count, 0);
+    EXPECT_EQ(st.current_image_index, -1);
+    EXPECT_TRUE(st.arrays_allocated);
+  }
+}
+
+TEST_F(ViewServices, DebugDumpsOnlyWhenCheckMemoryFileIsOne) {
+  struct Case { const char* name; const char* value; bool want; };
+  const Case cases[] = {{"one", "1", true}, {"zero", "0", false}, {"yes", "yes", false},
+                        {"one and more", "11", false}, {"unset", nullptr, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.value)
+      setenv("CHECKMEMORYFILE", c.value, 1);
+    else
+      unsetenv("CHECKMEMORYFILE");
+    views::init_compiler_and_pictures();
+    EXPECT_EQ(views::views_state().check_memory_file, c.want);
+  }
+  unsetenv("CHECKMEMORYFILE");
+}
+
+TEST_F(ViewServices, IndexStampFollowsTheSortOrder) {
+  struct Case { const char* order; uint8_t counter; uint8_t want; };
+  const Case cases[] = {
+      {"ascii", 0, 0},      {"ascii", 254, 254},   {"intl", 0, 184},     {"INTL", 70, 254},
+      {"intl", 71, 0},      {"swedfin", 13, 0},    {"swedfin", 12, 254}, {"nordan40", 1, 233},
+      {"Nordan40", 23, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.order) + " " + std::to_string(c.counter));
+    ASSERT_TRUE(views::views_select_sort_order(c.order).ok());
+    EXPECT_EQ(views::index_sync_stamp(c.counter), c.want);
+  }
+}
+
+TEST_F(ViewServices, StampBytesAndUnknownSortOrders) {
+  views::SortStamp s;
+  ASSERT_TRUE(views::sort_order_stamp("swedfin", &s).ok());
+  EXPECT_EQ(s.first, 240);
+  EXPECT_EQ(s.second, 2);
+  ASSERT_TRUE(views::views_select_sort_order("intl").ok());
+  for (const char* bad : {"", "swed", "nordan", "ascii "}) {
+    SCOPED_TRACE(bad);
+    EXPECT_EQ(views::views_select_sort_order(bad).code, Code::NotFound);
+  }
+  EXPECT_EQ(views::index_sync_stamp(0), 184);  // a refused name leaves the order as it was
+}
+
+TEST(FamilyNames, ReplaceExtension) {
+  struct Case { const char* name; const char* in; const char* ext; const char* want; };
+  const Case cases[] = {
+      {"plain", "CUSTOMER.DB", ".MB", "CUSTOMER.MB"},
+      {"no dot: appended", "CUSTOMER", ".X01", "CUSTOMER.X01"},
+      {"dot in a directory only", "/data/v1.2/ORDERS", ".PX", "/data/v1.2/ORDERS.PX"},
+      {"last dot of the file part", "A.B.DB", ".VAL", "A.B.VAL"},
+      {"DOS separators", "C:\\APP.D\\T.DB", ".SET", "C:\\APP.D\\T.SET"},
+      {"lower case kept", "orders.db", ".mb", "orders.mb"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string out;
+    ASSERT_TRUE(views::replace_extension(c.in, c.ext, 143, &out).ok());
+    EXPECT_EQ(out, c.want);
+  }
+}
+
+TEST(FamilyNames, ReplaceExtensionRefusesAResultTooLongForItsRecord) {
+  std::string out = "untouched";
+  const std::string name = std::string(139, 'n') + ".DB";  // 142 characters
+  EXPECT_TRUE(views::replace_extension(name, ".PX", 142, &out).ok());
+  EXPECT_EQ(views::replace_extension(name, ".VAL", 142, &out).code, Code::TooLong);
+  EXPECT_EQ(out.size(), 142u);
+}
+
+TEST(FamilyNames, ExtensionKind) {
+  struct Case { const char* in; int want; };
+  const Case cases[] = {
+      {"T.PX", 1},  {"t.px", 1},   {"T.pX", 1},  {"T.PXX", 0},  {"T.X01", 2}, {"T.xg1", 2},
+      {"T.Y0A", 3}, {"t.y", 3},    {"T.DB", 0},  {"T", 0},          {"T.", 0},    {"/a.x/T", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(views::extension_kind(c.in), c.want);
+  }
+}
+
+TEST(FamilyNames, FormNumbersAndLockCodes) {
+  struct Case { const char* in; int number; };
+  const Case cases[] = {{"T.F", 0}, {"T.F1", 1}, {"T.f14", 14}, {"T.F7", 7}, {"T.DB", 0}, {"T.F1A", 0}, {"T", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(views::form_number_of_file_name(c.in), c.number);
+  }
+  struct Lock { int form; int code; };
+  const Lock locks[] = {{0, 2}, {1, 3}, {7, 9}, {14, 16}, {15, 2}, {-1, 2}};
+  for (const auto& l : locks) {
+    SCOPED_TRACE(l.form);
+    EXPECT_EQ(views::form_lock_code(l.form), l.code);
+  }
+}
+
+int g_out_of_memory = 0;
+int g_allocs = 0;
+
+class MustAlloc : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    views::views_reset_for_tests();
+    g_out_of_memory = 0;
+    g_allocs = 0;
+  }
+};
+
+TEST_F(MustAlloc, GivesAZeroedBlock) {
+  views::views_state().alloc = [](size_t n) -> void* {
+    ++g_allocs;
+    void* p = std::malloc(n);
+    std::memset(p, 0xAB, n);  // dirty, so the clearing shows
+    return p;
+  };
+  void* p = nullptr;
+  views::must_alloc(&p, 64);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(g_allocs, 1);
+  for (int i = 0; i < 64; ++i) EXPECT_EQ(static_cast<unsigned char*>(p)[i], 0) << i;
+  views::must_free(&p);
+  EXPECT_EQ(p, nullptr);
+}
+
+TEST_F(MustAlloc, FailureTakesTheWayOutAndLeavesTheVariable) {
+  views::views_state().alloc = [](size_t) -> void* { return nullptr; };
+  views::views_state().out_of_memory = [] { ++g_out_of_memory; };
+  int marker = 0;
+  void* p = &marker;
+  views::must_alloc(&p, 16);
+  EXPECT_EQ(g_out_of_memory, 1);
+  EXPECT_EQ(p, &marker);
+}
+
+TEST_F(MustAlloc, FailureOnTheNthAllocationOnly) {
+  // The failure moves through a sequence of allocations, one at a time.
+  for (int fail_at = 1; fail_at <= 3; ++fail_at) {
+    SCOPED_TRACE(fail_at);
+    g_allocs = 0;
+    g_out_of_memory = 0;
+    static int s_fail_at;
+    s_fail_at = fail_at;
+    views::views_state().alloc = [](size_t n) -> void* { return ++g_allocs == s_fail_at ? nullptr : std::malloc(n); };
+    views::views_state().out_of_memory = [] { ++g_out_of_memory; };
+    void* blocks[3] = {};
+    for (void*& b : blocks) views::must_alloc(&b, 8);
+    EXPECT_EQ(g_out_of_memory, 1);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(blocks[i] == nullptr, i + 1 == fail_at) << i;
+    for (void*& b : blocks) views::must_free(&b);
+  }
+}
+
+TEST_F(MustAlloc, WithoutAWayOutTheProgramEndsWithCodeOne) {
+  views::views_state().alloc = [](size_t) -> void* { return nullptr; };
+  platform::platform_state().console_quiet = true;
+  void* p = nullptr;
+  EXPECT_EXIT(views::must_alloc(&p, 8), ::testing::ExitedWithCode(1), "");
+  platform::platform_state().console_quiet = false;
+}
+
+}  // namespace

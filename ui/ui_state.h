@@ -1,0 +1,55 @@
+// ui/ui_state.h: the UI engine's one state record, with its swap points:
+// the hooks through which it reaches the mouse ring, the clock, the event
+// source and the numbered messages, and the drawing hooks of the menu bar.
+#pragma once
+#include <cstdint>
+
+#include "system/messages.h"
+#include "ui/command_queue.h"
+#include "ui/focus.h"
+#include "ui/menu_bar.h"
+#include "ui/mouse_click.h"
+#include "ui/ui_levels.h"
+
+namespace ui {
+
+struct UiHooks {
+  int (*show_msg)(int n) = &sys::show_msg;          // numbered messages; tests record them
+  bool (*take_mouse_entry)(MouseRingEntry* out) = nullptr;  // the oldest mouse-ring entry; false when empty
+  uint32_t (*clock_hundredths)() = nullptr;         // time of day in hundredths; null reads as 0
+  int (*event_get_next)(int source) = nullptr;      // the engine's event fetch, when there is one
+  int (*run_ui_engine)() = nullptr;                 // next_ui_event's engine run, when there is one
+  TopFrame (*top_frame)() = nullptr;                // the top frame of the frame stack; null: none
+};
+
+struct UiDrawHooks {  // each may be null: nothing is drawn
+  void (*paint_menu_frame_items)(int frame) = nullptr;
+  void (*draw_menu_bar_items)() = nullptr;
+  void (*dim_menu_bar_line)() = nullptr;
+  void (*dim_menu_frame_line)() = nullptr;
+  void (*restore_menu_bar_line)() = nullptr;
+  void (*restore_menu_frame_line)() = nullptr;
+  void (*repaint_menu_bar)() = nullptr;
+  void (*show_mode_menu)(int n) = nullptr;
+  void (*repaint_dialog_window)(int slot, int flag) = nullptr;
+};
+
+struct UiState {
+  UiCommandQueue queue;          // the command queue; ui/command_queue.cpp
+  MouseClickState mouse;         // the double-click marker's memory; ui/mouse_click.cpp
+  UiLevels levels;               // the UI level stack; ui/ui_levels.cpp
+  int16_t focus = kFocusWorkspace;  // who has the keys; ui/focus.cpp
+  MenuBarSource bar_source = MenuBarSource::System;  // the bar in frame 1; use_*_menu_bar
+  int16_t menu_line_window = kSystemMenuLineWindow;  // current menu-line window; select_*_menu_window
+  int mode_menu = 0;             // the mode whose menu bar show_mode_menu showed last
+  uint8_t event_kind = 255;      // kind of the current event; set by the event fetch
+  int16_t choice = 0;            // the last menu choice; set by the engine
+  bool accept_waiting = false;   // an ACCEPT prompt waits; set by the engine
+  UiHooks hooks;                 // swap points; defaults reach the system layer
+  UiDrawHooks draw;              // menu drawing; empty until the menu engine fills it
+};
+
+UiState& ui_state();
+void ui_reset_for_tests();
+
+}  // namespace ui

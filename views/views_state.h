@@ -1,0 +1,30 @@
+// views/views_state.h: the table and form views' one state record, with the
+// swap points of must_alloc.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "views/images.h"
+#include "views/index_stamp.h"
+
+namespace views {
+
+struct ViewsState {
+  std::vector<ImageRecord> images;  // the image array, sized by allocate_view_arrays
+  int image_count = 0;              // images on the desktop (the first image_count entries)
+  int16_t current_image_index = -1; // the current image; -1 none
+  int16_t form_view_flag = 0;       // 1 while the current image is shown as its form
+  bool in_lookup_help = false;      // a lookup-table help session runs
+  bool arrays_allocated = false;    // set by allocate_view_arrays
+  bool pictures_ready = false;      // set by init_compiler_and_pictures
+  bool check_memory_file = false;   // CHECKMEMORYFILE is "1": debug dumps are written
+  SortStamp sort_stamp;             // stamp bytes of the configured sort order; views_select_sort_order
+  void* (*alloc)(size_t size) = nullptr;  // must_alloc's allocator; null: the C heap. Tests fail it.
+  void (*out_of_memory)() = nullptr;      // must_alloc's way out; null: the fatal path. Tests record it.
+};
+
+ViewsState& views_state();
+void views_reset_for_tests();
+
+}  // namespace views
