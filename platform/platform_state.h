@@ -3,6 +3,9 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/clock.h"
+#include "platform/keyboard.h"
+#include "platform/mouse.h"
 #include "platform/signals.h"
 #include "platform/speaker.h"
 #include "platform/screen.h"
@@ -19,6 +22,9 @@ struct PlatformState {
   SpeakerState speaker;         // tones asked for and whether they ring (platform/speaker.cpp)
   void (*console_sink)(const char* data, size_t size) = nullptr;  // null: standard output; tests capture it
   ScreenDevice screen;          // the text screen device and its back end (platform/screen*.cpp)
+  ClockState clock;             // the settable clock of headless runs (platform/clock.cpp)
+  KeyboardDevice keyboard;      // the BIOS keyboard stand-in and the input script (platform/keyboard*.cpp)
+  MouseDevice mouse;            // the mouse driver stand-in (platform/mouse.cpp)
 };
 
 PlatformState& platform_state();
