@@ -5,9 +5,11 @@
 #include "system/cnf.h"
 #include "system/fatal_screen.h"
 #include "system/handlers.h"
+#include "system/keyboard.h"
 #include "system/memory.h"
 #include "system/message_box.h"
 #include "system/messages.h"
+#include "system/mouse.h"
 #include "system/settings.h"
 #include "system/startup_state.h"
 #include "system/view_hooks.h"
@@ -27,6 +29,8 @@ struct SystemState {
   FatalScreenState fatal;    // the fatal screen's nesting counter and its drawing path (system/fatal_screen.cpp)
   HandlerState handlers;     // which handlers are in, developer mode, event recording (system/handlers.cpp)
   WindowState windows;   // screen driver, window table, z-order, composition (system/window*, screen*, video*)
+  KeyboardState keyboard;  // pushed events, disabled keys, event texts, the current input (system/keyboard*.cpp)
+  MouseState mouse;        // the mouse ring, pointer and driver state (system/mouse*.cpp)
   WindowDrawState draw;  // write contexts, cursor, canvas state (system/window_write*, cursor, canvas, geometry)
 };
 
