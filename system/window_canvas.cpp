@@ -223,12 +223,14 @@ int set_window_echo(int slot, int on) {
   }
   uint8_t k = d.kind;
   if (k == kKindScript || k == kKindDialog || k == kKindEditor || k == kKindMemo || !kind_is_desktop(k)) return 0;
-  d.a.echo = 0;
-  reload_window_contexts(slot);
+  // Laid out before the echo goes off: with it off the writers would drop
+  // the very contents the canvas buffers are to keep.
   if (!desktop_shows()) {
     if (kind_is_data(k)) relayout_images(slot);
     else if (k == kKindPreview) redraw_editor(slot);
   }
+  d.a.echo = 0;
+  reload_window_contexts(slot);
   if (!s->canvas_chars.empty()) {
     clear_canvas_buffers(*s);
     copy_interior(*s, true, false);

@@ -2,7 +2,7 @@
 // state, with titles, bottom texts, boxes and scroll bars.
 //
 // Character table in the configuration record (bytes 279 to 341; a zero byte
-// takes the default shown, which is what the shipped resource file holds):
+// takes the default shown, the values the resource file is to carry):
 // | offset | role | default |
 // | 279-284 | single set: horizontal, vertical, corners TL TR BL BR | C4 B3 DA BF C0 D9 |
 // | 285-290 | double set, same order | CD BA C9 BB C8 BC |

@@ -117,6 +117,11 @@ void move_window_core(int slot, int col, int row, bool echo_on, bool paint) {
       if (dc < 0) repaint_screen_rect(ox + w + dc, oy, ox + w - 1, oy + h - 1, true);
       if (dr > 0) repaint_screen_rect(ox, oy, ox + w - 1, oy + dr - 1, true);
       if (dr < 0) repaint_screen_rect(ox, oy + h + dr, ox + w - 1, oy + h - 1, true);
+      if (d.a.hasshadow) {
+        // The old shadow (two columns right, one row below) may lie outside every strip.
+        repaint_screen_rect(ox + w, oy + 1, ox + w + 1, oy + h, true);
+        repaint_screen_rect(ox + 2, oy + h, ox + w + 1, oy + h, true);
+      }
       refresh_whole(slot);
       if (d.a.hasshadow) draw_window_shadow(slot);
     }

@@ -100,13 +100,13 @@ bool output_gate(const WriteContext& c) {
   return true;
 }
 
-uint8_t run_char(const Run& r, int i) {
+// The text of a run ends at its length or at a NUL, whichever comes first.
+int run_text_end(const Run& r) { return r.op == Op::Chars && r.text ? int(strnlen(r.text, size_t(r.text_len))) : 0; }
+
+uint8_t run_char(const Run& r, int i, int text_end) {
   if (r.op == Op::Fill) return r.ch;
   if (r.op == Op::Cell) return r.ch ? r.ch : ' ';
-  if (!r.text || i >= r.text_len) return ' ';
-  for (int k = 0; k < i; ++k)
-    if (!r.text[k]) return ' ';
-  return r.text[i] ? uint8_t(r.text[i]) : ' ';
+  return i < text_end && r.text[i] ? uint8_t(r.text[i]) : ' ';
 }
 
 void output_run(Run r) {
@@ -119,10 +119,11 @@ void output_run(Run r) {
   if (y < 0 || y >= c.height || r.count <= 0 || x + r.count <= 0 || x >= c.width) return;
   int first = 0;
   if (x < 0) first = -x, x = 0;
-  int n = std::min(r.count - first, c.width - x);
+  // A window is never wider than its buffer rows (at most 255 cells).
+  int n = std::min({r.count - first, c.width - x, int(kMaxBufferSide)});
   bool skip[kMaxBufferSide + 2] = {};
   bool any_skip = false;
-  bool text_known_end = false;  // a NUL seen: the rest pads with blanks
+  int text_end = run_text_end(r);
   for (int i = 0; i < n; ++i) {
     int bx = x + i;
     size_t at = size_t(y) * size_t(d.stride) + size_t(bx);
@@ -138,8 +139,7 @@ void output_run(Run r) {
       continue;
     }
     int ti = first + i;
-    uint8_t ch = text_known_end ? ' ' : run_char(r, ti);
-    if (r.op == Op::Chars && r.text && ti < r.text_len && !r.text[ti]) text_known_end = true;
+    uint8_t ch = run_char(r, ti, text_end);
     if (r.bar_attr >= 0 && r.bar_attr <= 255 && ch == 0xB3) attr = uint8_t(r.bar_attr);
     s.chars[at] = ch;
     s.attrs[at] = attr;

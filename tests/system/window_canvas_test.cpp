@@ -234,3 +234,53 @@ TEST_F(Canvas, FocusOnATableWindowCapturesItsViewBeforeTheFirstWrite) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace draw_test;
+
+TEST_F(Canvas, ClearingTheDesktopCanvasFillsItAndCopiesOnTheNextRaise) {
+  ds().canvas_copy_on_raise = 0;
+  desc(1).focus_cursor_col = 7;
+  sys::clear_desktop_canvas();
+  EXPECT_EQ(ds().canvas_copy_on_raise, 1);
+  EXPECT_EQ(desc(1).focus_cursor_col, 0);
+  EXPECT_EQ(buffer_rows(1)[0], std::string(80, ':'));
+  EXPECT_EQ(buffer_rows(1, true)[12], std::string(80, ':'));
+  EXPECT_EQ(buffer_attr(0, 0, 3), ws().desktop_attr);
+}
+
+TEST_F(Canvas, EchoOffWhileTheCanvasCoversLaysTheViewOutForItsCapture) {
+  g_log = {};
+  ds().hooks.relayout_window_images = log_relayout;
+  int16_t w = painted_table(10, 5, 40, 8, 'v');
+  sys::select_focus_context(w);
+  sys::raise_canvas();
+  std::string screen = platform::screen_dump_text(scr());
+  EXPECT_EQ(sys::set_window_echo(w, 0), 1);
+  EXPECT_EQ(g_log.calls, 1);
+  EXPECT_EQ(g_log.active, 1);
+  EXPECT_EQ(buffer_rows(w, true)[1].substr(1, 6), "relaid");  // what the view wrote is kept
+  EXPECT_EQ(platform::screen_dump_text(scr()), screen);       // behind the canvas: nothing shows
+}
+
+TEST_F(Canvas, CursorOfTheTopWindowFollowsItsContext) {
+  int16_t w = painted_table(10, 5, 40, 8);
+  desc(w).out_cursor_col = 4, desc(w).out_cursor_row = 2;
+  sys::refresh_top_cursor();
+  EXPECT_EQ(ds().cursor_owner, 1);
+  EXPECT_EQ(ds().cursor_slot, w);
+  EXPECT_EQ(scr().cursor_col, 15);
+  EXPECT_EQ(scr().cursor_row, 8);
+  sys::hide_window_cursor(w);
+  EXPECT_EQ(ds().cursor_owner, 0);
+  ws().window_move_mode = 1;  // no cursor while windows are moved
+  sys::refresh_window_cursor(w);
+  EXPECT_EQ(ds().cursor_owner, 0);
+  ws().window_move_mode = 0;
+  desc(w).a.echo = 0;
+  sys::refresh_window_cursor(w);
+  EXPECT_EQ(ds().cursor_owner, 0);
+}
+
+}  // namespace

@@ -225,3 +225,84 @@ TEST_F(Frames, FrameCharactersComeFromTheConfigurationRecord) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace draw_test;
+
+struct KindFrameCase {
+  const char* name;
+  uint8_t kind;
+  int width, height;
+  const char* title;
+  std::vector<std::string> rows;
+};
+
+TEST_F(Frames, FramesByKind) {
+  const KindFrameCase cases[] = {
+      {"dialog: double ring, title cut to w - 8 with a blank last", 'Z', 20, 5, "Dialog title",
+       {"#=== Dialog tit ===#", "H                  H", "H                  H", "H                  H",
+        "#==================#"}},
+      {"menu: single ring, bare title centred", ',', 16, 4, "Menu",
+       {"+-----Menu-----+", "|              |", "|              |", "+--------------+"}},
+      {"structure: bar on the divider, plain right line", 'X', 60, 6, "S",
+       {"#=[o]======================= S ========================[M]=#",
+        "H                                                ^         H",
+        "H                                                o         H",
+        "H                                                |         H",
+        "H                                                v         H",
+        "#=========================================================-+"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int16_t w = make_window(c.kind, 2, 2, c.width, c.height, true, false, c.title);
+    EXPECT_EQ(buffer_rows(w), c.rows);
+    sys::destroy_window(w, false);
+  }
+}
+
+TEST_F(Frames, PlainBoxDialogIsDrawnSingleLineThroughTheWriters) {
+  int16_t z = make_window('Z', 2, 2, 20, 5, true, false, "Dialog title");
+  desc(z).flags |= sys::kFlagPlainBox;
+  int16_t out = ws().output_window;
+  sys::draw_window_frame(z);
+  const std::vector<std::string> want = {"+--- Dialog tit ---+", "|                  |", "|                  |",
+                                         "|                  |", "+------------------+"};
+  EXPECT_EQ(buffer_rows(z), want);
+  EXPECT_EQ(screen_rows(2, 2, 20, 5), want);
+  EXPECT_EQ(buffer_attr(z, 0, 0), desc(z).colours[0]);
+  EXPECT_EQ(ws().output_window, out);
+  EXPECT_EQ(ds().current_draw_layer, 0);
+}
+
+TEST(TallForms, ShowA23RowFormAreaBetweenBlankBandsAndNoVerticalBar) {
+  window_test::start_kernel(20, {}, 3);
+  sys::window_draw_init();
+  ASSERT_EQ(ws().screen_rows, 50);
+  int16_t w = make_window('R', 0, 1, 60, 30);
+  sys::select_output_window(w);
+  for (int r = 0; r < 28; ++r) sys::output_fill(0, r, 0x1E, 'f', 58);
+  sys::draw_window_frame(w);
+  std::vector<std::string> rows = buffer_rows(w);
+  const std::string blank(58, ' '), form(58, 'f');
+  for (int y = 1; y <= 28; ++y) {
+    bool band = y <= 2 || y >= 26;
+    EXPECT_EQ(rows[size_t(y)].substr(1, 58), band ? blank : form) << y;
+    EXPECT_EQ(rows[size_t(y)][59], 'H') << y;  // no vertical bar
+  }
+  EXPECT_EQ(buffer_attr(w, 5, 1), desc(w).colours[1]);
+}
+
+TEST_F(Frames, FloatingScriptAsTallAsTheScreenCountsAsMaximised) {
+  sys::WindowAttributes a{};
+  a.canclose = a.canmaximize = a.canmove = a.canresize = a.canvas = a.echo = a.hasframe = a.floating = 1;
+  a.canvaswidth = 78, a.canvasheight = 23, a.width = 80, a.height = 25, a.origincol = 0, a.originrow = 0;
+  int16_t w = sys::create_script_window(a, sys::kGivenWidth | sys::kGivenHeight);
+  ASSERT_GE(w, 0);
+  ASSERT_EQ(desc(w).a.height, 25);
+  EXPECT_TRUE(sys::window_is_maximized(w));
+  sys::set_window_clip(desc(w), 0, 1);
+  EXPECT_FALSE(sys::window_is_maximized(w));
+}
+
+}  // namespace

@@ -242,3 +242,85 @@ TEST_F(Geometry, ScriptWindowResizeRecomputesItsBarsAndFitsTheView) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace draw_test;
+
+TEST_F(Geometry, MovesPastTheScreenEdgesShowOnlyTheCellsOnTheScreen) {
+  int16_t w = painted_table(10, 5, 40, 8);
+  sys::move_window(w, 60, 20);  // columns 60-99, rows 20-27 of a 25-row screen
+  EXPECT_EQ(sys::compose_owner(60, 20), w);
+  EXPECT_EQ(sys::compose_owner(79, 23), w);
+  EXPECT_EQ(screen_rows(60, 20, 3, 1)[0], "#=[");
+  sys::select_output_window(w);
+  sys::output_fill(0, 2, 0x4F, 'E', 38);  // screen row 23, columns 61 to 98
+  EXPECT_EQ(screen_rows(61, 23, 19, 1)[0], std::string(19, 'E'));
+  EXPECT_EQ(buffer_rows(w)[3].substr(1, 38), std::string(38, 'E'));  // the buffer has all of it
+  sys::move_window(w, -5, -2);  // off the left and the top
+  EXPECT_EQ(sys::compose_owner(79, 23), 0);
+  EXPECT_EQ(screen_rows(0, 1, 2, 1)[0], "EE");  // buffer row 3 is screen row 1
+  EXPECT_EQ(desc(w).a.origincol, -5);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace draw_test;
+
+TEST_F(Geometry, CanvasWindowLosesItsFrameWithTheInteriorKeptInPlace) {
+  int16_t w = sys::create_window_in_slot(-1, 5, 5, 20, 6, 0, 0, '$', 0, "", "", true, false, false, false, true);
+  ASSERT_GE(w, 0);
+  sys::select_output_window(w);
+  sys::output_write_string(0, 0, 0x1F, "abc");
+  EXPECT_EQ(screen_rows(6, 6, 3, 1)[0], "abc");
+  sys::remove_window_frame(w);
+  expect_geometry(w, 6, 6, 18, 4);
+  EXPECT_EQ(desc(w).a.hasframe, 0);
+  EXPECT_EQ(buffer_rows(w)[0].substr(0, 3), "abc");
+  EXPECT_EQ(screen_rows(6, 6, 3, 1)[0], "abc");
+  EXPECT_EQ(sys::compose_owner(5, 5), 0);
+  EXPECT_EQ(sys::compose_owner(24, 10), 0);
+  EXPECT_EQ(sys::compose_owner(23, 9), w);
+}
+
+TEST_F(Geometry, ShrinkingFrameRemovalTakesTwoColumnsAndTwoRows) {
+  int16_t w = painted_table(10, 5, 40, 8);
+  sys::remove_window_frame_shrink(w);
+  expect_geometry(w, 10, 5, 38, 6);
+  EXPECT_EQ(desc(w).inner_width, 38);
+  EXPECT_EQ(buffer_rows(w)[0], std::string(38, 'q'));
+  EXPECT_EQ(screen_rows(10, 5, 2, 1)[0], "qq");
+  EXPECT_EQ(sys::compose_owner(48, 5), 0);
+  EXPECT_EQ(sys::compose_owner(10, 11), 0);
+}
+
+TEST_F(Geometry, ResumingRefreshShowsWhatWasWrittenWhileSuspended) {
+  int16_t w = painted_table(10, 5, 40, 8);
+  desc(w).flags |= sys::kFlagSuspended;
+  sys::output_write_string(0, 0, 0x1E, "later");
+  EXPECT_EQ(screen_rows(11, 6, 5, 1)[0], "qqqqq");
+  sys::window_resume_refresh(w);
+  EXPECT_FALSE(desc(w).flags & sys::kFlagSuspended);
+  EXPECT_EQ(screen_rows(11, 6, 5, 1)[0], "later");
+}
+
+}  // namespace
+
+namespace {
+
+using namespace draw_test;
+
+TEST_F(Geometry, MovingAShadowedWindowLeftClearsItsOldShadow) {
+  int16_t w = make_window('Q', 10, 5, 40, 8, true, true);
+  ASSERT_TRUE(sys::compose_shadow_at(51, 8));
+  EXPECT_EQ(platform::screen_attr_at(scr(), 51, 8), 0x08);
+  sys::move_window(w, 9, 5);
+  EXPECT_FALSE(sys::compose_shadow_at(51, 8));
+  EXPECT_NE(platform::screen_attr_at(scr(), 51, 8), 0x08);
+  EXPECT_EQ(platform::screen_attr_at(scr(), 50, 8), 0x08);
+  EXPECT_NE(platform::screen_attr_at(scr(), 51, 13), 0x08);  // the old shadow row's last cell
+}
+
+}  // namespace

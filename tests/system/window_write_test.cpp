@@ -328,3 +328,50 @@ TEST_F(Writers, OutputCursorNeedsAnOwnedInteriorCell) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace draw_test;
+
+struct GateCase {
+  const char* name;
+  uint8_t kind;      // 'Q', 'Z', or '$' for a canvas window
+  bool echo, covered, relayout, attr_apply;
+  bool written, pending;
+};
+
+TEST_F(Writers, GateDecidesWhichWindowsTakeWrites) {
+  const GateCase cases[] = {
+      {"table, echo on", 'Q', true, false, false, false, true, false},
+      {"table, echo off", 'Q', false, false, false, false, false, false},
+      {"table under the canvas", 'Q', true, true, false, false, false, true},
+      {"table under the canvas during a relayout", 'Q', true, true, true, false, true, false},
+      {"table, echo off, relayout", 'Q', false, false, true, false, false, false},
+      {"table, echo off, relayout, attributes applied", 'Q', false, false, true, true, true, false},
+      {"table, echo off, attributes applied only", 'Q', false, false, false, true, false, false},
+      {"dialog under the canvas", 'Z', true, true, false, false, true, false},
+      {"dialog, echo off", 'Z', false, false, false, false, false, false},
+      {"canvas window, echo off", '$', false, false, false, false, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    start_drawing_kernel();
+    int16_t w = c.kind == 'Q' ? make_window('Q', 10, 5, 40, 8)
+                              : sys::create_window_in_slot(-1, 10, 5, 40, 8, 0, 0, c.kind, 0, "", "", true, false,
+                                                           false, false, true);
+    ASSERT_GE(w, 0);
+    desc(w).a.echo = c.echo;
+    if (c.covered) sys::raise_canvas();
+    ds().relayout_active = c.relayout;
+    ds().attr_apply_active = c.attr_apply;
+    ds().attr_apply_echo = c.attr_apply;
+    desc(w).flags &= ~sys::kFlagRefreshPending;
+    sys::reselect_contexts(w, 1);
+    sys::output_put_char(0, 0, 0x1F, 'G');
+    EXPECT_EQ(buffer_char(w, 1, 1) == 'G', c.written);
+    EXPECT_EQ((desc(w).flags & sys::kFlagRefreshPending) != 0, c.pending);
+    EXPECT_EQ(platform::screen_char_at(scr(), 11, 6) == 'G', c.written && !c.covered);
+  }
+}
+
+}  // namespace
