@@ -7,6 +7,7 @@
 #include "system/handlers.h"
 #include "system/keyboard.h"
 #include "system/memory.h"
+#include "system/menu_line.h"
 #include "system/message_box.h"
 #include "system/messages.h"
 #include "system/mouse.h"
@@ -30,6 +31,7 @@ struct SystemState {
   HandlerState handlers;     // which handlers are in, developer mode, event recording (system/handlers.cpp)
   WindowState windows;   // screen driver, window table, z-order, composition (system/window*, screen*, video*)
   KeyboardState keyboard;  // pushed events, disabled keys, event texts, the current input (system/keyboard*.cpp)
+  MenuLineState menu_line;  // line buffers, kept line call, prompt line, sign-on box (system/menu_line.cpp, sign_on.cpp)
   MouseState mouse;        // the mouse ring, pointer and driver state (system/mouse*.cpp)
   WindowDrawState draw;  // write contexts, cursor, canvas state (system/window_write*, cursor, canvas, geometry)
 };
