@@ -29,7 +29,7 @@ void keyboard_script_step() {
     k.script.pop_front();
     switch (in.step) {
       case ScriptStep::Key:
-        keyboard_type(in.word, in.shift);
+        keyboard_type(in.word, in.held_shift ? k.shift : in.shift);
         return;
       case ScriptStep::Mouse:
         mouse_driver_deliver(in.mask, in.col * kMouseUnitsPerCell, in.row * kMouseUnitsPerCell);
@@ -103,6 +103,7 @@ bool parse_script_word(std::string_view w, ScriptedInput* in) {
   if (!parse_hex(w, &v) || v <= 0 || v > 0xFFFF) return false;
   in->step = ScriptStep::Key;
   in->word = uint16_t(v);
+  in->held_shift = true;
   return true;
 }
 

@@ -39,6 +39,7 @@ struct ScriptedInput {
   ScriptStep step = ScriptStep::Key;
   uint16_t word = 0;   // Key: the BIOS key word
   uint16_t shift = 0;  // Key, Shift: the shift flags
+  bool held_shift = false;  // Key: typed with the flags held now instead (script words)
   int mask = 0;        // Mouse: event-mask bits (platform/mouse.h)
   int col = 0, row = 0;  // Mouse: the cell
   int32_t value = 0;   // Clock: hundredths to advance
