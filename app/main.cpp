@@ -1,6 +1,6 @@
 // app/main.cpp: the program file. It wires each subsystem's start-up and
 // shutdown steps into the spine and hands over to it.
-#include "app/desktop_loop.h"
+#include "ui/desktop_loop.h"
 #include "modes/housekeeping.h"
 #include "system/directories.h"
 #include "system/fatal_screen.h"
@@ -36,8 +36,8 @@ int main(int argc, char** argv) {
       sys::shutdown(true, false, sys::kExitFailure);
     }
   };
-  h.init_window_globals = app::desktop_input_startup;
-  h.desktop_main_loop = app::desktop_main_loop;
+  h.init_window_globals = ui::desktop_input_startup;
+  h.desktop_main_loop = ui::desktop_main_loop;
   h.restore_screen = sys::video_restore_screen;
   h.init_block_cache = sys::block_cache_setup;
   sys::DirectoryChangeOps& d = sys::directory_change_ops();

@@ -49,9 +49,12 @@ bool recorder_hot_key(uint16_t word) {
 }
 
 int read_from_keyboard_or_mouse() {
+  // One look at the keyboard a call: a second would let a scripted key
+  // overtake the mouse entries the first look delivered.
   uint16_t waiting = 0;
-  if (!platform::keyboard_key_waiting(&waiting) || waiting == 0) {
-    if (platform::keyboard_key_waiting(nullptr)) (void)platform::keyboard_read_key();
+  bool key_waiting = platform::keyboard_key_waiting(&waiting);
+  if (!key_waiting || waiting == 0) {
+    if (key_waiting) (void)platform::keyboard_read_key();
     return take_mouse_ring_into_request();
   }
   uint16_t word = platform::keyboard_read_key();

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/desktop_loop.h"
+#include "ui/desktop_loop.h"
 #include "system/cnf_format.h"
 #include "tests/support/cnf_fixture.h"
 #include "tests/support/subprocess.h"
@@ -123,7 +123,7 @@ TEST_F(Program, NormalStartAndShutdownWhereverTheFileIsFound) {
     for (const auto& e : c.env) env.push_back(fill(e));
     RunResult r = run(args, env);
     // No terminal and no scripted input: the desktop says so and ends.
-    EXPECT_EQ(r.out, std::string(app::kInputEndedText) + "\n");
+    EXPECT_EQ(r.out, std::string(ui::kInputEndedText) + "\n");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.exit_code, 0);
     // Nothing is left behind: the private directory is empty and the working

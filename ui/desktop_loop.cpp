@@ -1,8 +1,8 @@
-// app/desktop_loop.cpp: the least desktop main loop (app/desktop_loop.h).
+// ui/desktop_loop.cpp: the least desktop main loop (ui/desktop_loop.h).
 // The last key read is shown on the menu line after its separator, so a
 // user sees every key arrive; Esc, or a click on the line's "Esc" area,
 // ends the run.
-#include "app/desktop_loop.h"
+#include "ui/desktop_loop.h"
 
 #include <cstdio>
 #include <string>
@@ -19,7 +19,7 @@
 #include "system/system_state.h"
 #include "system/window.h"
 
-namespace app {
+namespace ui {
 
 namespace {
 
@@ -100,4 +100,4 @@ void desktop_main_loop() {
   platform::keyboard_terminal_close();
 }
 
-}  // namespace app
+}  // namespace ui

@@ -1,9 +1,9 @@
-// app/desktop_loop.h: the least desktop main loop, until the interactive
+// ui/desktop_loop.h: the least desktop main loop, until the interactive
 // engine brings its own: the start-up windows, the sign-on box and the menu
 // line, then keys and clicks until Esc (or the end of a headless script).
 #pragma once
 
-namespace app {
+namespace ui {
 
 // What a headless run says when its scripted input is used up.
 constexpr const char* kInputEndedText = "No more input: the run without a terminal ends here.";
@@ -13,4 +13,4 @@ constexpr const char* kInputEndedText = "No more input: the run without a termin
 void desktop_input_startup();
 void desktop_main_loop();
 
-}  // namespace app
+}  // namespace ui
