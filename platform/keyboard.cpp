@@ -151,20 +151,19 @@ void keyboard_flush() {
   kd().count = 0;
 }
 
-void keyboard_inject_key(uint16_t word, uint16_t shift) {
-  ScriptedInput in;
-  in.step = ScriptStep::Key;
-  in.word = word;
-  in.shift = shift;
+void keyboard_inject(const ScriptedInput& in) {
   kd().script.push_back(in);
   kd().input_ended = false;
 }
 
+void keyboard_inject_key(uint16_t word, uint16_t shift) {
+  ScriptedInput in{ScriptStep::Key, word, shift};
+  keyboard_inject(in);
+}
+
 void keyboard_inject_shift(uint16_t shift) {
-  ScriptedInput in;
-  in.step = ScriptStep::Shift;
-  in.shift = shift;
-  kd().script.push_back(in);
+  ScriptedInput in{ScriptStep::Shift, 0, shift};
+  keyboard_inject(in);
 }
 
 void keyboard_inject_mouse(int mask, int col, int row) {
@@ -173,15 +172,14 @@ void keyboard_inject_mouse(int mask, int col, int row) {
   in.mask = mask;
   in.col = col;
   in.row = row;
-  kd().script.push_back(in);
-  kd().input_ended = false;
+  keyboard_inject(in);
 }
 
 void keyboard_inject_clock(int32_t hundredths) {
   ScriptedInput in;
   in.step = ScriptStep::Clock;
   in.value = hundredths;
-  kd().script.push_back(in);
+  keyboard_inject(in);
 }
 
 bool keyboard_input_ended() { return !kd().terminal && kd().input_ended && kd().count == 0; }
@@ -202,8 +200,7 @@ Status keyboard_script_parse(std::string_view text, std::string* bad_word) {
     }
     steps.push_back(in);
   }
-  for (const ScriptedInput& in : steps) kd().script.push_back(in);
-  kd().input_ended = false;
+  for (const ScriptedInput& in : steps) keyboard_inject(in);
   return {};
 }
 

@@ -71,7 +71,8 @@ uint16_t keyboard_shift_flags();
 uint8_t keyboard_type_flags();
 void keyboard_flush();
 
-// Headless injection.
+// Headless injection: steps go to the end of the script.
+void keyboard_inject(const ScriptedInput& in);
 void keyboard_inject_key(uint16_t word, uint16_t shift = 0);
 void keyboard_inject_shift(uint16_t shift);
 void keyboard_inject_mouse(int mask, int col, int row);
