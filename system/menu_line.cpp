@@ -123,9 +123,10 @@ void paint_menu_line(std::string_view text, int column, int width, uint8_t colou
   }
   int start = 0;
   if (!layout2) {
-    for (int c = 0; c < buf->used && c < cells.width; ++c) {
-      cells.put(c, uint8_t(buf->text[c]), buf->highlight[c] == '1' ? tcol : line);
-      cells.key(c, buf->keys[c]);
+    size_t n = size_t(std::clamp(buf->used, 0, std::min(cells.width, kMenuLineCols)));
+    for (size_t c = 0; c < n; ++c) {
+      cells.put(int(c), uint8_t(buf->text[c]), buf->highlight[c] == '1' ? tcol : line);
+      cells.key(int(c), buf->keys[c]);
     }
     if (!kept.text.empty() && buf->used > 0 && buf->used < cells.width) {
       cells.put(buf->used, cfg()[kCfgSideSeparator], sep);
