@@ -77,35 +77,40 @@ int window_kind_number(int slot) {
   return -1;
 }
 
-#define DUV_FLAG_SETTER(name, field)                    \
-  int name(int slot, int value) {                       \
-    WindowDescriptor* d = real(slot);                   \
-    return d ? set_changed(d->a.field, value) : 0;      \
-  }
-DUV_FLAG_SETTER(set_window_canclose, canclose)
-DUV_FLAG_SETTER(set_window_canmaximize, canmaximize)
-DUV_FLAG_SETTER(set_window_canmove, canmove)
-DUV_FLAG_SETTER(set_window_canresize, canresize)
-DUV_FLAG_SETTER(set_window_hasshadow, hasshadow)
-DUV_FLAG_SETTER(set_window_margin, margin)
-#undef DUV_FLAG_SETTER
+namespace {
 
-int set_window_shown(int slot, int value) {
+// Sets one attribute of a real window; the focus context caches some of
+// them, so those reload it when they change.
+template <typename T, typename V>
+int set_attribute(int slot, T WindowAttributes::*field, V value, bool focus_cached) {
   WindowDescriptor* d = real(slot);
   if (!d) return 0;
-  int changed = set_changed(d->a.canvas, value);
-  if (changed && slot == ws().focus_window) reload_window_contexts(slot);
+  int changed = set_changed(d->a.*field, value);
+  if (changed && focus_cached && slot == ws().focus_window) reload_window_contexts(slot);
   return changed;
 }
 
-int set_window_scroll_col(int slot, int32_t value) {
-  WindowDescriptor* d = real(slot);
-  return d ? set_changed(d->a.ScrollCol, value) : 0;
-}
+}  // namespace
 
+int set_window_canclose(int slot, int value) { return set_attribute(slot, &WindowAttributes::canclose, value, false); }
+int set_window_canmaximize(int slot, int value) {
+  return set_attribute(slot, &WindowAttributes::canmaximize, value, false);
+}
+int set_window_canmove(int slot, int value) { return set_attribute(slot, &WindowAttributes::canmove, value, false); }
+int set_window_canresize(int slot, int value) {
+  return set_attribute(slot, &WindowAttributes::canresize, value, false);
+}
+int set_window_hasshadow(int slot, int value) {
+  return set_attribute(slot, &WindowAttributes::hasshadow, value, false);
+}
+int set_window_margin(int slot, int value) { return set_attribute(slot, &WindowAttributes::margin, value, false); }
+int set_window_shown(int slot, int value) { return set_attribute(slot, &WindowAttributes::canvas, value, true); }
+
+int set_window_scroll_col(int slot, int32_t value) {
+  return set_attribute(slot, &WindowAttributes::ScrollCol, value, false);
+}
 int set_window_scroll_row(int slot, int32_t value) {
-  WindowDescriptor* d = real(slot);
-  return d ? set_changed(d->a.ScrollRow, value) : 0;
+  return set_attribute(slot, &WindowAttributes::ScrollRow, value, false);
 }
 
 int set_window_hscroll_range(int slot, int32_t n) {
@@ -118,13 +123,7 @@ int set_window_vscroll_range(int slot, int32_t n) {
   return d ? set_changed(d->vscroll_range, n > 0 ? n : 1) : 0;
 }
 
-int set_window_style(int slot, uint8_t attr) {
-  WindowDescriptor* d = real(slot);
-  if (!d) return 0;
-  int changed = set_changed(d->a.style, attr);
-  if (changed && slot == ws().focus_window) reload_window_contexts(slot);
-  return changed;
-}
+int set_window_style(int slot, uint8_t attr) { return set_attribute(slot, &WindowAttributes::style, attr, true); }
 
 int set_window_style_number(int slot, int n) {
   (void)set_window_style(slot, style_attribute(n));
