@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/clock.h"
 #include "platform/little_endian.h"
 #include "system/fatal_screen.h"
 #include "system/screen_compose.h"
@@ -181,5 +182,13 @@ void clear_prompt_line() {
 }
 
 int prompt_line_in_use() { return ml().prompt_line_active; }
+
+int32_t time_hundredths() { return platform::clock_hundredths(); }
+
+void restart_idle_timer() {
+  constexpr int kCfgIdleSeconds = 14;
+  ml().idle_interval = int32_t(cfg()[kCfgIdleSeconds]) * 100;
+  ml().idle_started = ml().last_event_time = time_hundredths();
+}
 
 }  // namespace sys
