@@ -4,6 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
+#include "platform/keyboard.h"
+#include "platform/mouse.h"
 #include "platform/locks.h"
 #include "platform/screen.h"
 #include "platform/signals.h"
@@ -22,6 +25,9 @@ struct PlatformState {
   void (*console_sink)(const char* data, size_t size) = nullptr;  // null: standard output; tests capture it
   ScreenDevice screen;          // the text screen device and its back end (platform/screen*.cpp)
   std::vector<HeldLock> held_locks;  // byte ranges this process locked; lock_range, unlock_range and dos_close keep it
+  ClockState clock;             // the settable clock of headless runs (platform/clock.cpp)
+  KeyboardDevice keyboard;      // the BIOS keyboard stand-in and the input script (platform/keyboard*.cpp)
+  MouseDevice mouse;            // the mouse driver stand-in (platform/mouse.cpp)
 };
 
 PlatformState& platform_state();

@@ -5,14 +5,18 @@
 #include "system/cnf.h"
 #include "system/fatal_screen.h"
 #include "system/handlers.h"
+#include "system/keyboard.h"
 #include "system/memory.h"
+#include "system/menu_line.h"
 #include "system/message_box.h"
 #include "system/messages.h"
+#include "system/mouse.h"
 #include "system/settings.h"
 #include "system/startup_state.h"
 #include "system/view_hooks.h"
 #include "system/window_draw_state.h"
 #include "system/window_state.h"
+#include "system/window_switch.h"
 
 namespace sys {
 
@@ -27,6 +31,10 @@ struct SystemState {
   FatalScreenState fatal;    // the fatal screen's nesting counter and its drawing path (system/fatal_screen.cpp)
   HandlerState handlers;     // which handlers are in, developer mode, event recording (system/handlers.cpp)
   WindowState windows;   // screen driver, window table, z-order, composition (system/window*, screen*, video*)
+  KeyboardState keyboard;  // pushed events, disabled keys, event texts, the current input (system/keyboard*.cpp)
+  MenuLineState menu_line;  // line buffers, kept line call, prompt line, sign-on box (system/menu_line.cpp, sign_on.cpp)
+  MouseState mouse;        // the mouse ring, pointer and driver state (system/mouse*.cpp)
+  WindowSwitchState window_switch;  // the switching rules' seams and beeps (system/window_switch.cpp)
   WindowDrawState draw;  // write contexts, cursor, canvas state (system/window_write*, cursor, canvas, geometry)
 };
 

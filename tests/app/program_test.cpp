@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/desktop_loop.h"
 #include "system/cnf_format.h"
 #include "tests/support/cnf_fixture.h"
 #include "tests/support/subprocess.h"
@@ -122,7 +123,8 @@ TEST_F(Program, NormalStartAndShutdownWhereverTheFileIsFound) {
     for (const auto& a : c.args) args.push_back(fill(a));
     for (const auto& e : c.env) env.push_back(fill(e));
     RunResult r = run(args, env);
-    EXPECT_EQ(r.out, "");
+    // No terminal and no scripted input: the desktop says so and ends.
+    EXPECT_EQ(r.out, std::string(ui::kInputEndedText) + "\n");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.exit_code, 0);
     // Nothing is left behind: the private directory is empty and the working

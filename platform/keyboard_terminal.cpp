@@ -1,0 +1,222 @@
+// platform/keyboard_terminal.cpp: the terminal's keys and mouse as the BIOS
+// keyboard and the mouse driver would have given them. The terminal library
+// decodes the escape sequences; its key names (with the modifier digit of
+// the extended names: 2 Shift, 3 Alt, 5 Ctrl) map to BIOS key words of an
+// enhanced keyboard. Alt arrives as an ESC prefix. The grey cursor keys come
+// as their keypad forms (low byte 0), so every reader of key words agrees.
+// Mouse reports are delivered to the mouse driver on the main line.
+#include <array>
+#include <cstring>
+#include <string>
+
+#include <ncursesw/curses.h>
+
+#include "platform/keyboard.h"
+#include "platform/mouse.h"
+#include "platform/platform_state.h"
+
+namespace platform {
+
+namespace {
+
+// Scan codes of the US layout by unshifted character; 0 none.
+uint8_t scan_of_char(int c) {
+  static const char* const kRows[] = {"1234567890-=", "qwertyuiop[]", "asdfghjkl;'`", "\\zxcvbnm,./"};
+  static const uint8_t kFirst[] = {0x02, 0x10, 0x1E, 0x2B};
+  for (int r = 0; r < 4; ++r)
+    if (const char* at = std::strchr(kRows[r], c); at && c) return uint8_t(kFirst[r] + (at - kRows[r]));
+  if (c == ' ') return 0x39;
+  return 0;
+}
+
+// The unshifted character of a shifted one ('A' → 'a', '!' → '1'); 0 when c is not shifted.
+int unshifted(int c) {
+  if (c >= 'A' && c <= 'Z') return c - 'A' + 'a';
+  static const char kShifted[] = "!@#$%^&*()_+{}:\"~|<>?";
+  static const char kBase[] = "1234567890-=[];'`\\,./";
+  if (const char* at = std::strchr(kShifted, c); at && c) return kBase[at - kShifted];
+  return 0;
+}
+
+// The cursor keys: plain, Ctrl and Alt words (Shift keeps the plain word).
+struct CursorKey {
+  const char* curses_name;  // the plain key's name
+  const char* ext_base;     // the extended names' stem ("kUP" + digit)
+  const char* shift_name;   // the library's own Shift form, or ""
+  uint8_t plain, ctrl, alt;
+};
+constexpr CursorKey kCursorKeys[] = {
+    {"KEY_UP", "kUP", "KEY_SR", 0x48, 0x8D, 0x98},
+    {"KEY_DOWN", "kDN", "KEY_SF", 0x50, 0x91, 0xA0},
+    {"KEY_LEFT", "kLFT", "KEY_SLEFT", 0x4B, 0x73, 0x9B},
+    {"KEY_RIGHT", "kRIT", "KEY_SRIGHT", 0x4D, 0x74, 0x9D},
+    {"KEY_HOME", "kHOM", "KEY_SHOME", 0x47, 0x77, 0x97},
+    {"KEY_END", "kEND", "KEY_SEND", 0x4F, 0x75, 0x9F},
+    {"KEY_PPAGE", "kPRV", "KEY_SPREVIOUS", 0x49, 0x84, 0x99},
+    {"KEY_NPAGE", "kNXT", "KEY_SNEXT", 0x51, 0x76, 0xA1},
+    {"KEY_IC", "kIC", "KEY_SIC", 0x52, 0x92, 0xA2},
+    {"KEY_DC", "kDC", "KEY_SDC", 0x53, 0x93, 0xA3},
+};
+
+// Function keys F1-F12: plain, Shift, Ctrl and Alt scan codes.
+constexpr std::array<uint8_t, 4> function_key_scans(int n) {
+  if (n <= 10) return {uint8_t(0x3A + n), uint8_t(0x53 + n), uint8_t(0x5D + n), uint8_t(0x67 + n)};
+  return {uint8_t(0x85 + n - 11), uint8_t(0x87 + n - 11), uint8_t(0x89 + n - 11), uint8_t(0x8B + n - 11)};
+}
+
+// The modifier digit of an extended name: 2 Shift, 3 Alt, 4 Shift-Alt,
+// 5 Ctrl, 6 Shift-Ctrl, 7 Alt-Ctrl, 8 all three.
+uint16_t shift_of_digit(int d) {
+  int m = d - 1;
+  uint16_t s = 0;
+  if (m & 1) s |= kShiftLeft;
+  if (m & 2) s |= kShiftAlt;
+  if (m & 4) s |= kShiftCtrl;
+  return s;
+}
+
+DecodedKey cursor_key(const CursorKey& k, uint16_t shift) {
+  uint8_t scan = (shift & kShiftCtrl) ? k.ctrl : (shift & kShiftAlt) ? k.alt : k.plain;
+  return {uint16_t(scan << 8), shift};
+}
+
+DecodedKey function_key(int n) {
+  // The library numbers F13-F24 Shift, F25-F36 Ctrl, F37-F48 Ctrl-Shift, F49-F60 Alt.
+  static const uint16_t kShift[] = {0, kShiftLeft, kShiftCtrl, uint16_t(kShiftCtrl | kShiftLeft), kShiftAlt};
+  int group = (n - 1) / 12, key = (n - 1) % 12 + 1;
+  if (group > 4) return {};
+  std::array<uint8_t, 4> scans = function_key_scans(key);
+  int which = group == 4 ? 3 : group == 3 ? 2 : group;
+  return {uint16_t(scans[size_t(which)] << 8), kShift[group]};
+}
+
+struct NamedKey {
+  const char* name;
+  uint16_t word;
+};
+constexpr NamedKey kNamedKeys[] = {
+    {"KEY_BACKSPACE", 0x0E08}, {"KEY_ENTER", 0x1C0D}, {"KEY_BTAB", 0x0F00}, {"KEY_B2", 0x4C00},
+    {"KEY_A1", 0x4700},        {"KEY_A3", 0x4900},    {"KEY_C1", 0x4F00},   {"KEY_C3", 0x5100},
+};
+
+}  // namespace
+
+DecodedKey keyboard_decode_char(int ch, bool alt) {
+  if (ch < 0 || ch > 255) return {};
+  if (alt) {
+    int base = unshifted(ch) ? unshifted(ch) : ch;
+    if (base >= '1' && base <= '9') return {uint16_t((0x78 + base - '1') << 8), kShiftAlt};
+    if (base == '0') return {0x8100, kShiftAlt};
+    if (base == '-') return {0x8200, kShiftAlt};
+    if (base == '=') return {0x8300, kShiftAlt};
+    if (ch == 27) return {0x0100, kShiftAlt};
+    if (ch == 13) return {0x1C00, kShiftAlt};
+    if (ch == 127 || ch == 8) return {0x0E00, kShiftAlt};
+    if (uint8_t s = scan_of_char(base)) return {uint16_t(s << 8), kShiftAlt};
+    return {};
+  }
+  switch (ch) {
+    case 0: return {0x0300, kShiftCtrl};  // Ctrl-Space, as Ctrl-2
+    case 8: case 127: return {0x0E08, 0};
+    case 9: return {0x0F09, 0};
+    case 10: return {0x1C0A, kShiftCtrl};
+    case 13: return {0x1C0D, 0};
+    case 27: return {0x011B, 0};
+    case 28: return {0x2B1C, kShiftCtrl};
+    case 29: return {0x1B1D, kShiftCtrl};
+    case 30: return {0x071E, kShiftCtrl};
+    case 31: return {0x0C1F, kShiftCtrl};
+    default: break;
+  }
+  if (ch >= 1 && ch <= 26) return {uint16_t((scan_of_char('a' + ch - 1) << 8) | ch), kShiftCtrl};
+  if (int base = unshifted(ch)) return {uint16_t((scan_of_char(base) << 8) | ch), kShiftLeft};
+  return {uint16_t((scan_of_char(ch) << 8) | ch), 0};
+}
+
+DecodedKey keyboard_decode_key_name(std::string_view name) {
+  for (const CursorKey& k : kCursorKeys) {
+    if (name == k.curses_name) return cursor_key(k, 0);
+    if (name == k.shift_name) return cursor_key(k, kShiftLeft);
+    size_t stem = std::strlen(k.ext_base);
+    if (name.size() == stem + 1 && name.substr(0, stem) == k.ext_base && name[stem] >= '2' && name[stem] <= '8')
+      return cursor_key(k, shift_of_digit(name[stem] - '0'));
+  }
+  if (name.size() > 7 && name.substr(0, 6) == "KEY_F(" && name.back() == ')') {
+    int n = 0;
+    for (char c : name.substr(6, name.size() - 7)) {
+      if (c < '0' || c > '9') return {};
+      n = n * 10 + (c - '0');
+    }
+    if (n >= 1 && n <= 60) return function_key(n);
+    return {};
+  }
+  for (const NamedKey& k : kNamedKeys)
+    if (name == k.name) return {k.word, 0};
+  return {};
+}
+
+namespace {
+
+void terminal_mouse_event() {
+  MEVENT ev{};
+  if (getmouse(&ev) != OK) return;
+  struct Bit {
+    mmask_t curses;
+    int mask;
+  };
+  static const Bit kBits[] = {
+      {BUTTON1_PRESSED, kMouseLeftPress},    {BUTTON1_RELEASED, kMouseLeftRelease},
+      {BUTTON3_PRESSED, kMouseRightPress},   {BUTTON3_RELEASED, kMouseRightRelease},
+      {BUTTON2_PRESSED, kMouseMiddlePress},  {BUTTON2_RELEASED, kMouseMiddleRelease},
+  };
+  int mask = 0;
+  for (const Bit& b : kBits)
+    if (ev.bstate & b.curses) mask |= b.mask;
+  int x = ev.x * kMouseUnitsPerCell, y = ev.y * kMouseUnitsPerCell;
+  const MouseDevice& m = platform_state().mouse;
+  if (x != m.x || y != m.y) mask |= kMouseMoved;
+  if (mask) mouse_driver_deliver(mask, x, y);
+}
+
+void terminal_deliver(DecodedKey k) {
+  if (k.word == 0) return;
+  KeyboardDevice& kb = platform_state().keyboard;
+  kb.shift = uint16_t((kb.shift & (kShiftScrollLock | kShiftNumLock | kShiftCapsLock)) | k.shift);
+  if (keyboard_push_key(k.word) != 0) ++kb.keys_lost;
+}
+
+}  // namespace
+
+void keyboard_terminal_open() {
+  if (!platform_state().screen.terminal) return;
+  keypad(stdscr, TRUE);
+  nodelay(stdscr, TRUE);
+  set_escdelay(25);
+  mouseinterval(0);
+  mousemask(ALL_MOUSE_EVENTS | REPORT_MOUSE_POSITION, nullptr);
+  platform_state().keyboard.terminal = true;
+  platform_state().mouse.present = true;
+}
+
+void keyboard_terminal_close() {
+  if (platform_state().screen.terminal) mousemask(0, nullptr);
+  platform_state().keyboard.terminal = false;
+}
+
+void keyboard_terminal_poll() {
+  if (!platform_state().screen.terminal) return;
+  for (int ch = getch(); ch != ERR; ch = getch()) {
+    if (ch == KEY_MOUSE) {
+      terminal_mouse_event();
+    } else if (ch == 27) {
+      int next = getch();
+      terminal_deliver(next == ERR ? keyboard_decode_char(27, false) : keyboard_decode_char(next, true));
+    } else if (ch < 256) {
+      terminal_deliver(keyboard_decode_char(ch, false));
+    } else if (const char* n = keyname(ch)) {
+      terminal_deliver(keyboard_decode_key_name(n));
+    }
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,104 @@
+// tests/app/terminal_keys_test.cpp: the program in a real terminal (a tmux
+// pane): keys sent as a terminal sends them arrive as the BIOS key words the
+// menu line then shows; Esc ends the program. Skipped where tmux is missing.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string run_capture(const std::string& cmd) {
+  std::string out;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return out;
+  char buf[512];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  pclose(p);
+  return out;
+}
+
+class TerminalKeys : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+    // The pane's own terminal type, so the key sequences tmux sends are the ones the library expects.
+    if (std::system("infocmp tmux-256color >/dev/null 2>&1") != 0) GTEST_SKIP() << "no tmux-256color terminfo";
+    socket_ = "duvkeys" + std::to_string(getpid());
+    fs::create_directory(tmp_.path() / "private");
+    fs::copy_file(DUV_CNF_PATH, tmp_.path() / "DUVUVAV.CNF");
+    std::string cmd = tmux() + " new-session -d -s keys -x 80 -y 25 \"cd '" + tmp_.path().string() +
+                      "' && TERM=tmux-256color DUVUVAVPRIVATE=private '" + DUV_PROGRAM_PATH + "'; sleep 5\"";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    started_ = true;
+    ASSERT_TRUE(wait_for(" Esc Quit")) << pane();
+  }
+  void TearDown() override {
+    if (started_) (void)std::system((tmux() + " kill-server >/dev/null 2>&1").c_str());
+  }
+  std::string tmux() const { return "tmux -L " + socket_ + " -f /dev/null"; }
+  std::string pane() const { return run_capture(tmux() + " capture-pane -p -t keys"); }
+  std::string bottom_line() const {
+    std::string p = pane();
+    size_t end = p.find_last_not_of('\n');
+    size_t start = p.rfind('\n', end);
+    return p.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1) + 1);
+  }
+  // Polls the pane for a text, for at most three seconds.
+  bool wait_for(const std::string& text) const {
+    for (int i = 0; i < 60; ++i) {
+      if (pane().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+  void send(const char* key) const { (void)std::system((tmux() + " send-keys -t keys " + key).c_str()); }
+
+  test_support::TempDir tmp_;
+  std::string socket_;
+  bool started_ = false;
+};
+
+struct SentKey {
+  const char* tmux_key;
+  const char* shown;  // what the menu line shows for it
+};
+
+TEST_F(TerminalKeys, KeysArriveAsBiosWords) {
+  const SentKey keys[] = {
+      {"C-Up", "Key 8D00h, code -141, shift 04h"},   {"C-Right", "Key 7400h, code -116, shift 04h"},
+      {"C-Left", "Key 7300h, code -115, shift 04h"}, {"Up", "Key 4800h, code -72, shift 00h"},
+      {"Home", "Key 4700h, code -71, shift 00h"},    {"F1", "Key 3B00h, code -59, shift 00h"},
+      {"F10", "Key 4400h, code -68, shift 00h"},     {"F12", "Key 8600h, code -134, shift 00h"},
+      {"M-x", "Key 2D00h, code -45, shift 08h"},     {"M-f", "Key 2100h, code -33, shift 08h"},
+      {"a", "Key 1E61h, code 97, shift 00h"},        {"Enter", "Key 1C0Dh, code 13, shift 00h"},
+      {"C-a", "Key 1E01h, code 1, shift 04h"},       {"End", "Key 4F00h, code -79, shift 00h"},
+      {"NPage", "Key 5100h, code -81, shift 00h"},   {"DC", "Key 5300h, code -83, shift 00h"},
+      {"S-F1", "Key 5400h, code -84, shift 02h"},    {"C-F5", "Key 6200h, code -98, shift 04h"},
+      {"M-Down", "Key A000h, code -160, shift 08h"}, {"BTab", "Key 0F00h, code -15, shift 00h"},
+  };
+  for (const SentKey& k : keys) {
+    SCOPED_TRACE(k.tmux_key);
+    send(k.tmux_key);
+    EXPECT_TRUE(wait_for(k.shown)) << bottom_line();
+  }
+  send("Escape");
+  bool ended = false;
+  for (int i = 0; i < 60 && !ended; ++i) {
+    ended = pane().find("Esc Quit") == std::string::npos;
+    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_TRUE(ended) << pane();
+}
+
+}  // namespace
