@@ -35,7 +35,7 @@ TEST(HeadlessRun, ScriptedInputDecidesHowTheRunEnds) {
     test_support::TempDir tmp;
     fs::create_directory(tmp.path() / "private");
     fs::copy_file(DUV_CNF_PATH, tmp.path() / "DUVUVAV.CNF");
-    test_support::RunSpec spec;
+    test_support::RunRequest spec;
     spec.program = DUV_PROGRAM_PATH;
     spec.argv = {DUV_PROGRAM_PATH};
     spec.env = {"DUVUVAVPRIVATE=private", "DUVSCREEN=headless", std::string("DUVKEYS=") + c.script,
