@@ -42,7 +42,12 @@ Status compile_in_state(std::string_view source_name, std::string_view source, s
 }  // namespace
 
 void report_error(CompileState& cs, int line, const char* msg) {
-  cs.diagnostics.push_back(Diagnostic{cs.source_name, line, msg});
+  cs.diagnostics.push_back(Diagnostic{cs.source_name, line, msg, 0, 0});
+  throw CompileAbort{};
+}
+
+void compile_error(CompileState& cs, int n, std::string_view text) {
+  cs.diagnostics.push_back(Diagnostic{cs.source_name, cs.lex.line_number, std::string(text), cs.lex.column, n});
   throw CompileAbort{};
 }
 
