@@ -10,6 +10,7 @@
 #include "system/system_state.h"
 #include "system/video.h"
 #include "system/window.h"
+#include "system/window_write.h"
 #include "storage/directories.h"
 #include "storage/logical_file.h"
 #include "storage/page_cache.h"
@@ -81,6 +82,7 @@ int main(int argc, char** argv) {
     }
   };
   h.restore_screen = sys::video_restore_screen;
+  h.init_window_globals = sys::window_draw_init;
   h.init_interpreter = [] { vm::vm_setup(vm::vm_config_from_params()); };
   h.create_swap_file = [] {
     if (vm::create_swap_file(sys::system_state().startup.dirs.private_dir, sys::program_name()) != 0) {

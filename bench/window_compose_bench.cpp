@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/platform_state.h"
+#include "bench/window_bench_kernel.h"
 #include "platform/screen.h"
 #include "system/screen_compose.h"
 #include "system/system_state.h"
@@ -14,18 +14,7 @@
 
 namespace {
 
-std::vector<int16_t> crowded_desktop(int count) {
-  platform::platform_reset_for_tests();
-  sys::system_reset_for_tests();
-  platform::platform_state().console_quiet = true;
-  (void)sys::display_driver_load();
-  (void)sys::window_tables_init(count + 10);
-  sys::window_startup_windows();
-  std::vector<int16_t> windows;
-  for (int i = 0; i < count; ++i)
-    windows.push_back(sys::create_window(i % 40, 1 + i % 8, 40, 14, 0, 0, 'Q', 0, "b", "", true));
-  return windows;
-}
+using bench_kernel::crowded_desktop;
 
 void BM_RaiseBottomWindow(benchmark::State& state) {
   std::vector<int16_t> windows = crowded_desktop(int(state.range(0)));

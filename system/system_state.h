@@ -11,6 +11,7 @@
 #include "system/settings.h"
 #include "system/startup_state.h"
 #include "system/view_hooks.h"
+#include "system/window_draw_state.h"
 #include "system/window_state.h"
 
 namespace sys {
@@ -26,6 +27,7 @@ struct SystemState {
   FatalScreenState fatal;    // the fatal screen's nesting counter and its drawing path (system/fatal_screen.cpp)
   HandlerState handlers;     // which handlers are in, developer mode, event recording (system/handlers.cpp)
   WindowState windows;   // screen driver, window table, z-order, composition (system/window*, screen*, video*)
+  WindowDrawState draw;  // write contexts, cursor, canvas state (system/window_write*, cursor, canvas, geometry)
 };
 
 SystemState& system_state();

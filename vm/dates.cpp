@@ -214,6 +214,11 @@ int date_to_text(int32_t day_number, std::string* out, int style) {
   return 0;
 }
 
+const char* date_month_name(int month, bool abbreviated) {
+  if (month < 1 || month > 12) return "";
+  return abbreviated ? kMonthAbbrevs[month - 1] : kMonthNames[month - 1];
+}
+
 void date_set_order(uint8_t order) { vm_state().dates.order_setting = order; }
 void date_set_order_once(int16_t order) { vm_state().dates.order_once = order; }
 

@@ -35,6 +35,10 @@ int date_from_text(const char* text, int32_t* day_number);
 // failure.
 int date_to_text(int32_t day_number, std::string* out, int style);
 
+// The program's own month names (display formats read the resource file's
+// and fall back to these); "" outside 1..12.
+const char* date_month_name(int month, bool abbreviated);
+
 // The date-order setting (3: "." dates are year first) and the one-shot order
 // that the next parse uses instead.
 void date_set_order(uint8_t order);

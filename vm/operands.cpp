@@ -12,8 +12,8 @@
 //   18h, 1Bh   as a short string (byte length, then the bytes)
 //
 // Inside an expression, 01h-15h are value forms as above (there 16h-1Bh are
-// operators without operands); the other opcodes with operands are in
-// kExprOperands below.
+// operators without operands); the other opcodes' operand bytes are in the
+// expression opcode table (vm/expr_opcodes.cpp).
 //
 // Slot load 24h: a selector byte (slot number in bits 5-7, ValueType in bits
 // 0-4), then the value: types 1 and 27 byte n and n bytes; 2 four bytes; 3
@@ -23,6 +23,7 @@
 #include <iterator>
 
 #include "platform/little_endian.h"
+#include "vm/expr_opcodes.h"
 
 namespace vm {
 
@@ -96,30 +97,6 @@ constexpr SlotTypeRow kSlotTypes[] = {
     {27, Measure::ByteCounted, 0},  // variable name
 };
 
-// Expression opcodes outside the value forms that carry operands; every
-// other opcode has none. ACh, D9h, ECh and EDh are the built-ins that take a
-// variable number of arguments: their count follows as one byte.
-struct ExprOperandRow {
-  uint8_t op;
-  uint8_t bytes;
-};
-
-constexpr ExprOperandRow kExprOperands[] = {
-    {0x20, 2},  // AND, distance
-    {0x21, 2},  // OR, distance
-    {0x3B, 2},  // jump forward
-    {0x3C, 3},  // user function call: argument count, procedure number
-    {0x3E, 1},
-    {0x3F, 1},
-    {0x84, 2},
-    {0xAC, 1},  // variable-count built-ins: the count
-    {0xD9, 1},
-    {0xE3, 1},
-    {0xEC, 1},
-    {0xED, 1},
-    {0xF2, 3},
-};
-
 constexpr uint8_t kLastValueForm = 0x15;
 
 // Length of a counted or fixed operand starting at code[at].
@@ -173,8 +150,7 @@ Status skip_statement_code(std::span<const uint8_t> code, size_t* ip) {
     if (op >= 0x01 && op <= kLastValueForm) {
       if (Status s = operand_length(code, at, &len); !s.ok()) return s;
     } else {
-      for (const auto& r : kExprOperands)
-        if (r.op == op) len = r.bytes;
+      len = expr_operand_bytes(op);
     }
     if (len > code.size() - at) return fail(Code::Corrupt, "operand runs past the code");
     at += len;

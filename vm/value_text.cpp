@@ -1,12 +1,13 @@
-// vm/value_text.cpp: values as text. The date form is style 1 until display
-// formats give the configured one; numbers use std::to_chars, which no
-// locale touches.
+// vm/value_text.cpp: values as text. The date form is style 1 until the
+// caller gives a display format; numbers take their general forms
+// (vm/number_text.h), which no locale touches.
 #include "vm/value_text.h"
 
 #include <charconv>
 #include <cstring>
 
 #include "vm/dates.h"
+#include "vm/number_text.h"
 #include "vm/swap_file.h"
 #include "vm/value_stack.h"
 #include "vm/vm_state.h"
@@ -24,22 +25,6 @@ std::string long_string_head(int32_t pos, uint32_t length) {
 }
 
 }  // namespace
-
-std::string short_to_text(int16_t v) { return std::to_string(v); }
-
-// Up to 15 significant digits, trailing zeros dropped (decimals < 0), or a
-// fixed number of decimals.
-std::string number_to_text_general(double x, int decimals) {
-  char buf[64];
-  std::to_chars_result r;
-  if (decimals >= 0) {
-    r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, decimals);
-  } else {
-    r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::general, 15);
-  }
-  if (r.ec != std::errc()) return "0";
-  return std::string(buf, r.ptr);
-}
 
 const char* logical_to_text(int style, bool v) {
   if (style == 2) return v ? "On" : "Off";
@@ -64,14 +49,14 @@ int typed_value_to_text(uint16_t type, const void* raw, bool blank, std::string*
     case kTypeShort: {
       int16_t v;
       std::memcpy(&v, r, 2);
-      *out = short_to_text(v);
+      short_to_text(v, out);
       return 0;
     }
     case kTypeCurrency:
     case kTypeNumber: {
       double v;
       std::memcpy(&v, r, 8);
-      *out = number_to_text_general(v, -1);
+      if (type == kTypeCurrency) currency_to_text_general(v, out); else number_to_text_general(v, out);
       return 0;
     }
     case kTypeLogical: {
@@ -104,7 +89,6 @@ int cell_to_text(const ValueCell& c, const char* buf, bool cut, std::string* out
       if (cut && out->size() > 255) out->resize(255);
       return 0;
     }
-    case kTypeCurrency: *out = number_to_text_general(cell_get<double>(c), 2); return 0;
     case kTypeLongString:
       if (cut) {
         *out = long_string_head(cell_get<int32_t>(c, 0), cell_get<uint32_t>(c, 4));

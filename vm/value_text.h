@@ -15,7 +15,5 @@ int typed_value_to_text(uint16_t type, const void* raw, bool blank, std::string*
 // A cell as text; cut limits a text to 255 characters. 0 or 1 after 458.
 int cell_to_text(const ValueCell& c, const char* buf, bool cut, std::string* out);
 const char* logical_to_text(int style, bool v);
-std::string number_to_text_general(double x, int decimals);
-std::string short_to_text(int16_t v);
 
 }  // namespace vm

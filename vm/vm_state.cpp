@@ -57,9 +57,13 @@ void vm_setup(const VmConfig& config) {
   VmState& s = vm_state();
   const VmMessageOps* msg = s.msg;
   const SwapFileOps* ops = s.swap.ops;
+  const ProgramFileOps* program_ops = s.program.ops;
+  const ExprServiceOps* services = s.interp.services;
   s = VmState{};
   s.msg = msg;
   s.swap.ops = ops;
+  s.program.ops = program_ops;
+  s.interp.services = services;
   s.config = config;
   if (s.config.bucket_count == 0) s.config.bucket_count = 1;
   if (s.config.bucket_count > 256) s.config.bucket_count = 256;

@@ -136,6 +136,66 @@ struct DateState {
   int16_t order_once = -1;    // used instead by the next parse only, when not negative
 };
 
+struct ProgramFileOps;  // vm/program_loader.h
+
+// One embedded object of the program, served in place of the file so named.
+struct EmbeddedFile {
+  std::string path;           // full path, at most 143 characters
+  uint32_t offset = 0;        // from the end of the records
+  uint32_t len = 0;           // bytes
+  std::vector<uint8_t> data;  // the object, once loaded
+};
+
+// The linked program and its procedure tables (vm/program_loader.cpp).
+struct ProgramState {
+  const ProgramFileOps* ops = nullptr;  // file layer; null means POSIX
+  int file = -1;                        // the open program file, -1 none
+  std::string path;                     // its name, for messages
+  uint32_t image_offset = 0;            // where the image starts in the file
+  int16_t main = 0;                     // the procedure started first
+  uint16_t name_pool_size = 0;          // bytes of procedure names
+  uint16_t object_count = 0;            // embedded objects
+  uint32_t name_index_at = 0;           // absolute file positions
+  uint32_t code_area_at = 0;
+  uint32_t objects_at = 0;              // the records; their data follow
+  std::vector<uint32_t> code_pos;       // per procedure: absolute position of its code
+  std::vector<uint16_t> code_size;      // per procedure: bytes of code
+  std::vector<uint16_t> real_len;       // per procedure: real length
+  std::vector<uint16_t> file_no;        // per procedure (all columns only): object-file number
+  std::vector<uint32_t> line_no;        // per procedure (all columns only): line of the definition
+  std::vector<uint32_t> file_pos;       // per procedure (all columns only): source position
+  std::vector<std::string> names;       // upper case, byte order
+  std::vector<EmbeddedFile> embedded;   // the embedded objects
+};
+
+// Settings the display formats, conversions and operators read; set by the
+// script's settings statements, the views and the query engine.
+struct FormatSettings {
+  uint8_t date_format_setting = 1;     // the date style used when none is given: 1, 5, 9 or 12
+  uint8_t number_format_setting = 0;   // 1: international punctuation for numbers
+  bool format_statement_active = false;  // set by FORMAT while it formats its value
+  bool field_view_active = false;      // a field is edited in field view: currency is not rounded or starred
+  bool query_running = false;          // a query is evaluating: a blank date minus a value is a blank short
+  // Texts of the resource file's text pool (month names); null reads the
+  // loaded resource file.
+  std::string_view (*text_pool)(int n) = nullptr;
+  // The clock of today's date, seconds since the epoch; null reads the system.
+  int64_t (*clock)() = nullptr;
+};
+
+struct ExprServiceOps;  // vm/expr_opcodes.h
+
+// The interpreter's registers shared by both halves (vm/expr_half.cpp).
+struct InterpState {
+  uint8_t run_mode = 1;          // 1 statement half, 2 expression half, others interactive
+  int16_t cond_flag = -1;        // -1 none, 0 false, 1 true
+  bool quiet = false;            // evaluating for a report or calculated field: stop after the 3Dh
+  const ExprServiceOps* services = nullptr;  // built-in functions; null: none available
+  // Moves code_ip on to the next statement marker after an abandoned
+  // expression; null leaves it after the 3Dh.
+  void (*skip_to_statement)() = nullptr;
+};
+
 struct ArrayTableOps;  // vm/arrays.h
 struct VmDesktopOps;   // vm/desktop_seam.h
 
@@ -152,6 +212,9 @@ struct VmState {
   VariableState vars;          // name tables and scope levels (vm/variables.cpp)
   ForeachState foreach;        // FOREACH loops and removal records (vm/array_index.cpp)
   DateState dates;             // the date order (vm/dates.cpp)
+  ProgramState program;        // the linked program (vm/program_loader.cpp)
+  InterpState interp;          // run mode and condition register (vm/expr_half.cpp)
+  FormatSettings format;       // display-format and conversion settings (vm/format_word.cpp, vm/convert.cpp)
 };
 
 VmState& vm_state();

@@ -1,0 +1,80 @@
+// tests/vm/program_test_support.h: linked programs for the machine's tests:
+// an image writer over named procedures and their code, and the in-memory
+// file of vm_test_support.h as the program file.
+#pragma once
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/vm/vm_test_support.h"
+#include "vm/program_image.h"
+#include "vm/program_loader.h"
+
+namespace vm_test {
+
+constexpr uint32_t kTestStamp = 0x20261226;
+
+inline int mem_open_fails(const char*) { return -1; }
+inline const vm::ProgramFileOps kProgramMemOps = {mem_open, mem_seek, mem_read, mem_size, mem_close};
+inline const vm::ProgramFileOps kProgramNoFile = {mem_open_fails, mem_seek, mem_read, mem_size, mem_close};
+
+struct TestProc {
+  std::string name;           // any case; the writer sorts and upper-cases
+  std::vector<uint8_t> code;  // plain
+};
+struct TestObject {
+  std::string name;
+  std::vector<uint8_t> data;
+};
+
+// The image of the procedures, main being the one so named. Procedure numbers
+// follow the sorted names, as the linker gives them.
+inline std::vector<uint8_t> write_program(std::vector<TestProc> procs, const std::string& main,
+                                          std::vector<TestObject> objects = {}, uint32_t stamp = kTestStamp) {
+  for (TestProc& p : procs)
+    std::transform(p.name.begin(), p.name.end(), p.name.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+  std::sort(procs.begin(), procs.end(), [](const TestProc& a, const TestProc& b) { return a.name < b.name; });
+  vm::ProgramImage image;
+  image.header.build_stamp = stamp;
+  std::string up = main;
+  std::transform(up.begin(), up.end(), up.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+  for (size_t i = 0; i < procs.size(); ++i) {
+    if (procs[i].name == up) image.header.main = static_cast<int16_t>(i);
+    vm::ProcInfo info;
+    info.fileno = static_cast<uint16_t>(i + 1);
+    info.lineno = static_cast<uint32_t>(10 * (i + 1));
+    info.filepos = static_cast<uint32_t>(100 * (i + 1));
+    image.procs.push_back(info);
+    image.names.push_back(procs[i].name);
+    image.code.push_back(procs[i].code);
+  }
+  for (TestObject& o : objects) {
+    vm::EmbeddedObject e;
+    e.objName = o.name;
+    image.objects.push_back(e);
+    image.object_data.push_back(o.data);
+  }
+  std::vector<uint8_t> out;
+  EXPECT_TRUE(vm::program_image_encode(image, &out).ok());
+  return out;
+}
+
+// The image bound to an executable of prefix bytes.
+inline std::vector<uint8_t> bind_program(const std::vector<uint8_t>& image, size_t prefix) {
+  std::vector<uint8_t> exe(prefix, 0x90);
+  exe.insert(exe.end(), image.begin(), image.end());
+  uint8_t trailer[vm::kExecutableTrailerSize];
+  vm::executable_trailer_encode(static_cast<uint32_t>(prefix), trailer);
+  exe.insert(exe.end(), trailer, trailer + sizeof trailer);
+  return exe;
+}
+
+// The machine with the program file in memory holding bytes.
+inline void use_program_bytes(std::vector<uint8_t> bytes) {
+  mem_file() = MemFile{};
+  mem_file().bytes = std::move(bytes);
+  vm::program_set_file_ops(&kProgramMemOps);
+}
+
+}  // namespace vm_test

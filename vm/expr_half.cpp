@@ -1,0 +1,392 @@
+// vm/expr_half.cpp: the expression half of the interpreter: the fetch loop
+// with its stop test before every opcode, the stop path, and the handlers of
+// the expression opcodes (rows in vm/expr_opcodes.cpp, operand encodings atop
+// vm/operands.cpp). Operands are read in place and checked against the end
+// of the running code block first: damaged code gives message 481.
+//
+// Code is copied out of the block for every literal: blocks move when the
+// code heap compacts, so a cell never points into one.
+#include <cstring>
+#include <string_view>
+
+#include "system/system_state.h"
+#include "vm/code_heap.h"
+#include "vm/expr_internal.h"
+#include "vm/frames.h"
+#include "vm/operands.h"
+#include "vm/operators.h"
+#include "vm/program_loader.h"
+#include "vm/string_heap.h"
+#include "vm/swap_file.h"
+#include "vm/text_handle.h"
+#include "vm/value_fetch.h"
+#include "vm/value_stack.h"
+#include "vm/vm_state.h"
+
+namespace vm {
+
+namespace {
+
+constexpr uint8_t kRunStatements = 1;
+constexpr uint8_t kRunExpression = 2;
+constexpr uint16_t kNoProcedure = 0xFFFF;
+constexpr uint32_t kCodeBlockHeader = 4;
+
+InterpState& ip_state() { return vm_state().interp; }
+uint32_t& code_ip() { return vm_state().code.code_ip; }
+bool stop_requested() { return sys::system_state().messages.stop_request != 0; }
+
+// The first byte of the running code and the end of what may be read.
+uint32_t code_start() {
+  const CodeHeapState& c = vm_state().code;
+  if (c.cur_proc < c.proc_code_blocks.size() && c.proc_code_blocks[c.cur_proc])
+    return c.proc_code_blocks[c.cur_proc] + kCodeBlockHeader;
+  return 0;
+}
+uint32_t code_limit() {
+  const CodeHeapState& c = vm_state().code;
+  if (c.cur_proc < c.proc_code_blocks.size() && c.proc_code_blocks[c.cur_proc]) {
+    const uint32_t block = c.proc_code_blocks[c.cur_proc];
+    return block + heap_u16(block + 2);
+  }
+  return static_cast<uint32_t>(c.mem.size());
+}
+std::span<const uint8_t> running_code() {
+  const uint32_t start = code_start(), limit = code_limit();
+  return {heap_ptr(start), limit - start};
+}
+
+// True when n operand bytes follow the opcode at at inside the code.
+bool operands_fit(uint32_t at, uint32_t n) { return uint64_t(at) + 1 + n <= code_limit(); }
+
+// The value form's operand length; false (message 481 raised) when it runs
+// past the code.
+bool value_form_fits(uint32_t at, size_t* len) {
+  const std::span<const uint8_t> code = running_code();
+  if (!operand_length(code, at + 1 - code_start(), len).ok()) {
+    run_invalid(at);
+    return false;
+  }
+  return true;
+}
+
+// A counted text at p whose n bytes must end with its NUL.
+bool text_ends_in_nul(const uint8_t* p, uint32_t n) { return n >= 1 && p[n - 1] == 0; }
+
+bool push_text_literal(uint32_t at, uint32_t header) {
+  size_t len = 0;
+  if (!value_form_fits(at, &len)) return true;
+  const uint32_t n = static_cast<uint32_t>(len - header);
+  const uint8_t* text = heap_ptr(at + 1 + header);
+  if (!text_ends_in_nul(text, n)) return run_invalid(at);
+  code_ip() = at + 1 + static_cast<uint32_t>(len);
+  if (n < vm_state().config.string_work_size) {
+    push_string_len(reinterpret_cast<const char*>(text), n);
+    return false;
+  }
+  int32_t pos = 0;
+  uint32_t slack = 0;
+  if (swapfile_alloc(&pos, n, &slack) != 0) return false;
+  if (swapfile_write(pos, text, n) != 0) {
+    (void)swapfile_free(pos, n + slack);
+    return false;
+  }
+  push_long_string(pos, n, slack);
+  return false;
+}
+
+template <typename T>
+T operand_at(uint32_t at) {
+  T v;
+  std::memcpy(&v, heap_ptr(at), sizeof v);
+  return v;
+}
+
+// A fixed-size value form: false when the half goes on.
+template <typename T>
+bool push_fixed(uint32_t at, int (*push)(T)) {
+  if (!operands_fit(at, sizeof(T))) return run_invalid(at);
+  code_ip() = at + 1 + sizeof(T);
+  push(operand_at<T>(at + 1));
+  return false;
+}
+
+// Reads the one-byte operand of the opcode at at; false after 481.
+bool byte_operand(uint32_t at, uint8_t* v) {
+  if (!operands_fit(at, 1)) {
+    run_invalid(at);
+    return false;
+  }
+  *v = *heap_ptr(at + 1);
+  code_ip() = at + 2;
+  return true;
+}
+
+bool u16_operand(uint32_t at, uint16_t* v) {
+  if (!operands_fit(at, 2)) {
+    run_invalid(at);
+    return false;
+  }
+  *v = heap_u16(at + 1);
+  code_ip() = at + 3;
+  return true;
+}
+
+// A forward jump must land inside the code.
+bool jump_forward(uint16_t distance) {
+  if (uint64_t(code_ip()) + distance > code_limit()) {
+    vm_message(kMsgBadExpressionOpcode);
+    expr_stop_path();
+    return true;
+  }
+  code_ip() += distance;
+  return false;
+}
+
+const ExprServiceOps* services() { return ip_state().services; }
+
+// A service that does not exist yet: error 15 and the expression stops.
+int service_missing() {
+  vm_message(kMsgBuiltinNotAvailable);
+  return 1;
+}
+
+int call_builtin(uint8_t op, int operand) {
+  const ExprServiceOps* s = services();
+  BuiltinService f = s ? s->builtin[op - kFirstBuiltin] : nullptr;
+  return f ? f(operand) : service_missing();
+}
+
+// The count byte of a variable-count built-in, else 0.
+bool builtin_operand(uint32_t at, int* operand) {
+  *operand = 0;
+  if (!(expr_opcode_attrs(*heap_ptr(at)) & kAttrVariable)) return true;
+  uint8_t count = 0;
+  if (!byte_operand(at, &count)) return false;
+  *operand = count;
+  return true;
+}
+
+}  // namespace
+
+void expr_set_service_ops(const ExprServiceOps* ops) { ip_state().services = ops; }
+
+void set_run_mode(uint8_t mode) { ip_state().run_mode = mode; }
+
+void expr_stop_path() {
+  const std::span<const uint8_t> code = running_code();
+  size_t at = code_ip() - code_start();
+  if (skip_statement_code(code, &at).ok()) {
+    code_ip() = code_start() + static_cast<uint32_t>(at);
+    if (!ip_state().quiet && ip_state().skip_to_statement) ip_state().skip_to_statement();
+  } else {
+    code_ip() = code_limit();  // no end of expression: nothing of this code can run
+  }
+  set_run_mode(kRunStatements);
+}
+
+void run_expression_code() {
+  ip_state().cond_flag = -1;
+  for (;;) {
+    if (stop_requested()) {
+      expr_stop_path();
+      return;
+    }
+    const uint32_t at = code_ip();
+    if (at >= code_limit()) {
+      run_invalid(at - 1);
+      return;
+    }
+    code_ip() = at + 1;
+    if (expr_row(*heap_ptr(at)).run(at)) return;
+  }
+}
+
+bool run_invalid(uint32_t) {
+  vm_message(kMsgBadExpressionOpcode);
+  expr_stop_path();
+  return true;
+}
+
+bool run_short_string(uint32_t at) { return push_text_literal(at, 1); }
+bool run_long_string(uint32_t at) { return push_text_literal(at, 2); }
+bool run_short(uint32_t at) { return push_fixed<int16_t>(at, push_short); }
+bool run_number(uint32_t at) { return push_fixed<double>(at, push_number); }
+bool run_date(uint32_t at) { return push_fixed<int32_t>(at, push_date); }
+bool run_true(uint32_t) { return push_logical(1), false; }
+bool run_false(uint32_t) { return push_logical(0), false; }
+
+bool run_variable_ref(uint32_t at) {
+  size_t len = 0;
+  if (!value_form_fits(at, &len)) return true;
+  const uint32_t n = static_cast<uint32_t>(len - 1);
+  const uint8_t* name = heap_ptr(at + 2);
+  if (!text_ends_in_nul(name, n)) return run_invalid(at);
+  code_ip() = at + 1 + static_cast<uint32_t>(len);
+  push_variable_ref_copy(std::string_view(reinterpret_cast<const char*>(name), n - 1));
+  return false;
+}
+
+bool run_element_ref(uint32_t) { return push_element_ref(), false; }
+bool run_field_value(uint32_t at) { return push_field_value(*heap_ptr(at)), false; }
+
+bool run_arithmetic(uint32_t at) {
+  static int (*const kOps[])() = {expr_add, expr_subtract, expr_multiply, expr_divide};
+  kOps[*heap_ptr(at) - 0x16]();
+  return false;
+}
+
+bool run_compare(uint32_t at) { return expr_compare(*heap_ptr(at) - 0x19), false; }
+
+// AND and OR: a decided chain jumps to its end with the deciding value
+// pushed back; a failed pop pushes nothing and the stop test ends it.
+bool run_and(uint32_t at) {
+  uint16_t distance = 0;
+  if (!u16_operand(at, &distance)) return true;
+  return expr_and() == 1 ? jump_forward(distance) : false;
+}
+bool run_or(uint32_t at) {
+  uint16_t distance = 0;
+  if (!u16_operand(at, &distance)) return true;
+  return expr_or() == 1 ? jump_forward(distance) : false;
+}
+
+bool run_not(uint32_t) { return expr_not(), false; }
+bool run_negate(uint32_t) { return zir_negate(), false; }
+
+bool run_jump(uint32_t at) {
+  uint16_t distance = 0;
+  if (!u16_operand(at, &distance)) return true;
+  return jump_forward(distance);
+}
+
+bool run_user_function(uint32_t at) {
+  if (!operands_fit(at, 3)) return run_invalid(at);
+  const uint8_t count = *heap_ptr(at + 1);
+  const uint16_t proc = heap_u16(at + 2);
+  code_ip() = at + 4;
+  if (check_stack_refs_assigned(count) != 0) {
+    expr_stop_path();
+    return true;
+  }
+  CodeHeapState& c = vm_state().code;
+  const uint32_t back = c.cur_proc == kNoProcedure ? code_ip() : code_ip() - code_start();
+  const int frame = frame_push(kFrameFunction, count, kRunExpression, c.cur_proc);
+  if (frame < 0) {
+    expr_stop_path();
+    return true;
+  }
+  const uint32_t record = cell_get<uint32_t>(vm_state().stack.cells[size_t(frame)], 6);
+  std::memcpy(handle_ptr(record), &back, sizeof back);
+  if (procedure_load(proc) != 0) {
+    value_drop();  // the frame goes again: nothing was called
+    expr_stop_path();
+    return true;
+  }
+  set_run_mode(kRunStatements);
+  return true;
+}
+
+bool run_end(uint32_t) {
+  set_run_mode(kRunStatements);
+  return true;
+}
+
+bool run_report_summary(uint32_t at) {
+  uint8_t n = 0;
+  if (!byte_operand(at, &n)) return true;
+  const ExprServiceOps* s = services();
+  (s && s->report_summary_value) ? s->report_summary_value(n) : service_missing();
+  return false;
+}
+
+bool run_calc_field(uint32_t at) {
+  uint8_t n = 0;
+  if (!byte_operand(at, &n)) return true;
+  const ExprServiceOps* s = services();
+  (s && s->calc_field_value) ? s->calc_field_value(n) : service_missing();
+  return false;
+}
+
+bool run_external_udf(uint32_t at) {
+  if (!operands_fit(at, 3)) return run_invalid(at);
+  const uint8_t count = *heap_ptr(at + 1);
+  const uint16_t number = heap_u16(at + 2);
+  code_ip() = at + 4;
+  const ExprServiceOps* s = services();
+  (s && s->external_udf) ? s->external_udf(count, number, true) : service_missing();
+  return false;
+}
+
+bool run_builtin(uint32_t at) {
+  int operand = 0;
+  if (!builtin_operand(at, &operand)) return true;
+  call_builtin(*heap_ptr(at), operand);
+  return false;
+}
+
+// GETCHAR's service sets run mode 8; the half leaves it so.
+bool run_getchar(uint32_t at) {
+  call_builtin(*heap_ptr(at), 0);
+  return true;
+}
+
+bool run_condition_jump(uint32_t at) {
+  uint16_t distance = 0;
+  if (!u16_operand(at, &distance)) return true;
+  ValueCell c{};
+  if (pop_logical_arg(&c) != 0) return false;
+  return cell_get<int16_t>(c) == 0 ? jump_forward(distance) : false;
+}
+
+bool run_type_of(uint32_t at) {
+  uint8_t form = 0;
+  if (!byte_operand(at, &form)) return true;
+  call_builtin(*heap_ptr(at), form);
+  return false;
+}
+
+bool run_dialog_value(uint32_t at) {
+  int count = 0;
+  if (!builtin_operand(at, &count)) return true;
+  if (call_builtin(*heap_ptr(at), count) != 1) return false;
+  set_run_mode(kRunStatements);
+  return true;
+}
+
+bool run_error_stub(uint32_t) { return service_missing(), false; }
+bool run_identity(uint32_t) { return false; }
+bool run_push_true(uint32_t) { return push_logical(1), false; }
+bool run_push_false(uint32_t) { return push_logical(0), false; }
+bool run_drop_push_false(uint32_t) {
+  if (value_pop()) push_logical(0);
+  return false;
+}
+bool run_push_today(uint32_t) { return push_today(), false; }
+
+int zir_negate() {
+  ValueCell c{};
+  TextBuf buf;
+  if (value_pop_scalar(&c, &buf) != 0) return 1;
+  if (!type_is_numeric(c.type)) {
+    vm_message(kMsgNotNumericMinus);
+    return 1;
+  }
+  if (c.flags & kCellBlank) return push_blank_of_type(c.type) < 0 ? 1 : 0;
+  if (c.type == kTypeShort) return push_integer(-int32_t(cell_get<int16_t>(c))) < 0 ? 1 : 0;
+  const double v = -cell_get<double>(c);
+  return (c.type == kTypeCurrency ? push_currency(v) : push_number(v)) < 0 ? 1 : 0;
+}
+
+int check_stack_refs_assigned(int count) {
+  ValueStackState& s = vm_state().stack;
+  for (int k = 0; k < count && k < s.depth; ++k) {
+    ValueCell c = s.cells[size_t(s.depth - 1 - k)];
+    if (c.type != kTypeVarRef && c.type != kTypeElementRef && c.type != kTypeDynarray) continue;
+    TextBuf buf;
+    if (cell_resolve_into(&c, &buf) != 0) return 1;
+  }
+  return 0;
+}
+
+}  // namespace vm
