@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "compiler/emit_state.h"
 #include "compiler/lexer_state.h"
 #include "platform/status.h"
 
@@ -34,6 +35,7 @@ struct CompileState {
   int line = 0;                          // the lexer's line count
   std::vector<Diagnostic> diagnostics;   // what report_error recorded, oldest first
   LexState lex;                          // the lexer; set up by lex_begin
+  EmitState emit;                        // the code buffer and the expression tree
 };
 
 [[noreturn]] void report_error(CompileState& cs, int line, const char* msg);

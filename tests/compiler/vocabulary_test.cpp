@@ -66,10 +66,10 @@ TEST_F(Vocabulary, EveryNamedBuiltinLandsOnTheOpcodeItsRowSays) {
 }
 
 TEST_F(Vocabulary, EveryBuiltinFunctionOpcodeHasAName) {
-  // Not functions a script names: the message-only stubs, the short-circuit
-  // step 84h, the no-effect EEh and F0h, and the dialog control value ECh and the
+  // Not functions a script names: the message-only stubs, the no-effect
+  // EEh and F0h, the dialog control value ECh and the
   // reference by name EDh, which the statement compilers emit themselves.
-  const std::set<int> unnamed = {0x49, 0x4C, 0x5B, 0x5C, 0x6D, 0xC1, 0x84, 0xEE, 0xF0, 0xEC, 0xED};
+  const std::set<int> unnamed = {0x49, 0x4C, 0x5B, 0x5C, 0x6D, 0xC1, 0xEE, 0xF0, 0xEC, 0xED};
   std::set<int> named;
   for (const SourceRow& r : builtins_source()) named.insert(r.opcode);
   for (int n = 0; n < compiler::kBuiltinCount; ++n) {
@@ -83,7 +83,7 @@ TEST_F(Vocabulary, LexerKnowsTheBuiltinsOfTheResourceFile) {
     const char* source;
     uint16_t token;
   } cases[] = {{"ABS(1)", 0x40}, {"upper (x)", 0xE4}, {"Today()", 0xE2}, {"RecordStatus(1)", 0xCB},
-               {"KEYNAME(-59)", 0x83}, {"SUBSTR(a,1,2)", 0xDA}, {"abs", compiler::kTokWord}};
+               {"KEYNAME(-59)", 0x83}, {"SUBSTR(a,1,2)", 0xDA}, {"IIF(a,b,c)", 0x84}, {"abs", compiler::kTokWord}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.source);
     compiler::CompileState cs;
