@@ -123,6 +123,7 @@ void gen_node(CompileState& cs, int32_t n) {
     ir_emit_op_word(cs, kOpJump, 0);
     push_pending(cs);
     ir_patch_distance(cs, cs.emit.pending[base]);
+    cs.emit.pending.erase(cs.emit.pending.begin() + long(base));
     gen_node(cs, if_false);
     return patch_down_to(cs, base);
   }
