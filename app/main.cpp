@@ -11,10 +11,12 @@
 #include "system/video.h"
 #include "system/window.h"
 #include "system/window_write.h"
+#include "storage/block_cache.h"
 #include "storage/directories.h"
 #include "storage/logical_file.h"
 #include "storage/page_cache.h"
 #include "storage/storage_state.h"
+#include "storage/table_open.h"
 #include "editor/editor_session.h"
 #include "tools/directory_change.h"
 #include "vm/swap_file.h"
@@ -92,7 +94,11 @@ int main(int argc, char** argv) {
     return 0;
   };
   h.delete_swap_file = vm::delete_swap_file;
-  h.init_block_cache = sys::block_cache_setup;
+  h.init_block_cache = [] {
+    sys::block_cache_setup();
+    storage::open_tables_init(0);
+    storage::block_cache_setup(0);
+  };
   wire_editor_sessions();
   h.init_directories = init_storage;
   sys::system_state().memory.ops.build_page_cache = [](const sys::PageCachePlan&, uint32_t bytes) {

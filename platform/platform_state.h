@@ -12,7 +12,7 @@
 namespace platform {
 
 struct PlatformState {
-  std::string drive_roots[26];  // drive letter A..Z → directory; empty means "/". Set from settings at start-up.
+  std::string drive_roots[26];  // drive letter A..Z → directory; empty means "/". Set from <PROGRAM>DRIVES at start-up (set_drive_roots).
   char current_drive = 'C';     // the DOS current drive; changed by select_drive only
   int argc = 0;                 // the saved command line; set once by save_arguments
   char** argv = nullptr;

@@ -25,7 +25,8 @@ constexpr int kMaxTextNumber = 65534;
 
 // Names the start-up code reads before or beside the settings items; an
 // item of the same name could never be told apart from them.
-const char* const kReservedNames[] = {"F", "S", "SYSTEM", "PRIVATE", "USERNAME", "COUNTRY", "SORT", "NETTYPE"};
+const char* const kReservedNames[] = {"F", "S", "SYSTEM", "PRIVATE", "USERNAME", "COUNTRY", "SORT", "NETTYPE",
+                                      "DRIVES"};
 
 }  // namespace
 
@@ -70,14 +71,17 @@ bool want_fields(const FileReader& r, const std::vector<std::string>& f, size_t 
   return r.fault("expected " + std::to_string(n) + " tab-separated fields, found " + std::to_string(f.size()));
 }
 
-// A decimal or 0x-hexadecimal whole number within [lo, hi].
+// A decimal or 0x-hexadecimal whole number within [lo, hi]. A leading zero
+// is still decimal ("0700" is 700), never octal.
 bool parse_number(const FileReader& r, const std::string& text, long long lo, long long hi, const char* what,
                   long long* out) {
   if (text.empty()) return r.fault(std::string("empty ") + what);
   const char* s = text.c_str();
+  const size_t digits = (s[0] == '-' || s[0] == '+') ? 1 : 0;
+  const bool hex = text.size() > digits + 1 && s[digits] == '0' && (s[digits + 1] == 'x' || s[digits + 1] == 'X');
   char* end = nullptr;
   errno = 0;
-  long long v = std::strtoll(s, &end, 0);
+  long long v = std::strtoll(s, &end, hex ? 16 : 10);
   if (errno != 0 || *end != '\0' || end == s) return r.fault(std::string("bad ") + what + " \"" + text + "\"");
   if (v < lo || v > hi)
     return r.fault(std::string(what) + " " + text + " outside " + std::to_string(lo) + " to " + std::to_string(hi));

@@ -15,6 +15,7 @@ StorageState& storage_state() {
 }
 
 void storage_reset_for_tests() {
+  share::share_reset_for_tests();  // closes the lock files it holds open
   StorageState& st = storage_state();
   // Descriptors of a previous case would leak: close what is still open.
   for (const LogicalFile& f : st.files.entries)

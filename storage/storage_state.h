@@ -12,6 +12,8 @@
 #include "storage/directories.h"
 #include "storage/logical_file.h"
 #include "storage/page_cache.h"
+#include "storage/share/share_state.h"
+#include "storage/table_state.h"
 
 namespace storage {
 
@@ -71,6 +73,8 @@ struct StorageState {
   EditorSessionHooks editor{};     // the editor's session slots, for the clean-up at exit
   DirectoryState dirs;             // working and private directories, temporary names, finds
   CollationState collation;        // the sort order and its tables (storage/collation.cpp)
+  TableStore tables;               // open tables, the block cache, known check values (storage/table_open.cpp)
+  share::ShareState share;         // network membership, lock slots and the lock buffer (storage/share/)
   int last_message = 0;            // the last numbered message this engine raised (tests read it)
   int last_internal_error = 0;     // the last internal error number it reported
   platform::Status last_failure{}; // the last failure without a message of its own

@@ -36,7 +36,8 @@ InterpState& ip_state() { return vm_state().interp; }
 uint32_t& code_ip() { return vm_state().code.code_ip; }
 bool stop_requested() { return sys::system_state().messages.stop_request != 0; }
 
-// The first byte of the running code and the end of what may be read.
+}  // namespace
+
 uint32_t code_start() {
   const CodeHeapState& c = vm_state().code;
   if (c.cur_proc < c.proc_code_blocks.size() && c.proc_code_blocks[c.cur_proc])
@@ -46,11 +47,16 @@ uint32_t code_start() {
 uint32_t code_limit() {
   const CodeHeapState& c = vm_state().code;
   if (c.cur_proc < c.proc_code_blocks.size() && c.proc_code_blocks[c.cur_proc]) {
+    // The heap may round a block up: the code ends where the program says.
+    const std::vector<uint16_t>& sizes = vm_state().program.code_size;
     const uint32_t block = c.proc_code_blocks[c.cur_proc];
-    return block + heap_u16(block + 2);
+    const uint32_t size = c.cur_proc < sizes.size() ? sizes[c.cur_proc] + kCodeBlockHeader : heap_u16(block + 2);
+    return block + size;
   }
   return static_cast<uint32_t>(c.mem.size());
 }
+namespace {
+
 std::span<const uint8_t> running_code() {
   const uint32_t start = code_start(), limit = code_limit();
   return {heap_ptr(start), limit - start};
@@ -260,26 +266,35 @@ bool run_jump(uint32_t at) {
   return jump_forward(distance);
 }
 
-bool run_user_function(uint32_t at) {
-  if (!operands_fit(at, 3)) return run_invalid(at);
-  const uint8_t count = *heap_ptr(at + 1);
-  const uint16_t proc = heap_u16(at + 2);
+bool count_and_number(uint32_t at, uint8_t* count, uint16_t* number) {
+  if (!operands_fit(at, 3)) return false;
+  *count = *heap_ptr(at + 1);
+  *number = heap_u16(at + 2);
   code_ip() = at + 4;
-  if (check_stack_refs_assigned(count) != 0) {
-    expr_stop_path();
-    return true;
-  }
+  return true;
+}
+
+bool call_into_procedure(uint8_t kind, uint8_t count, uint8_t resume, uint16_t proc) {
+  if (check_stack_refs_assigned(count) != 0) return false;
   CodeHeapState& c = vm_state().code;
+  // Relative to the caller's code, which may move or be unloaded meanwhile.
   const uint32_t back = c.cur_proc == kNoProcedure ? code_ip() : code_ip() - code_start();
-  const int frame = frame_push(kFrameFunction, count, kRunExpression, c.cur_proc);
-  if (frame < 0) {
-    expr_stop_path();
-    return true;
-  }
+  const int frame = frame_push(kind, count, resume, c.cur_proc);
+  if (frame < 0) return false;
   const uint32_t record = cell_get<uint32_t>(vm_state().stack.cells[size_t(frame)], 6);
   std::memcpy(handle_ptr(record), &back, sizeof back);
   if (procedure_load(proc) != 0) {
     value_drop();  // the frame goes again: nothing was called
+    return false;
+  }
+  return true;
+}
+
+bool run_user_function(uint32_t at) {
+  uint8_t count = 0;
+  uint16_t proc = 0;
+  if (!count_and_number(at, &count, &proc)) return run_invalid(at);
+  if (!call_into_procedure(kFrameFunction, count, kRunExpression, proc)) {
     expr_stop_path();
     return true;
   }
@@ -309,10 +324,9 @@ bool run_calc_field(uint32_t at) {
 }
 
 bool run_external_udf(uint32_t at) {
-  if (!operands_fit(at, 3)) return run_invalid(at);
-  const uint8_t count = *heap_ptr(at + 1);
-  const uint16_t number = heap_u16(at + 2);
-  code_ip() = at + 4;
+  uint8_t count = 0;
+  uint16_t number = 0;
+  if (!count_and_number(at, &count, &number)) return run_invalid(at);
   const ExprServiceOps* s = services();
   (s && s->external_udf) ? s->external_udf(count, number, true) : service_missing();
   return false;

@@ -22,6 +22,18 @@ struct ExprRow {
 
 const ExprRow& expr_row(uint8_t op);
 
+// The first byte of the running code and the end of what may be read: the
+// current procedure's code, or the whole code heap when none runs.
+uint32_t code_start();
+uint32_t code_limit();
+// The byte count and u16 number after the opcode at at, code_ip moved past
+// them; false when they run past the code.
+bool count_and_number(uint32_t at, uint8_t* count, uint16_t* number);
+// Checks the arguments, pushes a call frame of kind whose return point is
+// code_ip (resuming run mode resume) and makes procedure proc current; false
+// after a message, with no frame left behind.
+bool call_into_procedure(uint8_t kind, uint8_t count, uint8_t resume, uint16_t proc);
+
 bool run_invalid(uint32_t at);
 bool run_short_string(uint32_t at);
 bool run_long_string(uint32_t at);

@@ -25,7 +25,9 @@
 #include "platform/little_endian.h"
 #include "platform/paths.h"
 #include "vm/code_heap.h"
+#include "vm/expr_opcodes.h"
 #include "vm/program_image.h"
+#include "vm/variables.h"
 #include "vm/vm_state.h"
 
 namespace vm {
@@ -270,6 +272,21 @@ Status program_load(const std::string& path, bool bound, uint32_t build_stamp, b
     if (Status s = program_preload_code(); !s.ok()) return s;
   if (program_load_embedded_files() != 0) return fail(Code::Corrupt, "embedded file cannot be loaded");
   return {};
+}
+
+void vm_reset_stacks() {
+  VmState& s = vm_state();
+  s.strings.top = 0;
+  s.stack.depth = 0;
+  s.stack.frame_top = -1;
+  (void)variables_push_base_frame();
+}
+
+int program_start() {
+  vm_reset_stacks();
+  const int answer = procedure_load(static_cast<uint32_t>(prog().main));
+  set_run_mode(1);
+  return answer;
 }
 
 bool procedure_make_current(uint32_t n) {

@@ -62,6 +62,13 @@ void program_close();
 // program_open_image does; an embedded-file failure is Code::Corrupt too.
 platform::Status program_load(const std::string& path, bool bound, uint32_t build_stamp, bool preload);
 
+// Empties the string heap and the value stack and pushes the base frame
+// (kind 11, run mode 1).
+void vm_reset_stacks();
+// After the load: the stacks emptied, the main procedure current, run mode 1.
+// 0, or the message procedure_load showed.
+int program_start();
+
 // Makes procedure n current with its code loaded: 0, or the message shown:
 // 505 (no such procedure), 624 with the name (no code block; after 257 when
 // the heap is full), 510 (seek or read of the code failed).

@@ -1,7 +1,7 @@
 // vm/program_loader_fuzz.cpp: the loader over outside bytes as the program
 // file, plain and bound to an executable, with and without preloading, then
-// every procedure loaded on demand: no crash, hang or leak, and loaded code
-// never reaches past its block.
+// every procedure loaded on demand and run as expression code: no crash,
+// hang or leak, and loaded code never reaches past its block.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "system/system_state.h"
+#include "vm/expr_opcodes.h"
 #include "vm/program_loader.h"
 #include "vm/vm_state.h"
 
@@ -56,6 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       volatile uint8_t sink = 0;
       for (uint8_t b : code) sink = sink ^ b;
       (void)sink;
+      // Every handler moves code_ip on, and jumps only go forward: this ends.
+      sys::system_state().messages.stop_request = 0;
+      vm::run_expression_code();
     }
     (void)vm::procedure_find("MAIN");
   }

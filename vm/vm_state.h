@@ -184,6 +184,7 @@ struct FormatSettings {
 };
 
 struct ExprServiceOps;  // vm/expr_opcodes.h
+struct StmtServiceOps;  // vm/stmt_opcodes.h
 
 // The interpreter's registers shared by both halves (vm/expr_half.cpp).
 struct InterpState {
@@ -191,6 +192,12 @@ struct InterpState {
   int16_t cond_flag = -1;        // -1 none, 0 false, 1 true
   bool quiet = false;            // evaluating for a report or calculated field: stop after the 3Dh
   const ExprServiceOps* services = nullptr;  // built-in functions; null: none available
+  const StmtServiceOps* commands = nullptr;  // statement services; null: none available
+  uint32_t stmt_mark = 0;        // code address of the current statement marker
+  uint32_t prev_stmt_mark = 0;   // the marker before it
+  bool script_keys = false;      // the keys being played came from a script; markers clear it
+  uint8_t slot_types[8] = {};    // operand slots: the value type 24h gave each
+  uint32_t slot_values[8] = {};  // and the code address of its value
   // Moves code_ip on to the next statement marker after an abandoned
   // expression; null leaves it after the 3Dh.
   void (*skip_to_statement)() = nullptr;

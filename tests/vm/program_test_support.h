@@ -7,9 +7,11 @@
 #include <utility>
 #include <vector>
 
+#include "system/system_state.h"
 #include "tests/vm/vm_test_support.h"
 #include "vm/program_image.h"
 #include "vm/program_loader.h"
+#include "vm/value_stack.h"
 
 namespace vm_test {
 
@@ -76,5 +78,52 @@ inline void use_program_bytes(std::vector<uint8_t> bytes) {
   mem_file().bytes = std::move(bytes);
   vm::program_set_file_ops(&kProgramMemOps);
 }
+
+}  // namespace vm_test
+
+namespace vm_test {
+
+// Loads the procedures as a program and makes main current, with code_ip at
+// its first opcode.
+inline void enter_program(std::vector<TestProc> procs, const std::string& main) {
+  use_program_bytes(write_program(std::move(procs), main));
+  ASSERT_TRUE(vm::program_load("test.dlm", false, kTestStamp, false).ok());
+  ASSERT_EQ(vm::program_start(), 0);
+}
+inline void enter_code(const std::vector<uint8_t>& code) { enter_program({{"MAIN", code}}, "MAIN"); }
+
+// code_ip counted from the first byte of the current procedure's code.
+inline uint32_t code_offset() {
+  const vm::CodeHeapState& c = vm::vm_state().code;
+  return c.code_ip - (c.proc_code_blocks[c.cur_proc] + 4);
+}
+
+}  // namespace vm_test
+
+namespace vm_test {
+
+// Cells above the base frame that program_start pushed.
+inline int values_pushed() { return vm::value_depth() - 1; }
+// The nth cell pushed since program_start.
+inline const vm::ValueCell& pushed(size_t n) { return vm::vm_state().stack.cells[n + 1]; }
+
+}  // namespace vm_test
+
+namespace vm_test {
+
+// A fresh machine with no script error pending; the program file layer is
+// put back afterwards.
+class ProgramTest : public VmTest {
+ protected:
+  void SetUp() override {
+    VmTest::SetUp();
+    sys::system_state().messages.stop_request = 0;
+  }
+  void TearDown() override {
+    sys::system_state().messages.stop_request = 0;
+    vm::program_set_file_ops(nullptr);
+    VmTest::TearDown();
+  }
+};
 
 }  // namespace vm_test
