@@ -387,3 +387,44 @@ TEST(Emit, ConditionsInSlotForm) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each statement is "x = <n>" read by the expression parser after a marker.
+std::vector<uint8_t> markers_for(std::string_view source, CompileState* cs_out = nullptr) {
+  CompileState cs;
+  std::vector<uint8_t> code(4000);
+  compiler::lex_begin_stream(cs, source, compiler::SourceKind::File, nullptr);
+  compiler::emit_begin(cs, code);
+  compiler::lex_next_token(cs);
+  while (cs.lex.token != compiler::kTokEnd) {
+    compiler::expr_statement_reset(cs);
+    compiler::emit_statement_marker(cs, 0x1D);
+    compiler::compile_expression(cs, 0);
+  }
+  // The closing statement of a procedure leaves no later marker to fill.
+  compiler::emit_statement_marker(cs, 0x64);
+  code.resize(cs.emit.write);
+  if (cs_out) *cs_out = cs;
+  return code;
+}
+
+TEST(Emit, StatementMarkersCarryPositionLengthAndLine) {
+  // Line offsets: "a" 0 (counts 2), the long statement from 2 (counts 252)
+  // over to 254 (counts 8), an empty line 262, "c" 263.
+  const std::string source = "a\n  \"" + std::string(245, 'q') + "\" +\n  b + 1\n\nc\n";
+  CompileState cs;
+  const std::vector<uint8_t> code = markers_for(source, &cs);
+  EXPECT_EQ(cs.emit.statement_count, 4u);
+  // "a": position 0, ends where the next token was asked for (offset 1), line 1.
+  EXPECT_EQ(hex(code.data(), 8), "1D 00 00 00 01 01 00 00");
+  // After 08 02 41 00: position 2 + column 2; it ends at 254 + 7 = 261, a
+  // length of 257 that the byte holds as 1; line 2.
+  EXPECT_EQ(hex(code.data() + 12, 8), "1D 04 00 00 01 02 00 00");
+  // "c" at 263 (107h) on line 5, its length filled by the closing marker.
+  const size_t third = code.size() - 8 - 4 - 8;
+  EXPECT_EQ(hex(code.data() + third, 8), "1D 07 01 00 01 05 00 00");
+  EXPECT_EQ(code[code.size() - 8], 0x64);
+}
+
+}  // namespace
