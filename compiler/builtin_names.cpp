@@ -18,6 +18,8 @@
 
 #include <algorithm>
 
+#include "compiler/name_index_internal.h"
+
 namespace compiler {
 
 using platform::Code;
@@ -53,19 +55,11 @@ struct Reader {
 
 uint8_t upper(uint8_t c) { return (c >= 'a' && c <= 'z') ? uint8_t(c - 'a' + 'A') : c; }
 
-// The first-letter index over sorted records.
 void builtin_names_index(BuiltinNames* t) {
-  t->first_record.clear();
-  if (t->records.empty()) {
-    t->first_letter = 1;
-    t->last_letter = 0;
-    return;
-  }
-  t->first_letter = uint8_t(t->records.front().name[0]);
-  t->last_letter = uint8_t(t->records.back().name[0]);
-  t->first_record.assign(size_t(t->last_letter - t->first_letter) + 1, 255);
-  for (size_t i = t->records.size(); i-- > 0;)
-    t->first_record[uint8_t(t->records[i].name[0]) - t->first_letter] = uint8_t(i);
+  unsigned first = 0, last = 0;
+  t->first_record = name_index_build(t->records, uint8_t(255), &first, &last);
+  t->first_letter = uint8_t(first);
+  t->last_letter = uint8_t(last);
 }
 
 }  // namespace
@@ -132,19 +126,7 @@ Status builtin_names_from_list(std::span<const std::pair<std::string_view, int>>
 }
 
 int builtin_names_find(const BuiltinNames& table, std::string_view word) {
-  if (word.empty()) return -1;
-  const uint8_t first = uint8_t(word[0]);
-  if (first < table.first_letter || first > table.last_letter) return -1;
-  const uint8_t start = table.first_record[first - table.first_letter];
-  if (start == 255) return -1;
-  for (size_t i = start; i < table.records.size(); ++i) {
-    const std::string& name = table.records[i].name;
-    if (uint8_t(name[0]) > first) return -1;
-    if (uint8_t(name[0]) < first) continue;
-    if (word < name) return -1;
-    if (word == name) return int(i);
-  }
-  return -1;
+  return name_index_find(table.records, table.first_letter, table.last_letter, table.first_record, uint8_t(255), word);
 }
 
 }  // namespace compiler
