@@ -55,8 +55,6 @@ void put_le(CompileState& cs, uint64_t v, size_t n) {
   put(cs, b, n);
 }
 
-bool is_literal(uint16_t kind) { return kind >= 1 && kind <= 8; }
-
 // The counted text of the one-byte length forms, NUL inside the count.
 void put_short_text(CompileState& cs, std::string_view text) {
   ir_emit_byte(cs, uint8_t(text.size() + 1));
@@ -82,7 +80,7 @@ const ExprNode& node_at(const CompileState& cs, int32_t n) { return cs.emit.node
 
 // A slot holds a text of at most 254 characters (its count byte takes the NUL).
 bool fits_slot(const ExprNode& n) {
-  return is_literal(n.kind) && n.kind != 2 && !((n.kind == 1 || n.kind == 8) && n.text_length > 254);
+  return node_is_literal(n.kind) && n.kind != 2 && !((n.kind == 1 || n.kind == 8) && n.text_length > 254);
 }
 
 void gen_condition(CompileState& cs, int32_t n);
@@ -257,12 +255,19 @@ bool condition_is_slot_form(const CompileState& cs, int32_t n) {
   return false;
 }
 
-namespace {
-
-void push_pending(CompileState& cs) {
+void ir_push_pending(CompileState& cs) {
   if (cs.emit.pending.size() >= kMaxPendingJumps) expr_raise(cs, kErrTokenPoolFull);
   cs.emit.pending.push_back(uint16_t(cs.emit.write - 2));
 }
+
+void ir_patch_pending_down_to(CompileState& cs, size_t base) {
+  while (cs.emit.pending.size() > base) {
+    ir_patch_distance(cs, cs.emit.pending.back());
+    cs.emit.pending.pop_back();
+  }
+}
+
+namespace {
 
 void gen_condition(CompileState& cs, int32_t n) {
   const ExprNode node = node_at(cs, n);
@@ -283,13 +288,10 @@ void gen_condition(CompileState& cs, int32_t n) {
       ir_emit_byte(cs, kOpCondNot);
     } else if (node_at(cs, c).next >= 0) {
       ir_emit_op_word(cs, node.kind == kTokAnd ? kOpCondAnd : kOpCondOr, 0);
-      push_pending(cs);
+      ir_push_pending(cs);
     }
   }
-  while (cs.emit.pending.size() > base) {
-    ir_patch_distance(cs, cs.emit.pending.back());
-    cs.emit.pending.pop_back();
-  }
+  ir_patch_pending_down_to(cs, base);
 }
 
 }  // namespace

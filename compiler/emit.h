@@ -37,6 +37,11 @@ void ir_emit_constant(CompileState& cs, const ExprNode& node);
 void emit_statement_marker(CompileState& cs, uint8_t op);
 // Sets a 16-bit distance at a code offset to reach the write position.
 void ir_patch_distance(CompileState& cs, uint16_t at);
+// The distance just written goes on the pending-jump stack (full: 630).
+void ir_push_pending(CompileState& cs);
+// Patches every pending jump above base to the write position.
+void ir_patch_pending_down_to(CompileState& cs, size_t base);
+inline bool node_is_literal(uint16_t kind) { return kind >= 1 && kind <= 8; }
 
 void ir_emit_slot_load(CompileState& cs, int slot, const ExprNode& node);
 bool is_slot_operand(const CompileState& cs, const ExprNode& node);

@@ -35,26 +35,13 @@ constexpr uint8_t kOpCondJump = 0x84;
 constexpr uint8_t kOpType = 0xE3;
 
 const ExprNode& node_at(const CompileState& cs, int32_t n) { return cs.emit.nodes[size_t(n)]; }
-bool is_literal(uint16_t kind) { return kind >= 1 && kind <= 8; }
 bool is_array(uint16_t kind) { return kind == kNodeArray || kind == kNodeArrayTarget; }
 bool is_field_value(uint16_t kind) { return kind >= 10 && kind <= 21; }
-
-void push_pending(CompileState& cs) {
-  if (cs.emit.pending.size() >= kMaxPendingJumps) expr_raise(cs, kErrTokenPoolFull);
-  cs.emit.pending.push_back(uint16_t(cs.emit.write - 2));
-}
-
-void patch_down_to(CompileState& cs, size_t base) {
-  while (cs.emit.pending.size() > base) {
-    ir_patch_distance(cs, cs.emit.pending.back());
-    cs.emit.pending.pop_back();
-  }
-}
 
 // An array element whose index needs computing: the index, the name, 09h.
 bool gen_computed_element(CompileState& cs, int32_t n) {
   const ExprNode& node = node_at(cs, n);
-  if (!is_array(node.kind) || is_literal(node_at(cs, node.child).kind)) return false;
+  if (!is_array(node.kind) || node_is_literal(node_at(cs, node.child).kind)) return false;
   const int32_t index = node.child;
   const int32_t name = node_at(cs, index).next;
   gen_expression(cs, index);
@@ -107,9 +94,9 @@ void gen_node(CompileState& cs, int32_t n) {
       gen_node(cs, c);
       if (node_at(cs, c).next < 0) break;
       ir_emit_op_word(cs, k == kTokAnd ? kOpAndJump : kOpOrJump, 0);
-      push_pending(cs);
+      ir_push_pending(cs);
     }
-    return patch_down_to(cs, base);
+    return ir_patch_pending_down_to(cs, base);
   }
   if (k == kNodeIif) {
     const int32_t if_false = node.child;
@@ -118,19 +105,19 @@ void gen_node(CompileState& cs, int32_t n) {
     const size_t base = cs.emit.pending.size();
     gen_node(cs, condition);
     ir_emit_op_word(cs, kOpCondJump, 0);
-    push_pending(cs);
+    ir_push_pending(cs);
     gen_node(cs, if_true);
     ir_emit_op_word(cs, kOpJump, 0);
-    push_pending(cs);
+    ir_push_pending(cs);
     ir_patch_distance(cs, cs.emit.pending[base]);
     cs.emit.pending.erase(cs.emit.pending.begin() + long(base));
     gen_node(cs, if_false);
-    return patch_down_to(cs, base);
+    return ir_patch_pending_down_to(cs, base);
   }
   if (k == kNodeSummary || k == kNodeReportField) {
     return ir_emit_op_byte(cs, k == kNodeSummary ? kOpSummary : kOpReportField, uint8_t(node.short_value));
   }
-  if (is_literal(k)) return ir_emit_constant(cs, node);
+  if (node_is_literal(k)) return ir_emit_constant(cs, node);
   if (k == kNodeType && is_field_value(node_at(cs, node.child).kind) && node_at(cs, node.child).kind != 11)
     return expr_type_of_field(cs, node_at(cs, node.child));
   int count = 0;
@@ -164,7 +151,7 @@ void gen_expression(CompileState& cs, int32_t n) {
     ir_emit_byte(cs, kOpEnd);
   } else if (!gen_computed_element(cs, n)) {
     const ExprNode& node = node_at(cs, n);
-    if (is_literal(node.kind)) {
+    if (node_is_literal(node.kind)) {
       ir_emit_constant(cs, node);
     } else if (is_field_value(node.kind) || node.kind == kNodeArrayTarget) {
       gen_node(cs, n);  // the children's value forms, then the form's opcode (09h for a target)

@@ -66,29 +66,22 @@ int32_t binary(CompileState& cs, uint16_t kind, int32_t left, int32_t right) {
 
 int32_t parse_primary(CompileState& cs);
 
-int32_t parse_product(CompileState& cs) {
-  int32_t left = parse_primary(cs);
-  while (token(cs) == kTokTimes || token(cs) == kTokDivide) {
+// A left-associative level of two operators; the token after the operator
+// is read as inside an expression (a number there is never a word).
+int32_t parse_binary(CompileState& cs, uint16_t op1, uint16_t op2, int32_t (*operand)(CompileState&)) {
+  int32_t left = operand(cs);
+  while (token(cs) == op1 || token(cs) == op2) {
     const uint16_t op = token(cs);
     cs.lex.inside_expression = true;
     lex_next_token(cs);
     cs.lex.inside_expression = false;
-    left = binary(cs, op, left, parse_primary(cs));
+    left = binary(cs, op, left, operand(cs));
   }
   return left;
 }
 
-int32_t parse_sum(CompileState& cs) {
-  int32_t left = parse_product(cs);
-  while (token(cs) == kTokPlus || token(cs) == kTokMinus) {
-    const uint16_t op = token(cs);
-    cs.lex.inside_expression = true;
-    lex_next_token(cs);
-    cs.lex.inside_expression = false;
-    left = binary(cs, op, left, parse_product(cs));
-  }
-  return left;
-}
+int32_t parse_product(CompileState& cs) { return parse_binary(cs, kTokTimes, kTokDivide, parse_primary); }
+int32_t parse_sum(CompileState& cs) { return parse_binary(cs, kTokPlus, kTokMinus, parse_product); }
 
 int32_t parse_comparison(CompileState& cs) {
   int32_t left = parse_sum(cs);
