@@ -1,6 +1,7 @@
-// compiler/compile.cpp: the compiler's entry points. The lexer, parser and
-// code generators are not built yet: every compilation ends with one
-// diagnostic saying so, through the same unwinding the real parser will use.
+// compiler/compile.cpp: the compiler's entry points. The statement compiler
+// that drives the lexer, the expression parser and the emitters is not built
+// yet: every compilation ends with one diagnostic saying so, through the same
+// unwinding the real parser uses.
 #include "compiler/compile.h"
 
 #include <fstream>
@@ -20,7 +21,7 @@ namespace {
 constexpr char kNotBuilt[] = "the compiler is not built yet";
 constexpr int kMsgCannotOpenScript = 221;
 
-// Where the parser will go; for now it refuses every source.
+// Where the statement loop will go; for now it refuses every source.
 size_t compile_unit(CompileState& cs, std::string_view, std::span<uint8_t>) {
   report_error(cs, 0, kNotBuilt);
 }

@@ -428,3 +428,19 @@ TEST(Emit, StatementMarkersCarryPositionLengthAndLine) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Emit, MarkerPositionAndLineHoldTwentyFourBits) {
+  CompileState cs;
+  std::vector<uint8_t> code(16);
+  compiler::lex_begin_stream(cs, "x\n", compiler::SourceKind::File, nullptr);
+  compiler::emit_begin(cs, code);
+  compiler::lex_next_token(cs);
+  cs.lex.line_offset = 0x1000005;  // past 16,777,215
+  cs.lex.line_number = 0x1000002;
+  compiler::emit_statement_marker(cs, 0x1D);
+  EXPECT_EQ(hex(code.data(), 8), "1D 05 00 00 00 02 00 00");
+}
+
+}  // namespace
