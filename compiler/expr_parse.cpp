@@ -208,8 +208,9 @@ int32_t parse_primary(CompileState& cs) {
   const uint16_t t = token(cs);
   if (t >= kTokString && t <= kTokWord) {
     const int32_t n = node_from_token(cs);
+    const int line = cs.lex.token_line;
     lex_next_token(cs);
-    if (t == kTokWord && !cs.lex.line_read) {
+    if (t == kTokWord && cs.lex.token_line == line) {
       if (token(cs) == kTokOpen) return parse_call_after_name(cs, n);
       if (token(cs) == kTokBracketOpen) return parse_array_element(cs, n, false);
     }

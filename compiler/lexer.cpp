@@ -55,6 +55,7 @@ struct LexMark {
   int line_number;
   uint32_t line_offset, request_offset;
   uint16_t counted_length, column;
+  int token_line;
   size_t pool_used;
 };
 
@@ -69,6 +70,7 @@ void mark_save(const LexState& L, LexMark* m) {
   m->request_offset = L.request_offset;
   m->counted_length = L.counted_length;
   m->column = L.column;
+  m->token_line = L.token_line;
   m->pool_used = L.pool_used;
 }
 
@@ -83,6 +85,7 @@ void mark_restore(LexState& L, const LexMark& m) {
   L.request_offset = m.request_offset;
   L.counted_length = m.counted_length;
   L.column = m.column;
+  L.token_line = m.token_line;
   L.pool_used = m.pool_used;
 }
 
@@ -401,6 +404,7 @@ void lex_next_token(CompileState& cs) {
     c = cur(L);
   }
   L.column = uint16_t(L.pos);
+  L.token_line = L.line_number;
   if (c == '?' || c == '@') return lex_output_token(cs, c);
   if (lex_comparison(L, c)) return;
   for (const OneChar& one : kOneChar)

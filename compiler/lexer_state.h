@@ -93,6 +93,7 @@ struct LexState {
   uint16_t token = kTokEnd;      // lex_token
   uint32_t request_offset = 0;   // source offset when the token was asked for
   uint16_t column = 0;           // the token's column (after blanks)
+  int token_line = 0;            // the line the token stands on
   uint16_t text_offset = 0;      // codes 1 and 8: the text in the pool
   uint16_t text_length = 0;
   int16_t short_value = 0;       // code 3

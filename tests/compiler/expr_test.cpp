@@ -162,6 +162,10 @@ TEST(Expr, PrecedenceAndAssociativity) {
 TEST(Expr, NameBeforeParenthesisOnTheNextLineIsNoCall) {
   EXPECT_EQ(compile("f\n(1)").tree, "F");
   EXPECT_EQ(compile("f (1)").tree, "(k60 1 F)");
+  EXPECT_EQ(compile("arr\n[1]").tree, "ARR");  // "[" on the next line is no subscript
+  EXPECT_EQ(compile("arr [1]").tree, "(k9 1 ARR)");
+  // A built-in name without "(" is a plain name; its look-ahead read the next line.
+  EXPECT_EQ(compile("abs\n[1]").tree, "ABS");
 }
 
 struct CodeCase {
