@@ -372,6 +372,13 @@ TEST(Emit, TextsSwitchToTheLongFormAt255Characters) {
   EXPECT_EQ(b.code.size(), 3 * (3 + 256) - 1);
 }
 
+TEST(Emit, NamesOver254CharactersAreRefusedNotWrapped) {
+  const Compiled fits = compile(std::string(254, 'n'), ExprSetting::Script, What::Expression, 4000, true);
+  ASSERT_EQ(fits.error, "");
+  EXPECT_EQ(fits.code.substr(0, 5), "08 FF");
+  EXPECT_EQ(compile(std::string(255, 'n'), ExprSetting::Script, What::Expression, 4000, true).error, "88@1:0");
+}
+
 TEST(Emit, ConditionsInSlotForm) {
   const CodeCase cases[] = {
       {"a", "24 1B 02 41 00 3A 74"},
