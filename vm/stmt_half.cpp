@@ -61,6 +61,7 @@ int run_s_jump_if(uint32_t at);
 int run_s_invert(uint32_t at);
 int run_s_jump_unless(uint32_t at);
 int run_s_slot(uint32_t at);
+int run_s_assign(uint32_t at);
 int run_s_library(uint32_t at);
 int run_s_call(uint32_t at);
 int run_s_external_udf(uint32_t at);
@@ -145,7 +146,7 @@ constexpr StmtRow kStmtRows[] = {
     {0x37, 0, StmtExit::G, run_s_service},  // value_drop
     {0x38, 1, StmtExit::G, run_s_service},  // debug_statement
     {0x39, 0, StmtExit::G, run_s_none},  // no handler
-    {0x3A, 1, StmtExit::G, run_s_service},  // assign_value
+    {0x3A, 1, StmtExit::G, run_s_assign},  // assign_value
     {0x3B, 0, StmtExit::G, run_s_none},  // no handler
     {0x3C, 1, StmtExit::G, run_s_service},  // print_newline_values_statement
     {0x3D, 1, StmtExit::G, run_s_service},  // print_values_statement
@@ -423,10 +424,17 @@ int apply_exit(StmtExit kind, int answer) {
 
 bool operands_fit(uint32_t at, uint32_t n) { return uint64_t(at) + 1 + n <= code_limit(); }
 
+// Nothing more of this code can run: the script stops and the desktop takes
+// over (run mode 0), or the input loop would meet the same end again.
+void abandon_code() {
+  code_ip() = code_limit();
+  set_run_mode(0);
+}
+
 // Damaged code: message 480 and nothing more of this code runs.
 int bad_code() {
   vm_message(kMsgBadStatementOpcode);
-  code_ip() = code_limit();
+  abandon_code();
   return 0;
 }
 
@@ -450,7 +458,7 @@ int call_service(StmtService f, const StmtRow& row, uint8_t op, uint32_t from, u
 int run_s_none(uint32_t) {
   vm_message(kMsgBadStatementOpcode);
   if (ip_state().skip_to_statement) ip_state().skip_to_statement();
-  else code_ip() = code_limit();
+  else abandon_code();
   return 0;
 }
 
@@ -564,6 +572,13 @@ int run_s_slot(uint32_t at) {
   // A counted value's slot points at its text, past the count byte.
   s.slot_values[slot] = at + 2 + ((type == kTypeText || type == kTypeVarRef) ? 1 : 0);
   code_ip() = at + 1 + static_cast<uint32_t>(len);
+  return kGoOn;
+}
+
+int run_s_assign(uint32_t at) {
+  if (!operands_fit(at, 1)) return bad_code();
+  code_ip() = at + 2;
+  (void)assign_value(*heap_ptr(at + 1));
   return kGoOn;
 }
 

@@ -46,4 +46,8 @@ void stmt_set_service_ops(const StmtServiceOps* ops);
 // the request answer of a command for the desktop.
 int run_statement_code();
 
+// Statement 3Ah over the operand slots (mode byte atop vm/assign_value.cpp):
+// 0, or 1 after a message. Leaves cond_flag -1 for an assignment.
+int assign_value(uint8_t mode);
+
 }  // namespace vm

@@ -60,12 +60,14 @@ void vm_setup(const VmConfig& config) {
   const ProgramFileOps* program_ops = s.program.ops;
   const ExprServiceOps* services = s.interp.services;
   const StmtServiceOps* commands = s.interp.commands;
+  const InputOps* input = s.interp.input;
   s = VmState{};
   s.msg = msg;
   s.swap.ops = ops;
   s.program.ops = program_ops;
   s.interp.services = services;
   s.interp.commands = commands;
+  s.interp.input = input;
   s.config = config;
   if (s.config.bucket_count == 0) s.config.bucket_count = 1;
   if (s.config.bucket_count > 256) s.config.bucket_count = 256;

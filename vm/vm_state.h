@@ -185,6 +185,7 @@ struct FormatSettings {
 
 struct ExprServiceOps;  // vm/expr_opcodes.h
 struct StmtServiceOps;  // vm/stmt_opcodes.h
+struct InputOps;        // vm/input_loop.h
 
 // The interpreter's registers shared by both halves (vm/expr_half.cpp).
 struct InterpState {
@@ -193,6 +194,7 @@ struct InterpState {
   bool quiet = false;            // evaluating for a report or calculated field: stop after the 3Dh
   const ExprServiceOps* services = nullptr;  // built-in functions; null: none available
   const StmtServiceOps* commands = nullptr;  // statement services; null: none available
+  const InputOps* input = nullptr;  // the user's key and mouse events; null: headless, none
   uint32_t stmt_mark = 0;        // code address of the current statement marker
   uint32_t prev_stmt_mark = 0;   // the marker before it
   bool script_keys = false;      // the keys being played came from a script; markers clear it

@@ -4,6 +4,7 @@
 // hand-over to the expression half, and a call and return.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@
 #include "vm/frames.h"
 #include "vm/stmt_opcodes.h"
 #include "vm/value_stack.h"
+#include "vm/variables.h"
+#include <cstring>
 
 namespace {
 
@@ -85,7 +88,7 @@ int expected_answer(StmtExit k, int a) {
 
 // Rows the interpreter serves itself, tested one by one below.
 bool own_row(uint8_t op) {
-  if (op <= 0x16 || op == 0x1C || op == 0x1D || op == 0x64 || op == 0x24 || op == 0x22 || op == 0xFF) return true;
+  if (op <= 0x16 || op == 0x1C || op == 0x1D || op == 0x64 || op == 0x24 || op == 0x22 || op == 0x3A || op == 0xFF) return true;
   for (uint8_t o : {0x1F, 0x20, 0x21, 0xFB, 0xBD, 0xAD, 0x34, 0x35, 0x88, 0x83, 0x84, 0x85, 0x87, 0xF8})
     if (o == op) return true;
   return false;
@@ -328,6 +331,110 @@ TEST_F(StmtHalf, CallEntersTheProcedureAndReturnComesBack) {
   EXPECT_EQ(vm::vm_state().interp.run_mode, 1);
   vm::run_statement_code();
   EXPECT_EQ(calls().size(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+// A procedure that calls itself until the value stack holds no more frames:
+// the call that does not fit raises 475 and the statement goes on, so every
+// level returns in turn and the run ends at the base frame.
+TEST_F(StmtHalf, RecursionStopsAtTheStackLimitAndUnwinds) {
+  vm::VmConfig config;
+  config.stack_cells = 40;
+  vm_test::fresh_machine(config);
+  sys::system_state().messages.stop_request = 0;
+  vm::stmt_set_service_ops(&kRecording);
+  calls().clear();
+  CodeAsm self;
+  self.op(0x3E).op(0x1F).byte(0).u16(0).op(0xFB);
+  vm_test::enter_program({{"SELF", self.bytes()}}, "SELF");
+  int rounds = 0;
+  int answer = 0;
+  while ((answer = vm::run_statement_code()) == 0 && rounds < 1000) ++rounds;
+  EXPECT_EQ(answer, 1) << "the return from the outermost level ends the run";
+  EXPECT_EQ(calls().size(), 40u) << "the main level and one called level per cell above the base frame";
+  EXPECT_EQ(std::count(vm_test::log().numbers.begin(), vm_test::log().numbers.end(), 475), 1);
+  EXPECT_EQ(rounds, 39) << "each return hands back to the input loop once";
+}
+
+}  // namespace
+
+namespace {
+
+// The selector of slot k holding type t.
+uint8_t sel(int k, int t) { return uint8_t(k << 5 | t); }
+
+void slot_name(CodeAsm& a, int k, const std::string& name) {
+  a.op(0x24).byte(sel(k, vm::kTypeVarRef)).byte(uint8_t(name.size() + 1)).raw(name.data(), name.size()).byte(0);
+}
+
+int16_t short_variable(const std::string& name) {
+  char buf[16] = {};
+  bool blank = true;
+  uint16_t type = 0;
+  EXPECT_EQ(vm::variable_read(name, vm::vm_state().vars.proc_level, buf, &blank, &type), 0) << name;
+  int16_t v = 0;
+  std::memcpy(&v, buf, 2);
+  return v;
+}
+
+TEST_F(StmtHalf, AssignmentFromASlotAStackAndAVariable) {
+  CodeAsm a;
+  a.op(0x24).byte(sel(0, vm::kTypeShort)).u16(5);
+  slot_name(a, 1, "x");
+  a.op(0x3A).byte(0x04);  // x = 5
+  a.shrt(9);
+  slot_name(a, 0, "y");
+  a.op(0x3A).byte(0x07);  // y = the stack's 9
+  slot_name(a, 0, "x");
+  slot_name(a, 1, "z");
+  a.op(0x3A).byte(0x04);  // z = x
+  a.op(0x1C).op(0x00);
+  run(a);
+  EXPECT_EQ(short_variable("x"), 5);
+  EXPECT_EQ(short_variable("y"), 9);
+  EXPECT_EQ(short_variable("z"), 5);
+  EXPECT_EQ(vm::vm_state().interp.cond_flag, -1) << "an assignment leaves no condition";
+  EXPECT_EQ(vm_test::values_pushed(), 0);
+}
+
+TEST_F(StmtHalf, ComparisonsOnSlotsSetTheConditionAndPopNothing) {
+  const struct {
+    int op;
+    int16_t expect;  // 7 against 2
+  } kCases[] = {{1, 1}, {2, 1}, {3, 0}, {4, 0}, {5, 0}, {6, 1}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.op);
+    fresh();
+    CodeAsm a;
+    a.shrt(42);
+    a.op(0x24).byte(sel(0, vm::kTypeShort)).u16(7).op(0x24).byte(sel(1, vm::kTypeShort)).u16(2);
+    a.op(0x3A).byte(uint8_t(c.op << 4 | 0x01)).jump(0x87, "else").op(0x3E).label("else").op(0x1C).op(0x00);
+    run(a);
+    EXPECT_EQ(calls().size(), c.expect ? 1u : 0u);
+    EXPECT_EQ(vm_test::values_pushed(), 1) << "87h used the register; messages " << testing::PrintToString(vm_test::log().numbers);
+  }
+}
+
+TEST_F(StmtHalf, LogicalTestNeedsALogical) {
+  const struct {
+    const char* what;
+    uint8_t type;
+    int16_t value;
+    int16_t flag;
+    int message;
+  } kCases[] = {{"True", vm::kTypeLogical, 1, 1, 0}, {"False", vm::kTypeLogical, 0, 0, 0}, {"short", vm::kTypeShort, 1, -1, 10}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    fresh();
+    CodeAsm a;
+    a.op(0x24).byte(sel(0, c.type)).u16(uint16_t(c.value)).op(0x3A).byte(0x70).op(0x00);
+    run(a);
+    EXPECT_EQ(vm::vm_state().interp.cond_flag, c.flag);
+    EXPECT_EQ(std::count(vm_test::log().numbers.begin(), vm_test::log().numbers.end(), 10), c.message ? 1 : 0);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,70 @@
+// vm/input_loop.cpp: the input loop over the run modes. Keystroke play-back
+// has no list to play yet, so run mode 4 finds its list exhausted and goes
+// back to run mode 1, as an emptied list does.
+//
+// Two run modes would spin for ever as their rule stands: run mode 10 with
+// an empty mouse ring, and the modes nothing sets (3, 5, 12 and above). Both
+// report an internal error and answer 0 instead, so that a damaged program
+// cannot hang the desktop.
+#include "vm/input_loop.h"
+
+#include "vm/expr_opcodes.h"
+#include "vm/stmt_opcodes.h"
+#include "vm/vm_state.h"
+
+namespace vm {
+
+namespace {
+
+const InputOps*& input_ops() { return vm_state().interp.input; }
+
+int read_key() {
+  const InputOps* o = input_ops();
+  return (o && o->read_key_event) ? o->read_key_event() : 0;
+}
+
+}  // namespace
+
+void input_set_ops(const InputOps* ops) { input_ops() = ops; }
+
+int run_mode_is_interactive(uint8_t mode) {
+  switch (mode) {
+    case kRunInteractive: case kRunWaitProc: case kRunDialog: case kRunWaitUntil: case kRunGetEvent: return 1;
+    default: return 0;
+  }
+}
+
+int input_by_run_mode() {
+  InterpState& s = vm_state().interp;
+  for (;;) {
+    switch (s.run_mode) {
+      case kRunInteractive:
+      case kRunWaitProc:
+      case kRunDialog:
+      case kRunBuiltinWait:
+      case kRunGetEvent:
+      case kRunWaitUntil:
+        return read_key();
+      case kRunStatementsMode:
+        if (run_statement_code() != 0) return kAnswerRequest;
+        break;
+      case kRunExpressionMode:
+        run_expression_code();
+        break;
+      case kRunPlayback:
+        s.run_mode = kRunStatementsMode;
+        break;
+      case kRunMouse: {
+        const InputOps* o = input_ops();
+        if (o && o->next_mouse_event && o->next_mouse_event()) return kAnswerRequest;
+        vm_internal_error(kErrMouseRingEmpty);
+        return 0;
+      }
+      default:
+        vm_internal_error(kErrNoRunMode);
+        return 0;
+    }
+  }
+}
+
+}  // namespace vm
