@@ -16,6 +16,7 @@
 #include "vm/operands.h"
 #include "vm/operators.h"
 #include "vm/program_loader.h"
+#include "vm/stmt_opcodes.h"
 #include "vm/string_heap.h"
 #include "vm/swap_file.h"
 #include "vm/text_handle.h"
@@ -184,7 +185,10 @@ void expr_stop_path() {
   size_t at = code_ip() - code_start();
   if (skip_statement_code(code, &at).ok()) {
     code_ip() = code_start() + static_cast<uint32_t>(at);
-    if (!ip_state().quiet && ip_state().skip_to_statement) ip_state().skip_to_statement();
+    if (!ip_state().quiet) {
+      if (ip_state().skip_to_statement) ip_state().skip_to_statement();
+      else (void)code_skip_to_statement();
+    }
   } else {
     code_ip() = code_limit();  // no end of expression: nothing of this code can run
   }
@@ -307,21 +311,17 @@ bool run_end(uint32_t) {
   return true;
 }
 
-bool run_report_summary(uint32_t at) {
+// 3Eh and 3Fh: a report's accumulator or calculated field by its number.
+bool run_report_value(uint32_t at, int (*ExprServiceOps::*service)(int)) {
   uint8_t n = 0;
   if (!byte_operand(at, &n)) return true;
   const ExprServiceOps* s = services();
-  (s && s->report_summary_value) ? s->report_summary_value(n) : service_missing();
+  (s && s->*service) ? (s->*service)(n) : service_missing();
   return false;
 }
 
-bool run_calc_field(uint32_t at) {
-  uint8_t n = 0;
-  if (!byte_operand(at, &n)) return true;
-  const ExprServiceOps* s = services();
-  (s && s->calc_field_value) ? s->calc_field_value(n) : service_missing();
-  return false;
-}
+bool run_report_summary(uint32_t at) { return run_report_value(at, &ExprServiceOps::report_summary_value); }
+bool run_calc_field(uint32_t at) { return run_report_value(at, &ExprServiceOps::calc_field_value); }
 
 bool run_external_udf(uint32_t at) {
   uint8_t count = 0;

@@ -458,7 +458,7 @@ int call_service(StmtService f, const StmtRow& row, uint8_t op, uint32_t from, u
 int run_s_none(uint32_t) {
   vm_message(kMsgBadStatementOpcode);
   if (ip_state().skip_to_statement) ip_state().skip_to_statement();
-  else abandon_code();
+  else if (!code_skip_to_statement()) abandon_code();
   return 0;
 }
 

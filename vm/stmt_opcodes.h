@@ -46,6 +46,10 @@ void stmt_set_service_ops(const StmtServiceOps* ops);
 // the request answer of a command for the desktop.
 int run_statement_code();
 
+// Moves code_ip on to the next statement marker; false (code_ip at the end
+// of the code) when there is none or the code cannot be measured.
+bool code_skip_to_statement();
+
 // Statement 3Ah over the operand slots (mode byte atop vm/assign_value.cpp):
 // 0, or 1 after a message. Leaves cond_flag -1 for an assignment.
 int assign_value(uint8_t mode);

@@ -201,7 +201,7 @@ struct InterpState {
   uint8_t slot_types[8] = {};    // operand slots: the value type 24h gave each
   uint32_t slot_values[8] = {};  // and the code address of its value
   // Moves code_ip on to the next statement marker after an abandoned
-  // expression; null leaves it after the 3Dh.
+  // expression or a bad statement opcode; null: code_skip_to_statement.
   void (*skip_to_statement)() = nullptr;
 };
 
