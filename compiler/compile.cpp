@@ -1,6 +1,7 @@
-// compiler/compile.cpp: the compiler's entry points. The lexer, parser and
-// code generators are not built yet: every compilation ends with one
-// diagnostic saying so, through the same unwinding the real parser will use.
+// compiler/compile.cpp: the compiler's entry points. The statement compiler
+// that drives the lexer, the expression parser and the emitters is not built
+// yet: every compilation ends with one diagnostic saying so, through the same
+// unwinding the real parser uses.
 #include "compiler/compile.h"
 
 #include <fstream>
@@ -20,7 +21,7 @@ namespace {
 constexpr char kNotBuilt[] = "the compiler is not built yet";
 constexpr int kMsgCannotOpenScript = 221;
 
-// Where the parser will go; for now it refuses every source.
+// Where the statement loop will go; for now it refuses every source.
 size_t compile_unit(CompileState& cs, std::string_view, std::span<uint8_t>) {
   report_error(cs, 0, kNotBuilt);
 }
@@ -42,7 +43,12 @@ Status compile_in_state(std::string_view source_name, std::string_view source, s
 }  // namespace
 
 void report_error(CompileState& cs, int line, const char* msg) {
-  cs.diagnostics.push_back(Diagnostic{cs.source_name, line, msg});
+  cs.diagnostics.push_back(Diagnostic{cs.source_name, line, msg, 0, 0});
+  throw CompileAbort{};
+}
+
+void compile_error(CompileState& cs, int n, std::string_view text) {
+  cs.diagnostics.push_back(Diagnostic{cs.source_name, cs.lex.line_number, std::string(text), cs.lex.column, n});
   throw CompileAbort{};
 }
 

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "compiler/emit_state.h"
+#include "compiler/lexer_state.h"
 #include "platform/status.h"
 
 namespace compiler {
@@ -22,7 +24,9 @@ struct CompileAbort {};
 struct Diagnostic {
   std::string source;  // the source name ("" for text compiled in memory)
   int line = 0;        // 1-based; 0 when the error has no place
-  std::string text;
+  std::string text;    // the inserted text of a numbered message, or the whole text
+  int column = 0;      // of the last token, 0-based; with line
+  int number = 0;      // the compile error's message number, 0 for none
 };
 
 // One compilation's state; part of CompilerState.
@@ -30,9 +34,14 @@ struct CompileState {
   std::string source_name;               // set by the entry point
   int line = 0;                          // the lexer's line count
   std::vector<Diagnostic> diagnostics;   // what report_error recorded, oldest first
+  LexState lex;                          // the lexer; set up by lex_begin
+  EmitState emit;                        // the code buffer and the expression tree
 };
 
 [[noreturn]] void report_error(CompileState& cs, int line, const char* msg);
+// Compile error n (a numbered message) with its inserted text, at the line and
+// column of the lexer's last token.
+[[noreturn]] void compile_error(CompileState& cs, int n, std::string_view text = {});
 
 // The code buffer sizes the callers use.
 constexpr size_t kExecuteCodeRoom = 1000;

@@ -43,18 +43,37 @@ Bytes parameters_entry(const CnfSource& src) {
   return e;
 }
 
-// Until the compiler brings its tables these are the least that pass the
-// reader's checks: no records, one first character with no record.
-Bytes functions_entry() {
-  Bytes e;
-  sys::cnf_put_u8(&e, 0);        // records
-  sys::cnf_put_u16(&e, 0);       // name pool
-  e.insert(e.end(), {0, 0, 0});  // the three single bytes
-  sys::cnf_put_u8(&e, 0);        // counted bytes
-  e.insert(e.end(), {'A', 'A', 255});
-  return e;
+// The built-in function names, sorted, behind a first-letter index (layout
+// atop compiler/builtin_names.cpp).
+bool functions_entry(const CnfSource& src, Bytes* e) {
+  Bytes pool;
+  sys::cnf_put_u8(e, uint8_t(src.builtins.size()));
+  for (const BuiltinRow& b : src.builtins) {
+    sys::cnf_put_u16(e, uint16_t(pool.size()));
+    sys::cnf_put_u8(e, 0);
+    sys::cnf_put_u8(e, uint8_t(b.number));
+    pool.insert(pool.end(), b.name.begin(), b.name.end());
+    pool.push_back(0);
+  }
+  if (pool.size() > 0xFFFF) return false;
+  sys::cnf_put_u16(e, uint16_t(pool.size()));
+  e->insert(e->end(), pool.begin(), pool.end());
+  e->insert(e->end(), {0, 0, 0});  // the three single bytes
+  sys::cnf_put_u8(e, 0);           // counted bytes
+  if (src.builtins.empty()) {
+    e->insert(e->end(), {'A', 'A', 255});
+    return true;
+  }
+  const uint8_t lo = uint8_t(src.builtins.front().name[0]), hi = uint8_t(src.builtins.back().name[0]);
+  Bytes index(size_t(hi - lo) + 1, 255);
+  for (size_t i = src.builtins.size(); i-- > 0;) index[uint8_t(src.builtins[i].name[0]) - lo] = uint8_t(i);
+  e->insert(e->end(), {lo, hi});
+  e->insert(e->end(), index.begin(), index.end());
+  return true;
 }
 
+// Until the compiler brings its keyword tables this is the least that passes
+// the reader's checks: no records.
 Bytes keywords_entry() {
   Bytes e;
   sys::cnf_put_u16(&e, 0);       // records
@@ -206,7 +225,8 @@ bool cnf_assemble(const CnfSource& src, std::vector<uint8_t>* image, std::string
   std::vector<Bytes> entries(size_t(sys::kCnfLastEntry) + 1);
   std::vector<uint16_t> menu_sizes;
   entries[sys::kCnfEntryParameters] = parameters_entry(src);
-  entries[sys::kCnfEntryFunctions] = functions_entry();
+  if (!functions_entry(src, &entries[sys::kCnfEntryFunctions]))
+    return fault(error, "builtins.tsv: the name pool passes its 64 KB offsets");
   entries[sys::kCnfEntryKeywords] = keywords_entry();
   entries[sys::kCnfEntryCollation] = src.collation;
   entries[sys::kCnfEntryDrivers] = drivers_entry();

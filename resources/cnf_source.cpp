@@ -1,6 +1,7 @@
 // resources/cnf_source.cpp: reading the text source of the resource file
 // and refusing bad rows with their file and line. Format: resources/README.md.
 #include "resources/cnf_source.h"
+#include "resources/cnf_source_internal.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -27,19 +28,8 @@ constexpr int kMaxTextNumber = 65534;
 const char* const kReservedNames[] = {"F", "S", "SYSTEM", "PRIVATE", "USERNAME", "COUNTRY", "SORT", "NETTYPE",
                                       "DRIVES"};
 
-// One source file being read, row by row.
-struct FileReader {
-  std::string name;                // as it appears in messages
-  std::vector<std::string> lines;
-  size_t next = 0;
-  int line = 0;                    // the number of the row being read
-  std::string* error = nullptr;
+}  // namespace
 
-  bool fault(const std::string& what) const {
-    *error = name + ":" + std::to_string(line) + ": " + what;
-    return false;
-  }
-};
 
 bool open_file(const fs::path& dir, const std::string& name, FileReader* r, std::string* error) {
   std::ifstream in(dir / name, std::ios::binary);
@@ -98,6 +88,8 @@ bool parse_number(const FileReader& r, const std::string& text, long long lo, lo
   *out = v;
   return true;
 }
+
+namespace {
 
 int hex_digit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -395,6 +387,7 @@ bool source_read_dir(const std::string& dir_name, CnfSource* src, std::string* e
   if (!read_numbered_texts(dir, "choices.tsv", false, &src->choices, error)) return false;
   if (!read_config(dir, src, error)) return false;
   if (!read_collation(dir, src, error)) return false;
+  if (!read_builtins(dir, src, error)) return false;
   return read_menus(dir, src, error);
 }
 

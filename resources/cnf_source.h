@@ -43,6 +43,12 @@ struct MenuRow {        // menus.tsv
   std::string trailing;  // "" for none
 };
 
+struct BuiltinRow {     // builtins.tsv: one built-in function name
+  std::string name;     // upper case letters and digits
+  int number = 0;       // built-in number 0..178
+  SourcePlace place;
+};
+
 struct CnfSource {
   std::vector<ParamRow> params;                  // exactly kParamWords rows, by word
   std::map<int, std::string> startup;            // start-up messages (entry 8)
@@ -52,6 +58,7 @@ struct CnfSource {
   std::map<int, std::string> choices;            // entry 26
   std::vector<ConfigField> config;               // entry 25
   std::vector<MenuRow> menus;                    // entry 27, in source order
+  std::vector<BuiltinRow> builtins;             // entry 2, sorted by name
   std::vector<uint8_t> collation;                // entry 4: the four sets, in the order ascii, intl, swedfin, nordan40
 };
 

@@ -227,6 +227,15 @@ const BadSource kBadSources[] = {  // built at start-up: rows hold strings
   {"collation bad digit",   Edit::Append, "collation_tables.txt", "", "0g",           "@: not a lower-case hexadecimal byte"},
   {"collation odd digits",  Edit::Append, "collation_tables.txt", "", "000",          "@: odd number of hexadecimal digits"},
   {"no collation file",     Edit::RemoveFile, "collation_tables.txt", "", "",         "collation_tables.txt: cannot be read"},
+  {"built-in lower case",   Edit::Append, "builtins.tsv", "", "Zed\t0\t0x40",         "@: name \"Zed\" is not 1 to 31 upper-case letters and digits"},
+  {"built-in digit first",  Edit::Append, "builtins.tsv", "", "1ZED\t0\t0x40",        "@: name \"1ZED\" is not 1 to 31"},
+  {"built-in of 32",        Edit::Append, "builtins.tsv", "", std::string(32, 'Z') + "\t0\t0x40", "@: name \"ZZZZ"},
+  {"built-in name twice",   Edit::Append, "builtins.tsv", "", "ABS\t170\t0x40",        "@: name ABS given twice"},
+  {"built-in number twice", Edit::Append, "builtins.tsv", "", "ZED\t0\t0x40",          "@: built-in number 0 given twice"},
+  {"built-in number 179",   Edit::Append, "builtins.tsv", "", "ZED\t179\t0x40",        "@: built-in number 179 outside 0 to 178"},
+  {"built-in opcode 3Fh",   Edit::Append, "builtins.tsv", "", "ZED\t9\t0x3F",          "@: opcode 0x3F outside 64 to 241"},
+  {"built-in two fields",   Edit::Append, "builtins.tsv", "", "ZED\t9",                "@: expected 3 tab-separated fields, found 2"},
+  {"no built-ins file",     Edit::RemoveFile, "builtins.tsv", "", "",                 "builtins.tsv: cannot be read"},
 };
 
 TEST_F(CnfBuild, RefusesBadSourceWithFileAndLine) {
