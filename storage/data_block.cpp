@@ -10,6 +10,7 @@
 //   4       2     offset of the last record, signed: -record size when empty
 //   6       ...   the records packed; the one at offset o is [6 + o, 6 + o + size)
 #include <cstring>
+#include "storage/collation.h"
 #include "storage/record.h"
 #include "storage/record_internal.h"
 #include "storage/storage_internal.h"
@@ -230,16 +231,19 @@ int note_record_update(int16_t t) {
   table_bump_counter(*e);
   int16_t s = block_cache_find(t, e->block);
   if (s >= 0) cache_mark_dirty(BlockRef{e->block, s});
-  if (e->primary_index >= 0) {
-    OpenTableEntry* x = entry_or_null(e->primary_index);
-    if (x) {
-      x->header[kHdrIndexStamp] = static_cast<uint8_t>((x->header[kHdrIndexStamp] + 1) % 255);
-      x->header[kHdrChangeCounter] = static_cast<uint8_t>((x->header[kHdrChangeCounter] + 1) % 255);
-      x->header[kHdrStampV4] = static_cast<uint8_t>(x->header[kHdrStampV4] + 1);
-      x->header_changed = 1;
-    }
-  }
+  index_follow_table(*e);
   return 0;
+}
+
+void index_follow_table(OpenTableEntry& e) {
+  OpenTableEntry* x = e.primary_index >= 0 ? entry_or_null(e.primary_index) : nullptr;
+  if (!x) return;
+  // The stamp must keep matching the table's counter, or the next open
+  // finds the index stale.
+  x->header[kHdrIndexStamp] = static_cast<uint8_t>(sort_order_stamp_in_force(e.header[kHdrChangeCounter]));
+  x->header[kHdrChangeCounter] = static_cast<uint8_t>((x->header[kHdrChangeCounter] + 1) % 255);
+  x->header[kHdrStampV4] = static_cast<uint8_t>(x->header[kHdrStampV4] + 1);
+  x->header_changed = 1;
 }
 
 }  // namespace storage

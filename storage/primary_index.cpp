@@ -67,12 +67,8 @@ uint8_t* hdr(int16_t table) { return open_table_entry(table)->header.data(); }
 int levels_of(int16_t ix) { return hdr(ix)[kHdrLevels]; }
 
 void bump_stamps(const Tree& tr) {
-  uint8_t* h = hdr(tr.ix);
-  h[kHdrIndexStamp] = static_cast<uint8_t>((h[kHdrIndexStamp] + 1) % 255);
-  h[kHdrChangeCounter] = static_cast<uint8_t>((h[kHdrChangeCounter] + 1) % 255);
-  h[kHdrStampV4] = static_cast<uint8_t>(h[kHdrStampV4] + 1);
-  open_table_entry(tr.ix)->header_changed = 1;
   table_bump_counter(*open_table_entry(tr.t));
+  index_follow_table(*open_table_entry(tr.t));
 }
 
 void index_roots_header(int16_t ix) {

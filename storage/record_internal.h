@@ -38,6 +38,9 @@ void blk_open_gap(uint8_t* b, int i, int size);
 void blk_close_gap(uint8_t* b, int i, int size);
 // Header byte 45 advances mod 255 and the header is marked changed.
 void table_bump_counter(OpenTableEntry& e);
+// The primary index's stamp follows the table's counter; its own counter
+// and byte 73 advance.
+void index_follow_table(OpenTableEntry& data);
 void table_add_records(OpenTableEntry& e, int32_t delta);
 // The cursor on entry (block, offset) at position p.
 void cursor_set(OpenTableEntry& e, uint16_t block, int offset, int32_t p);
