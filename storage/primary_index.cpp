@@ -326,8 +326,9 @@ bool delete_at(const Tree& tr, int level) {
   if (n == 0 || i < 0 || i >= n) return false;
   int half = ((g.bytes - 6) / g.size) * g.size / 2;
   bool root = level == path().levels;
+  // The root is on every rightmost path: it shrinks by the root rules only.
   bool simple = n > 1 && (blk_last(b) >= half || (root && n > 2) || hdr_u16(hdr(tb), kHdrBlocksUsed) == 1 ||
-                          at.rightmost || (root && level == 2));
+                          (at.rightmost && !root) || (root && level == 2));
   if (simple || (root && n == 2 && level > 2)) {
     uint16_t other = root && !simple ? entry_child(blk_entry(b, 1 - i, g.size), tr.k) : 0;
     blk_close_gap(b, i, g.size);
