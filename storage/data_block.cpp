@@ -50,6 +50,12 @@ bool move_last_record_out(int16_t t, uint16_t block, const Geom& g) {
 
 }  // namespace
 
+OpenTableEntry* entry_or_report(int16_t t, int internal_error) {
+  OpenTableEntry* e = open_table_entry(t);
+  if (!e) storage_internal_error(internal_error);
+  return e;
+}
+
 uint8_t* record_block(int16_t t, uint16_t block, BlockRef* ref) {
   OpenTableEntry* e = entry_or_null(t);
   if (!e) return nullptr;
@@ -117,11 +123,8 @@ uint32_t table_record_count(int16_t t) {
 }
 
 int append_record(int16_t t, const uint8_t* record) {
-  OpenTableEntry* e = entry_or_null(t);
-  if (!e) {
-    storage_internal_error(119);
-    return -1;
-  }
+  OpenTableEntry* e = entry_or_report(t, 119);
+  if (!e) return -1;
   Geom g = geom_of(*e);
   uint16_t last = hdr_u16(e->header.data(), kHdrLastBlock);
   BlockRef ref;
@@ -144,11 +147,8 @@ int append_record(int16_t t, const uint8_t* record) {
 }
 
 int add_record_at_cursor(int16_t t, const uint8_t* record) {
-  OpenTableEntry* e = entry_or_null(t);
-  if (!e) {
-    storage_internal_error(120);
-    return -1;
-  }
+  OpenTableEntry* e = entry_or_report(t, 120);
+  if (!e) return -1;
   int32_t count = static_cast<int32_t>(hdr_u32(e->header.data(), kHdrRecords));
   if (count == 0 || e->block == 0 || e->position > count) return append_record(t, record);
   Geom g = geom_of(*e);
@@ -182,11 +182,8 @@ int insert_record_at(int16_t t, const uint8_t* record, int32_t n) {
 }
 
 int delete_record(int16_t t) {
-  OpenTableEntry* e = entry_or_null(t);
-  if (!e) {
-    storage_internal_error(121);
-    return -1;
-  }
+  OpenTableEntry* e = entry_or_report(t, 121);
+  if (!e) return -1;
   int32_t count = static_cast<int32_t>(hdr_u32(e->header.data(), kHdrRecords));
   if (count == 0 || e->block == 0) return 1;
   Geom g = geom_of(*e);

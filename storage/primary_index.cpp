@@ -153,6 +153,28 @@ int damaged(int internal) {
   return kPxDamaged;
 }
 
+// The path's block at a level, loaded, with its entry count and the index
+// of the path's offset.
+struct LevelBlock {
+  const Geom* g = nullptr;
+  int16_t tb = -1;
+  IndexPathLevel* at = nullptr;
+  BlockRef ref;
+  uint8_t* b = nullptr;
+  int n = 0, i = 0;
+};
+
+bool level_block(const Tree& tr, int level, LevelBlock* out) {
+  out->g = &tr.geom_at(level);
+  out->tb = tr.table_at(level);
+  out->at = &path().at[level];
+  out->b = record_block(out->tb, out->at->block, &out->ref);
+  if (!out->b) return false;
+  out->n = blk_count(out->b, out->g->size);
+  out->i = out->at->offset / out->g->size;
+  return out->i >= 0;
+}
+
 bool insert_at(const Tree& tr, int level, const uint8_t* entry, uint16_t* landed, int* landed_index);
 
 // Puts the entry for the new block `nb` after the path's entry at level + 1,
@@ -193,15 +215,14 @@ bool link_new_block(const Tree& tr, int level, uint16_t old_block, uint16_t nb) 
 // new block with the new entry only (the old block's last one too above
 // the data level), so ascending inserts leave full blocks.
 bool insert_at(const Tree& tr, int level, const uint8_t* entry, uint16_t* landed, int* landed_index) {
-  const Geom& g = tr.geom_at(level);
-  int16_t tb = tr.table_at(level);
-  IndexPathLevel& at = path().at[level];
-  BlockRef ref;
-  uint8_t* b = record_block(tb, at.block, &ref);
-  if (!b) return false;
-  int n = blk_count(b, g.size);
-  int i = at.offset / g.size;
-  if (i < 0 || i > n) return false;
+  LevelBlock lb;
+  if (!level_block(tr, level, &lb) || lb.i > lb.n) return false;
+  const Geom& g = *lb.g;
+  int16_t tb = lb.tb;
+  IndexPathLevel& at = *lb.at;
+  BlockRef ref = lb.ref;
+  uint8_t* b = lb.b;
+  int n = lb.n, i = lb.i;
   if (blk_room(b, g.size, g.bytes)) {
     blk_open_gap(b, i, g.size);
     std::memcpy(blk_entry(b, i, g.size), entry, static_cast<size_t>(g.size));
@@ -315,15 +336,13 @@ bool rebalance(const Tree& tr, int level, int half) {
 
 // Removes the entry at the path's offset of `level`.
 bool delete_at(const Tree& tr, int level) {
-  const Geom& g = tr.geom_at(level);
-  int16_t tb = tr.table_at(level);
-  IndexPathLevel& at = path().at[level];
-  BlockRef ref;
-  uint8_t* b = record_block(tb, at.block, &ref);
-  if (!b) return false;
-  int n = blk_count(b, g.size);
-  int i = at.offset / g.size;
-  if (n == 0 || i < 0 || i >= n) return false;
+  LevelBlock lb;
+  if (!level_block(tr, level, &lb) || lb.i >= lb.n) return false;
+  const Geom& g = *lb.g;
+  const int16_t tb = lb.tb, n = static_cast<int16_t>(lb.n), i = static_cast<int16_t>(lb.i);
+  uint8_t* b = lb.b;
+  BlockRef& ref = lb.ref;
+  IndexPathLevel& at = *lb.at;
   int half = ((g.bytes - 6) / g.size) * g.size / 2;
   bool root = level == path().levels;
   // The root is on every rightmost path: it shrinks by the root rules only.

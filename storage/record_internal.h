@@ -28,6 +28,8 @@ struct Geom {
 inline Geom geom_of(const OpenTableEntry& e) {
   return {hdr_u16(e.header.data(), kHdrRecordSize), e.header[kHdrBlockKb] * 1024};
 }
+// The open table, or nullptr after the internal error given.
+OpenTableEntry* entry_or_report(int16_t t, int internal_error);
 // A block of the table with a head that can be trusted (number in the file,
 // last offset -size or a multiple of size inside the block); nullptr after
 // StorageState.last_failure is set (or the cache's message).

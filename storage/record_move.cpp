@@ -74,11 +74,8 @@ int walk_back(int16_t t, OpenTableEntry& e, int32_t n, const Geom& g) {
 }  // namespace
 
 int first_record(int16_t t) {
-  OpenTableEntry* e = open_table_entry(t);
-  if (!e) {
-    storage_internal_error(163);
-    return -1;
-  }
+  OpenTableEntry* e = entry_or_report(t, 163);
+  if (!e) return -1;
   uint16_t first = hdr_u16(e->header.data(), kHdrFirstBlock);
   if (first == 0) return kMoveNoBlock;
   if (hdr_u32(e->header.data(), kHdrRecords) == 0) return kMoveBeforeFirst;
@@ -87,11 +84,8 @@ int first_record(int16_t t) {
 }
 
 int last_record(int16_t t) {
-  OpenTableEntry* e = open_table_entry(t);
-  if (!e) {
-    storage_internal_error(102);
-    return -1;
-  }
+  OpenTableEntry* e = entry_or_report(t, 102);
+  if (!e) return -1;
   uint16_t last = hdr_u16(e->header.data(), kHdrLastBlock);
   if (last == 0) {
     storage_message(383);
@@ -106,42 +100,30 @@ int last_record(int16_t t) {
 }
 
 int next_record(int16_t t) {
-  OpenTableEntry* e = open_table_entry(t);
-  if (!e) {
-    storage_internal_error(103);
-    return -1;
-  }
+  OpenTableEntry* e = entry_or_report(t, 103);
+  if (!e) return -1;
   if (e->block == 0 || e->position >= static_cast<int32_t>(hdr_u32(e->header.data(), kHdrRecords))) return kMovePastEnd;
   return walk_forward(t, *e, 1, geom_of(*e));
 }
 
 int prev_record(int16_t t) {
-  OpenTableEntry* e = open_table_entry(t);
-  if (!e) {
-    storage_internal_error(104);
-    return -1;
-  }
+  OpenTableEntry* e = entry_or_report(t, 104);
+  if (!e) return -1;
   if (e->block == 0 || e->position < 2) return kMoveBeforeFirst;
   return walk_back(t, *e, 1, geom_of(*e));
 }
 
 int move_records(int16_t t, int32_t n) {
-  OpenTableEntry* e = open_table_entry(t);
-  if (!e) {
-    storage_internal_error(105);
-    return -1;
-  }
+  OpenTableEntry* e = entry_or_report(t, 105);
+  if (!e) return -1;
   if (n == 0) return 0;
   if (e->block == 0) return kMoveBeforeFirst;
   return n > 0 ? walk_forward(t, *e, n, geom_of(*e)) : walk_back(t, *e, -n, geom_of(*e));
 }
 
 int goto_record_number(int16_t t, int32_t n) {
-  OpenTableEntry* e = open_table_entry(t);
-  if (!e) {
-    storage_internal_error(106);
-    return -1;
-  }
+  OpenTableEntry* e = entry_or_report(t, 106);
+  if (!e) return -1;
   int32_t count = static_cast<int32_t>(hdr_u32(e->header.data(), kHdrRecords));
   if (count == 0) return first_record(t);
   if (n > count) n = count;
