@@ -74,6 +74,11 @@ constexpr ExtremeDateText kExtremeTexts[] = {
     {"99999999999/1/1", -6, 0},
     {"0/1/1990", -4, 0},
     {"1/32/1990", -5, 0},
+    // Day and month digits past what an int holds must not wrap into range.
+    {"1/99999999999999999999/1990", -5, 0},
+    {"1/4294967301/1990", -5, 0},
+    {"4294967297/1/1990", -6, 0},
+    {"1/00000000000000000005/1990", 27, 726472},
 };
 
 TEST_F(Extremes, ExtremeDateTextsParseOrAreRefused) {
