@@ -181,6 +181,9 @@ const TextRow kTexts[] = {
     {"currency cent binary misses", kFieldCurrency, 0.29, "0.29"},
     {"currency 1.15", kFieldCurrency, 1.15, "1.15"},
     {"currency negative", kFieldCurrency, -4.999, "-4.99"},
+    {"currency below a cent is cut to zero cents", kFieldCurrency, 0.004, "0.00"},
+    {"currency negative below a cent", kFieldCurrency, -0.009, "-0.00"},
+    {"currency at fifteen digits", kFieldCurrency, 1234567890123.45, "1234567890123.45"},
     {"number tenth", kFieldNumber, 0.1, "0.1"},
     {"number 1e79 fixed", kFieldNumber, 1e79, "1" "0000000000" "0000000000" "0000000000" "0000000000"
                                                 "0000000000" "0000000000" "0000000000" "000000000"},

@@ -2,6 +2,8 @@
 // format_date and ZIR FORMAT (display-format family).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 
 #include "tests/vm/vm_test_support.h"
@@ -310,6 +312,11 @@ TEST_F(Format, FormatSpecParseLimitsAndLastLetters) {
     bool explicit_decimals;
   } rows[] = {
       {"W300", 255, 0, 0, 0, 0, 0, 0, 0, false},
+      {"W255", 255, 0, 0, 0, 0, 0, 0, 0, false},
+      {"W256", 255, 0, 0, 0, 0, 0, 0, 0, false},
+      {"W99999999999999999999999.99999999999999999999", 255, 15, 0, 0, 0, 0, 0, 0, true},
+      {"W-99999999999999999999999", 0, 0, 0, 0, 0, 0, 0, 0, false},
+      {"D99999999999999999999999", 0, 0, 0, 0, 1, 0, 0, 0, false},
       {"W-4.-2", 0, 0, 0, 0, 0, 0, 0, 0, true},
       {"W7.30", 7, 15, 0, 0, 0, 0, 0, 0, true},
       {"ARLC", 0, 0, 3, 0, 0, 0, 0, 0, false},
@@ -348,6 +355,29 @@ TEST_F(Format, FormatSpecParseLimitsAndLastLetters) {
     EXPECT_EQ(s.flags, r.flags);
     EXPECT_EQ(s.sign_style, r.sign);
     EXPECT_EQ(s.logical_style, r.logical);
+  }
+}
+
+// Texts about the one-byte width: a width (at most 255) cuts a longer text
+// and pads a shorter one; no width leaves the text as it stands.
+TEST_F(Format, FormatStatementTextsAroundTheWidthLimit) {
+  struct Row {
+    const char* spec;
+    size_t length;
+    size_t want_letters;
+    size_t want_size;
+  } rows[] = {
+      {"W255", 255, 255, 255}, {"W255", 256, 255, 255}, {"W300", 256, 255, 255},
+      {"W255,AR", 254, 254, 255}, {"W256,AC", 10, 10, 255}, {"W0", 256, 256, 256},
+      {"", 255, 255, 255},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(std::string(r.spec) + " " + std::to_string(r.length));
+    std::string text(r.length, 'q');
+    std::string out = run_format(r.spec, text_cell(), text.c_str());
+    EXPECT_EQ(out.size(), r.want_size);
+    EXPECT_EQ(static_cast<size_t>(std::count(out.begin(), out.end(), 'q')), r.want_letters);
+    EXPECT_EQ(out.find_first_not_of("q "), std::string::npos);
   }
 }
 
