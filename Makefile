@@ -7,7 +7,7 @@ DEMO    ?= $(BUILD)/demo
 FUZZ_SECONDS ?= 20
 CMAKE_FLAGS ?=
 
-.PHONY: all build run test test-plain test-asan test-fuzz clean
+.PHONY: all build run test test-plain test-asan test-fuzz bench clean
 
 all: build
 
@@ -51,6 +51,11 @@ test-fuzz:
 	else echo "clang++ not found: fuzz runs skipped"; fi
 
 test: test-plain test-asan test-fuzz
+
+# Keyed tables against SQLite (needs libsqlite3-dev); DUV_BENCH_RECORDS sets the size.
+bench: build
+	cmake --build $(BUILD) --target table_sqlite_bench
+	$(BUILD)/bench/table_sqlite_bench
 
 clean:
 	rm -rf $(BUILD) $(ASAN) $(FUZZ)

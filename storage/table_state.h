@@ -101,6 +101,20 @@ struct TableHooks {
   int (*release_slot)(int16_t slot);                 // 0, or -1 (internal error 5050)
 };
 
+// The descent path through a primary index (storage/primary_index.cpp):
+// level 1 is the data block, levels 2 .. levels + 1 the index blocks, the
+// last of them the root. Rebuilt by every descent.
+constexpr int kIndexPathLevels = 19;
+struct IndexPathLevel {
+  uint16_t block = 0;      // block at this level
+  int32_t offset = 0;      // byte offset of the entry taken, or of the insertion point
+  bool rightmost = false;  // reached through the last entry of every block above
+};
+struct IndexPath {
+  int levels = 0;                            // levels visited (data level included)
+  IndexPathLevel at[kIndexPathLevels + 1];   // at[1] .. at[levels]; at[0] unused
+};
+
 struct TableStore {
   std::vector<OpenTableEntry> open;    // max_open_tables + 5 entries (storage/table_open.cpp)
   int max_open_tables = 0;             // lookups use the first this many
@@ -112,6 +126,7 @@ struct TableStore {
   TableHooks hooks{};                  // memo and lock services of higher layers
   std::vector<uint8_t> known_passwords;  // check values entered in this run, 4 bytes each
   uint32_t known_password_bytes = kKnownPasswordBytes;  // the buffer's size (a setting)
+  IndexPath px_path;                   // the last primary index descent (storage/primary_index.cpp)
 };
 
 }  // namespace storage

@@ -1,0 +1,253 @@
+// bench/table_sqlite_bench.cpp: keyed tables against SQLite on the same data
+// in the same run: insert in random key order, point lookups in random
+// order, a full scan, and the delete of every tenth record. SQLite is tuned
+// for speed in our durability class (a WITHOUT ROWID table keyed like ours,
+// one transaction, synchronous and journal off, a page cache holding the
+// whole table, memory-mapped I/O); our block cache gets the same memory.
+// DUV_BENCH_RECORDS sets the number of records (1,000,000).
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "storage/block_cache.h"
+#include "storage/logical_file.h"
+#include "storage/primary_index.h"
+#include "storage/record.h"
+#include "storage/storage_state.h"
+#include "storage/stored_value.h"
+#include "storage/table_create.h"
+#include "storage/table_open.h"
+
+namespace {
+
+constexpr uint32_t kCacheBytes = 96u << 20;  // both engines
+
+size_t record_count() {
+  const char* v = std::getenv("DUV_BENCH_RECORDS");
+  return v && *v ? std::strtoul(v, nullptr, 10) : 1000000;
+}
+
+// The data: key "k" + 8 digits, a number and a date, in random order.
+struct Data {
+  std::vector<std::string> keys;     // random order
+  std::vector<std::string> sorted;   // key order
+  Data() {
+    size_t n = record_count();
+    std::mt19937 rng(12345);
+    for (size_t i = 0; i < n; ++i) {
+      char k[16];
+      std::snprintf(k, sizeof k, "k%08zu", i * 7919 % 100000007);
+      keys.emplace_back(k);
+    }
+    sorted = keys;
+    std::sort(sorted.begin(), sorted.end());
+    std::shuffle(keys.begin(), keys.end(), rng);
+  }
+};
+const Data& data() {
+  static Data d;
+  return d;
+}
+
+std::map<std::string, double>& seconds() {
+  static std::map<std::string, double> s;
+  return s;
+}
+
+std::filesystem::path fresh_dir() {
+  std::string tmpl = (std::filesystem::temp_directory_path() / "duvsqlite.XXXXXX").string();
+  return ::mkdtemp(tmpl.data());
+}
+
+// ---- ours ----
+struct Ours {
+  std::filesystem::path dir = fresh_dir();
+  int16_t t = -1, ix = -1;
+  Ours() {
+    storage::storage_reset_for_tests();
+    storage::logical_files_init(10);
+    storage::open_tables_init(4);
+    storage::block_cache_setup(kCacheBytes);
+    std::string db = (dir / "B.DB").string();
+    (void)storage::table_create(db, storage::NewTable{{{1, 10, "Key"}, {6, 8, "Amount"}, {2, 4, "When"}}, 1});
+    (void)storage::open_table_default(db, &t);
+    ix = storage::open_table_entry(t)->primary_index;
+  }
+  ~Ours() {
+    (void)storage::release_table(t);
+    storage::storage_reset_for_tests();
+    std::filesystem::remove_all(dir);
+  }
+  static void record(const std::string& key, size_t i, uint8_t out[22]) {
+    std::memset(out, 0, 22);
+    std::memcpy(out, key.data(), key.size());
+    storage::store_double(static_cast<double>(i) * 0.5, out + 10);
+    storage::store_long(static_cast<int32_t>(700000 + i % 5000), out + 18);
+  }
+  void insert_all() {
+    uint8_t r[22];
+    for (size_t i = 0; i < data().keys.size(); ++i) {
+      record(data().keys[i], i, r);
+      (void)storage::px_insert_record(ix, t, r);
+    }
+  }
+};
+
+// ---- SQLite ----
+struct Lite {
+  std::filesystem::path dir = fresh_dir();
+  sqlite3* db = nullptr;
+  Lite() {
+    (void)sqlite3_open((dir / "b.sqlite").string().c_str(), &db);
+    std::string pragmas = "PRAGMA locking_mode=EXCLUSIVE; PRAGMA synchronous=OFF; PRAGMA journal_mode=OFF; PRAGMA cache_size=-" +
+                          std::to_string(kCacheBytes / 1024) + "; PRAGMA mmap_size=" + std::to_string(kCacheBytes) + ";" +
+                          "CREATE TABLE t(k TEXT PRIMARY KEY, n REAL, d INTEGER) WITHOUT ROWID;";
+    exec(pragmas.c_str());
+  }
+  ~Lite() {
+    sqlite3_close(db);
+    std::filesystem::remove_all(dir);
+  }
+  void exec(const char* sql) { (void)sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
+  sqlite3_stmt* prepare(const char* sql) {
+    sqlite3_stmt* s = nullptr;
+    (void)sqlite3_prepare_v2(db, sql, -1, &s, nullptr);
+    return s;
+  }
+  void insert_all() {
+    exec("BEGIN");
+    sqlite3_stmt* s = prepare("INSERT INTO t VALUES(?,?,?)");
+    for (size_t i = 0; i < data().keys.size(); ++i) {
+      sqlite3_bind_text(s, 1, data().keys[i].c_str(), -1, SQLITE_STATIC);
+      sqlite3_bind_double(s, 2, static_cast<double>(i) * 0.5);
+      sqlite3_bind_int(s, 3, static_cast<int>(700000 + i % 5000));
+      (void)sqlite3_step(s);
+      sqlite3_reset(s);
+    }
+    sqlite3_finalize(s);
+    exec("COMMIT");
+  }
+};
+
+template <typename Engine, typename Op>
+void run(benchmark::State& state, const char* name, Op op) {
+  (void)data();
+  for (auto _ : state) {
+    state.PauseTiming();
+    {
+      Engine e;
+      bool insert_only = std::strstr(name, "insert") != nullptr;
+      if (!insert_only) e.insert_all();
+      state.ResumeTiming();
+      auto start = std::chrono::steady_clock::now();
+      benchmark::DoNotOptimize(op(e));
+      seconds()[name] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      state.PauseTiming();
+    }
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(data().keys.size()));
+}
+
+double ours_lookup(Ours& e) {
+  double sum = 0;
+  uint8_t k[10];
+  for (const std::string& key : data().keys) {
+    std::memset(k, 0, sizeof k);
+    std::memcpy(k, key.data(), key.size());
+    if (storage::px_descend_to_key(e.ix, e.t, k, 0) == 0) sum += storage::refresh_record_pointer(e.t)[17];
+  }
+  return sum;
+}
+double lite_lookup(Lite& e) {
+  double sum = 0;
+  e.exec("BEGIN");
+  sqlite3_stmt* s = e.prepare("SELECT n FROM t WHERE k=?");
+  for (const std::string& key : data().keys) {
+    sqlite3_bind_text(s, 1, key.c_str(), -1, SQLITE_STATIC);
+    if (sqlite3_step(s) == SQLITE_ROW) sum += sqlite3_column_double(s, 0);
+    sqlite3_reset(s);
+  }
+  sqlite3_finalize(s);
+  e.exec("COMMIT");
+  return sum;
+}
+double ours_scan(Ours& e) {
+  double sum = 0;
+  for (int r = storage::first_record(e.t); r == 0; r = storage::next_record(e.t))
+    sum += storage::stored_double_value(storage::refresh_record_pointer(e.t) + 10);
+  return sum;
+}
+double lite_scan(Lite& e) {
+  double sum = 0;
+  e.exec("BEGIN");
+  sqlite3_stmt* s = e.prepare("SELECT n FROM t");
+  while (sqlite3_step(s) == SQLITE_ROW) sum += sqlite3_column_double(s, 0);
+  sqlite3_finalize(s);
+  e.exec("COMMIT");
+  return sum;
+}
+double ours_delete(Ours& e) {
+  uint8_t r[22];
+  double n = 0;
+  for (size_t i = 0; i < data().sorted.size(); i += 10) {
+    Ours::record(data().sorted[i], 0, r);
+    n += storage::delete_matching_record(e.t, r) == 0;
+  }
+  return n;
+}
+double lite_delete(Lite& e) {
+  double n = 0;
+  e.exec("BEGIN");
+  sqlite3_stmt* s = e.prepare("DELETE FROM t WHERE k=?");
+  for (size_t i = 0; i < data().sorted.size(); i += 10) {
+    sqlite3_bind_text(s, 1, data().sorted[i].c_str(), -1, SQLITE_STATIC);
+    n += sqlite3_step(s) == SQLITE_DONE;
+    sqlite3_reset(s);
+  }
+  sqlite3_finalize(s);
+  e.exec("COMMIT");
+  return n;
+}
+
+void BM_InsertOurs(benchmark::State& s) { run<Ours>(s, "insert ours", [](Ours& e) { e.insert_all(); return 0; }); }
+void BM_InsertSqlite(benchmark::State& s) { run<Lite>(s, "insert sqlite", [](Lite& e) { e.insert_all(); return 0; }); }
+void BM_LookupOurs(benchmark::State& s) { run<Ours>(s, "lookup ours", ours_lookup); }
+void BM_LookupSqlite(benchmark::State& s) { run<Lite>(s, "lookup sqlite", lite_lookup); }
+void BM_ScanOurs(benchmark::State& s) { run<Ours>(s, "scan ours", ours_scan); }
+void BM_ScanSqlite(benchmark::State& s) { run<Lite>(s, "scan sqlite", lite_scan); }
+void BM_DeleteTenthOurs(benchmark::State& s) { run<Ours>(s, "delete ours", ours_delete); }
+void BM_DeleteTenthSqlite(benchmark::State& s) { run<Lite>(s, "delete sqlite", lite_delete); }
+
+BENCHMARK(BM_InsertOurs)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InsertSqlite)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LookupOurs)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LookupSqlite)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanOurs)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanSqlite)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeleteTenthOurs)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeleteTenthSqlite)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::printf("\n%zu records; time ours / time SQLite (below 1 is faster):\n", data().keys.size());
+  for (const char* op : {"insert", "lookup", "scan", "delete"}) {
+    auto o = seconds().find(std::string(op) + " ours"), l = seconds().find(std::string(op) + " sqlite");
+    if (o != seconds().end() && l != seconds().end())
+      std::printf("  %-7s ours %9.3f s  sqlite %9.3f s  ratio %.2f\n", op, o->second, l->second, o->second / l->second);
+  }
+  return 0;
+}

@@ -1,0 +1,620 @@
+// storage/primary_index.cpp: the primary index tree of a keyed table: the
+// descent, insertion with splits, deletion with merge or borrow, count
+// refresh and the descent by counts. The data blocks are level 1 of the
+// tree (layout: storage/data_block.cpp); .PX blocks hold the levels above.
+//
+// .PX entry (entry size = header record size = key bytes + 6):
+//   offset    size  meaning
+//   0         k     key: the key fields of the first record under the child, stored form
+//   k         2     child block: a stored short (big-endian, top bit flipped)
+//   k + 2     4     records under the child: two stored shorts, low 16 bits first
+// .PX header: u16 at 30 the root block, byte 32 the number of levels (0:
+// empty index), record count = the number of entries in the file. The
+// header's first and last block words name the root; each level's blocks
+// are chained in key order.
+#include "storage/primary_index.h"
+
+#include <cstring>
+#include <vector>
+
+#include "storage/collation.h"
+#include "storage/record.h"
+#include "storage/record_internal.h"
+#include "storage/storage_internal.h"
+#include "storage/storage_state.h"
+#include "storage/stored_value.h"
+
+namespace storage {
+namespace {
+
+IndexPath& path() { return storage_state().tables.px_path; }
+
+uint16_t entry_child(const uint8_t* e, int k) { return static_cast<uint16_t>(((e[k] ^ 0x80) << 8) | e[k + 1]); }
+uint32_t entry_count(const uint8_t* e, int k) {
+  uint32_t lo = static_cast<uint32_t>(((e[k + 2] ^ 0x80) << 8) | e[k + 3]);
+  uint32_t hi = static_cast<uint32_t>(((e[k + 4] ^ 0x80) << 8) | e[k + 5]);
+  return (hi << 16) | lo;
+}
+void entry_put(uint8_t* e, int k, const uint8_t* key, uint16_t child, uint32_t count) {
+  if (key) std::memmove(e, key, static_cast<size_t>(k));
+  store_short(static_cast<int16_t>(child), e + k);
+  store_short(static_cast<int16_t>(count & 0xFFFF), e + k + 2);
+  store_short(static_cast<int16_t>(count >> 16), e + k + 4);
+}
+
+// The tree's two tables and their geometry.
+struct Tree {
+  int16_t ix = -1, t = -1;
+  Geom data, index;
+  int k = 0;  // key bytes
+  int16_t table_at(int level) const { return level == 1 ? t : ix; }
+  const Geom& geom_at(int level) const { return level == 1 ? data : index; }
+};
+
+bool tree_of(int16_t ix, int16_t t, Tree* out) {
+  OpenTableEntry* x = open_table_entry(ix);
+  OpenTableEntry* d = open_table_entry(t);
+  if (!x || !d) return false;
+  out->ix = ix;
+  out->t = t;
+  out->data = geom_of(*d);
+  out->index = geom_of(*x);
+  out->k = out->index.size - 6;
+  return out->k > 0 && out->k <= out->data.size;
+}
+
+uint8_t* hdr(int16_t table) { return open_table_entry(table)->header.data(); }
+int levels_of(int16_t ix) { return hdr(ix)[kHdrLevels]; }
+
+void bump_stamps(const Tree& tr) {
+  table_bump_counter(*open_table_entry(tr.t));
+  index_follow_table(*open_table_entry(tr.t));
+}
+
+void index_roots_header(int16_t ix) {
+  uint8_t* h = hdr(ix);
+  uint16_t root = levels_of(ix) ? hdr_u16(h, kHdrRootBlock) : hdr_u16(h, kHdrFirstBlock);
+  hdr_put_u16(h, kHdrFirstBlock, root);
+  hdr_put_u16(h, kHdrLastBlock, root);
+}
+
+// A new block of the tree at `level`, linked after `after` in its level's
+// chain; after = 0 gives a block linked to nothing (a new root).
+uint8_t* tree_new_block(const Tree& tr, int level, uint16_t after, BlockRef* ref) {
+  int16_t tb = tr.table_at(level);
+  if (level == 1) return cache_new_block(tb, after, ref);
+  uint16_t first = hdr_u16(hdr(tb), kHdrFirstBlock);
+  uint8_t* b = cache_new_block(tb, after, ref);
+  if (!b) return nullptr;
+  if (after == 0 && first != 0) {
+    blk_put_u16(b, kBlockNext, 0);
+    BlockRef r2;
+    uint8_t* f = cache_get_block(tb, first, &r2);
+    if (!f) return nullptr;
+    blk_put_u16(f, kBlockPrev, 0);
+    cache_mark_dirty(r2);
+    b = cache_get_block(tb, ref->block, ref);
+  }
+  hdr_put_u16(hdr(tb), kHdrFirstBlock, first ? first : ref->block);
+  return b;
+}
+
+bool tree_free_block(const Tree& tr, int level, uint16_t block) {
+  BlockRef ref;
+  int16_t tb = tr.table_at(level);
+  uint16_t first = hdr_u16(hdr(tb), kHdrFirstBlock);
+  if (!cache_free_block(tb, block, &ref)) return false;
+  if (level > 1) hdr_put_u16(hdr(tb), kHdrFirstBlock, first);
+  return true;
+}
+
+// The records under a block of the tree at `level`.
+bool records_under(const Tree& tr, int level, uint16_t block, uint32_t* out, uint8_t* first_key) {
+  BlockRef ref;
+  const Geom& g = tr.geom_at(level);
+  uint8_t* b = record_block(tr.table_at(level), block, &ref);
+  if (!b) return false;
+  int n = blk_count(b, g.size);
+  if (level == 1) {
+    *out = static_cast<uint32_t>(n);
+  } else {
+    uint32_t sum = 0;
+    for (int i = 0; i < n; ++i) sum += entry_count(blk_entry(b, i, g.size), tr.k);
+    *out = sum;
+  }
+  if (first_key && n > 0) std::memcpy(first_key, blk_entry(b, 0, g.size), static_cast<size_t>(tr.k));
+  return true;
+}
+
+// Sets the entry at (index block, offset) from its child at `level`.
+bool set_parent_entry(const Tree& tr, int level, uint16_t child, uint16_t parent, int offset) {
+  uint8_t key[kBlockSlotBytes];
+  uint32_t count = 0;
+  if (!records_under(tr, level, child, &count, key)) return false;
+  BlockRef ref;
+  uint8_t* pb = record_block(tr.ix, parent, &ref);
+  if (!pb || offset < 0 || offset > blk_last(pb)) return false;
+  entry_put(pb + kBlockHeadSize + offset, tr.k, key, child, count);
+  cache_mark_dirty(ref);
+  return true;
+}
+
+// Counts and first keys along the path from `level` to the root.
+bool refresh_up(const Tree& tr, int level) {
+  for (int l = level; l < path().levels; ++l)
+    if (!set_parent_entry(tr, l, path().at[l].block, path().at[l + 1].block, path().at[l + 1].offset)) return false;
+  return true;
+}
+
+void add_count(int16_t table, int32_t delta) { table_add_records(*open_table_entry(table), delta); }
+
+int damaged(int internal) {
+  storage_internal_error(internal);
+  return kPxDamaged;
+}
+
+// The path's block at a level, loaded, with its entry count and the index
+// of the path's offset.
+struct LevelBlock {
+  const Geom* g = nullptr;
+  int16_t tb = -1;
+  IndexPathLevel* at = nullptr;
+  BlockRef ref;
+  uint8_t* b = nullptr;
+  int n = 0, i = 0;
+};
+
+bool level_block(const Tree& tr, int level, LevelBlock* out) {
+  out->g = &tr.geom_at(level);
+  out->tb = tr.table_at(level);
+  out->at = &path().at[level];
+  out->b = record_block(out->tb, out->at->block, &out->ref);
+  if (!out->b) return false;
+  out->n = blk_count(out->b, out->g->size);
+  out->i = out->at->offset / out->g->size;
+  return out->i >= 0;
+}
+
+bool insert_at(const Tree& tr, int level, const uint8_t* entry, uint16_t* landed, int* landed_index);
+
+// Puts the entry for the new block `nb` after the path's entry at level + 1,
+// or makes a new root over the two blocks.
+bool link_new_block(const Tree& tr, int level, uint16_t old_block, uint16_t nb) {
+  const Geom& xg = tr.index;
+  std::vector<uint8_t> e(static_cast<size_t>(xg.size));
+  uint32_t count = 0;
+  if (!records_under(tr, level, nb, &count, e.data())) return false;
+  entry_put(e.data(), tr.k, nullptr, nb, count);
+  if (level + 1 <= path().levels) {
+    path().at[level + 1].offset += xg.size;
+    uint16_t b;
+    int i;
+    return insert_at(tr, level + 1, e.data(), &b, &i);
+  }
+  std::vector<uint8_t> first(static_cast<size_t>(xg.size));
+  uint32_t old_count = 0;
+  if (!records_under(tr, level, old_block, &old_count, first.data())) return false;
+  entry_put(first.data(), tr.k, nullptr, old_block, old_count);
+  BlockRef ref;
+  uint8_t* root = tree_new_block(tr, level + 1, 0, &ref);
+  if (!root) return false;
+  std::memcpy(blk_entry(root, 0, xg.size), first.data(), static_cast<size_t>(xg.size));
+  std::memcpy(blk_entry(root, 1, xg.size), e.data(), static_cast<size_t>(xg.size));
+  blk_set_last(root, xg.size);
+  cache_mark_dirty(ref);
+  uint8_t* h = hdr(tr.ix);
+  hdr_put_u16(h, kHdrRootBlock, ref.block);
+  h[kHdrLevels] = static_cast<uint8_t>(h[kHdrLevels] + 1);
+  add_count(tr.ix, 2);
+  return true;
+}
+
+// Inserts the entry at the path's offset of `level` (step 1), splitting a
+// full block (step 2): s = n div 2 + 1 entries stay, n div 2 when the new
+// entry goes before them; appending along the rightmost path starts the
+// new block with the new entry only (the old block's last one too above
+// the data level), so ascending inserts leave full blocks.
+bool insert_at(const Tree& tr, int level, const uint8_t* entry, uint16_t* landed, int* landed_index) {
+  LevelBlock lb;
+  if (!level_block(tr, level, &lb) || lb.i > lb.n) return false;
+  const Geom& g = *lb.g;
+  int16_t tb = lb.tb;
+  IndexPathLevel& at = *lb.at;
+  BlockRef ref = lb.ref;
+  uint8_t* b = lb.b;
+  int n = lb.n, i = lb.i;
+  if (blk_room(b, g.size, g.bytes)) {
+    blk_open_gap(b, i, g.size);
+    std::memcpy(blk_entry(b, i, g.size), entry, static_cast<size_t>(g.size));
+    cache_mark_dirty(ref);
+    add_count(tb, 1);
+    *landed = at.block;
+    *landed_index = i;
+    return refresh_up(tr, level);
+  }
+  std::vector<uint8_t> merged(static_cast<size_t>((n + 1) * g.size));
+  std::memcpy(merged.data(), blk_entry(b, 0, g.size), static_cast<size_t>(i * g.size));
+  std::memcpy(merged.data() + i * g.size, entry, static_cast<size_t>(g.size));
+  std::memcpy(merged.data() + (i + 1) * g.size, blk_entry(b, i, g.size), static_cast<size_t>((n - i) * g.size));
+  int s = n / 2 + 1;
+  if (i < s) s = n / 2;
+  int keep;
+  if (at.rightmost && i == n)
+    keep = level == 1 ? n : n - 1;
+  else
+    keep = i >= s ? s : s + 1;
+  uint16_t old_block = at.block;
+  BlockRef nref;
+  uint8_t* nb = tree_new_block(tr, level, old_block, &nref);
+  if (!nb) return false;
+  std::memcpy(blk_entry(nb, 0, g.size), merged.data() + keep * g.size, static_cast<size_t>((n + 1 - keep) * g.size));
+  blk_set_last(nb, (n - keep) * g.size);
+  cache_mark_dirty(nref);
+  b = record_block(tb, old_block, &ref);
+  if (!b) return false;
+  std::memcpy(blk_entry(b, 0, g.size), merged.data(), static_cast<size_t>(keep * g.size));
+  blk_set_last(b, (keep - 1) * g.size);
+  cache_mark_dirty(ref);
+  add_count(tb, 1);
+  *landed = i < keep ? old_block : nref.block;
+  *landed_index = i < keep ? i : i - keep;
+  if (!refresh_up(tr, level)) return false;
+  return link_new_block(tr, level, old_block, nref.block);
+}
+
+// Blocks free in the file or still to be appended, up to `need`.
+bool blocks_available(int16_t table, int need) {
+  const uint8_t* h = hdr(table);
+  int room = 0xFFFF - hdr_u16(h, kHdrBlocksInFile);
+  for (uint16_t f = hdr_u16(h, kHdrFreeList); f != 0 && room < need; ++room) {
+    BlockRef ref;
+    uint8_t* b = cache_get_block(table, f, &ref);
+    if (!b) return false;
+    f = blk_u16(b, kBlockNext);
+  }
+  return room >= need;
+}
+
+bool delete_at(const Tree& tr, int level);
+
+// Merges this block with its neighbour under the same parent, or moves one
+// entry over from the neighbour; the entry at `level` is already removed.
+bool rebalance(const Tree& tr, int level, int half) {
+  const Geom& g = tr.geom_at(level);
+  int16_t tb = tr.table_at(level);
+  IndexPathLevel& up = path().at[level + 1];
+  BlockRef pref;
+  uint8_t* pb = record_block(tr.ix, up.block, &pref);
+  if (!pb) return false;
+  int pn = blk_count(pb, tr.index.size);
+  int pi = up.offset / tr.index.size;
+  if (pn < 2) return refresh_up(tr, level);
+  int ni = pi > 0 ? pi - 1 : pi + 1;
+  uint16_t here = path().at[level].block;
+  uint16_t other = entry_child(blk_entry(pb, ni, tr.index.size), tr.k);
+  uint16_t left = ni < pi ? other : here, right = ni < pi ? here : other;
+  int li = ni < pi ? ni : pi;
+  BlockRef lref, rref;
+  uint8_t* rb = record_block(tb, right, &rref);
+  if (!rb) return false;
+  std::vector<uint8_t> rcopy(rb, rb + g.bytes);
+  uint8_t* lb = record_block(tb, left, &lref);
+  if (!lb) return false;
+  int ln = blk_count(lb, g.size), rn = blk_count(rcopy.data(), g.size);
+  int other_last = other == left ? blk_last(lb) : blk_last(rcopy.data());
+  if (other_last < half) {
+    std::memcpy(blk_entry(lb, ln, g.size), blk_entry(rcopy.data(), 0, g.size), static_cast<size_t>(rn * g.size));
+    blk_set_last(lb, (ln + rn - 1) * g.size);
+    cache_mark_dirty(lref);
+    if (!tree_free_block(tr, level, right)) return false;
+    if (!set_parent_entry(tr, level, left, up.block, li * tr.index.size)) return false;
+    up.offset = (li + 1) * tr.index.size;
+    return delete_at(tr, level + 1);
+  }
+  if (other == left) {  // the left neighbour's last entry becomes this block's first
+    std::vector<uint8_t> moved(blk_entry(lb, ln - 1, g.size), blk_entry(lb, ln, g.size));
+    blk_set_last(lb, blk_last(lb) - g.size);
+    cache_mark_dirty(lref);
+    rb = record_block(tb, right, &rref);
+    if (!rb) return false;
+    blk_open_gap(rb, 0, g.size);
+    std::memcpy(blk_entry(rb, 0, g.size), moved.data(), static_cast<size_t>(g.size));
+    cache_mark_dirty(rref);
+  } else {  // the right neighbour's first entry goes to this block's end
+    std::memcpy(blk_entry(lb, ln, g.size), blk_entry(rcopy.data(), 0, g.size), static_cast<size_t>(g.size));
+    blk_set_last(lb, blk_last(lb) + g.size);
+    cache_mark_dirty(lref);
+    rb = record_block(tb, right, &rref);
+    if (!rb) return false;
+    blk_close_gap(rb, 0, g.size);
+    cache_mark_dirty(rref);
+  }
+  if (!set_parent_entry(tr, level, left, up.block, li * tr.index.size)) return false;
+  if (!set_parent_entry(tr, level, right, up.block, (li + 1) * tr.index.size)) return false;
+  return refresh_up(tr, level + 1);
+}
+
+// Removes the entry at the path's offset of `level`.
+bool delete_at(const Tree& tr, int level) {
+  LevelBlock lb;
+  if (!level_block(tr, level, &lb) || lb.i >= lb.n) return false;
+  const Geom& g = *lb.g;
+  const int16_t tb = lb.tb, n = static_cast<int16_t>(lb.n), i = static_cast<int16_t>(lb.i);
+  uint8_t* b = lb.b;
+  BlockRef& ref = lb.ref;
+  IndexPathLevel& at = *lb.at;
+  int half = ((g.bytes - 6) / g.size) * g.size / 2;
+  bool root = level == path().levels;
+  // The root is on every rightmost path: it shrinks by the root rules only.
+  bool simple = n > 1 && (blk_last(b) >= half || (root && n > 2) || hdr_u16(hdr(tb), kHdrBlocksUsed) == 1 ||
+                          (at.rightmost && !root) || (root && level == 2));
+  if (simple || (root && n == 2 && level > 2)) {
+    uint16_t other = root && !simple ? entry_child(blk_entry(b, 1 - i, g.size), tr.k) : 0;
+    blk_close_gap(b, i, g.size);
+    cache_mark_dirty(ref);
+    if (simple) {
+      add_count(tb, -1);
+      return refresh_up(tr, level);
+    }
+    uint8_t* h = hdr(tr.ix);  // the root with two entries gives way to its remaining child
+    hdr_put_u16(h, kHdrRootBlock, other);
+    h[kHdrLevels] = static_cast<uint8_t>(h[kHdrLevels] - 1);
+    add_count(tr.ix, -2);
+    return tree_free_block(tr, level, at.block);
+  }
+  if (n == 1) {
+    if (root) return damaged(126);
+    if (!tree_free_block(tr, level, at.block)) return false;
+    add_count(tb, -1);
+    return delete_at(tr, level + 1);
+  }
+  blk_close_gap(b, i, g.size);
+  cache_mark_dirty(ref);
+  add_count(tb, -1);
+  return rebalance(tr, level, half);
+}
+
+// Deleting the table's last record keeps its data block, empty, and leaves
+// the index without levels and its root block empty.
+int empty_tree(const Tree& tr) {
+  uint16_t root = hdr_u16(hdr(tr.ix), kHdrRootBlock);
+  BlockRef xref, dref;
+  uint8_t* xb = record_block(tr.ix, root, &xref);
+  if (!xb || levels_of(tr.ix) != 1 || blk_count(xb, tr.index.size) != 1) return damaged(125);
+  blk_set_last(xb, -tr.index.size);
+  cache_mark_dirty(xref);
+  uint8_t* db = record_block(tr.t, path().at[1].block, &dref);
+  if (!db) return kPxDamaged;
+  blk_set_last(db, -tr.data.size);
+  cache_mark_dirty(dref);
+  uint8_t* h = hdr(tr.ix);
+  hdr_put_u32(h, kHdrRecords, 0);
+  h[kHdrLevels] = 0;
+  add_count(tr.t, -1);
+  cursor_clear(*open_table_entry(tr.t));
+  return 0;
+}
+
+// The first insert into an empty index: the record goes to the data
+// table's (possibly emptied) block and one entry names that block.
+int insert_first(const Tree& tr, const uint8_t* record) {
+  if (append_record(tr.t, record) != 0) return kPxDamaged;
+  OpenTableEntry* d = open_table_entry(tr.t);
+  uint8_t* h = hdr(tr.ix);
+  uint16_t first = hdr_u16(h, kHdrFirstBlock);
+  BlockRef ref;
+  uint8_t* xb = first ? record_block(tr.ix, first, &ref) : tree_new_block(tr, 2, 0, &ref);
+  if (!xb) return kPxDamaged;
+  entry_put(blk_entry(xb, 0, tr.index.size), tr.k, record, d->block, 1);
+  blk_set_last(xb, 0);
+  cache_mark_dirty(ref);
+  hdr_put_u16(h, kHdrRootBlock, ref.block);
+  h[kHdrLevels] = 1;
+  hdr_put_u32(h, kHdrRecords, 1);
+  return 0;
+}
+
+}  // namespace
+
+int px_key_bytes(int16_t t) {
+  OpenTableEntry* e = open_table_entry(t);
+  if (!e) return 0;
+  int keys = hdr_u16(e->header.data(), kHdrKeyFields);
+  int n = 0;
+  for (int f = 0; f < keys && f < static_cast<int>(e->fields.size()); ++f) n += e->fields[static_cast<size_t>(f)].width;
+  return n;
+}
+
+int px_compare_keys(int16_t t, const uint8_t* a, const uint8_t* b, int length) {
+  OpenTableEntry* e = open_table_entry(t);
+  if (length <= 0) length = px_key_bytes(t);
+  const CollateOps& ops = collate_ops();
+  int at = 0;
+  for (size_t f = 0; f < e->fields.size() && at < length; ++f) {
+    const FieldDescriptor& fd = e->fields[f];
+    int r = fd.type == static_cast<uint8_t>(FieldTypeCode::Alpha)
+                ? ops.compare_prefix(reinterpret_cast<const char*>(a + at), reinterpret_cast<const char*>(b + at), fd.width)
+                : std::memcmp(a + at, b + at, fd.width);
+    if (r != 0) return r < 0 ? -1 : 1;
+    at += fd.width;
+  }
+  return 0;
+}
+
+int px_descend_to_key(int16_t ix, int16_t t, const uint8_t* key, int length) {
+  Tree tr;
+  if (!tree_of(ix, t, &tr)) return damaged(117);
+  if (length == 0) length = tr.k;
+  int at = 0;
+  OpenTableEntry* d = open_table_entry(t);
+  for (size_t f = 0; f < d->fields.size() && at < length; ++f) at += d->fields[f].width;
+  if (length > tr.k || at != length) return damaged(118);
+  int levels = levels_of(ix);
+  if (levels == 0 || hdr_u32(hdr(ix), kHdrRecords) == 0) return kPxEmpty;
+  if (levels >= kIndexPathLevels) return damaged(997);
+  IndexPath& p = path();
+  p.levels = levels + 1;
+  uint16_t block = hdr_u16(hdr(ix), kHdrRootBlock);
+  bool rightmost = true;
+  int32_t total = 0;
+  for (int l = levels + 1; l >= 2; --l) {
+    BlockRef ref;
+    uint8_t* b = record_block(ix, block, &ref);
+    int n = b ? blk_count(b, tr.index.size) : 0;
+    if (n == 0) return damaged(997);
+    int lo = 0, hi = n;  // the first entry above the key
+    while (lo < hi) {
+      int mid = (lo + hi) / 2;
+      if (px_compare_keys(t, blk_entry(b, mid, tr.index.size), key, length) <= 0) lo = mid + 1; else hi = mid;
+    }
+    int i = lo > 0 ? lo - 1 : 0;
+    p.at[l] = {block, i * tr.index.size, rightmost};
+    total += static_cast<int32_t>(block_record_total(b + kBlockHeadSize, static_cast<size_t>(i * tr.index.size),
+                                                     static_cast<size_t>(tr.index.size)));
+    rightmost = rightmost && i == n - 1;
+    block = entry_child(blk_entry(b, i, tr.index.size), tr.k);
+  }
+  BlockRef ref;
+  uint8_t* b = record_block(t, block, &ref);
+  int n = b ? blk_count(b, tr.data.size) : 0;
+  if (n == 0) return damaged(999);
+  if (length < tr.k) {  // a prefix may have matches in the blocks before
+    for (uint16_t prev = blk_u16(b, kBlockPrev); prev != 0;) {
+      BlockRef pr;
+      uint8_t* pbk = record_block(t, prev, &pr);
+      if (!pbk) return kPxDamaged;
+      int pn = blk_count(pbk, tr.data.size);
+      if (pn == 0 || px_compare_keys(t, blk_entry(pbk, pn - 1, tr.data.size), key, length) != 0) break;
+      block = prev;
+      total -= pn;
+      prev = blk_u16(pbk, kBlockPrev);
+      rightmost = false;
+    }
+    b = record_block(t, block, &ref);
+    if (!b) return kPxDamaged;
+    n = blk_count(b, tr.data.size);
+  }
+  int lo = 0, hi = n;  // the first record not below the key
+  while (lo < hi) {
+    int mid = (lo + hi) / 2;
+    if (px_compare_keys(t, blk_entry(b, mid, tr.data.size), key, length) < 0) lo = mid + 1; else hi = mid;
+  }
+  p.at[1] = {block, lo * tr.data.size, rightmost};
+  bool found = lo < n && px_compare_keys(t, blk_entry(b, lo, tr.data.size), key, length) == 0;
+  int off = lo < n ? lo * tr.data.size : blk_last(b);
+  cursor_set(*d, block, off, total + off / tr.data.size + 1);
+  return found ? kPxFound : kPxNotFound;
+}
+
+int px_insert_record(int16_t ix, int16_t t, const uint8_t* record) {
+  Tree tr;
+  if (!tree_of(ix, t, &tr)) return damaged(117);
+  int r = px_descend_to_key(ix, t, record, 0);
+  if (r == kPxFound) return kPxKeyExists;
+  if (r == kPxEmpty) {
+    r = insert_first(tr, record);
+    if (r == 0) {
+      index_roots_header(ix);
+      bump_stamps(tr);
+    }
+    return r;
+  }
+  if (r != kPxNotFound) return r;
+  if (!blocks_available(t, 1) || !blocks_available(ix, levels_of(ix) + 1)) {
+    storage_state().last_failure = platform::fail(platform::Code::NoSpace, "table is full");
+    return kPxTableFull;
+  }
+  int32_t before = static_cast<int32_t>(open_table_entry(t)->position);
+  int i0 = path().at[1].offset / tr.data.size;
+  before = before - 1 - (open_table_entry(t)->offset / tr.data.size) + i0;  // records ahead of the insertion point
+  uint16_t block;
+  int i;
+  if (!insert_at(tr, 1, record, &block, &i)) return kPxDamaged;
+  cursor_set(*open_table_entry(t), block, i * tr.data.size, before + 1);
+  index_roots_header(ix);
+  bump_stamps(tr);
+  return 0;
+}
+
+int px_delete_key(int16_t ix, int16_t t) {
+  Tree tr;
+  if (!tree_of(ix, t, &tr)) return damaged(119);
+  if (levels_of(ix) == 0) return 1;
+  OpenTableEntry* d = open_table_entry(t);
+  int32_t pos = d->position;
+  int r = 0;
+  if (hdr_u32(d->header.data(), kHdrRecords) == 1) {
+    r = empty_tree(tr);
+  } else if (!delete_at(tr, 1)) {
+    r = kPxDamaged;
+  }
+  if (r != 0) return r;
+  index_roots_header(ix);
+  bump_stamps(tr);
+  int32_t count = static_cast<int32_t>(hdr_u32(d->header.data(), kHdrRecords));
+  if (count > 0) (void)px_goto_by_counts(t, pos > count ? count : pos);
+  return 0;
+}
+
+int px_goto_by_counts(int16_t t, int32_t n) {
+  OpenTableEntry* d = open_table_entry(t);
+  Tree tr;
+  if (!d || !tree_of(d->primary_index, t, &tr)) return damaged(106);
+  int levels = levels_of(tr.ix);
+  if (levels == 0 || hdr_u32(hdr(tr.ix), kHdrRecords) == 0) return damaged(996);
+  if (levels >= kIndexPathLevels) return damaged(997);
+  uint16_t block = hdr_u16(hdr(tr.ix), kHdrRootBlock);
+  uint32_t total = 0;
+  IndexPath& p = path();
+  p.levels = levels + 1;
+  bool rightmost = true;
+  for (int l = levels + 1; l >= 2; --l) {
+    BlockRef ref;
+    uint8_t* b = record_block(tr.ix, block, &ref);
+    int count = b ? blk_count(b, tr.index.size) : 0;
+    int i = 0;
+    while (i < count && total + entry_count(blk_entry(b, i, tr.index.size), tr.k) < static_cast<uint32_t>(n))
+      total += entry_count(blk_entry(b, i++, tr.index.size), tr.k);
+    if (i == count) return damaged(997);
+    p.at[l] = {block, i * tr.index.size, rightmost};
+    rightmost = rightmost && i == count - 1;
+    block = entry_child(blk_entry(b, i, tr.index.size), tr.k);
+  }
+  BlockRef ref;
+  uint8_t* b = record_block(t, block, &ref);
+  int off = (n - static_cast<int32_t>(total) - 1) * tr.data.size;
+  if (!b || off > blk_last(b)) return damaged(999);
+  p.at[1] = {block, off, rightmost};
+  cursor_set(*d, block, off, n);
+  return 0;
+}
+
+int keyed_write_record(int16_t t, const uint8_t* record) {
+  OpenTableEntry* d = open_table_entry(t);
+  if (!d) return damaged(119);
+  if (d->primary_index < 0) return append_record(t, record);
+  int r = px_insert_record(d->primary_index, t, record);
+  if (r != kPxKeyExists) return r;
+  uint8_t* stored = refresh_record_pointer(t);
+  if (!stored) return kPxDamaged;
+  std::memcpy(stored, record, table_record_size(t));
+  (void)note_record_update(t);
+  return kPxFound;
+}
+
+int delete_matching_record(int16_t t, const uint8_t* record) {
+  OpenTableEntry* d = open_table_entry(t);
+  if (!d) return damaged(122);
+  if (d->primary_index >= 0) {
+    int r = px_descend_to_key(d->primary_index, t, record, 0);
+    return r != kPxFound ? r : px_delete_key(d->primary_index, t);
+  }
+  uint16_t size = table_record_size(t);
+  for (int r = first_record(t); r == 0; r = next_record(t)) {
+    uint8_t* p = refresh_record_pointer(t);
+    if (p && std::memcmp(p, record, size) == 0) return delete_record(t);
+  }
+  return 1;
+}
+
+}  // namespace storage

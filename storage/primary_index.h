@@ -1,0 +1,33 @@
+// storage/primary_index.h: a keyed table's records kept in key order with
+// the .PX tree over its data blocks: descent to a key, insertion with block
+// splits, deletion with merging and borrowing, the per-entry record counts.
+// Entry layout and tree rules: storage/primary_index.cpp.
+#pragma once
+#include <cstdint>
+namespace storage {
+constexpr int kPxFound = 0;
+constexpr int kPxNotFound = 1;       // the cursor is where the key would go
+constexpr int kPxEmpty = 88;         // the index has no entries
+constexpr int kPxKeyExists = 2;      // an insert met a stored record with the same key: nothing changed
+constexpr int kPxTableFull = 3;      // the blocks a split could need are not there: nothing changed
+constexpr int kPxDamaged = -2;       // a damaged block or path (message or internal error shown)
+
+// Compares keys of table t field by field over `length` bytes (0: the whole
+// key): alpha fields through the sort order, other types byte by byte.
+int px_compare_keys(int16_t t, const uint8_t* a, const uint8_t* b, int length);
+int px_key_bytes(int16_t t);
+// length 0 = the whole key; a prefix must end on a field boundary (else
+// internal error 118). The cursor goes to the first record with the key,
+// or where it would go; position = the records before it + 1.
+int px_descend_to_key(int16_t ix, int16_t t, const uint8_t* key, int length);
+// Inserts the record in key order.
+int px_insert_record(int16_t ix, int16_t t, const uint8_t* record);
+// Deletes the record the last descent found, with its index entry.
+int px_delete_key(int16_t ix, int16_t t);
+// A keyed table: insert, or replace the stored record of the same key
+// (kPxFound answered); an unkeyed table appends.
+int keyed_write_record(int16_t t, const uint8_t* record);
+// Deletes the record equal to the buffer (by key in a keyed table): 0, or
+// non-zero when there is none.
+int delete_matching_record(int16_t t, const uint8_t* record);
+}  // namespace storage

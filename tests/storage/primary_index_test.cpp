@@ -1,0 +1,229 @@
+// tests/storage/primary_index_test.cpp: keyed tables through their primary
+// index: ascending fills, the emptied table, root collapse, key violations,
+// prefix descents, positioning by counts, a full table and damaged indexes.
+#include "storage/primary_index.h"
+
+#include <gtest/gtest.h>
+
+#include "storage/block_cache.h"
+#include "storage/record.h"
+#include "storage/storage_state.h"
+#include "storage/table_header.h"
+#include "tests/storage/record_support.h"
+
+namespace storage_test {
+namespace {
+
+using namespace storage;
+
+// 256-byte records under a 250-byte key: seven to a data block, seven
+// entries to an index block, so the tree grows tall quickly.
+NewTable wide_keyed() { return {{{1, 250, "Key"}, {3, 2, "Qty"}, {2, 4, "When"}}, 1}; }
+// Keyed on a group number and a code: a prefix of the group alone.
+NewTable grouped() { return {{{4, 4, "Group"}, {1, 8, "Code"}, {1, 200, "Text"}}, 2}; }
+
+class PrimaryIndexTest : public TableTest {
+ protected:
+  void open_new(const NewTable& spec) {
+    std::string p = make("K.DB", spec);
+    ASSERT_EQ(open_table_default(p, &t_), 0);
+    ix_ = open_table_entry(t_)->primary_index;
+    ASSERT_GE(ix_, 0);
+  }
+  Record wide(int key, int qty = 1) {
+    Record r(table_record_size(t_), '\0');
+    char k[16];
+    std::snprintf(k, sizeof k, "K%05d", key);
+    put_alpha(&r, 0, 250, k);
+    put_short(&r, 250, static_cast<int16_t>(qty));
+    return r;
+  }
+  Record group_rec(int group, int code) {
+    Record r(table_record_size(t_), '\0');
+    put_long(&r, 0, group);
+    put_alpha(&r, 4, 8, "c" + std::to_string(1000 + code));
+    return r;
+  }
+  uint8_t* ixh() { return open_table_entry(ix_)->header.data(); }
+  uint8_t* dh() { return open_table_entry(t_)->header.data(); }
+  int levels() { return ixh()[kHdrLevels]; }
+  std::vector<int> block_fill() {
+    std::vector<int> out;
+    for (uint16_t b = hdr_u16(dh(), kHdrFirstBlock); b != 0;) {
+      BlockRef ref;
+      uint8_t* p = cache_get_block(t_, b, &ref);
+      int last = static_cast<int16_t>(p[4] | p[5] << 8);
+      out.push_back(last < 0 ? 0 : last / table_record_size(t_) + 1);
+      b = static_cast<uint16_t>(p[0] | p[1] << 8);
+    }
+    return out;
+  }
+  int16_t t_ = -1, ix_ = -1;
+};
+
+TEST_F(PrimaryIndexTest, AscendingInsertsLeaveEveryBlockFull) {
+  open_new(wide_keyed());
+  for (int i = 0; i < 200; ++i) ASSERT_EQ(px_insert_record(ix_, t_, bytes(wide(i))), 0);
+  std::vector<int> fill = block_fill();
+  ASSERT_EQ(fill.size(), 29u);  // 200 = 28 x 7 + 4
+  for (size_t i = 0; i + 1 < fill.size(); ++i) EXPECT_EQ(fill[i], 7) << "block " << i;
+  EXPECT_EQ(fill.back(), 4);
+  EXPECT_GE(levels(), 2);
+  EXPECT_TRUE(table_ok(t_));
+}
+
+TEST_F(PrimaryIndexTest, DescendingInsertsSplitNearTheMiddle) {
+  open_new(wide_keyed());
+  for (int i = 100; i > 0; --i) ASSERT_EQ(px_insert_record(ix_, t_, bytes(wide(i))), 0);
+  for (int f : block_fill()) EXPECT_GE(f, 3);
+  EXPECT_TRUE(table_ok(t_));
+}
+
+TEST_F(PrimaryIndexTest, EmptiedTableKeepsOneBlockAndTheNextInsertRebuildsTheIndex) {
+  open_new(wide_keyed());
+  for (int i = 0; i < 120; ++i) ASSERT_EQ(px_insert_record(ix_, t_, bytes(wide(i * 7 % 120))), 0);
+  ASSERT_GE(levels(), 2);
+  for (int i = 0; i < 120; ++i) {
+    ASSERT_EQ(delete_matching_record(t_, bytes(wide(i))), 0) << i;
+    ASSERT_TRUE(table_ok(t_)) << "after deleting " << i;
+  }
+  EXPECT_EQ(levels(), 0);
+  EXPECT_EQ(hdr_u32(ixh(), kHdrRecords), 0u);
+  EXPECT_EQ(hdr_u16(dh(), kHdrBlocksUsed), 1);
+  EXPECT_EQ(first_record(t_), kMoveBeforeFirst);
+  uint16_t kept = hdr_u16(dh(), kHdrFirstBlock);
+  ASSERT_EQ(px_insert_record(ix_, t_, bytes(wide(5))), 0);
+  EXPECT_EQ(levels(), 1);
+  EXPECT_EQ(hdr_u16(dh(), kHdrFirstBlock), kept);
+  EXPECT_EQ(hdr_u16(dh(), kHdrBlocksUsed), 1);
+  EXPECT_EQ(read_all(t_), std::vector<Record>{wide(5)});
+  EXPECT_TRUE(table_ok(t_));
+}
+
+TEST_F(PrimaryIndexTest, TheRootGivesWayToItsChildAsTheTreeShrinks) {
+  open_new(wide_keyed());
+  for (int i = 0; i < 400; ++i) ASSERT_EQ(px_insert_record(ix_, t_, bytes(wide(i))), 0);
+  ASSERT_GE(levels(), 3);
+  std::vector<int> seen{levels()};
+  for (int i = 0; i < 399; ++i) {
+    ASSERT_EQ(delete_matching_record(t_, bytes(wide((i * 37) % 400))), 0);
+    ASSERT_TRUE(table_ok(t_)) << "after " << i;
+    if (levels() != seen.back()) seen.push_back(levels());
+  }
+  ASSERT_GE(seen.size(), 3u);
+  for (size_t i = 1; i < seen.size(); ++i) EXPECT_EQ(seen[i], seen[i - 1] - 1);  // one level at a time
+  EXPECT_EQ(levels(), 1);
+  EXPECT_EQ(hdr_u32(ixh(), kHdrRecords), 1u);
+}
+
+TEST_F(PrimaryIndexTest, ADuplicateKeyIsRefusedAndChangesNothing) {
+  open_new(wide_keyed());
+  for (int i = 0; i < 50; ++i) ASSERT_EQ(px_insert_record(ix_, t_, bytes(wide(i))), 0);
+  std::vector<uint8_t> data_header = open_table_entry(t_)->header, index_header = open_table_entry(ix_)->header;
+  std::vector<Record> before = read_all(t_);
+  EXPECT_EQ(px_insert_record(ix_, t_, bytes(wide(17, 999))), kPxKeyExists);
+  EXPECT_EQ(open_table_entry(t_)->header, data_header);
+  EXPECT_EQ(open_table_entry(ix_)->header, index_header);
+  EXPECT_EQ(read_all(t_), before);
+  // A keyed write replaces the stored record instead, and the index stamp follows the counter.
+  EXPECT_EQ(keyed_write_record(t_, bytes(wide(17, 999))), kPxFound);
+  ASSERT_EQ(px_descend_to_key(ix_, t_, bytes(wide(17)), 0), kPxFound);
+  EXPECT_EQ(record_under_cursor(t_), wide(17, 999));
+  EXPECT_NE(open_table_entry(t_)->header[kHdrChangeCounter], data_header[kHdrChangeCounter]);
+  EXPECT_EQ(open_table_entry(ix_)->header[kHdrIndexStamp], open_table_entry(t_)->header[kHdrChangeCounter]);
+}
+
+TEST_F(PrimaryIndexTest, DescentReportsWhereAKeyIsOrWouldGo) {
+  open_new(wide_keyed());
+  for (int i = 0; i < 90; ++i) ASSERT_EQ(px_insert_record(ix_, t_, bytes(wide(i * 2))), 0);
+  struct Case { int key; int want; int32_t position; };
+  const Case cases[] = {
+      {0, kPxFound, 1},      {178, kPxFound, 90},   {100, kPxFound, 51},
+      {101, kPxNotFound, 52}, {-1, kPxNotFound, 1}, {179, kPxNotFound, 90},  // past the end: on the last record
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    EXPECT_EQ(px_descend_to_key(ix_, t_, bytes(wide(c.key)), 0), c.want);
+    EXPECT_EQ(open_table_entry(t_)->position, c.position);
+  }
+}
+
+TEST_F(PrimaryIndexTest, APrefixDescentAcrossBlocksCountsEveryEarlierRecord) {
+  open_new(grouped());
+  // Groups 1..5 of 20 records each: a group spans several 2 KB blocks.
+  for (int code = 19; code >= 0; --code)
+    for (int g = 1; g <= 5; ++g) ASSERT_EQ(px_insert_record(ix_, t_, bytes(group_rec(g, code))), 0);
+  ASSERT_TRUE(table_ok(t_));
+  for (int g = 1; g <= 5; ++g) {
+    SCOPED_TRACE(g);
+    EXPECT_EQ(px_descend_to_key(ix_, t_, bytes(group_rec(g, 0)), 4), kPxFound);
+    EXPECT_EQ(open_table_entry(t_)->position, (g - 1) * 20 + 1);
+    EXPECT_EQ(record_under_cursor(t_), group_rec(g, 0));
+  }
+  EXPECT_EQ(px_descend_to_key(ix_, t_, bytes(group_rec(9, 0)), 4), kPxNotFound);
+  // A length that ends inside a field is refused.
+  EXPECT_EQ(px_descend_to_key(ix_, t_, bytes(group_rec(1, 0)), 6), kPxDamaged);
+  EXPECT_EQ(storage_state().last_internal_error, 118);
+}
+
+TEST_F(PrimaryIndexTest, PositioningByCountsAgreesWithTheWalk) {
+  open_new(wide_keyed());
+  for (int i = 0; i < 150; ++i) ASSERT_EQ(px_insert_record(ix_, t_, bytes(wide((i * 61) % 150))), 0);
+  std::vector<Record> all = read_all(t_);
+  ASSERT_EQ(all.size(), 150u);
+  for (uint8_t stale : {0, 1}) {
+    dh()[kHdrCountsStale] = stale;
+    for (int start : {1, 75, 150}) {
+      for (int32_t n = 1; n <= 150; ++n) {
+        ASSERT_EQ(goto_record_number(t_, start), 0);
+        ASSERT_EQ(goto_record_number(t_, n), 0);
+        ASSERT_EQ(record_under_cursor(t_), all[static_cast<size_t>(n - 1)]) << int(stale) << " " << start << " " << n;
+      }
+    }
+  }
+}
+
+TEST_F(PrimaryIndexTest, AFullTableRefusesTheSplitAndChangesNothing) {
+  open_new(wide_keyed());
+  for (int i = 0; i < 7; ++i) ASSERT_EQ(px_insert_record(ix_, t_, bytes(wide(i * 2))), 0);
+  std::vector<uint8_t> saved = open_table_entry(t_)->header;
+  hdr_put_u16(dh(), kHdrBlocksInFile, 0xFFFF);  // as if the file held every block it can number
+  std::vector<uint8_t> full = open_table_entry(t_)->header;
+  std::vector<Record> before = read_all(t_);
+  EXPECT_EQ(px_insert_record(ix_, t_, bytes(wide(3))), kPxTableFull);
+  EXPECT_EQ(open_table_entry(t_)->header, full);
+  EXPECT_EQ(read_all(t_), before);
+  open_table_entry(t_)->header = saved;
+  EXPECT_EQ(px_insert_record(ix_, t_, bytes(wide(3))), 0);
+  EXPECT_TRUE(table_ok(t_));
+}
+
+TEST_F(PrimaryIndexTest, DamagedIndexesAreRefusedBeforeAnythingChanges) {
+  struct Case { const char* name; void (*harm)(uint8_t* root_block, uint8_t* index_header); int internal; };
+  const Case cases[] = {
+      {"a child block past the file", [](uint8_t* b, uint8_t*) { b[6 + 250] = 0xFF; b[6 + 251] = 0x00; }, 0},
+      {"a depth past the path", [](uint8_t*, uint8_t* h) { h[kHdrLevels] = 25; }, 997},
+      {"an empty root", [](uint8_t* b, uint8_t*) { b[4] = 0x00; b[5] = 0xFF; }, 997},  // last offset -256
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    open_new(wide_keyed());
+    for (int i = 0; i < 30; ++i) ASSERT_EQ(px_insert_record(ix_, t_, bytes(wide(i * 2))), 0);
+    BlockRef ref;
+    uint8_t* root = cache_get_block(ix_, hdr_u16(ixh(), kHdrRootBlock), &ref);
+    c.harm(root, ixh());
+    uint32_t count = table_record_count(t_);
+    storage_state().last_internal_error = 0;
+    EXPECT_NE(px_insert_record(ix_, t_, bytes(wide(7))), 0);
+    EXPECT_EQ(table_record_count(t_), count);
+    if (c.internal) {
+      EXPECT_EQ(storage_state().last_internal_error, c.internal);
+    }
+    EXPECT_FALSE(table_ok(t_));
+    TearDown();
+  }
+}
+
+}  // namespace
+}  // namespace storage_test
