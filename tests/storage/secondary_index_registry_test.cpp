@@ -11,24 +11,13 @@
 
 #include "storage/storage_state.h"
 #include "storage/table_open.h"
+#include "tests/storage/index_registry_support.h"
 #include "tests/storage/table_fixture.h"
 
 namespace storage_test {
 namespace {
 
 using namespace storage;
-
-IndexDescriptor descriptor(const char* label, int16_t x, std::vector<uint8_t> fields, bool case_sensitive = true) {
-  IndexDescriptor d{};
-  std::snprintf(d.label, sizeof d.label, "%s", label);
-  d.x_table = x;
-  d.y_table = static_cast<int16_t>(x + 1);
-  d.case_sensitive = case_sensitive ? 1 : 0;
-  d.field_count = static_cast<uint8_t>(fields.size());
-  std::memcpy(d.fields, fields.data(), fields.size());
-  d.current = 1;
-  return d;
-}
 
 class IndexRegistryTest : public TableTest {
  protected:
