@@ -2,6 +2,7 @@
 // described in storage/secondary_index_state.h.
 #include "storage/locate_index.h"
 
+#include "storage/key_compare.h"
 #include "storage/secondary_index_registry.h"
 #include "storage/table_open.h"
 
@@ -60,6 +61,21 @@ void choose_locate_index(int16_t t, int count, int* position, int16_t* x, int16_
       if (active) return;
     }
   }
+}
+
+int choose_search_index(int16_t t, const uint8_t* numbers, int count) {
+  const OpenTableEntry* e = open_table_entry(t);
+  if (e == nullptr || count <= 0) return kSearchScan;
+  const size_t n = static_cast<size_t>(count);
+  if (e->primary_index >= 0 && byte_list_contains(1, numbers, n)) return kSearchPrimary;
+  bool any = false;
+  for (int i = 0; const IndexDescriptor* d = index_descriptor_at(t, i); ++i) {
+    if (!d->current || d->field_count == 0) continue;
+    const bool serves = byte_list_contains(d->fields[0], numbers, n);
+    if (d->x_table == e->active_index) return serves ? kSearchSecondary : kSearchScan;
+    any = any || serves;
+  }
+  return any ? kSearchSecondary : kSearchScan;
 }
 
 }  // namespace storage

@@ -83,5 +83,28 @@ TEST_F(LocateIndexTest, ChooseLocatePrefersTheActiveIndex) {
   EXPECT_EQ(x, -1);
 }
 
+TEST_F(LocateIndexTest, ChooseSearchIndexTable) {
+  IndexDescriptor stale = descriptor("S", 50, {4});
+  stale.current = 0;
+  const int16_t t = open_with({descriptor("A", 10, {2, 3}), descriptor("B", 20, {3}), stale});
+  struct Case { const char* name; std::vector<uint8_t> fields; int16_t active; int want; };
+  const Case cases[] = {
+    {"field 1 of a keyed table", {3, 1}, -1, kSearchPrimary},
+    {"first field of an index", {3}, -1, kSearchSecondary},
+    {"only a later field of an index", {5}, -1, kSearchScan},
+    {"first field of a stale index only", {4}, -1, kSearchScan},
+    {"the active index decides: served", {2}, 10, kSearchSecondary},
+    {"the active index decides: not served", {3}, 10, kSearchScan},
+    {"no fields", {}, -1, kSearchScan},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    open_table_entry(t)->active_index = c.active;
+    EXPECT_EQ(choose_search_index(t, c.fields.data(), static_cast<int>(c.fields.size())), c.want);
+  }
+  const std::vector<uint8_t> two = {2};
+  EXPECT_EQ(choose_search_index(open_with({}, "BARE.DB"), two.data(), 1), kSearchScan);
+}
+
 }  // namespace
 }  // namespace storage_test
