@@ -427,11 +427,16 @@ int px_key_bytes(int16_t t) {
 
 int px_compare_keys(int16_t t, const uint8_t* a, const uint8_t* b, int length) {
   OpenTableEntry* e = open_table_entry(t);
+  if (!e) return 0;
   if (length <= 0) length = px_key_bytes(t);
+  return compare_fields(*e, a, b, length);
+}
+
+int compare_fields(const OpenTableEntry& e, const uint8_t* a, const uint8_t* b, int length) {
   const CollateOps& ops = collate_ops();
   int at = 0;
-  for (size_t f = 0; f < e->fields.size() && at < length; ++f) {
-    const FieldDescriptor& fd = e->fields[f];
+  for (size_t f = 0; f < e.fields.size() && at < length; ++f) {
+    const FieldDescriptor& fd = e.fields[f];
     int r = fd.type == static_cast<uint8_t>(FieldTypeCode::Alpha)
                 ? ops.compare_prefix(reinterpret_cast<const char*>(a + at), reinterpret_cast<const char*>(b + at), fd.width)
                 : std::memcmp(a + at, b + at, fd.width);
@@ -465,7 +470,7 @@ int px_descend_to_key(int16_t ix, int16_t t, const uint8_t* key, int length) {
     int lo = 0, hi = n;  // the first entry above the key
     while (lo < hi) {
       int mid = (lo + hi) / 2;
-      if (px_compare_keys(t, blk_entry(b, mid, tr.index.size), key, length) <= 0) lo = mid + 1; else hi = mid;
+      if (compare_fields(*d, blk_entry(b, mid, tr.index.size), key, length) <= 0) lo = mid + 1; else hi = mid;
     }
     int i = lo > 0 ? lo - 1 : 0;
     p.at[l] = {block, i * tr.index.size, rightmost};
@@ -497,7 +502,7 @@ int px_descend_to_key(int16_t ix, int16_t t, const uint8_t* key, int length) {
   int lo = 0, hi = n;  // the first record not below the key
   while (lo < hi) {
     int mid = (lo + hi) / 2;
-    if (px_compare_keys(t, blk_entry(b, mid, tr.data.size), key, length) < 0) lo = mid + 1; else hi = mid;
+    if (compare_fields(*d, blk_entry(b, mid, tr.data.size), key, length) < 0) lo = mid + 1; else hi = mid;
   }
   p.at[1] = {block, lo * tr.data.size, rightmost};
   bool found = lo < n && px_compare_keys(t, blk_entry(b, lo, tr.data.size), key, length) == 0;

@@ -47,6 +47,8 @@ void table_add_records(OpenTableEntry& e, int32_t delta);
 // The cursor on entry (block, offset) at position p.
 void cursor_set(OpenTableEntry& e, uint16_t block, int offset, int32_t p);
 void cursor_clear(OpenTableEntry& e);
+// Keys of the table's records compared over `length` bytes (storage/primary_index.cpp).
+int compare_fields(const OpenTableEntry& e, const uint8_t* a, const uint8_t* b, int length);
 // Record number n by the primary index's counts (storage/primary_index.cpp).
 int px_goto_by_counts(int16_t t, int32_t n);
 }  // namespace storage

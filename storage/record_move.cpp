@@ -23,6 +23,8 @@ uint16_t link_of(int16_t t, uint16_t block, int which) {
   return b ? blk_u16(b, which) : 0;
 }
 
+int blocks_in_file(const OpenTableEntry& e) { return hdr_u16(e.header.data(), kHdrBlocksInFile); }
+
 int walk_forward(int16_t t, OpenTableEntry& e, int32_t n, const Geom& g) {
   uint16_t block = e.block;
   int offset = e.offset;
@@ -30,10 +32,11 @@ int walk_forward(int16_t t, OpenTableEntry& e, int32_t n, const Geom& g) {
   if (last == INT16_MIN) return kRecordDamaged;
   int32_t left = (last - offset) / g.size;
   int32_t steps = n;
+  int hops = 0;  // a chain that loops must not hold the walk forever
   while (steps > left) {
     steps -= left + 1;
     uint16_t next = link_of(t, block, kBlockNext);
-    if (next == 0) {
+    if (next == 0 || ++hops > blocks_in_file(e)) {
       storage_message1(317, e.name);
       return kRecordDamaged;
     }
@@ -55,11 +58,12 @@ int walk_back(int16_t t, OpenTableEntry& e, int32_t n, const Geom& g) {
   int offset = e.offset;
   int32_t left = offset / g.size;
   int32_t steps = n;
+  int hops = 0;
   while (steps > left) {
     steps -= left + 1;
     uint16_t prev = link_of(t, block, kBlockPrev);
     int last = prev ? last_offset_of(t, prev) : -1;
-    if (prev == 0 || last < 0) {
+    if (prev == 0 || last < 0 || ++hops > blocks_in_file(e)) {
       storage_message1(385, e.name);
       return kRecordDamaged;
     }

@@ -18,6 +18,7 @@ struct Walk {
   Geom data, index;
   int k = 0;
   std::vector<std::vector<uint16_t>> level_blocks;  // per level, the blocks in key order
+  std::vector<uint8_t> index_seen;  // per .PX block: 1 once the walk met it
   TableCheckReport* out = nullptr;
 };
 
@@ -82,6 +83,9 @@ platform::Status check_node(Walk& w, int level, uint16_t block, uint32_t* record
     first_key->assign(p + kBlockHeadSize, p + kBlockHeadSize + w.k);
     return {};
   }
+  // A block named twice would also make the walk grow without bound.
+  if (block >= w.index_seen.size() || w.index_seen[block]) return bad(w, "index block named twice or outside", block);
+  w.index_seen[block] = 1;
   BlockRef ref;
   uint8_t* p = record_block(w.ix, block, &ref);
   if (!p) return bad(w, "index block unreadable", block);
@@ -130,6 +134,7 @@ platform::Status check_index(Walk& w) {
   if (levels >= kIndexPathLevels) return bad(w, "index too deep", 0);
   std::vector<uint16_t> chain = w.level_blocks[0];
   w.level_blocks.assign(1, {});
+  w.index_seen.assign(static_cast<size_t>(hdr_u16(h, kHdrBlocksInFile)) + 1, 0);
   uint32_t under = 0;
   std::vector<uint8_t> key;
   if (platform::Status s = check_node(w, levels, hdr_u16(h, kHdrRootBlock), &under, &key); !s.ok()) return s;
