@@ -1,0 +1,37 @@
+// storage/secondary_index_state.h: the pool of links through which every open
+// table reaches the descriptors of its secondary indexes. The files
+// themselves are written atop storage/table_index_create.cpp.
+#pragma once
+#include <cstdint>
+
+namespace storage {
+
+constexpr int kIndexLinksMax = 60;
+constexpr uint8_t kLinkEnd = 255;       // ends a chain; also "no link"
+constexpr uint8_t kLinkUnlinked = 254;  // a link freed by unlinking
+constexpr int kIndexLabelSize = 26;     // NUL-terminated, at most 25 used
+constexpr int kIndexFieldsMax = 16;
+
+struct IndexDescriptor {
+  char label[kIndexLabelSize];      // empty for a single case-sensitive field, known by its field's name
+  int16_t x_table;                  // open-table index of the .X file
+  int16_t y_table;                  // open-table index of the .Y file
+  uint8_t maintained;               // 1 for file types 5 and 8
+  uint8_t case_sensitive;           // 1 when values are kept as written
+  uint8_t fields[kIndexFieldsMax];  // base-table field numbers from 1, index order
+  uint8_t field_count;              // 1 to 16
+  uint8_t current;                  // 1 when its stamps showed it up to date when registered
+};
+
+struct IndexLink {
+  bool used;                   // holds a descriptor
+  uint8_t next;                // next link of the table's chain; kLinkEnd, or kLinkUnlinked once freed
+  IndexDescriptor descriptor;  // valid while used
+};
+
+struct IndexRegistry {
+  IndexLink links[kIndexLinksMax] = {};  // shared by every open table
+  int16_t in_use = 0;                    // links holding a descriptor
+};
+
+}  // namespace storage

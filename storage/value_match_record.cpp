@@ -1,0 +1,107 @@
+// storage/value_match_record.cpp: field and record equality tests; the
+// stored value forms are written atop storage/stored_value.h.
+#include "storage/value_match_record.h"
+
+#include "storage/key_compare.h"
+#include "storage/record.h"
+#include "storage/table_open.h"
+
+namespace storage {
+namespace {
+
+constexpr uint8_t kMemoRefBytes = 10;
+
+bool is_number_type(uint8_t type) {
+  return type == static_cast<uint8_t>(FieldTypeCode::Number) || type == static_cast<uint8_t>(FieldTypeCode::Currency);
+}
+
+// Compares one field; `text_length` is how many text bytes count for
+// non-number fields (memo: its inline part).
+int field_difference(const FieldDescriptor& f, const uint8_t* value, size_t text_length, const uint8_t* record) {
+  const uint8_t* field = record + f.offset;
+  if (is_number_type(f.type)) return compare_stored_numbers(value, field);
+  if (f.type == static_cast<uint8_t>(FieldTypeCode::Memo)) {
+    if (f.width < kMemoRefBytes || memo_outside_length(field + f.width - kMemoRefBytes, f.width) != 0) return 1;
+    if (text_length > static_cast<size_t>(f.width - kMemoRefBytes)) text_length = f.width - kMemoRefBytes;
+  } else if (f.type != static_cast<uint8_t>(FieldTypeCode::Alpha)) {
+    // Stored dates, shorts and longs hold zero bytes inside a value (7 is
+    // 80 00 00 07): a text compare would stop at the first and call 7 and 9
+    // equal, so these compare as bytes over the whole width.
+    return compare_field_by_type(value, field, f.type, f.width);
+  }
+  return compare_text_n(reinterpret_cast<const char*>(value), reinterpret_cast<const char*>(field), text_length);
+}
+
+bool current_record(int16_t t, const OpenTableEntry** entry, const uint8_t** record) {
+  *entry = open_table_entry(t);
+  if (*entry == nullptr) return false;
+  *record = refresh_record_pointer(t);
+  return *record != nullptr;
+}
+
+int key_field_count(const OpenTableEntry& e) {
+  return e.header.size() > static_cast<size_t>(kHdrKeyFields + 1) ? hdr_u16(e.header.data(), kHdrKeyFields) : 0;
+}
+
+}  // namespace
+
+uint32_t memo_outside_length(const uint8_t* ref, uint8_t width) {
+  const uint32_t length = ref[4] | (ref[5] << 8) | (ref[6] << 16) | (static_cast<uint32_t>(ref[7]) << 24);
+  if ((ref[1] | ref[2] | ref[3]) == 0) return 0;
+  if (width < kMemoRefBytes || length <= static_cast<uint32_t>(width - kMemoRefBytes)) return 0;
+  return length;
+}
+
+bool field_value_equals(const FieldDescriptor& f, const uint8_t* value, size_t length, const uint8_t* record) {
+  return field_difference(f, value, length, record) == 0;
+}
+
+bool record_fields_match(const uint8_t* record, const FieldDescriptor* fields, int field_count, const uint8_t* values,
+                         const uint8_t* numbers, int count) {
+  size_t at = 0;
+  for (int i = 0; i < count; ++i) {
+    if (numbers[i] < 1 || numbers[i] > field_count) return false;
+    const FieldDescriptor& f = fields[numbers[i] - 1];
+    if (field_difference(f, values + at, f.width, record) != 0) return false;
+    at += f.width;
+  }
+  return true;
+}
+
+KeyMatch record_key_matches(const uint8_t* record, const FieldDescriptor* fields, int field_count, int key_fields,
+                            const uint8_t* values, int count) {
+  KeyMatch m;
+  size_t at = 0;
+  for (int i = 0; i < count && i < field_count; ++i) {
+    const FieldDescriptor& f = fields[i];
+    const int d = field_difference(f, values + at, f.width, record);
+    if (d != 0) {
+      if (i < key_fields) {
+        // The direction follows the fields' order, not the equality test.
+        const int order = is_number_type(f.type) ? d : compare_field_by_type(values + at, record + f.offset, f.type, f.width);
+        m.direction = order > 0 ? 1 : 255;
+      }
+      return m;
+    }
+    at += f.width;
+  }
+  m.equal = count <= field_count;
+  return m;
+}
+
+bool record_matches_fields(int16_t t, const uint8_t* values, const uint8_t* numbers, int count) {
+  const OpenTableEntry* e = nullptr;
+  const uint8_t* record = nullptr;
+  if (!current_record(t, &e, &record)) return false;
+  return record_fields_match(record, e->fields.data(), static_cast<int>(e->fields.size()), values, numbers, count);
+}
+
+KeyMatch key_matches_values(int16_t t, const uint8_t* values, int count) {
+  const OpenTableEntry* e = nullptr;
+  const uint8_t* record = nullptr;
+  if (!current_record(t, &e, &record)) return {};
+  return record_key_matches(record, e->fields.data(), static_cast<int>(e->fields.size()), key_field_count(*e), values,
+                            count);
+}
+
+}  // namespace storage

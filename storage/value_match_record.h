@@ -1,0 +1,47 @@
+// storage/value_match_record.h: whether fields of a record equal given
+// values, as locates and key searches test them. Values lie one after
+// another at their fields' widths, in stored form; the memo reference at the
+// end of a memo field is described atop the memo file reader.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "storage/table_header.h"
+
+namespace storage {
+
+// The result of comparing a record's leading fields with values.
+struct KeyMatch {
+  bool equal = false;
+  // At the first difference in a key field of a keyed table: 1 when the
+  // value is above the field, 255 when below; 0 otherwise.
+  uint8_t direction = 0;
+};
+
+// The length of a memo value kept in the memo file, 0 when it is blank or
+// lives in the record only. `ref` is the field's last ten bytes.
+uint32_t memo_outside_length(const uint8_t* ref, uint8_t width);
+
+// One field of a record against one value: numbers and currency as numbers,
+// alphanumeric as text over `length` bytes (equal through a NUL), memo by its
+// inline text, every other type byte for byte over its width.
+// A memo kept in the memo file never compares equal here: its text is not
+// in the record.
+bool field_value_equals(const FieldDescriptor& f, const uint8_t* value, size_t length, const uint8_t* record);
+
+// The listed fields (1-based numbers) of a record against values laid out at
+// the fields' widths. False as well for a field number outside the table.
+bool record_fields_match(const uint8_t* record, const FieldDescriptor* fields, int field_count, const uint8_t* values,
+                         const uint8_t* numbers, int count);
+
+// The first `count` fields of a record against values; key_fields is the
+// table's primary-key field count (0 unkeyed).
+KeyMatch record_key_matches(const uint8_t* record, const FieldDescriptor* fields, int field_count, int key_fields,
+                            const uint8_t* values, int count);
+
+// The same over the current record of open table t; no current record never
+// matches.
+bool record_matches_fields(int16_t t, const uint8_t* values, const uint8_t* numbers, int count);
+KeyMatch key_matches_values(int16_t t, const uint8_t* values, int count);
+
+}  // namespace storage
