@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/random_seed.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -167,9 +169,7 @@ TEST(ByteList, FindsOnlyAmongTheFirstN) {
 // Random (long, text, number) keys: sorting by compare_key_fields gives the
 // order of the values themselves, field by field, under each sort order.
 TEST(CompareKeyFields, KeysSortAsTheirValues) {
-  unsigned seed = std::random_device{}();
-  if (const char* s = std::getenv("DUV_TEST_SEED")) seed = static_cast<unsigned>(std::strtoul(s, nullptr, 10));
-  std::printf("key order seed %u (set DUV_TEST_SEED to repeat)\n", seed);
+  const unsigned seed = test_support::test_seed("key order");
   std::mt19937 rng(seed);
   struct Row { int32_t l; std::string s; double d; short sh; Bytes key; };
   for (auto [ascii, code] : {std::pair<bool, uint8_t>{true, 0}, {false, 1}, {false, 3}, {false, 4}}) {

@@ -2,8 +2,10 @@
 // on keyed and unkeyed tables against an in-memory model, with the table
 // check after every step, across block splits, merges and index growth and
 // shrinking; the table reopened at the end holds the same records.
-// DUV_MODEL_SEED and DUV_MODEL_OPS replay or lengthen a run.
+// DUV_SEED replays a run and DUV_MODEL_OPS lengthens it.
 #include <gtest/gtest.h>
+
+#include "tests/support/random_seed.h"
 
 #include <cstdlib>
 #include <iterator>
@@ -169,9 +171,9 @@ void run_unkeyed(RecordModel* self, int16_t t, uint32_t ops, std::mt19937& rng, 
 }
 
 TEST_F(RecordModel, RandomChangesAgreeWithTheModelAndSurviveAReopen) {
-  const uint32_t seed = env_or("DUV_MODEL_SEED", std::random_device{}());
+  const uint32_t seed = test_support::test_seed("record model");
   const uint32_t ops = env_or("DUV_MODEL_OPS", 6000);
-  std::printf("record model: seed %u, %u steps per table (DUV_MODEL_SEED, DUV_MODEL_OPS)\n", seed, ops);
+  std::printf("record model: %u steps per table (DUV_MODEL_OPS lengthens a run)\n", ops);
   for (const Shape& s : kShapes) {
     SCOPED_TRACE(std::string(s.name) + ", seed " + std::to_string(seed));
     std::mt19937 rng(seed);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/random_seed.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -162,9 +164,7 @@ bool reference(const std::string& p, size_t pi, const std::string& t, size_t ti,
 }
 
 TEST(MatchPattern, AgreesWithAnExhaustiveMatcherOnRandomInputs) {
-  unsigned seed = std::random_device{}();
-  if (const char* s = std::getenv("DUV_TEST_SEED")) seed = static_cast<unsigned>(std::strtoul(s, nullptr, 10));
-  std::printf("match seed %u (set DUV_TEST_SEED to repeat)\n", seed);
+  const unsigned seed = test_support::test_seed("match");
   std::mt19937 rng(seed);
   const char pattern_chars[] = {'a', 'b', '.', '.', '@', 'A'};
   const char text_chars[] = {'a', 'b', 'B', '@', '.'};
