@@ -8,11 +8,76 @@
 #include "system/memory.h"
 #include "system/cnf.h"
 #include "system/startup.h"
+#include "system/system_state.h"
 #include "system/video.h"
 #include "system/window.h"
+#include "system/window_write.h"
+#include "storage/block_cache.h"
+#include "storage/directories.h"
+#include "storage/logical_file.h"
+#include "storage/page_cache.h"
+#include "storage/share/directory_locks.h"
+#include "storage/share/net_file.h"
+#include "storage/share/share_state.h"
+#include "storage/storage_state.h"
+#include "storage/table_open.h"
+#include "editor/editor_session.h"
 #include "tools/directory_change.h"
+#include "vm/swap_file.h"
+#include "vm/vm_state.h"
 #include "views/images.h"
 #include "views/view_startup.h"
+
+namespace {
+
+// The editor sits above storage, so storage reaches the editor's session slots
+// (for the clean-up at exit) through hooks filled here.
+void wire_editor_sessions() {
+  storage::EditorSessionHooks& e = storage::storage_state().editor;
+  e.count = editor::editor_session_slot_count;
+  e.session = [](int slot, storage::EditorSessionFiles* out) {
+    const editor::EditorSession* s = editor::editor_session_slot(slot);
+    if (!s) return false;
+    *out = {s->window, s->work_handle, s->logical_file_a, s->logical_file_b};
+    return true;
+  };
+  e.clear = [](int slot) {
+    if (editor::EditorSession* s = editor::editor_session_slot(slot)) editor::editor_session_clear(*s);
+  };
+  e.allocate = editor::editor_sessions_allocate;
+}
+
+// With a SYSTEM directory and a network type the run joins the network
+// control file and claims its private and working directories; a claim that
+// is refused ends the start-up (another run owns the private directory, or
+// the working directory is locked against us).
+void join_network(const sys::DirectoryRecords& dirs) {
+  const int net_type = static_cast<int>(sys::param_word(204));
+  storage::share::share_configure(net_type, dirs.system_dir, dirs.user_name, storage::open_table_capacity());
+  if (dirs.system_dir.empty() || net_type == 0) return;
+  if (storage::share::netfile_join() < 0) sys::startup_fatal(3);
+  if (storage::share::lock_private_directory(dirs.private_dir) != 0) sys::startup_fatal(17);
+  if (storage::share::claim_working_directory(dirs.working_dir) != 0) sys::startup_fatal(3);
+}
+
+// Start-up step 7's first part: the working and private directories, then the
+// logical-file table and the storage set-up. The directory records keep what
+// storage made of them (a private directory of the run's own, full paths).
+void init_storage() {
+  sys::DirectoryRecords& dirs = sys::system_state().startup.dirs;
+  if (int err = storage::set_up_directories(dirs.working_dir, dirs.private_dir)) sys::startup_fatal(err);
+  dirs.working_dir = storage::storage_state().dirs.working_dir;
+  dirs.private_dir = storage::storage_state().dirs.private_dir;
+  storage::logical_files_init(0);
+  storage::StorageSetup setup;
+  setup.integrated = sys::param_word(0) == 1;
+  storage::storage_sort_settings(&setup);
+  storage::storage_setup(setup);
+  storage::open_tables_init(0);
+  join_network(dirs);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   sys::StartupHooks& h = sys::startup_hooks();
@@ -39,7 +104,29 @@ int main(int argc, char** argv) {
   h.init_window_globals = ui::desktop_input_startup;
   h.desktop_main_loop = ui::desktop_main_loop;
   h.restore_screen = sys::video_restore_screen;
-  h.init_block_cache = sys::block_cache_setup;
+  h.init_window_globals = sys::window_draw_init;
+  h.init_interpreter = [] { vm::vm_setup(vm::vm_config_from_params()); };
+  h.create_swap_file = [] {
+    if (vm::create_swap_file(sys::system_state().startup.dirs.private_dir, sys::program_name()) != 0) {
+      sys::cnf_set_pending_detail(vm::vm_state().swap.name);
+      sys::startup_fatal(18);
+    }
+    return 0;
+  };
+  h.delete_swap_file = vm::delete_swap_file;
+  h.init_block_cache = [] {
+    sys::block_cache_setup();
+    storage::block_cache_setup(0);
+  };
+  wire_editor_sessions();
+  h.init_directories = init_storage;
+  sys::system_state().memory.ops.build_page_cache = [](const sys::PageCachePlan&, uint32_t bytes) {
+    storage::page_cache_setup(bytes);
+  };
+  h.delete_work_files = storage::delete_temporary_files;
+  h.release_locks = [] { (void)storage::share::net_release_all(); };
+  h.flush_and_close_files = storage::close_all_files;
+  h.delete_temp_tables = storage::clean_private_directory;
   sys::DirectoryChangeOps& d = sys::directory_change_ops();
   d.change_working_directory = tools::change_working_directory;
   d.change_private_directory = tools::change_private_directory;

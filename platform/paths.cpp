@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/platform_state.h"
+#include "platform/process.h"
 
 namespace platform {
 
@@ -56,6 +57,22 @@ std::string drive_root(char letter) {
   if (i < 0) return "/";
   const std::string& r = platform_state().drive_roots[i];
   return r.empty() ? "/" : r;
+}
+
+Status set_drive_roots(std::string_view list) {
+  std::string roots[26];
+  bool more = !list.empty();
+  for (size_t i = 0; more; ++i) {
+    std::string item = env_list_item(list, i, &more);
+    if (item.empty()) continue;
+    int d = drive_index(item[0]);
+    if (d < 0 || item.size() < 3 || item[1] != '=' || item[2] != '/')
+      return fail(Code::Invalid, "drive map item is not LETTER=/directory");
+    roots[d] = item.substr(2);
+  }
+  for (int d = 0; d < 26; ++d)
+    if (!roots[d].empty()) platform_state().drive_roots[d] = roots[d];
+  return {};
 }
 
 char current_drive() { return platform_state().current_drive; }

@@ -13,6 +13,11 @@ namespace platform {
 // The drive-letter map; letters are 'A' to 'Z', either case accepted.
 void set_drive_root(char letter, std::string_view root);
 std::string drive_root(char letter);
+// Sets drive roots from a list of "X=/directory" items separated as a PATH
+// list is (":", or ";" when the list holds one). A list with any other item
+// (no letter, no "=", a root that is not absolute) changes nothing and is
+// refused, so a mistyped map never sends a drive somewhere unintended.
+Status set_drive_roots(std::string_view list);
 // The current DOS drive as a letter ('C' at start) and its selection.
 char current_drive();
 Status select_drive(char letter);

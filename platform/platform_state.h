@@ -2,18 +2,20 @@
 #pragma once
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
+#include "platform/locks.h"
+#include "platform/screen.h"
 #include "platform/signals.h"
 #include "platform/speaker.h"
-#include "platform/screen.h"
 
 namespace platform {
 
 struct PlatformState {
-  std::string drive_roots[26];  // drive letter A..Z → directory; empty means "/". Set from settings at start-up.
+  std::string drive_roots[26];  // drive letter A..Z → directory; empty means "/". Set from <PROGRAM>DRIVES at start-up (set_drive_roots).
   char current_drive = 'C';     // the DOS current drive; changed by select_drive only
   int argc = 0;                 // the saved command line; set once by save_arguments
   char** argv = nullptr;
@@ -25,6 +27,7 @@ struct PlatformState {
   ClockState clock;             // the settable clock of headless runs (platform/clock.cpp)
   KeyboardDevice keyboard;      // the BIOS keyboard stand-in and the input script (platform/keyboard*.cpp)
   MouseDevice mouse;            // the mouse driver stand-in (platform/mouse.cpp)
+  std::vector<HeldLock> held_locks;  // byte ranges this process locked; lock_range, unlock_range and dos_close keep it
 };
 
 PlatformState& platform_state();

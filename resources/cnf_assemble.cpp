@@ -68,21 +68,6 @@ Bytes keywords_entry() {
   return e;
 }
 
-// Four plain sets until the storage layer's orders bring their own: every
-// character stands for itself and weighs its code; only A-Z and a-z change
-// case. Per set: 256 u16 expansions, 256 weights, upper, lower, unused.
-Bytes collation_entry() {
-  Bytes set;
-  for (int c = 0; c < 256; ++c) sys::cnf_put_u16(&set, uint16_t(c));
-  for (int c = 0; c < 256; ++c) set.push_back(uint8_t(c));
-  for (int c = 0; c < 256; ++c) set.push_back(c >= 'a' && c <= 'z' ? uint8_t(c - 32) : 0);
-  for (int c = 0; c < 256; ++c) set.push_back(c >= 'A' && c <= 'Z' ? uint8_t(c + 32) : 0);
-  set.resize(sys::kCnfCollationSetSize, 0);
-  Bytes e;
-  for (int i = 0; i < sys::kCnfCollationSets; ++i) e.insert(e.end(), set.begin(), set.end());
-  return e;
-}
-
 // A screen-driver directory whose drivers are data only. This system writes
 // to the screen itself and never runs code from the file, but the directory
 // keeps its shape: every driver record names one shared information block
@@ -223,7 +208,7 @@ bool cnf_assemble(const CnfSource& src, std::vector<uint8_t>* image, std::string
   entries[sys::kCnfEntryParameters] = parameters_entry(src);
   entries[sys::kCnfEntryFunctions] = functions_entry();
   entries[sys::kCnfEntryKeywords] = keywords_entry();
-  entries[sys::kCnfEntryCollation] = collation_entry();
+  entries[sys::kCnfEntryCollation] = src.collation;
   entries[sys::kCnfEntryDrivers] = drivers_entry();
   if (!sys::cnf_encode_text_table(dense(src.startup), true, &entries[sys::kCnfEntryStartupMessages]))
     return fault(error, "start-up messages: the pool passes its 64 KB offsets");

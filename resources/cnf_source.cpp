@@ -24,7 +24,8 @@ constexpr int kMaxTextNumber = 65534;
 
 // Names the start-up code reads before or beside the settings items; an
 // item of the same name could never be told apart from them.
-const char* const kReservedNames[] = {"F", "S", "SYSTEM", "PRIVATE", "USERNAME", "COUNTRY", "SORT", "NETTYPE"};
+const char* const kReservedNames[] = {"F", "S", "SYSTEM", "PRIVATE", "USERNAME", "COUNTRY", "SORT", "NETTYPE",
+                                      "DRIVES"};
 
 // One source file being read, row by row.
 struct FileReader {
@@ -80,14 +81,17 @@ bool want_fields(const FileReader& r, const std::vector<std::string>& f, size_t 
   return r.fault("expected " + std::to_string(n) + " tab-separated fields, found " + std::to_string(f.size()));
 }
 
-// A decimal or 0x-hexadecimal whole number within [lo, hi].
+// A decimal or 0x-hexadecimal whole number within [lo, hi]. A leading zero
+// is still decimal ("0700" is 700), never octal.
 bool parse_number(const FileReader& r, const std::string& text, long long lo, long long hi, const char* what,
                   long long* out) {
   if (text.empty()) return r.fault(std::string("empty ") + what);
   const char* s = text.c_str();
+  const size_t digits = (s[0] == '-' || s[0] == '+') ? 1 : 0;
+  const bool hex = text.size() > digits + 1 && s[digits] == '0' && (s[digits + 1] == 'x' || s[digits + 1] == 'X');
   char* end = nullptr;
   errno = 0;
-  long long v = std::strtoll(s, &end, 0);
+  long long v = std::strtoll(s, &end, hex ? 16 : 10);
   if (errno != 0 || *end != '\0' || end == s) return r.fault(std::string("bad ") + what + " \"" + text + "\"");
   if (v < lo || v > hi)
     return r.fault(std::string(what) + " " + text + " outside " + std::to_string(lo) + " to " + std::to_string(hi));
@@ -327,6 +331,40 @@ bool read_menus(const fs::path& dir, CnfSource* src, std::string* error) {
   return true;
 }
 
+// collation_tables.txt: "set NAME" lines, each followed by the set's bytes
+// as hexadecimal digit pairs; the four sets in their fixed order.
+bool read_collation(const fs::path& dir, CnfSource* src, std::string* error) {
+  static const char* const kSetNames[] = {"ascii", "intl", "swedfin", "nordan40"};
+  FileReader r;
+  if (!open_file(dir, "collation_tables.txt", &r, error)) return false;
+  int sets = 0;
+  size_t set_start = 0;
+  auto hex = [](char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1; };
+  std::vector<std::string> f;
+  while (next_row(&r, &f)) {
+    const std::string& l = r.lines[r.next - 1];
+    if (l.rfind("set ", 0) == 0) {
+      if (sets > 0 && src->collation.size() - set_start != sys::kCnfCollationSetSize)
+        return r.fault("the set before this one does not hold 1536 bytes");
+      if (sets >= sys::kCnfCollationSets || l.substr(4) != kSetNames[sets])
+        return r.fault("expected the set " + std::string(sets < sys::kCnfCollationSets ? kSetNames[sets] : "(none)"));
+      ++sets;
+      set_start = src->collation.size();
+      continue;
+    }
+    if (sets == 0) return r.fault("bytes before the first set line");
+    if (l.size() % 2) return r.fault("odd number of hexadecimal digits");
+    for (size_t i = 0; i < l.size(); i += 2) {
+      int hi = hex(l[i]), lo = hex(l[i + 1]);
+      if (hi < 0 || lo < 0) return r.fault("not a lower-case hexadecimal byte");
+      src->collation.push_back(uint8_t(hi * 16 + lo));
+    }
+  }
+  if (sets != sys::kCnfCollationSets || src->collation.size() != size_t(sys::kCnfCollationSets) * sys::kCnfCollationSetSize)
+    return r.fault("the file must hold the four sets of 1536 bytes each");
+  return true;
+}
+
 }  // namespace
 
 bool source_read_dir(const std::string& dir_name, CnfSource* src, std::string* error) {
@@ -356,6 +394,7 @@ bool source_read_dir(const std::string& dir_name, CnfSource* src, std::string* e
   if (!read_numbered_texts(dir, "pool.tsv", true, &src->pool_texts, error)) return false;
   if (!read_numbered_texts(dir, "choices.tsv", false, &src->choices, error)) return false;
   if (!read_config(dir, src, error)) return false;
+  if (!read_collation(dir, src, error)) return false;
   return read_menus(dir, src, error);
 }
 

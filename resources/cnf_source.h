@@ -52,6 +52,7 @@ struct CnfSource {
   std::map<int, std::string> choices;            // entry 26
   std::vector<ConfigField> config;               // entry 25
   std::vector<MenuRow> menus;                    // entry 27, in source order
+  std::vector<uint8_t> collation;                // entry 4: the four sets, in the order ascii, intl, swedfin, nordan40
 };
 
 constexpr int kParamWords = 60;

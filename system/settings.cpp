@@ -150,7 +150,11 @@ void apply_settings() {
   gather(&st.settings.user_value, platform::env_value(prog + "USERNAME"));
 
   std::string path;
-  if (find_startup_file(2, &path) == 1 && settings_file_read(path)) st.settings.settings_path = path;
+  // A settings file whose path no record can hold is refused as loudly as an
+  // over-long resource file path: skipping it would run on other settings.
+  int found = find_startup_file(2, &path);
+  if (found == -2) fatal_path_too_long(path);
+  if (found == 1 && settings_file_read(path)) st.settings.settings_path = path;
 
   for (int i = 1; i < n; ++i) {
     if (items[i].name[0] == '\0') continue;

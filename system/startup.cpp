@@ -43,6 +43,15 @@ void open_resource_file() {
   fatal_open_error(path);
 }
 
+// <PROGRAM>DRIVES maps drive letters to directories ("D=/srv/data;E=/mnt/e").
+// It is read before anything is looked up, since a -F directory or any other
+// name may begin with a drive letter.
+void set_up_drive_map() {
+  const std::string name = st().program_name + "DRIVES";
+  const char* map = platform::env_value(name);
+  if (map && !platform::set_drive_roots(map).ok()) fatal_invalid_setting(name, map);
+}
+
 void load_resource_tables() {
   if (!cnf_load_tables(static_cast<int>(param_word(kSortCodeOffset))).ok())
     fatal_invalid_resource_file(system_state().cnf.path);
@@ -108,6 +117,7 @@ void program_main(int argc, char** argv) {
   st().interface_mode = kIdeInterfaceMode;
   st().run_mode = 0;
   st().program_name = program_name_from(argc > 0 && argv[0] ? argv[0] : "");
+  set_up_drive_map();
   st().dirs.startup_dir = std::string(1, platform::current_drive()) + ":" + platform::current_directory();
   // 4. The settings set up SYSTEM, PRIVATE and USERNAME and measure memory.
   call(h.install_critical_handlers);

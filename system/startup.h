@@ -41,6 +41,8 @@ StartupHooks& startup_hooks();
 [[noreturn]] void fatal_invalid_resource_file(std::string_view file_name);
 // A Linux path longer than the record that would hold it.
 [[noreturn]] void fatal_path_too_long(std::string_view path);
+// An environment setting whose value cannot be taken: "NAME=value" named.
+[[noreturn]] void fatal_invalid_setting(std::string_view name, std::string_view value);
 
 // Start-up allocators: a block from the run time's heap, during start-up
 // only (afterwards start-up error 2). startup_alloc answers null when memory
@@ -56,7 +58,9 @@ std::string program_name_from(std::string_view argv0);
 // Switch lookup. match_switch: -1 no match, 0 exact form (value in the next
 // argument), else the offset of the attached value.
 int match_switch(std::string_view arg, std::string_view name);
-// The value of a switch, or nullptr. separate_only skips attached forms.
+// The value of a switch, or nullptr. separate_only skips attached forms. An
+// argument that a longer known name also matches belongs to that name and
+// gives no attached value here.
 const char* switch_value(std::string_view name, bool separate_only);
 // 2 exact form of a known switch, 1 attached form, 0 not a switch.
 int is_known_switch(std::string_view arg);

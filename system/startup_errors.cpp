@@ -41,6 +41,10 @@ void fatal_path_too_long(std::string_view path) {
   console_fatal("Path too long : " + std::string(path));
 }
 
+void fatal_invalid_setting(std::string_view name, std::string_view value) {
+  console_fatal("Invalid setting : " + std::string(name) + "=" + std::string(value));
+}
+
 void* startup_alloc(size_t size) {
   StartupState& s = system_state().startup;
   if (s.startup_done) startup_fatal(kStartupLateAlloc);

@@ -24,9 +24,9 @@ struct DirectoryRecords {
   std::string private_dir_full;        // full path of the private directory as given
   std::string startup_working_dir;     // working_dir at the end of start-up; save_startup_directories
   std::string ide_working_dir;         // where a program run from the IDE returns to
-  std::string ide_private_dir;
+  std::string ide_private_dir;         // where the private directory returns to then; save_startup_directories
   std::string saved_private_dir;       // kept while an editor session runs; save_ide_directories
-  std::string saved_private_dir_full;
+  std::string saved_private_dir_full;  // private_dir_full kept beside it; restore_ide_directories reads it
   std::string startup_dir;             // drive letter, ':' and the directory current at start (step 3)
 };
 
@@ -56,7 +56,7 @@ struct StartupHooks {
   int (*close_open_tables)();          // 0 when every table closed (may end the program itself)
   void (*release_locks)();             // lock-file entries and the network control file
   void (*flush_and_close_files)();     // caches and logical files
-  void (*delete_swap_file)();
+  void (*delete_swap_file)();          // the work and swap file in the private directory
   void (*delete_temp_tables)();        // the fixed temporary tables in the private directory
   void (*restore_screen)(bool clear);  // hide the mouse, clear, give back the mouse routine
 };
@@ -66,7 +66,7 @@ struct StartupHooks {
 // system layer cannot call them directly, so they come as this record.
 struct DirectoryChangeOps {
   int (*change_working_directory)(std::string_view path);  // 0, or -1 when nothing changed
-  int (*change_private_directory)(std::string_view path);
+  int (*change_private_directory)(std::string_view path);  // the same for the private directory
   bool (*holds_network_session)();  // true while this user has a session in the network control file
 };
 
@@ -75,7 +75,7 @@ struct DirectoryChangeOps {
 struct ShutdownProgress {
   int next_step = 0;          // index into the shutdown step table; claimed before a step runs
   bool keep_screen = false;   // of the first call; a re-entry keeps them
-  bool clear_screen = false;
+  bool clear_screen = false;  // restore_screen clears it first
   int exit_code = 0;          // the first call's, raised by a re-entry that fails
 };
 

@@ -34,6 +34,13 @@ bool any_switch_name(Fn fn) {
   return false;
 }
 
+// True when a known name longer than name also matches arg: the argument is
+// that switch ("-TABLESIZE 9" is TABLESIZE's, never TABLES with "IZE"
+// attached), so it gives no attached value to the shorter one.
+bool claimed_by_longer_name(std::string_view arg, std::string_view name) {
+  return any_switch_name([&](std::string_view n) { return n.size() > name.size() && match_switch(arg, n) >= 0; });
+}
+
 }  // namespace
 
 std::string program_name_from(std::string_view argv0) {
@@ -58,7 +65,8 @@ const char* switch_value(std::string_view name, bool separate_only) {
     int at = match_switch(arg, name);
     if (at < 0) continue;
     if (at == 0) return platform::saved_arg(i + 1);  // null when the switch is the last argument
-    if (!separate_only) return arg + at;
+    if (separate_only || claimed_by_longer_name(arg, name)) continue;
+    return arg + at;
   }
   return nullptr;
 }

@@ -18,7 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test_support::RunResult;
-using test_support::RunSpec;
+using test_support::RunRequest;
 using test_support::CnfBytes;
 using test_support::TempDir;
 
@@ -32,20 +32,20 @@ class Program : public ::testing::Test {
   // none of its own variables, unless the case adds them.
   RunResult run(std::vector<std::string> args, std::vector<std::string> env = {},
                 const std::string& program = DUV_PROGRAM_PATH) {
-    RunSpec spec;
-    spec.program = program;
-    spec.argv = {program};
-    spec.argv.insert(spec.argv.end(), args.begin(), args.end());
+    RunRequest req;
+    req.program = program;
+    req.argv = {program};
+    req.argv.insert(req.argv.end(), args.begin(), args.end());
     // The case's variables replace the defaults of the same name.
-    spec.env = env;
+    req.env = env;
     for (std::string d : {"PATH=" + dir("empty"), "HOME=" + root().string()}) {
       const std::string name = d.substr(0, d.find('=') + 1);
       bool given = false;
       for (const auto& e : env) given = given || e.rfind(name, 0) == 0;
-      if (!given) spec.env.push_back(d);
+      if (!given) req.env.push_back(d);
     }
-    spec.cwd = dir("cwd");
-    RunResult r = run_program(spec);
+    req.cwd = dir("cwd");
+    RunResult r = run_program(req);
     EXPECT_TRUE(r.started);
     EXPECT_FALSE(r.timed_out);
     return r;
@@ -106,6 +106,7 @@ TEST_F(Program, NormalStartAndShutdownWhereverTheFileIsFound) {
     {"-f in lower case",      "f",    "DUVUVAV.CNF", {"-f", "@/"}, {}},
     {"list variable",         "list", "DUVUVAV.CNF", {},          {"DUVUVAVCNF=/nonexistent:@"}},
     {"PATH",                  "bin",  "DUVUVAV.CNF", {},          {"PATH=@"}},
+    {"-F on a mapped drive",  "f",    "DUVUVAV.CNF", {"-F", "q:\\"}, {"DUVUVAVDRIVES=Q=@"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -136,6 +137,16 @@ TEST_F(Program, NormalStartAndShutdownWhereverTheFileIsFound) {
   }
 }
 
+TEST_F(Program, DriveMapThatCannotBeTakenIsRefusedBeforeAnyLookup) {
+  // Refused before the resource file is looked for, which it would name.
+  for (const char* map : {"Q", "Q=relative/dir", "Q=/a;Q"}) {
+    SCOPED_TRACE(map);
+    RunResult r = run({}, {std::string("DUVUVAVDRIVES=") + map});
+    EXPECT_EQ(r.out, std::string("Invalid setting : DUVUVAVDRIVES=") + map + "\n");
+    EXPECT_EQ(r.exit_code, 1);
+  }
+}
+
 TEST_F(Program, NamedDirectoryWithoutTheFile) {
   RunResult r = run({"-F", dir("empty")});
   EXPECT_EQ(r.out, "Cannot open file : " + dir("empty") + "/DUVUVAV.CNF\n");
@@ -149,6 +160,18 @@ TEST_F(Program, ResourcePathLongerThanItsRecordIsRefused) {
   fs::copy_file(DUV_CNF_PATH, fs::path(deep) / "DUVUVAV.CNF");
   RunResult r = run({"-F", deep});
   EXPECT_EQ(r.out, "Path too long : " + deep + "/DUVUVAV.CNF\n");
+  EXPECT_EQ(r.exit_code, 1);
+}
+
+TEST_F(Program, SettingsPathLongerThanItsRecordIsRefused) {
+  std::string deep = dir("s");
+  while (deep.size() < 140) deep += "/abcdefghij";
+  fs::create_directories(deep);
+  std::ofstream(fs::path(deep) / "DUVUVAV.S") << "STACK=300\n";
+  fs::create_directories(dir("cnf"));
+  fs::copy_file(DUV_CNF_PATH, fs::path(dir("cnf")) / "DUVUVAV.CNF");
+  RunResult r = run({"-F", dir("cnf"), "-S", deep});
+  EXPECT_EQ(r.out, "Path too long : " + deep + "/DUVUVAV.S\n");
   EXPECT_EQ(r.exit_code, 1);
 }
 

@@ -51,6 +51,39 @@ TEST(Paths, DriveLettersMapThroughTheirRoots) {
   platform::platform_reset_for_tests();
 }
 
+struct DriveMapCase { const char* name; const char* list; bool ok; const char* want_d; const char* want_e; };
+constexpr DriveMapCase kDriveMaps[] = {
+  // Accepted lists; "/" is what a drive without a root maps to.
+  {"one drive",                 "D=/srv/d",            true,  "/srv/d",  "/"},
+  {"lower-case letter",         "d=/srv/d",            true,  "/srv/d",  "/"},
+  {"colon-separated",           "D=/a:E=/b",           true,  "/a",      "/b"},
+  {"semicolon-separated",       "D=/a;E=/b",           true,  "/a",      "/b"},
+  {"empty items skipped",       ";D=/a;;",             true,  "/a",      "/"},
+  {"the root itself",           "E=/",                 true,  "/",       "/"},
+  {"later item wins",           "D=/a;D=/b",           true,  "/b",      "/"},
+  {"empty list",                "",                    true,  "/",       "/"},
+  // Refused lists change nothing, not even their good items.
+  {"no equals sign",            "D/srv",               false, "/",       "/"},
+  {"relative root",             "D=srv/d",             false, "/",       "/"},
+  {"empty root",                "D=",                  false, "/",       "/"},
+  {"letter only",               "D",                   false, "/",       "/"},
+  {"two letters",               "DE=/x",               false, "/",       "/"},
+  {"digit for a letter",        "1=/x",                false, "/",       "/"},
+  {"good item then bad one",    "D=/a;E",              false, "/",       "/"},
+  {"DOS root for a drive",      "D=C:\\DATA",        false, "/",       "/"},
+};
+
+TEST(Paths, DriveMapListSetsTheRootsOrNothing) {
+  for (const auto& c : kDriveMaps) {
+    SCOPED_TRACE(c.name);
+    platform::platform_reset_for_tests();
+    EXPECT_EQ(platform::set_drive_roots(c.list).ok(), c.ok);
+    EXPECT_EQ(platform::drive_root('D'), c.want_d);
+    EXPECT_EQ(platform::drive_root('E'), c.want_e);
+  }
+  platform::platform_reset_for_tests();
+}
+
 TEST(Paths, FindsExistingFilesWhateverTheirCase) {
   test_support::TempDir dir;
   std::filesystem::create_directories(dir.path() / "Data" / "Sub");

@@ -22,14 +22,14 @@ void drain(int fd, std::string* into, bool* open) {
 
 }  // namespace
 
-RunResult run_program(const RunSpec& spec) {
+RunResult run_program(const RunRequest& req) {
   RunResult r;
   int out_pipe[2], err_pipe[2], exec_pipe[2];
   if (::pipe(out_pipe) != 0 || ::pipe(err_pipe) != 0 || ::pipe2(exec_pipe, O_CLOEXEC) != 0) return r;
   std::vector<char*> argv, envp;
-  for (const auto& a : spec.argv) argv.push_back(const_cast<char*>(a.c_str()));
+  for (const auto& a : req.argv) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  for (const auto& e : spec.env) envp.push_back(const_cast<char*>(e.c_str()));
+  for (const auto& e : req.env) envp.push_back(const_cast<char*>(e.c_str()));
   envp.push_back(nullptr);
 
   pid_t pid = ::fork();
@@ -40,8 +40,8 @@ RunResult run_program(const RunSpec& spec) {
     ::dup2(out_pipe[1], STDOUT_FILENO);
     ::dup2(err_pipe[1], STDERR_FILENO);
     ::close(out_pipe[0]); ::close(err_pipe[0]); ::close(exec_pipe[0]);
-    if (!spec.cwd.empty() && ::chdir(spec.cwd.c_str()) != 0) ::_exit(126);
-    ::execve(spec.program.c_str(), argv.data(), envp.data());
+    if (!req.cwd.empty() && ::chdir(req.cwd.c_str()) != 0) ::_exit(126);
+    ::execve(req.program.c_str(), argv.data(), envp.data());
     char failed = 1;
     (void)!::write(exec_pipe[1], &failed, 1);
     ::_exit(127);
@@ -51,7 +51,7 @@ RunResult run_program(const RunSpec& spec) {
   r.started = ::read(exec_pipe[0], &failed, 1) != 1;
   ::close(exec_pipe[0]);
 
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(spec.timeout_ms);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(req.timeout_ms);
   bool out_open = true, err_open = true;
   while (out_open || err_open) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());

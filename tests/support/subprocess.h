@@ -7,7 +7,7 @@
 
 namespace test_support {
 
-struct RunSpec {
+struct RunRequest {
   std::string program;                // the file executed
   std::vector<std::string> argv;      // argv[0] included
   std::vector<std::string> env;       // "NAME=value" entries: the whole environment
@@ -24,6 +24,6 @@ struct RunResult {
   std::string err;          // standard error
 };
 
-RunResult run_program(const RunSpec& spec);
+RunResult run_program(const RunRequest& req);
 
 }  // namespace test_support

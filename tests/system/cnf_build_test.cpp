@@ -187,6 +187,8 @@ const BadSource kBadSources[] = {  // built at start-up: rows hold strings
   {"error code 32768",      Edit::Append, "messages.tsv", "", "700\t2\t32768\tx",   "@: script error code 32768 outside -32768 to 32767"},
   {"three fields",          Edit::Append, "messages.tsv", "", "700\t2\tx",          "@: expected 4 tab-separated fields, found 3"},
   {"number with letters",   Edit::Append, "messages.tsv", "", "30a\t2\t0\tx",       "@: bad message number \"30a\""},
+  {"octal-looking 09 is 9",  Edit::Append, "messages_zz.tsv", "", "09\t2\t0\tx",        "@: message 09 already given at messages_0001.tsv:"},
+  {"hex prefix without digits", Edit::Append, "messages.tsv", "", "0x\t2\t0\tx",     "@: bad message number \"0x\""},
   {"text of 256 bytes",     Edit::Append, "texts.tsv", "", "300\t" + std::string(256, 'x'),
                             "@: text of 256 bytes, longer than 255"},
   {"bad escape",            Edit::Append, "texts.tsv", "", "300\tA\\q",             "@: bad escape in \"A\\q\""},
@@ -199,6 +201,7 @@ const BadSource kBadSources[] = {  // built at start-up: rows hold strings
   {"maximum past 32 bits",  Edit::Replace, "params.tsv", "2\t", "2\tSTACK\t0\t4294967296\t1",  "@: maximum 4294967296 outside 0 to 4294967295"},
   {"name of a switch",      Edit::Replace, "params.tsv", "2\t", "2\tSYSTEM\t0\t9\t1",          "@: item name SYSTEM is taken by a start-up switch or keyword"},
   {"name of a keyword",     Edit::Replace, "params.tsv", "2\t", "2\tSORT\t0\t9\t1",            "@: item name SORT is taken by a start-up switch or keyword"},
+  {"name of the drive map", Edit::Replace, "params.tsv", "2\t", "2\tDRIVES\t0\t9\t1",          "@: item name DRIVES is taken by a start-up switch or keyword"},
   {"lower-case name",       Edit::Replace, "params.tsv", "2\t", "2\tStack\t0\t9\t1",           "@: item name \"Stack\" is not 1 to 10 upper-case letters and digits"},
   {"name of 11",            Edit::Replace, "params.tsv", "2\t", "2\tABCDEFGHIJK\t0\t9\t1",     "@: item name \"ABCDEFGHIJK\" is not 1 to 10"},
   {"empty name",            Edit::Replace, "params.tsv", "2\t", "2\t\t0\t9\t1",                "@: item name \"\" is not 1 to 10"},
@@ -219,6 +222,11 @@ const BadSource kBadSources[] = {  // built at start-up: rows hold strings
   {"no message 295",        Edit::Drop, "messages.tsv", "295\t", "",         "no row for message 295"},
   {"no message files",      Edit::RemoveFile, "messages*.tsv", "", "",             "no messages*.tsv file"},
   {"no menus file",         Edit::RemoveFile, "menus.tsv", "", "",                "menus.tsv: cannot be read"},
+  {"collation set order",   Edit::Replace, "collation_tables.txt", "set intl", "set swedfin", "@: expected the set intl"},
+  {"collation set missing", Edit::Drop, "collation_tables.txt", "set intl", "",    "the set before this one does not hold 1536 bytes"},
+  {"collation bad digit",   Edit::Append, "collation_tables.txt", "", "0g",           "@: not a lower-case hexadecimal byte"},
+  {"collation odd digits",  Edit::Append, "collation_tables.txt", "", "000",          "@: odd number of hexadecimal digits"},
+  {"no collation file",     Edit::RemoveFile, "collation_tables.txt", "", "",         "collation_tables.txt: cannot be read"},
 };
 
 TEST_F(CnfBuild, RefusesBadSourceWithFileAndLine) {
@@ -241,6 +249,8 @@ TEST_F(CnfBuild, AcceptsEveryValidClassAndTheLimitsOfItsFields) {
   for (int klass : {2, 3, 4, 5, 6, 7, 8, 10, 11})
     append_row(src(), "messages.tsv", (std::to_string(700 + klass) + "\t" + std::to_string(klass) + "\t0\tb").c_str());
   append_row(src(), "messages.tsv", "0x400\t2\t0\thex");
+  append_row(src(), "messages.tsv", "0760\t2\t-010\tleading zeros are decimal");
+  append_row(src(), "messages.tsv", "0x3F0\t2\t-0x10\tnegative hex");
   append_row(src(), "menus.tsv", "99\tLast\t-");
   edit_source(src(), Edit::Replace, "params.tsv", "2\t", "2\tSTACK\t256\t32000\t32000");
   append_row(src(), "texts.tsv", "65534\tlast");
@@ -251,6 +261,10 @@ TEST_F(CnfBuild, AcceptsEveryValidClassAndTheLimitsOfItsFields) {
   EXPECT_EQ(sys::message_class(711), 11);
   EXPECT_EQ(sys::message_error_code(700), -32768);
   EXPECT_EQ(sys::message_text(1024), "hex");
+  EXPECT_EQ(sys::message_text(760), "leading zeros are decimal");
+  EXPECT_EQ(sys::message_error_code(760), -10);
+  EXPECT_EQ(sys::message_text(1008), "negative hex");
+  EXPECT_EQ(sys::message_error_code(1008), -16);
   EXPECT_EQ(sys::param_word(8), 32000u);
   EXPECT_EQ(sys::numbered_text(65534), "last");
   EXPECT_FALSE(sys::system_state().cnf.menu_resources[99].empty());

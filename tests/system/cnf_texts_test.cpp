@@ -137,7 +137,7 @@ TEST_F(CnfTexts, SignOnBoxHasTwelveLinesThatFitIt) {
 
 TEST_F(CnfTexts, PendingDetailIsAppendedToTheNextTextOnly) {
   struct { const char* name; std::string (*fetch)(); std::string plain; } rows[] = {
-    {"start-up message", [] { return sys::startup_message_text(18); }, "The work file cannot be created."},
+    {"start-up message", [] { return sys::startup_message_text(18); }, "The work file cannot be created"},
     {"message",          [] { return sys::message_text(295); },        "Unknown message number."},
     {"numbered text",    [] { return sys::numbered_text(164); },       "Duvuvav"},
   };

@@ -3,6 +3,8 @@
 // and a random property test against a brute-force composition.
 #include <gtest/gtest.h>
 
+#include "tests/support/random_seed.h"
+
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
@@ -304,9 +306,7 @@ int16_t random_window(Rng& r) {
 }
 
 TEST(ComposeProperty, RandomSequencesMatchTheBruteForceComposition) {
-  unsigned seed = std::getenv("DUV_SEED") ? unsigned(std::strtoul(std::getenv("DUV_SEED"), nullptr, 10))
-                                          : unsigned(std::time(nullptr));
-  std::cout << "compose property seed " << seed << " (set DUV_SEED to repeat)\n";
+  unsigned seed = test_support::test_seed("compose property");
   SCOPED_TRACE(testing::Message() << "seed " << seed);
   start_kernel(40);
   Rng r{std::mt19937(seed)};

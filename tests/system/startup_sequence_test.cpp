@@ -91,6 +91,28 @@ TEST_F(StartupSequence, StepsRunInOrderThenTheRunEndsNormally) {
       "linedraw;swap;start\\(7\\);desktop;shutdown\\(phase=1\\);$");
 }
 
+// What the later steps read is in place when they run: the drive map (step
+// 3) before the resource file is looked for, the settings and the user name
+// (step 4) before the screen driver, and the working directory that step 7
+// sets up saved before the pools are made.
+void screen_reads_settings() {
+  mark("screen(stack=" + std::to_string(sys::param_word(8)) + ",user=" + std::to_string(st().dirs.user_name.size()) +
+       ");");
+}
+void directories_set_working_dir() { sys::system_state().startup.dirs.working_dir = "/work/"; }
+void heap_sees_saved_dirs() { mark("heap(saved=" + st().dirs.startup_working_dir + ");"); }
+
+TEST_F(StartupSequence, EachStepFindsWhatTheEarlierOnesSetUp) {
+  sys::StartupHooks& h = sys::startup_hooks();
+  h.load_screen_driver = screen_reads_settings;
+  h.init_directories = directories_set_working_dir;
+  h.init_code_heap = heap_sees_saved_dirs;
+  test_support::ScopedEnv drives("DUVUVAVDRIVES", ("Q=" + cnf_dir).c_str());
+  const std::string user = "-USERNAME" + std::string(50, 'u');
+  EXPECT_EXIT(run_main({"duvuvav", "-F", "q:\\", "-STACK", "5000", user}, false), ::testing::ExitedWithCode(0),
+              "^handlers;critical.*;screen\\(stack=5000,user=39\\);.*heap\\(saved=/work/\\);.*desktop;");
+}
+
 TEST_F(StartupSequence, WithoutAnyStepsTheProgramStartsAndEnds) {
   sys::startup_hooks() = {};
   EXPECT_EXIT(

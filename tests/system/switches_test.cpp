@@ -59,6 +59,19 @@ struct ValueCase {
   const char* want;  // nullptr: none
 };
 
+// The value switch_value gives for the case's command line.
+void expect_switch_value(const ValueCase& c) {
+  SCOPED_TRACE(c.name);
+  CommandLine cl(c.args);
+  const char* got = sys::switch_value(c.sw, c.separate_only);
+  if (c.want == nullptr) {
+    EXPECT_EQ(got, nullptr) << got;
+  } else {
+    ASSERT_NE(got, nullptr);
+    EXPECT_STREQ(got, c.want);
+  }
+}
+
 TEST_F(Switches, SwitchValueTable) {
   const ValueCase cases[] = {
     {"separate form",                 {"prog", "-SYSTEM", "x"},             "SYSTEM", false, "x"},
@@ -75,17 +88,7 @@ TEST_F(Switches, SwitchValueTable) {
     {"a path is not a switch",        {"prog", "/srv/app", "x"},            "S",      false, nullptr},
     {"none given",                    {"prog"},                             "F",      false, nullptr},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    CommandLine cl(c.args);
-    const char* got = sys::switch_value(c.sw, c.separate_only);
-    if (c.want == nullptr) {
-      EXPECT_EQ(got, nullptr) << got;
-    } else {
-      ASSERT_NE(got, nullptr);
-      EXPECT_STREQ(got, c.want);
-    }
-  }
+  for (const auto& c : cases) expect_switch_value(c);
 }
 
 struct KnownCase { const char* name; const char* arg; int want; };
@@ -121,6 +124,27 @@ TEST_F(Switches, ItemNameThatPrefixesAnotherIsStillExact) {
   EXPECT_EQ(sys::is_known_switch("-SYSTEM"), 2);
   EXPECT_EQ(sys::is_known_switch("-SY"), 2);
   EXPECT_EQ(sys::is_known_switch("-SYx"), 1);
+}
+
+TEST_F(Switches, ArgumentOfALongerNameGivesNoAttachedValueToAShorterOne) {
+  // TABLES is the start of TABLESIZE, S of SYSTEM: an argument goes to the
+  // longest known name it matches, so the shorter name's own argument later
+  // on the line is still found.
+  add_items({"", "TABLES", "TABLESIZE", "STACK"});
+  const ValueCase cases[] = {
+    {"longer name's exact form skipped",  {"prog", "-TABLESIZE", "7", "-TABLES", "50"}, "TABLES",    false, "50"},
+    {"longer name's attached form skipped", {"prog", "-TABLESIZE7", "-TABLES50"},      "TABLES",    false, "50"},
+    {"lower case longer name skipped",    {"prog", "-tablesize7", "-tables", "50"},    "TABLES",    false, "50"},
+    {"only the longer name given",        {"prog", "-TABLESIZE", "7"},                 "TABLES",    false, nullptr},
+    {"the longer name finds its own",     {"prog", "-TABLES", "50", "-TABLESIZE", "7"}, "TABLESIZE", false, "7"},
+    {"the longer name attached",          {"prog", "-TABLESIZE7"},                     "TABLESIZE", false, "7"},
+    {"shorter name attached still works", {"prog", "-TABLES50"},                       "TABLES",    false, "50"},
+    {"attached text not a longer name",   {"prog", "-TABLESX"},                        "TABLES",    false, "X"},
+    {"SYSTEM attached is not S's",        {"prog", "-SYSTEM/srv"},                     "SYSTEM",    false, "/srv"},
+    {"S item prefix: STACK not S",        {"prog", "-STACK9", "-S", "dir"},            "S",         true,  "dir"},
+    {"fixed name over an item's start",   {"prog", "-SYSTEMx"},                        "S",         false, nullptr},
+  };
+  for (const auto& c : cases) expect_switch_value(c);
 }
 
 struct NameCase { const char* name; const char* argv0; const char* want; };

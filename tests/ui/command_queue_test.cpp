@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/random_seed.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -127,9 +129,7 @@ namespace {
 // Random pushes and takes against a plain model of front insertion; the seed
 // is printed and can be given through DUV_SEED.
 TEST_F(UiQueue, RandomPushesAndTakesMatchFrontInsertion) {
-  const char* given = std::getenv("DUV_SEED");
-  const unsigned seed = given ? unsigned(std::strtoul(given, nullptr, 10)) : std::random_device{}();
-  std::printf("UiQueue random seed %u\n", seed);
+  const unsigned seed = test_support::test_seed("UiQueue");
   SCOPED_TRACE(seed);
   std::mt19937 rng(seed);
   std::deque<int16_t> model;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/random_seed.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -420,9 +422,7 @@ namespace {
 // Random images encode and decode back to themselves; the seed is printed
 // and can be given through DUV_SEED.
 TEST(ProgramImage, RandomImagesRoundTrip) {
-  const char* given = std::getenv("DUV_SEED");
-  const unsigned seed = given ? unsigned(std::strtoul(given, nullptr, 10)) : std::random_device{}();
-  std::printf("ProgramImage random seed %u\n", seed);
+  const unsigned seed = test_support::test_seed("ProgramImage");
   SCOPED_TRACE(seed);
   std::mt19937 rng(seed);
   for (int round = 0; round < 200; ++round) {

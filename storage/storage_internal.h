@@ -1,0 +1,48 @@
+// storage/storage_internal.h: what the storage folder's files share among
+// themselves: the message and internal-error reports, the logical-file
+// lookups and the page cache's transfer entry points.
+#pragma once
+#include <cstdint>
+#include <string_view>
+
+#include "storage/logical_file.h"
+
+namespace storage {
+
+// Numbered messages and internal errors of this engine: noted in the state
+// (tests read them), then shown through the system layer.
+void storage_message(int n);
+void storage_message1(int n, std::string_view text);
+void storage_internal_error(int n);
+
+// The entry of an index in use, or nullptr after internal error 184.
+LogicalFile* lf_in_use(int16_t lf);
+// The entry whose chain holds the pages of a handle (-1 none).
+int16_t chain_owner_of(int16_t handle);
+void chain_owner_set(int16_t handle, int16_t lf);
+
+// Page cache transfers at the entry's position; both advance it.
+int32_t page_cache_read(int16_t lf, uint8_t* buf, uint32_t n);
+int32_t page_cache_write(int16_t lf, const uint8_t* buf, uint32_t n);
+// Writes back every dirty page of the file (or only clears the flags when it
+// is discarded on close); false after a write-back failed.
+bool page_cache_flush_file(int16_t lf);
+// Writes back (unless write_back is false) and frees every page of the file;
+// false when a write-back failed: that page and those after it stay cached.
+bool page_cache_drop_file(int16_t lf, bool write_back);
+// The full-disk-aware write of a whole range at the handle's position: the
+// count written, or -1 once the disk stays full in a headless run or an
+// error was reported (write_error_message, or when 0 the internal error).
+int32_t write_all(int16_t handle, const uint8_t* buf, uint32_t n, int write_error_message, int write_error_internal);
+
+// Direct transfers through the handle at the entry's position.
+int32_t direct_read(LogicalFile& f, uint8_t* buf, uint32_t n, int seek_error);
+int32_t direct_write(LogicalFile& f, const uint8_t* buf, uint32_t n);
+// Plain (not enciphered) transfers at the position: cache, direct or embedded.
+int32_t plain_read(int16_t lf, uint8_t* buf, uint32_t n);
+int32_t plain_write(int16_t lf, const uint8_t* buf, uint32_t n);
+// Memo files enciphered per page.
+int32_t memo_read(int16_t lf, uint8_t* buf, uint32_t n, int16_t key_table);
+int32_t memo_write(int16_t lf, const uint8_t* buf, uint32_t n, int16_t key_table);
+
+}  // namespace storage

@@ -1,0 +1,41 @@
+// storage/storage_state.cpp: the one instance of the storage engine's state,
+// and the engine's reports of messages and internal errors.
+#include "storage/storage_state.h"
+
+#include <string>
+
+#include "storage/storage_internal.h"
+#include "system/messages.h"
+
+namespace storage {
+
+StorageState& storage_state() {
+  static StorageState state;
+  return state;
+}
+
+void storage_reset_for_tests() {
+  share::share_reset_for_tests();  // closes the lock files it holds open
+  StorageState& st = storage_state();
+  // Descriptors of a previous case would leak: close what is still open.
+  for (const LogicalFile& f : st.files.entries)
+    if ((f.flags & kLfInUse) && !(f.flags & kLfEmbedded) && f.handle >= 0) (void)st.os->close(f.handle);
+  st = StorageState{};
+}
+
+void storage_message(int n) {
+  storage_state().last_message = n;
+  sys::show_msg(n);
+}
+
+void storage_message1(int n, std::string_view text) {
+  storage_state().last_message = n;
+  sys::show_msg1(n, text);
+}
+
+void storage_internal_error(int n) {
+  storage_state().last_internal_error = n;
+  sys::report_internal_error(n);
+}
+
+}  // namespace storage

@@ -1,0 +1,38 @@
+// storage/table_create.h: the least creation of a table: a version 9 .DB
+// header with no blocks and, for a keyed table, its empty .PX. Every header
+// field the readers check is written; the layout is storage/table_header.cpp.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/status.h"
+
+namespace storage {
+
+struct NewField {
+  uint8_t type;      // FieldTypeCode
+  uint8_t width;
+  std::string name;  // up to 25 characters
+};
+
+struct NewTable {
+  std::vector<NewField> fields;
+  int key_fields = 0;   // the first fields form the key; 0 makes an unkeyed table
+};
+
+// The block size in KB of a new data file and of a new index file.
+int table_block_kb_for_data(uint32_t record_size, bool keyed);
+int table_block_kb_for_index(uint32_t record_size);
+
+// The header bytes (header size long) of a new .DB and of its .PX, named by
+// the file-name part of `file_name` (refused when it does not fit).
+platform::Status table_build_data_header(std::string_view file_name, const NewTable& spec, std::vector<uint8_t>* out);
+platform::Status table_build_primary_header(std::string_view file_name, const NewTable& spec, std::vector<uint8_t>* out);
+
+// Writes the .DB (and the .PX of a keyed table) beside each other; an
+// existing file of either name is replaced. The table must not be open.
+platform::Status table_create(std::string_view db_name, const NewTable& spec);
+
+}  // namespace storage

@@ -1,0 +1,117 @@
+// storage/table_state.h: the records of open tables and of the table block
+// cache, held in StorageState.tables (storage/storage_state.h). Opening and
+// closing: storage/table_open.h; the cache: storage/block_cache.h.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "storage/table_header.h"
+
+namespace storage {
+
+constexpr int kDefaultMaxOpenTables = 30;  // when the parameter block's word 20 is 0
+constexpr int kWorkTableSlots = 5;         // entries behind the first max_open_tables
+constexpr uint32_t kBlockSlotBytes = 4096; // every cache slot holds the largest block
+constexpr int kBlockCacheExtraSlots = 12;
+constexpr uint32_t kKnownPasswordBytes = 256;  // the default size of the known check values
+
+// One open table, index or work table. Handles are indexes; no pointers.
+struct OpenTableEntry {
+  int16_t references;          // number of users; 0 free
+  int16_t logical_file;        // storage/logical_file.h index; -1 slot free
+  std::vector<uint8_t> header; // the whole header as read (at least the 120 fixed bytes)
+  int16_t owner_slot;          // .PX: the slot of its data table; else the entry's own slot
+  std::string name;            // the full upper-case path
+  uint8_t name_length;         // of the full name
+  uint8_t extension_offset;    // offset of the extension in the name
+  uint8_t directory_length;    // length of drive and directory
+  uint8_t file_name_length;    // length of the file name
+  std::vector<FieldDescriptor> fields;  // one per field of the header
+  int16_t primary_index;       // open-table index of the .PX; -1 none
+  int16_t memo_temp_copy;      // logical file of the old memo values' copy; -1 none
+  std::vector<uint8_t> memo_temp_buffer;  // its 4096-byte work buffer
+  int16_t edit_word;           // set while Edit mode holds changes; -1 none
+  int16_t linked_table;        // multi-table data entry link; -1 none
+  int16_t memo_file;           // logical file of the .MB; -1 none open
+  int32_t memo_read_position;  // next .MB block for sequential reading
+  std::vector<uint8_t> memo_block0;  // copy of .MB block 0
+  std::vector<uint8_t> memo_read_data;  // the memo data being read
+  int32_t memo_last_block;     // last block of the .MB file
+  int16_t record_slot;         // cursor: cache slot of the current record; -1 none
+  uint8_t current_field;       // the field the user is on, from 1
+  int32_t record_number;       // cursor
+  int32_t position;            // cursor
+  uint16_t block;              // cursor
+  int16_t offset;              // cursor
+  std::vector<uint8_t> field_checks;  // validity checks, 23 bytes per field; freed at close
+  uint8_t index_count;         // secondary index descriptors (255 not loaded)
+  uint8_t first_index;         // first index descriptor link (255 none)
+  uint8_t index_field_count;   // version 9 .X: indexed fields
+  uint8_t index_fields[16];    // version 9 .X: the indexed field numbers
+  uint8_t header_changed;      // 1 when the header copy must be written back
+  int16_t active_index;        // index in use for order (-1); work slots: the step that opened it
+  uint8_t table_rights;        // 31 at open
+  uint8_t family_rights;       // 15 at open
+  int16_t lock_slot;           // table lock slot; -1 none
+  uint8_t read_only;           // 1 when the file opened read-only
+  int32_t zoom_position;       // data table: slot of the last zoom search (-1); index: record (-2 void)
+  uint8_t view_lock_state;     // 1 or 2 while a view holds a 'w' lock
+};
+
+struct BlockCacheEntry {
+  int16_t table;       // open-table index; -1 free
+  uint16_t block;      // 1-based block number; 0 free
+  uint8_t span;        // slots taken: 1 for every block size; 255 free
+  uint8_t dirty;       // 1 when the buffer must be written back
+  int16_t hash_link;   // next slot of the bucket; -1 end
+  int16_t order_prev;  // replacement order: load order, the head is the next victim
+  int16_t order_next;
+  // The buffer is buffers[slot * 4096]: no pointer in the record.
+};
+
+// What the cache hands back for a block: its number and slot.
+struct BlockRef {
+  uint16_t block = 0;
+  int16_t slot = -1;
+};
+
+struct BlockCache {
+  std::vector<BlockCacheEntry> slots;  // block_cache_slots entries, sized by block_cache_setup
+  std::vector<uint8_t> buffers;        // 4096 bytes per slot, zeroed
+  std::vector<int16_t> buckets;        // one head per slot; -1 empty
+  int16_t order_head = -1;             // the next slot to be replaced
+  int16_t order_tail = -1;             // the slot loaded last
+  uint16_t last_block = 0;             // the block handed out last
+  int16_t last_table = -1;             // its table
+  int16_t last_slot = -1;              // its slot
+};
+
+// Optional services of higher layers that opening and closing call: null
+// members are skipped (the memo file layer and the table locks come later).
+struct TableHooks {
+  int (*memo_open)(int16_t table, bool enciphered);  // 0 opened, else fails the open with 200
+  int (*memo_close)(int16_t table);                  // 0 closed
+  // Opening a .DB in a shared directory: the 'w' table lock by name and the
+  // nested lock on its lock slot; 0 granted (the slot out), else refused.
+  int (*open_lock)(std::string_view name, int16_t* slot);
+  // Ends those locks; keep_slot ties the slot to the opened table.
+  void (*open_unlock)(std::string_view name, int16_t slot, bool keep_slot);
+  int (*release_slot)(int16_t slot);                 // 0, or -1 (internal error 5050)
+};
+
+struct TableStore {
+  std::vector<OpenTableEntry> open;    // max_open_tables + 5 entries (storage/table_open.cpp)
+  int max_open_tables = 0;             // lookups use the first this many
+  int last_open_result = 0;            // the last open_table result
+  BlockCache cache;                    // table block cache (storage/block_cache.cpp)
+  bool query_running = false;          // set by the query engine while a query runs
+  bool query_change_check = false;     // the Tools setting that turns the change check on
+  uint8_t query_table_changed = 0;     // 1 once a shared table read by a query has changed
+  TableHooks hooks{};                  // memo and lock services of higher layers
+  std::vector<uint8_t> known_passwords;  // check values entered in this run, 4 bytes each
+  uint32_t known_password_bytes = kKnownPasswordBytes;  // the buffer's size (a setting)
+};
+
+}  // namespace storage

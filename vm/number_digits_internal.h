@@ -1,0 +1,29 @@
+// vm/number_digits_internal.h: the digit text that the number and currency
+// layouts share: significant digits without sign or point, and P, the
+// position of the point counted in digits from the left (0 or negative below
+// 1). Internal to vm/.
+#pragma once
+#include <string>
+
+namespace vm {
+
+struct DigitText {
+  std::string d;  // the digits
+  int p = 0;      // digits before the point
+  bool negative = false;
+};
+
+// The first `count` significant digits of |x| (x not zero, finite), rounded
+// correctly at kSignificantDigits and padded with "0" past it.
+DigitText digits_of_number(double x, int count);
+// The decimal text of |v|.
+DigitText digits_of_integer(int64_t v);
+// Adds 1 to the first n digits with carries; a carry past the first digit
+// gives "1" and zeros and raises p. The text keeps n digits.
+void digits_round_up(DigitText* t, size_t n);
+bool digits_any_nonzero(const std::string& s, size_t from);
+// The magnitude beyond which, or below which (when not zero), the layouts
+// turn scientific.
+bool number_wants_scientific(double x, int flags);
+
+}  // namespace vm

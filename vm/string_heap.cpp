@@ -1,0 +1,106 @@
+// vm/string_heap.cpp: the string heap and the code-snippet stack.
+//
+// String heap block at top t of n bytes:
+//   [t, t + n)       the data
+//   [t + n, t + n + 2)  u16 back link: t, the top before the block
+// The new top is t + n + 2; the heap holds at most 65,535 bytes.
+//
+// Snippet block (the caller fills the first two words):
+//   +0 u16 procedure current before the snippet ran (0xFFFF none)
+//   +2 u16 size word   +4 code ...   then the u16 back link
+#include "vm/string_heap.h"
+
+#include <cstring>
+
+#include "vm/text_handle.h"
+#include "vm/vm_state.h"
+
+namespace vm {
+
+namespace {
+
+StringHeapState& sh() { return vm_state().strings; }
+
+uint16_t read_u16(const std::vector<uint8_t>& v, uint32_t at) {
+  uint16_t x;
+  std::memcpy(&x, v.data() + at, 2);
+  return x;
+}
+void write_u16(std::vector<uint8_t>& v, uint32_t at, uint16_t x) { std::memcpy(v.data() + at, &x, 2); }
+
+// Reserves n bytes and the back link on a byte stack; false when it would
+// pass the capacity.
+bool stack_take(std::vector<uint8_t>& bytes, uint16_t& top, uint32_t n, uint32_t* at) {
+  uint32_t end = static_cast<uint32_t>(top) + n + 2;
+  if (end > bytes.size() || end > 0xFFFF) return false;
+  write_u16(bytes, top + n, top);
+  *at = top;
+  top = static_cast<uint16_t>(end);
+  return true;
+}
+
+}  // namespace
+
+char* handle_ptr(uint32_t h) {
+  uint32_t off = handle_offset(h);
+  VmState& s = vm_state();
+  switch (h & kSpaceMask) {
+    case kSpaceStrHeap:
+      return off < s.strings.heap.size() ? reinterpret_cast<char*>(s.strings.heap.data() + off) : nullptr;
+    case kSpaceCode:
+      return (off != 0 && off < s.code.mem.size()) ? reinterpret_cast<char*>(s.code.mem.data() + off) : nullptr;
+    case kSpaceProgram:
+      return off < s.stack.program_code.size() ? reinterpret_cast<char*>(s.stack.program_code.data() + off)
+                                               : nullptr;
+    default:
+      return nullptr;
+  }
+}
+
+uint32_t strheap_alloc(uint32_t n) {
+  uint32_t at;
+  if (!stack_take(sh().heap, sh().top, n, &at)) {
+    vm_message(477);
+    return 0;
+  }
+  return strheap_handle(at);
+}
+
+int strheap_release_top() {
+  StringHeapState& s = sh();
+  if (s.top < 2) {
+    vm_message(478);
+    return 1;
+  }
+  s.top = read_u16(s.heap, s.top - 2u);
+  return 0;
+}
+
+uint16_t strheap_top() { return sh().top; }
+
+void strheap_restore_top(uint16_t top) {
+  if (top < sh().top) sh().top = top;
+}
+
+int32_t snippet_stack_alloc(uint32_t n) {
+  uint32_t at;
+  if (!stack_take(sh().snippets, sh().snippet_top, n, &at)) {
+    vm_message(471);
+    return -1;
+  }
+  return static_cast<int32_t>(at);
+}
+
+int32_t snippet_stack_pop() {
+  StringHeapState& s = sh();
+  if (s.snippet_top < 2) {
+    vm_message(472);
+    return -1;
+  }
+  s.snippet_top = read_u16(s.snippets, s.snippet_top - 2u);
+  return s.snippet_top;
+}
+
+uint8_t* snippet_ptr(int32_t offset) { return sh().snippets.data() + offset; }
+
+}  // namespace vm

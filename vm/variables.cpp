@@ -1,0 +1,623 @@
+// vm/variables.cpp: the name tables, scope rules and entry life of ZIR
+// variables. Entry layout: vm/var_entry_internal.h. Names handed in may lie
+// in the code heap, and any allocation may move it, so every routine that
+// allocates works on its own copy of the name and the text value.
+#include "vm/variables.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "vm/arrays.h"
+#include "vm/frames.h"
+#include "vm/swap_file.h"
+#include "vm/text_handle.h"
+#include "vm/value_stack.h"
+#include "vm/value_text.h"
+#include "vm/var_entry_internal.h"
+#include "vm/vm_state.h"
+
+namespace vm {
+
+namespace {
+
+char fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+std::string upper(std::string_view s) {
+  std::string u(s);
+  for (char& c : u) c = fold(c);
+  return u;
+}
+
+VariableState& vs() { return vm_state().vars; }
+
+std::vector<uint32_t>& table_of(uint8_t prefix) { return prefix ? vs().element_buckets : vs().buckets; }
+
+bool level_matches(uint32_t e, int16_t level, uint8_t prefix) {
+  if (level == -1) return true;
+  return prefix ? ent_level(e) == level : ent_level(e) >= level;
+}
+
+// The width of a scalar's native value in an entry or slot.
+uint32_t value_width(int type) {
+  switch (type) {
+    case kTypeDate: return 4;
+    case kTypeShort:
+    case kTypeLogical: return 2;
+    case kTypeCurrency:
+    case kTypeNumber: return 8;
+    case kTypeLongString: return 12;
+    default: return 0;
+  }
+}
+
+bool is_array_type(uint16_t t) { return t == kTypeArray || t == kTypeDynarray; }
+
+void set_flag(uint32_t e, int16_t bit, bool on) {
+  int16_t f = ent_flags(e);
+  ent_set_flags(e, static_cast<int16_t>(on ? (f | bit) : (f & ~bit)));
+}
+
+const char* alias_target(uint32_t e) { return ent_name(e) + ent_name_len(e) + 1; }
+
+// Frees an entry's text block or swap block, leaving the entry itself.
+void release_value(uint32_t e) {
+  uint16_t t = ent_type(e);
+  int16_t f = ent_flags(e);
+  if (t == kTypeText && (f & kFlagAssigned) && !(f & kFlagBlank)) {
+    uint32_t block = heap_u32(e);
+    code_heap_free_block(block, static_cast<uint32_t>(code_heap_block_size(block)));
+    heap_put32(e, 0);
+  } else if (t == kTypeLongString && (f & kFlagAssigned) && !(f & kFlagBlank)) {
+    if (swapfile_free(static_cast<int32_t>(heap_u32(e)), heap_u32(e + 4) + heap_u32(e + 8)) != 0)
+      vm_internal_error(20108);
+  }
+}
+
+}  // namespace
+
+std::string var_upper(std::string_view s) { return upper(s); }
+uint32_t var_value_width(int type) { return value_width(type); }
+
+uint32_t var_text_block_new(const std::string& text) {
+  uint32_t size = static_cast<uint32_t>(text.size()) + kTextOverhead;
+  uint32_t block = code_heap_alloc(&size, kTagText);
+  if (block) std::memcpy(heap_ptr(block + kTextData), text.c_str(), text.size() + 1);
+  return block;
+}
+
+// Stores a value into a value area whose block stays put (no allocation).
+int var_write_scalar(uint32_t e, int type, const void* value) {
+  uint32_t w = value_width(type);
+  if (w == 0) {
+    vm_internal_error(20100);
+    return 1;
+  }
+  std::memset(heap_ptr(e), 0, 12);
+  if (type == kTypeLogical) {
+    // A logical comes as its low byte and is kept as a 2-byte value.
+    heap_put16(e, *static_cast<const uint8_t*>(value));
+  } else {
+    std::memcpy(heap_ptr(e), value, w);
+  }
+  return 0;
+}
+
+
+bool name_equal_nocase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (fold(a[i]) != fold(b[i])) return false;
+  return true;
+}
+
+uint8_t var_name_hash(std::string_view name) {
+  uint16_t sum = 0;
+  for (char c : name) sum = static_cast<uint16_t>(sum + static_cast<int8_t>(fold(c)));
+  // A negative sum is widened with its sign, then divided unsigned.
+  uint32_t widened = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(sum)));
+  return static_cast<uint8_t>(widened % vm_state().config.bucket_count);
+}
+
+void variables_reset() {
+  VmState& s = vm_state();
+  VariableState& v = s.vars;
+  v = VariableState{};
+  v.buckets.assign(s.config.bucket_count, 0);
+  v.element_buckets.assign(s.config.bucket_count, 0);
+  v.retval_bucket = var_name_hash("RETVAL");
+}
+
+int variables_push_base_frame() {
+  int f = frame_push(kFrameBase, 0, 1, 0xFFFF);
+  if (f >= 0) vs().proc_frame_base = static_cast<int16_t>(f);
+  return f;
+}
+
+void var_chain_insert(uint32_t e) {
+  std::vector<uint32_t>& heads = table_of(ent_prefix(e));
+  uint8_t b = var_name_hash(ent_name(e));
+  heap_put16(e + kEntBucket, b);
+  uint32_t prev = 0, cur = heads[b];
+  while (cur && ent_level(cur) > ent_level(e)) {
+    prev = cur;
+    cur = heap_u32(cur + kEntHashNext);
+  }
+  heap_put32(e + kEntHashPrev, prev);
+  heap_put32(e + kEntHashNext, cur);
+  if (prev) heap_put32(prev + kEntHashNext, e); else heads[b] = e;
+  if (cur) heap_put32(cur + kEntHashPrev, e);
+}
+
+void var_chain_remove(uint32_t e) {
+  std::vector<uint32_t>& heads = table_of(ent_prefix(e));
+  uint32_t prev = heap_u32(e + kEntHashPrev), next = heap_u32(e + kEntHashNext);
+  uint16_t b = heap_u16(e + kEntBucket);
+  if (prev) heap_put32(prev + kEntHashNext, next);
+  else if (b < heads.size() && heads[b] == e) heads[b] = next;
+  if (next) heap_put32(next + kEntHashPrev, prev);
+  heap_put32(e + kEntHashPrev, 0);
+  heap_put32(e + kEntHashNext, 0);
+}
+
+void var_frame_link(uint32_t e, int16_t frame) {
+  if (!cell_is_frame(frame)) {
+    vm_internal_error(20101);
+    return;
+  }
+  uint32_t head = frame_private_head(frame);
+  heap_put32(e + kEntListPrev, 0);
+  heap_put32(e + kEntListNext, head);
+  if (head) heap_put32(head + kEntListPrev, e);
+  frame_set_private_head(frame, e);
+  heap_put16(e + kEntFrame, static_cast<uint16_t>(frame));
+}
+
+void var_frame_unlink(uint32_t e) {
+  int16_t frame = ent_frame(e);
+  if (!cell_is_frame(frame)) {
+    vm_internal_error(20106);
+    return;
+  }
+  uint32_t prev = heap_u32(e + kEntListPrev), next = heap_u32(e + kEntListNext);
+  if (prev) {
+    heap_put32(prev + kEntListNext, next);
+  } else if (frame_private_head(frame) == e) {
+    frame_set_private_head(frame, next);
+  } else {
+    vm_internal_error(20110);
+    return;
+  }
+  if (next) heap_put32(next + kEntListPrev, prev);
+  heap_put32(e + kEntListPrev, 0);
+  heap_put32(e + kEntListNext, 0);
+}
+
+uint32_t var_entry_new(std::string_view name, int16_t level, uint8_t prefix, uint32_t extra) {
+  std::string n = upper(name);
+  uint32_t size = static_cast<uint32_t>(n.size()) + kEntryOverhead + extra;
+  uint32_t e = code_heap_alloc(&size, kTagEntry);
+  if (!e) return 0;
+  heap_put16(e + kEntType, kNoType);
+  *heap_ptr(e + kEntNameLen) = static_cast<uint8_t>(n.size());
+  *heap_ptr(e + kEntPrefix) = prefix;
+  heap_put16(e + kEntLevel, static_cast<uint16_t>(level));
+  heap_put16(e + kEntFrame, static_cast<uint16_t>(vm_state().stack.frame_top));
+  std::memcpy(heap_ptr(e + kEntName), n.c_str(), n.size() + 1);
+  return e;
+}
+
+uint32_t var_table_find(std::string_view name, int16_t level, uint8_t prefix, int type) {
+  const std::vector<uint32_t>& heads = table_of(prefix);
+  for (uint32_t e = heads[var_name_hash(name)]; e; e = heap_u32(e + kEntHashNext))
+    if (ent_prefix(e) == prefix && name_equal_nocase(ent_name(e), name) && (type == -1 || ent_type(e) == type) &&
+        level_matches(e, level, prefix))
+      return e;
+  return 0;
+}
+
+uint32_t var_table_find_exact(std::string_view name, int16_t level, uint8_t prefix, int type) {
+  const std::vector<uint32_t>& heads = table_of(prefix);
+  for (uint32_t e = heads[var_name_hash(name)]; e; e = heap_u32(e + kEntHashNext))
+    if (ent_prefix(e) == prefix && name_equal_nocase(ent_name(e), name) && (type == -1 || ent_type(e) == type) &&
+        (level == -1 || ent_level(e) == level))
+      return e;
+  return 0;
+}
+
+uint32_t variable_find_visible(std::string_view upper_name) {
+  for (uint32_t e = vs().buckets[var_name_hash(upper_name)]; e; e = heap_u32(e + kEntHashNext))
+    if (ent_prefix(e) == 0 && upper_name == ent_name(e) && ent_kind(e) != kKindLink) return e;
+  return 0;
+}
+
+uint32_t next_same_name_entry(uint32_t e) {
+  std::string_view name = ent_name(e);
+  uint8_t prefix = ent_prefix(e);
+  for (uint32_t n = heap_u32(e + kEntHashNext); n; n = heap_u32(n + kEntHashNext))
+    if (ent_prefix(n) == prefix && name_equal_nocase(ent_name(n), name)) return n;
+  return 0;
+}
+
+uint32_t alias_target_entry(uint32_t alias) {
+  std::string target = alias_target(alias);
+  int16_t below = ent_level(alias);
+  uint32_t serial = heap_u32(alias);
+  uint32_t first = 0;
+  for (uint32_t e = vs().buckets[var_name_hash(target)]; e; e = heap_u32(e + kEntHashNext)) {
+    if (ent_prefix(e) != 0 || !name_equal_nocase(ent_name(e), target) || ent_level(e) >= below) continue;
+    if ((ent_kind(e) != kKindPlain && ent_kind(e) != kKindRetired) || !is_array_type(ent_type(e))) continue;
+    if (array_serial(e) == serial) return e;
+    if (!first) first = e;
+  }
+  return first;
+}
+
+void alias_drop_target(uint32_t alias) {
+  uint32_t target = alias_target_entry(alias);
+  if (!target) {
+    vm_internal_error(20107);
+    return;
+  }
+  int16_t refs = static_cast<int16_t>(heap_u16(target + 2) - 1);
+  heap_put16(target + 2, static_cast<uint16_t>(refs < 0 ? 0 : refs));
+  if (refs <= 0 && ent_kind(target) == kKindRetired) array_free_whole(target);
+}
+
+uint32_t variable_resolve(std::string_view name, int16_t level) {
+  uint32_t e = var_table_find(name, level, 0, -1);
+  while (e) {
+    switch (ent_kind(e)) {
+      case kKindPlain:
+      case kKindRetired: return e;
+      case kKindLink: e = next_same_name_entry(e); break;
+      case kKindAlias: return alias_target_entry(e);
+      default: vm_internal_error(20105); return 0;
+    }
+  }
+  return 0;
+}
+
+uint32_t variable_lookup(std::string_view name, int16_t level) {
+  uint32_t e = var_table_find(name, level, 0, -1);
+  while (e && ent_kind(e) == kKindLink) e = next_same_name_entry(e);
+  if (e && ent_kind(e) == kKindAlias) e = alias_target_entry(e);
+  while (e && !is_array_type(ent_type(e)) && (level == -1 || ent_level(e) > level)) {
+    if (ent_kind(e) == kKindPlain && !(vs().binding_params && ent_level(e) == vs().proc_depth)) return 0;
+    e = next_same_name_entry(e);
+  }
+  return e;
+}
+
+namespace {
+
+// The creation place rule from a given first entry: links lead outward to
+// the scope that their frame was pushed from.
+uint32_t place_from(uint32_t e, int16_t* level, int16_t* frame) {
+  while (e && ent_kind(e) == kKindLink) {
+    int16_t f = ent_frame(e);
+    if (!cell_is_frame(f)) break;
+    uint8_t saved_level = frame_saved_level(f);
+    int16_t saved_base = frame_saved_base(f);
+    uint32_t n = next_same_name_entry(e);
+    if (n && cell_is_frame(ent_frame(n)) &&
+        (frame_saved_level(ent_frame(n)) == saved_level || ent_frame(n) >= saved_base)) {
+      e = n;
+      continue;
+    }
+    *level = saved_level;
+    *frame = saved_base;
+    return 0;
+  }
+  if (e) {
+    *level = ent_level(e);
+    *frame = ent_frame(e);
+  }
+  return e;
+}
+
+}  // namespace
+
+uint32_t var_creation_place(std::string_view name, int16_t* level, int16_t* frame, bool array_rule) {
+  uint32_t e = var_table_find(name, *level, 0, -1);
+  *frame = (!array_rule || *level == vs().proc_level) ? vs().proc_frame_base : vm_state().stack.frame_top;
+  return place_from(e, level, frame);
+}
+
+int variable_assign(std::string_view name, int16_t level, int type, const void* value, bool blank) {
+  if (type == -1) {
+    variable_remove(name, level);
+    return kVarOk;
+  }
+  uint32_t e = var_table_find(name, level, 0, -1);
+  if (e && ent_type(e) == type && value_width(type) > 0 && type != kTypeLongString) {
+    if (blank) {
+      set_flag(e, kFlagBlank, true);
+    } else {
+      (void)var_write_scalar(e, type, value);
+      set_flag(e, kFlagBlank, false);
+    }
+    set_flag(e, kFlagAssigned, true);
+    return kVarOk;
+  }
+  return variable_store(name, e, level, type, value, blank);
+}
+
+int variable_assign_detect_blank(std::string_view name, int16_t level, int type, const void* value) {
+  bool blank = false;
+  if (type == kTypeText) {
+    blank = static_cast<const char*>(value)[0] == '\0';
+  } else if (uint32_t w = value_width(type); w > 0 && type != kTypeLongString && type != kTypeLogical) {
+    uint8_t zero[8] = {};
+    blank = std::memcmp(value, zero, w) == 0;
+  }
+  return variable_assign(name, level, type, value, blank);
+}
+
+int set_string_variable(std::string_view name, std::string_view text) {
+  std::string t(text);
+  return variable_assign_detect_blank(name, vs().proc_level, kTypeText, t.c_str());
+}
+
+int variable_store(std::string_view name_in, uint32_t e, int16_t level, int type, const void* value, bool blank) {
+  std::string name = upper(name_in);
+  std::string text;
+  if (type == kTypeText && !blank) text = static_cast<const char*>(value);
+  if (type != kTypeText && value_width(type) == 0) {
+    vm_internal_error(20100);
+    return 1;
+  }
+  int16_t frame = vs().proc_frame_base;
+  e = place_from(e, &level, &frame);
+  if (e && ent_kind(e) == kKindAlias) {
+    // The alias stops referring to its array: without this the array could
+    // never be freed once replaced.
+    alias_drop_target(e);
+    ent_set_kind(e, kKindPlain);
+  }
+  if (e) {
+    uint16_t t = ent_type(e);
+    if (is_array_type(t)) {
+      variable_release_entry(e);
+      e = 0;
+    } else {
+      release_value(e);
+      if (t == kTypeText) set_flag(e, kFlagBlank, true);
+    }
+  }
+  if (!e) {
+    e = var_entry_new(name, level, 0, 0);
+    if (!e) return kVarNoMemory;
+    set_flag(e, kFlagAssigned, true);
+    if (vs().binding_params) {
+      vs().bound_entry = e;
+    } else {
+      var_chain_insert(e);
+      var_frame_link(e, frame);
+    }
+  }
+  ent_set_kind(e, kKindPlain);
+  if (blank) {
+    heap_put16(e + kEntType, static_cast<uint16_t>(type));
+    std::memset(heap_ptr(e), 0, 12);
+    set_flag(e, kFlagBlank, true);
+    set_flag(e, kFlagAssigned, true);
+    return kVarOk;
+  }
+  if (type == kTypeText) {
+    uint16_t old_type = ent_type(e);
+    uint32_t block = var_text_block_new(text);
+    if (!block) return kVarNoMemory;
+    if (vm_state().code.heap_compacted) {
+      e = var_table_find_exact(name, level, 0, old_type);
+      vm_state().code.heap_compacted = false;
+      if (!e) {
+        code_heap_free_block(block, static_cast<uint32_t>(code_heap_block_size(block)));
+        return kVarLost;
+      }
+    }
+    heap_put32(block + kTextOwner, e);
+    std::memset(heap_ptr(e), 0, 12);
+    heap_put32(e, block);
+  } else {
+    (void)var_write_scalar(e, type, value);
+  }
+  heap_put16(e + kEntType, static_cast<uint16_t>(type));
+  set_flag(e, kFlagBlank, false);
+  set_flag(e, kFlagAssigned, true);
+  return kVarOk;
+}
+
+int variable_copy_value(uint32_t e, uint16_t type, void* out) {
+  if (type == kTypeText) {
+    const char* t = reinterpret_cast<const char*>(heap_ptr(heap_u32(e) + kTextData));
+    size_t n = std::strlen(t);
+    if (n >= kTextBufSize) n = kTextBufSize - 1;
+    std::memcpy(out, t, n);
+    static_cast<char*>(out)[n] = '\0';
+    return 0;
+  }
+  if (is_array_type(type)) return -20;
+  uint32_t w = value_width(type);
+  if (w == 0) {
+    vm_internal_error(20104);
+    return 1;
+  }
+  std::memcpy(out, heap_ptr(e), w);
+  return 0;
+}
+
+int variable_read(std::string_view name, int16_t level, void* out, bool* blank, uint16_t* type) {
+  uint32_t e = variable_resolve(name, level);
+  if (!e || !(ent_flags(e) & kFlagAssigned) || ent_type(e) == kNoType) {
+    vm_message(17, {name});
+    return 1;
+  }
+  if (is_array_type(ent_type(e))) {
+    vm_message(233, {name});
+    return 1;
+  }
+  *type = ent_type(e);
+  *blank = (ent_flags(e) & kFlagBlank) != 0;
+  if (*blank) {
+    std::memset(out, 0, 12);
+    return 0;
+  }
+  return variable_copy_value(e, *type, out) == 0 ? 0 : 1;
+}
+
+int variable_value_for_query(std::string_view name, void* out, bool* blank, uint16_t* type, bool as_text) {
+  uint32_t e = variable_resolve(name, vs().proc_level);
+  if (!e) {
+    vm_message(37, {name});
+    return 1;
+  }
+  if (variable_read(name, vs().proc_level, out, blank, type) != 0) return 1;
+  if (*blank && *type == kTypeText) static_cast<char*>(out)[0] = '\0';
+  if (as_text && *type != kTypeText) {
+    std::string t;
+    if (typed_value_to_text(*type, out, *blank, &t) != 0) return 1;
+    std::memcpy(out, t.c_str(), t.size() + 1);
+  }
+  return 0;
+}
+
+void array_variable_info(std::string_view name, int16_t level, int* count, int* type) {
+  uint32_t e = variable_lookup(name, level);
+  *count = 0;
+  if (!e) {
+    *type = -1;
+    return;
+  }
+  *type = ent_type(e);
+  if (is_array_type(ent_type(e))) *count = static_cast<int16_t>(heap_u16(e));
+}
+
+int store_through_reference(const ValueCell& ref, const char* buf, int16_t level, int type, const void* value,
+                            bool blank) {
+  if (ref.type == kTypeVarRef) {
+    const char* name = cell_text(ref, buf);
+    return variable_assign(name ? name : "", level, type, value, blank);
+  }
+  if (ref.type == kTypeElementRef || ref.type == kTypeDynarray) return element_store_through_ref(ref, type, value, blank);
+  vm_internal_error(20102);
+  return 1;
+}
+
+void variable_delete_entry(uint32_t e) {
+  if (ent_kind(e) == kKindAlias) alias_drop_target(e);
+  uint16_t t = ent_type(e);
+  if (is_array_type(t)) {
+    if (static_cast<int16_t>(heap_u16(e + 2)) != 0) ent_set_kind(e, kKindRetired);
+    else array_free_whole(e);
+    return;
+  }
+  if (t != kNoType && t != kTypeText && value_width(t) == 0) {
+    vm_internal_error(20109);
+    return;
+  }
+  release_value(e);
+  var_chain_remove(e);
+  // Frame -1: the entry's frame is being left and its list is dropped whole.
+  if (ent_prefix(e) == 0 && ent_frame(e) >= 0) var_frame_unlink(e);
+  code_heap_free_block(e, static_cast<uint32_t>(code_heap_block_size(e)));
+}
+
+void variable_remove(std::string_view name_in, int16_t level) {
+  std::string name = upper(name_in);
+  uint32_t e = var_table_find(name, level, 0, -1);
+  if (!e) return;
+  if (ent_kind(e) == kKindLink) {
+    e = variable_find_visible(name);
+    if (!e) return;
+  }
+  int16_t e_level = ent_level(e), e_frame = ent_frame(e);
+  variable_delete_entry(e);
+  if (level != e_level && level != -1) {
+    // Removed from another level: the name stays private there, unassigned.
+    uint32_t fresh = var_entry_new(name, e_level, 0, 0);
+    if (!fresh) return;
+    var_chain_insert(fresh);
+    var_frame_link(fresh, e_frame);
+  }
+}
+
+void variable_release_entry(uint32_t e) {
+  if (ent_kind(e) == kKindLink) {
+    e = next_same_name_entry(e);
+    if (!e) return;
+  }
+  if (ent_kind(e) == kKindRetired) return;
+  if (is_array_type(ent_type(e)) && static_cast<int16_t>(heap_u16(e + 2)) != 0) {
+    ent_set_kind(e, kKindRetired);
+    return;
+  }
+  variable_delete_entry(e);
+}
+
+int retval_set(int type, const void* value, bool blank) {
+  uint32_t e = 0;
+  for (uint32_t c = vs().buckets[vs().retval_bucket]; c; c = heap_u32(c + kEntHashNext))
+    if (ent_prefix(c) == 0 && std::strcmp(ent_name(c), "RETVAL") == 0) {
+      e = c;
+      break;
+    }
+  return variable_store("RETVAL", e, 0, type, value, blank);
+}
+
+namespace {
+
+// The second and third chunks of an array go with its first.
+bool is_later_chunk(uint32_t e) { return ent_type(e) == kTypeArray && heap_u16(e + 4) != 1; }
+
+}  // namespace
+
+void drop_private_list(uint32_t head) {
+  // Collected first: deleting a first chunk frees the chunks behind it.
+  std::vector<uint32_t> entries;
+  for (uint32_t e = head; e; e = heap_u32(e + kEntListNext))
+    if (!is_later_chunk(e)) entries.push_back(e);
+  for (uint32_t e = head; e;) {
+    uint32_t next = heap_u32(e + kEntListNext);
+    heap_put16(e + kEntFrame, 0xFFFF);
+    heap_put32(e + kEntListPrev, 0);
+    heap_put32(e + kEntListNext, 0);
+    e = next;
+  }
+  for (uint32_t e : entries) variable_delete_entry(e);
+}
+
+namespace {
+
+bool name_in_frames_above(std::string_view name, int16_t base) {
+  for (int16_t f = vm_state().stack.frame_top; f > base && cell_is_frame(f); f = frame_prev(f))
+    for (uint32_t e = frame_private_head(f); e; e = heap_u32(e + kEntListNext))
+      if (name == ent_name(e)) return true;
+  return false;
+}
+
+}  // namespace
+
+void release_all_variables() {
+  int16_t base = vs().proc_frame_base;
+  if (!cell_is_frame(base)) return;
+  // Each pass deletes one entry and starts again, since a deletion can take
+  // others of the list with it; what was looked at is not looked at again.
+  std::vector<uint32_t> seen;
+  for (;;) {
+    uint32_t victim = 0;
+    for (uint32_t e = frame_private_head(base); e && !victim; e = heap_u32(e + kEntListNext)) {
+      if (is_later_chunk(e) || std::find(seen.begin(), seen.end(), e) != seen.end()) continue;
+      seen.push_back(e);
+      std::string name = ent_name(e);
+      if (ent_kind(e) == kKindAlias || name_in_frames_above(name, base)) continue;
+      victim = ent_kind(e) == kKindLink ? variable_find_visible(name) : e;
+    }
+    if (!victim) break;
+    seen.push_back(victim);
+    variable_delete_entry(victim);
+  }
+}
+
+}  // namespace vm

@@ -1,0 +1,184 @@
+// vm/vm_state.h: the ZIR machine's one state record: the value stack, the
+// string heap and snippet stack, the long-string swap file, the code heap,
+// the variable tables and scope levels, FOREACH and the date order. Each
+// topic's routines are in vm/<topic>.cpp; the swap points (messages, swap
+// file I/O) are records of function pointers so tests put fakes in them.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vm/desktop_seam.h"
+#include "vm/value_cell.h"
+
+namespace vm {
+
+// Largest string work size honoured; conversion buffers are this big.
+constexpr size_t kTextBufSize = 4096;
+struct TextBuf {
+  char s[kTextBufSize];
+};
+
+// Sizes taken from the parameter block at set-up (vm_config_from_params).
+struct VmConfig {
+  uint16_t stack_cells = 400;          // system parameter 22
+  uint16_t string_heap_bytes = 32000;  // system parameter 23 (low 16 bits)
+  uint16_t bucket_count = 64;          // system parameter 28, at most 256
+  uint16_t snippet_bytes = 8000;       // system parameter 29 (low 16 bits)
+  uint32_t code_heap_budget = 0;       // the code heap's share of memory; 0 gives 5,000
+  uint16_t string_work_size = 256;     // system parameter 45: long strings start here
+  uint32_t swap_limit = 0x7FFFFFFF;    // system parameter 47: the swap file's size limit
+  uint32_t copy_piece = 4096;          // system parameter 70: duplicate copy piece
+  double compare_tolerance = 1e-11;    // 10 to minus the tolerance exponent
+};
+
+// Where numbered messages and internal errors go; the default shows them
+// through the system layer (system/messages.h).
+struct VmMessageOps {
+  int (*show)(int n, const std::string_view* texts, size_t count);
+  void (*internal_error)(int n);
+};
+
+// The swap file's file layer: POSIX by default (vm/swap_file_posix.cpp); the
+// logical-file layer of storage takes its place once it exists.
+struct SwapFileOps {
+  int (*open)(const char* path);                   // create or open read-write, owner-only; -1 on failure
+  bool (*seek)(int h, uint32_t pos);
+  long (*read)(int h, void* buf, size_t n);        // bytes read, -1 on failure
+  long (*write)(int h, const void* buf, size_t n); // bytes written, -1 on failure
+  int64_t (*size)(int h);                          // the file's size, -1 on failure
+  void (*close)(int h);
+  bool (*remove)(const char* path);
+};
+
+struct ValueStackState {
+  std::vector<ValueCell> cells;   // capacity fixed at set-up
+  uint16_t depth = 0;             // cells in use; push and pop move it
+  int16_t frame_top = -1;         // index of the topmost frame cell, -1 none
+  bool literals_in_place = false; // texts and names of the code used where they lie (set by procedure selection)
+  bool blankzero = false;         // the BLANKZERO setting: blank numbers count as zero
+  std::vector<uint8_t> program_code;  // the current code image that literal handles index (set by the loader)
+};
+
+struct StringHeapState {
+  std::vector<uint8_t> heap;      // the string heap; size fixed at set-up
+  uint16_t top = 0;               // bytes in use
+  std::vector<uint8_t> snippets;  // the code-snippet stack
+  uint16_t snippet_top = 0;
+};
+
+struct SwapFileState {
+  const SwapFileOps* ops = nullptr;  // file layer; null means the POSIX default
+  int handle = -1;                   // the open file, -1 none
+  int32_t first_free = -1;           // position of the first free block, -1 none
+  uint32_t end = 0;                  // position of the end marker + 1 (the file's size)
+  uint32_t limit = 0x7FFFFFFF;       // the size beyond which the file may not grow
+  std::string name;                  // kept for the start-up message and the removal
+};
+
+struct CodeHeapOwnerOps;  // vm/code_heap.h
+
+struct CodeSegment {
+  uint32_t base;  // offset of the segment's first byte (254) in the arena
+  uint32_t size;  // bytes, at most 65,400
+};
+
+struct CodeHeapState {
+  std::vector<uint8_t> mem;           // every segment, one after another; offset 0 is never a block
+  std::vector<CodeSegment> segments;  // in list order
+  uint32_t free_head = 0;             // first free block, 0 none
+  bool heap_compacted = false;        // a compaction ran since the last clean allocation
+  std::vector<uint32_t> proc_code_blocks;  // per procedure: its loaded code block, 0 none
+  std::vector<uint8_t> proc_flags;         // per procedure: 0x01 preloaded, 0x02 released
+  uint16_t cur_proc = 0xFFFF;         // the current procedure, 0xFFFF none
+  uint32_t code_ip = 0;               // instruction position in the code heap while cur_proc runs
+  const CodeHeapOwnerOps* owners = nullptr;  // who is told of moves; null: the variable tables
+};
+
+struct VariableState {
+  std::vector<uint32_t> buckets;          // plain names: heads of the hash chains
+  std::vector<uint32_t> element_buckets;  // dynarray elements: heads of the hash chains
+  uint8_t retval_bucket = 0;              // bucket of "RETVAL"
+  int16_t proc_depth = 0;                 // procedure calls in progress
+  uint8_t proc_level = 0;                 // lowest level code may see
+  int16_t proc_frame_base = 0;            // frame cell owning variables made at proc_level
+  bool binding_params = false;            // parameters being bound: new entries go to bound_entry
+  uint32_t bound_entry = 0;               // the entry made by the last store while binding
+  int16_t caller_proc_level = 0;          // proc_level of a closed procedure's caller
+  uint8_t proc_closed = 0;                // 1 while the current procedure is closed
+  bool no_compaction = false;             // set during procedure entry
+  int32_t return_code = 0;                // a short or logical RETURN value
+  uint32_t next_serial = 1;               // stamped on each new array or dynarray, so aliases find theirs
+};
+
+constexpr int kForeachRecords = 6;
+struct ForeachRecord {
+  uint8_t depth;          // the FOREACH depth that made it
+  std::string removed;    // the removed element's whole name
+  int16_t removed_level;
+  uint8_t removed_prefix;
+  std::string next;       // the element that followed it
+  int16_t next_level;
+  uint8_t next_prefix;
+};
+struct ForeachState {
+  int16_t depth = 0;                       // FOREACH loops in progress
+  char key[256] = {};                      // the key handed to the loop variable
+  ForeachRecord records[kForeachRecords];  // removal records
+  int16_t record_top = -1;                 // index of the top record, -1 none
+};
+
+struct DateState {
+  uint8_t order_setting = 2;  // 3: dates whose first separator is "." are read year first
+  int16_t order_once = -1;    // used instead by the next parse only, when not negative
+};
+
+// Settings the display formats, conversions and operators read; set by the
+// script's settings statements, the views and the query engine.
+struct FormatSettings {
+  uint8_t date_format_setting = 1;     // the date style used when none is given: 1, 5, 9 or 12
+  uint8_t number_format_setting = 0;   // 1: international punctuation for numbers
+  bool format_statement_active = false;  // set by FORMAT while it formats its value
+  bool field_view_active = false;      // a field is edited in field view: currency is not rounded or starred
+  bool query_running = false;          // a query is evaluating: a blank date minus a value is a blank short
+  // Texts of the resource file's text pool (month names); null reads the
+  // loaded resource file.
+  std::string_view (*text_pool)(int n) = nullptr;
+  // The clock of today's date, seconds since the epoch; null reads the system.
+  int64_t (*clock)() = nullptr;
+};
+
+struct ArrayTableOps;  // vm/arrays.h
+struct VmDesktopOps;   // vm/desktop_seam.h
+
+struct VmState {
+  VmConfig config;             // sizes from the parameter block
+  const ArrayTableOps* table_ops = nullptr;  // field-name indexes; null: no tables yet
+  const VmDesktopOps* desktop = nullptr;     // images and fields; null: an empty desktop
+  ScriptRequest request;       // filled by statements for the desktop to perform
+  const VmMessageOps* msg = nullptr;  // null: the system layer's messages
+  ValueStackState stack;       // cells in flight (vm/value_stack.cpp)
+  StringHeapState strings;     // texts of cells and the snippet stack (vm/string_heap.cpp)
+  SwapFileState swap;          // long strings (vm/swap_file.cpp)
+  CodeHeapState code;          // entries, text blocks and procedure code (vm/code_heap.cpp)
+  VariableState vars;          // name tables and scope levels (vm/variables.cpp)
+  ForeachState foreach;        // FOREACH loops and removal records (vm/array_index.cpp)
+  DateState dates;             // the date order (vm/dates.cpp)
+  FormatSettings format;       // display-format and conversion settings (vm/format_word.cpp, vm/convert.cpp)
+};
+
+VmState& vm_state();
+// Sizes every store from the configuration and empties them (no swap file).
+void vm_setup(const VmConfig& config);
+// The configuration from the live parameter block.
+VmConfig vm_config_from_params();
+void vm_reset_for_tests();
+
+// Numbered messages and internal errors of the machine.
+int vm_message(int n, std::initializer_list<std::string_view> texts = {});
+void vm_internal_error(int n);
+
+}  // namespace vm
