@@ -101,10 +101,12 @@ int main(int argc, char** argv) {
       sys::shutdown(true, false, sys::kExitFailure);
     }
   };
-  h.init_window_globals = ui::desktop_input_startup;
+  h.init_window_globals = [] {
+    sys::window_draw_init();
+    ui::desktop_input_startup();
+  };
   h.desktop_main_loop = ui::desktop_main_loop;
   h.restore_screen = sys::video_restore_screen;
-  h.init_window_globals = sys::window_draw_init;
   h.init_interpreter = [] { vm::vm_setup(vm::vm_config_from_params()); };
   h.create_swap_file = [] {
     if (vm::create_swap_file(sys::system_state().startup.dirs.private_dir, sys::program_name()) != 0) {
