@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/clock.h"
 #include "platform/little_endian.h"
 #include "system/fatal_screen.h"
 #include "system/screen_compose.h"
@@ -123,9 +124,10 @@ void paint_menu_line(std::string_view text, int column, int width, uint8_t colou
   }
   int start = 0;
   if (!layout2) {
-    for (int c = 0; c < buf->used && c < cells.width; ++c) {
-      cells.put(c, uint8_t(buf->text[c]), buf->highlight[c] == '1' ? tcol : line);
-      cells.key(c, buf->keys[c]);
+    size_t n = size_t(std::clamp(buf->used, 0, std::min(cells.width, kMenuLineCols)));
+    for (size_t c = 0; c < n; ++c) {
+      cells.put(int(c), uint8_t(buf->text[c]), buf->highlight[c] == '1' ? tcol : line);
+      cells.key(int(c), buf->keys[c]);
     }
     if (!kept.text.empty() && buf->used > 0 && buf->used < cells.width) {
       cells.put(buf->used, cfg()[kCfgSideSeparator], sep);
@@ -180,5 +182,13 @@ void clear_prompt_line() {
 }
 
 int prompt_line_in_use() { return ml().prompt_line_active; }
+
+int32_t time_hundredths() { return platform::clock_hundredths(); }
+
+void restart_idle_timer() {
+  constexpr int kCfgIdleSeconds = 14;
+  ml().idle_interval = int32_t(cfg()[kCfgIdleSeconds]) * 100;
+  ml().idle_started = ml().last_event_time = time_hundredths();
+}
 
 }  // namespace sys

@@ -56,6 +56,9 @@ struct MenuLineState {
   MenuLineOps ops{};
   int signon_left = 0, signon_top = 0, signon_right = 0, signon_bottom = 0;  // the box as placed
   int signon_box_shown = 0;
+  int32_t idle_interval = 0;     // hundredths: the configured idle seconds (configuration byte 14) times 100
+  int32_t idle_started = 0;      // time of day the idle timer was last restarted
+  int32_t last_event_time = 0;   // time of day of the last event
 };
 
 MenuLineState& menu_line_state();
@@ -74,6 +77,10 @@ void update_menu_line();
 void set_prompt_line(std::string_view text);
 void clear_prompt_line();
 int prompt_line_in_use();
+
+// Hundredths of a second since midnight (the settable clock headless).
+int32_t time_hundredths();
+void restart_idle_timer();
 
 void signon_box();
 void remove_signon_box();

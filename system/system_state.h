@@ -16,6 +16,7 @@
 #include "system/view_hooks.h"
 #include "system/window_draw_state.h"
 #include "system/window_state.h"
+#include "system/window_switch.h"
 
 namespace sys {
 
@@ -33,6 +34,7 @@ struct SystemState {
   KeyboardState keyboard;  // pushed events, disabled keys, event texts, the current input (system/keyboard*.cpp)
   MenuLineState menu_line;  // line buffers, kept line call, prompt line, sign-on box (system/menu_line.cpp, sign_on.cpp)
   MouseState mouse;        // the mouse ring, pointer and driver state (system/mouse*.cpp)
+  WindowSwitchState window_switch;  // the switching rules' seams and beeps (system/window_switch.cpp)
   WindowDrawState draw;  // write contexts, cursor, canvas state (system/window_write*, cursor, canvas, geometry)
 };
 

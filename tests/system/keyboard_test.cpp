@@ -255,6 +255,19 @@ TEST_F(Keys, ReaderDropsADisabledKeyAndThenAsksTheMouse) {
   EXPECT_EQ(cur.word[2], 5);
 }
 
+TEST_F(Keys, ScriptedMouseAndKeysArriveInTheirOrder) {
+  platform::platform_state().mouse.present = true;
+  sys::mouse_startup();
+  ASSERT_TRUE(platform::keyboard_script_parse("m:2:4:6 m:4:4:6 1E61 m:2:1:1").ok());
+  const uint8_t kinds[] = {sys::kEventMouse, sys::kEventMouse, sys::kEventKey, sys::kEventMouse};
+  for (uint8_t k : kinds) {
+    EXPECT_EQ(sys::read_key_event(), -1);
+    EXPECT_EQ(sys::keyboard_state().current.kind, k);
+  }
+  EXPECT_EQ(sys::read_key_event(), 0);
+  EXPECT_TRUE(platform::keyboard_input_ended());
+}
+
 TEST_F(Keys, RecorderHotKeysNeedTheThreeShiftKeys) {
   static int state = -1;
   sys::system_state().handlers.event_recording_enabled = true;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/screen.h"
 #include "system/cnf.h"
 #include "system/menu_line.h"
@@ -143,6 +144,16 @@ TEST_F(MenuLine, PromptLineRaisesTheFirstLetter) {
   sys::clear_prompt_line();
   EXPECT_EQ(sys::prompt_line_in_use(), 0);
   EXPECT_EQ(platform::screen_char_at(window_test::scr(), 0, 0), ' ');
+}
+
+TEST_F(MenuLine, IdleTimerTakesTheConfiguredSecondsAndTheClock) {
+  sys::system_state().cnf.config_record[14] = 30;
+  platform::clock_set_hundredths(123456);
+  sys::restart_idle_timer();
+  EXPECT_EQ(sys::time_hundredths(), 123456);
+  EXPECT_EQ(sys::menu_line_state().idle_interval, 3000);
+  EXPECT_EQ(sys::menu_line_state().idle_started, 123456);
+  EXPECT_EQ(sys::menu_line_state().last_event_time, 123456);
 }
 
 struct SignOnCase {

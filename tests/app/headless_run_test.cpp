@@ -1,0 +1,53 @@
+// tests/app/headless_run_test.cpp: the program without a terminal, driven by
+// the input script of DUVKEYS: Esc (typed or clicked) ends it quietly, a
+// script that runs out ends it with its message, a bad script is named.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/support/subprocess.h"
+#include "tests/support/temp_dir.h"
+#include "ui/desktop_loop.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ScriptCase {
+  const char* what;
+  const char* script;
+  std::string out;
+};
+
+TEST(HeadlessRun, ScriptedInputDecidesHowTheRunEnds) {
+  const std::string ended = std::string(ui::kInputEndedText) + "\n";
+  const ScriptCase cases[] = {
+      {"Esc typed", "4800 8D00 011B", ""},
+      {"Esc clicked on the menu line", "m:2:2:24 m:4:2:24", ""},
+      {"keys only", "4800 3B00", ended},
+      {"nothing", "", ended},
+      {"a bad step", "4800 zz",
+       "DUVKEYS: a step of the input script is not a key, shift, mouse or clock step: \"zz\"\n" + ended},
+  };
+  for (const ScriptCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    test_support::TempDir tmp;
+    fs::create_directory(tmp.path() / "private");
+    fs::copy_file(DUV_CNF_PATH, tmp.path() / "DUVUVAV.CNF");
+    test_support::RunSpec spec;
+    spec.program = DUV_PROGRAM_PATH;
+    spec.argv = {DUV_PROGRAM_PATH};
+    spec.env = {"DUVUVAVPRIVATE=private", "DUVSCREEN=headless", std::string("DUVKEYS=") + c.script,
+                "HOME=" + tmp.path().string()};
+    spec.cwd = tmp.path().string();
+    test_support::RunResult r = test_support::run_program(spec);
+    ASSERT_TRUE(r.started);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.exit_code, 0);
+  }
+}
+
+}  // namespace
