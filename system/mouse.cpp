@@ -37,7 +37,11 @@ constexpr MaskButton kMaskButtons[] = {
     {platform::kMouseMiddleRelease, platform::kMouseButtonMiddle, kMouseRelease},
 };
 
-MouseEventEntry cell_entry(int code, int col, int row, uint8_t kind, int repeat) {
+}  // namespace
+
+MouseState& mouse_state() { return system_state().mouse; }
+
+MouseEventEntry mouse_cell_entry(uint8_t kind, int code, int col, int row, int repeat) {
   MouseEventEntry e;
   e.code = int16_t(code);
   e.repeat = int16_t(repeat);
@@ -46,10 +50,6 @@ MouseEventEntry cell_entry(int code, int col, int row, uint8_t kind, int repeat)
   e.kind = kind;
   return e;
 }
-
-}  // namespace
-
-MouseState& mouse_state() { return system_state().mouse; }
 
 int detect_mouse() { return platform::platform_state().mouse.present ? 1 : 0; }
 
@@ -174,17 +174,19 @@ int queue_mouse_entry(const MouseEventEntry& e, bool at_end) {
 }
 
 int queue_mouse_move(int button, int col, int row, bool at_end) {
-  return queue_mouse_entry(cell_entry(button, col, row, kMouseMove, 1), at_end);
+  return queue_mouse_entry(mouse_cell_entry(kMouseMove, button, col, row, 1), at_end);
 }
 int queue_mouse_press(int button, int col, int row, bool at_end) {
-  return queue_mouse_entry(cell_entry(button, col, row, kMousePress, 1), at_end);
+  return queue_mouse_entry(mouse_cell_entry(kMousePress, button, col, row, 1), at_end);
 }
 int queue_mouse_release(int button, int col, int row, int clicks, bool at_end) {
-  return queue_mouse_entry(cell_entry(button, col, row, kMouseRelease, clicks), at_end);
+  return queue_mouse_entry(mouse_cell_entry(kMouseRelease, button, col, row, clicks), at_end);
 }
-int queue_mouse_entry_kind7(bool at_end) { return queue_mouse_entry(cell_entry(0, 0, 0, kMouseEngine7, 1), at_end); }
+int queue_mouse_entry_kind7(bool at_end) {
+  return queue_mouse_entry(mouse_cell_entry(kMouseEngine7, 0, 0, 0, 1), at_end);
+}
 int queue_mouse_entry_kind6(int value, bool at_end) {
-  return queue_mouse_entry(cell_entry(value, 0, 0, kMouseEngine6, 1), at_end);
+  return queue_mouse_entry(mouse_cell_entry(kMouseEngine6, value, 0, 0, 1), at_end);
 }
 
 int take_mouse_ring_into_request() {

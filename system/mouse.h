@@ -60,6 +60,8 @@ void user_mouse_handler(int mask, int buttons, int x, int y);
 void append_mouse_event(int code, int col, int row, int kind);
 int pop_mouse_ring(MouseEventEntry* out);  // 0, or -1 with internal error 815 when empty
 int newest_mouse_event();                  // the newest entry's slot, -1 when empty
+// An entry for a cell (stored in mouse units).
+MouseEventEntry mouse_cell_entry(uint8_t kind, int code, int col, int row, int repeat);
 int queue_mouse_entry(const MouseEventEntry& e, bool at_end);  // 0, or -1 with 818 when full
 int queue_mouse_move(int button, int col, int row, bool at_end);
 int queue_mouse_press(int button, int col, int row, bool at_end);
