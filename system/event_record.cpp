@@ -73,7 +73,10 @@ void switch_off(const char* why) {
   rs().last_error = why;
 }
 
-bool ops_playback_armed() { return rs().state == kRecordRun || rs().state == kRecordStep; }
+// Play-back drives input only where recording is allowed at all.
+bool ops_playback_armed() {
+  return system_state().handlers.event_recording_enabled && (rs().state == kRecordRun || rs().state == kRecordStep);
+}
 bool ops_play_next_event(EventRecord* out) { return play_next_event(out) == -1; }
 void ops_offer(const EventRecord& e, int result) { maybe_record_event(e, result); }
 

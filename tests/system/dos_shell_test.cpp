@@ -1,6 +1,7 @@
 // Leaving for a shell or a program and coming back.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -192,6 +193,68 @@ TEST(SplitArguments, BlanksSeparateAndQuotesGroup) {
       {"prog \"\"", {"prog", ""}},
   };
   for (const Case& c : cases) EXPECT_EQ(platform::process_split_arguments(c.command), c.words) << c.command;
+}
+
+}  // namespace
+
+namespace {
+
+bool terminal_is_cooked() {
+  termios t{};
+  return tcgetattr(0, &t) == 0 && (t.c_lflag & ICANON) && (t.c_lflag & ECHO);
+}
+
+std::string read_text(const std::filesystem::path& p) {
+  std::FILE* f = std::fopen(p.c_str(), "rb");
+  if (!f) return "";
+  std::string s;
+  char buf[4096];
+  size_t n = 0;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
+  std::fclose(f);
+  return s;
+}
+
+// The terminal side of TerminalIsHandedOverAndTakenBack: it runs inside a
+// tmux window that test starts, and does nothing anywhere else.
+TEST(ShellTerminal, ChildSide) {
+  const char* out = std::getenv("DUV_SHELL_CHILD_OUT");
+  if (!out) GTEST_SKIP() << "only run inside the tmux window of TerminalIsHandedOverAndTakenBack";
+  ASSERT_TRUE(platform::screen_open(platform::screen_terminal_backend()).ok());
+  std::string result = terminal_is_cooked() ? "before=cooked" : "before=raw";
+  sys::dos_shell_reset();
+  sys::dos_shell_state().ops.show_message = nullptr;
+  std::string during = std::string(out) + ".stty";
+  int rc = sys::shell_to_dos(0, true, false, false, "stty -a > " + during);
+  result += terminal_is_cooked() ? " after=cooked" : " after=raw";
+  platform::screen_close();
+  result += " rc=" + std::to_string(rc) + "\n" + read_text(during);
+  std::FILE* f = std::fopen((std::string(out) + ".tmp").c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(result.data(), 1, result.size(), f);
+  std::fclose(f);
+  std::rename((std::string(out) + ".tmp").c_str(), out);
+}
+
+TEST(ShellTerminal, TerminalIsHandedOverAndTakenBack) {
+  if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+  test_support::TempDir dir;
+  std::filesystem::path out = dir.path() / "result";
+  std::string server = "duvshell" + std::to_string(getpid());
+  std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  std::string cmd = "tmux -L " + server + " new-session -d -x 80 -y 25 \"env DUV_SHELL_CHILD_OUT='" + out.string() +
+                    "' TERM=xterm '" + self + "' --gtest_filter=ShellTerminal.ChildSide\"";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  // Bounded: a child that hangs fails the test after twenty seconds.
+  for (int i = 0; i < 200 && !std::filesystem::exists(out); ++i) usleep(100000);
+  (void)std::system(("tmux -L " + server + " kill-server >/dev/null 2>&1").c_str());
+  std::string got = read_text(out);
+  ASSERT_FALSE(got.empty()) << "the child in tmux gave no result";
+  EXPECT_EQ(got.substr(0, got.find('\n')), "before=raw after=raw rc=0");
+  // While the shell command ran the terminal was in its normal mode.
+  EXPECT_EQ(got.find("-icanon"), std::string::npos) << got;
+  EXPECT_NE(got.find("icanon"), std::string::npos) << got;
+  EXPECT_EQ(got.find("-echo "), std::string::npos) << got;
 }
 
 }  // namespace
