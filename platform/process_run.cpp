@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 
 namespace platform {
 
@@ -139,6 +140,13 @@ RunOutcome process_run_interactive_shell() {
   std::string shell = process_shell_program();
   if (shell.empty()) return RunOutcome{RunError::NotFound, -1};
   return spawn({shell});
+}
+
+void process_sleep_ms(int ms) {
+  if (ms <= 0) return;
+  timespec t{ms / 1000, long(ms % 1000) * 1000000L};
+  while (nanosleep(&t, &t) != 0 && errno == EINTR) {
+  }
 }
 
 }  // namespace platform

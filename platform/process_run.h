@@ -30,4 +30,8 @@ RunOutcome process_run_interactive_shell();
 // The interactive shell's program, "" when neither exists.
 std::string process_shell_program();
 
+// Sleeps ms milliseconds, resumed after signals (the pause after a program,
+// the recorder's play-back delay): never a busy wait.
+void process_sleep_ms(int ms);
+
 }  // namespace platform

@@ -2,8 +2,6 @@
 // back (system/dos_shell.h).
 #include "system/dos_shell.h"
 
-#include <ctime>
-#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -61,12 +59,6 @@ void default_terminal_enter() {
   platform::screen_present();
 }
 
-void default_sleep_ms(int ms) {
-  timespec t{ms / 1000, long(ms % 1000) * 1000000L};
-  while (nanosleep(&t, &t) != 0 && errno == EINTR) {
-  }
-}
-
 void default_show_message(std::string_view text) { (void)show_message(text); }
 
 bool is_interactive(std::string_view command) { return platform::upper_case(command) == kInteractive; }
@@ -103,7 +95,7 @@ void dos_shell_reset() {
                       nullptr,
                       default_terminal_leave,
                       default_terminal_enter,
-                      default_sleep_ms,
+                      platform::process_sleep_ms,
                       nullptr,
                       default_show_message,
                       platform::process_run_program,

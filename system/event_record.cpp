@@ -1,14 +1,13 @@
 // system/event_record.cpp: the recorder's states, its files and recording
 // (system/event_record.h; the file layouts are tabled in
 // system/event_record_format.cpp).
-#include <cerrno>
 #include <cstdio>
-#include <ctime>
 #include <string>
 
 #include "platform/keyboard.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "platform/process_run.h"
 #include "system/event_record.h"
 #include "system/fatal_screen.h"
 #include "system/handlers.h"
@@ -23,12 +22,7 @@ RecorderState& rs() { return system_state().recorder; }
 int no_ui_mode() { return 0; }
 void no_set_ui_mode(int) {}
 
-void sleep_hundredths(int hundredths) {
-  if (hundredths <= 0) return;
-  timespec t{hundredths / 100, long(hundredths % 100) * 10000000L};
-  while (nanosleep(&t, &t) != 0 && errno == EINTR) {
-  }
-}
+void sleep_hundredths(int hundredths) { platform::process_sleep_ms(hundredths * 10); }
 
 // Files are opened close-on-exec: a program the shell starts inherits none.
 std::FILE* open_file(const std::string& name, const char* mode) {
