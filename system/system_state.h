@@ -3,6 +3,8 @@
 // reset the whole record between cases.
 #pragma once
 #include "system/cnf.h"
+#include "system/dos_shell.h"
+#include "system/event_record.h"
 #include "system/fatal_screen.h"
 #include "system/handlers.h"
 #include "system/keyboard.h"
@@ -35,6 +37,8 @@ struct SystemState {
   MenuLineState menu_line;  // line buffers, kept line call, prompt line, sign-on box (system/menu_line.cpp, sign_on.cpp)
   MouseState mouse;        // the mouse ring, pointer and driver state (system/mouse*.cpp)
   WindowSwitchState window_switch;  // the switching rules' seams and beeps (system/window_switch.cpp)
+  RecorderState recorder;  // the event recorder and play-back (system/event_record*.cpp, event_playback.cpp)
+  DosShellState shell;     // the shell's seams and its last message (system/dos_shell.cpp)
   WindowDrawState draw;  // write contexts, cursor, canvas state (system/window_write*, cursor, canvas, geometry)
 };
 

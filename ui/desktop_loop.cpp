@@ -13,6 +13,8 @@
 #include "platform/platform_state.h"
 #include "platform/process.h"
 #include "platform/screen.h"
+#include "system/dos_shell.h"
+#include "system/event_record.h"
 #include "system/keyboard.h"
 #include "system/menu_line.h"
 #include "system/mouse.h"
@@ -61,6 +63,9 @@ void show_on_line(const std::string& text) {
 
 void desktop_input_startup() {
   sys::keyboard_init();
+  sys::recorder_reset();
+  sys::read_recording_switch();
+  sys::dos_shell_reset();
   platform::keyboard_terminal_open();
   // The driver stand-in is always there; without a terminal only a script moves it.
   platform::platform_state().mouse.present = true;
