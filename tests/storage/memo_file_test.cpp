@@ -109,18 +109,16 @@ TEST(MemoAlloc, RejectsLengthsOutsideTheFormat) {
 // 75 units each: three fill 225 of a block's 235 units, so a fourth moves on.
 TEST(MemoAlloc, ValuesOf1200ShareABlockUntilItsUnitsRunOut) {
   Fixture x;
-  BlobRef a = x.store(1200, 1), b = x.store(1200, 2), c = x.store(1200, 3), d = x.store(1200, 4);
-  EXPECT_EQ(storage::blob_ref_block(a), storage::blob_ref_block(b));
-  EXPECT_EQ(storage::blob_ref_block(a), storage::blob_ref_block(c));
-  EXPECT_NE(storage::blob_ref_block(a), storage::blob_ref_block(d));
+  std::vector<BlobRef> refs;
+  for (uint32_t tag = 0; tag < 4; ++tag) refs.push_back(x.store(1200, tag));
+  EXPECT_EQ(storage::blob_ref_block(refs[0]), storage::blob_ref_block(refs[1]));
+  EXPECT_EQ(storage::blob_ref_block(refs[0]), storage::blob_ref_block(refs[2]));
+  EXPECT_NE(storage::blob_ref_block(refs[0]), storage::blob_ref_block(refs[3]));
   storage::MemoSpace sp;
   ASSERT_TRUE(storage::memo_space(&x.f, &sp).ok());
   EXPECT_EQ(sp.shared_entries, 2u);
   EXPECT_EQ(sp.shared_free_units, (235u - 225u) + (235u - 75u));
-  x.expect_value(a, 1200, 1);
-  x.expect_value(b, 1200, 2);
-  x.expect_value(c, 1200, 3);
-  x.expect_value(d, 1200, 4);
+  for (uint32_t tag = 0; tag < 4; ++tag) x.expect_value(refs[tag], 1200, tag);
 }
 
 TEST(MemoAlloc, SixtyFourSlotsFillABlock) {

@@ -71,7 +71,16 @@ TEST(MemoModel, RandomStoresReplacementsAndFreesKeepEveryValueAndLeakNothing) {
   EXPECT_EQ(f.last_block + 1, mem.bytes.size() / storage::kMemoBlock);
 }
 
-// A file with one value of each kind, damaged by one edit.
+// A file holding a 100-byte value in a shared block and a 5000-byte run.
+void two_value_file(MemFile* mem, MemoFile* f, BlobRef* a, BlobRef* b) {
+  f->dev = memo_test::mem_device(mem);
+  ASSERT_TRUE(storage::memo_file_create(f).ok());
+  std::vector<uint8_t> small = memo_pattern(100, 1), big = memo_pattern(5000, 2);
+  ASSERT_TRUE(storage::memo_store(f, small.data(), 100, a).ok());
+  ASSERT_TRUE(storage::memo_store(f, big.data(), 5000, b).ok());
+}
+
+// The two-value file, damaged by one edit.
 struct Damage {
   const char* name;
   uint32_t offset;     // into the file
@@ -102,12 +111,8 @@ TEST(MemoDamage, DamagedFilesAreRefusedWithoutReadingPastAValue) {
     SCOPED_TRACE(d.name);
     MemFile mem;
     MemoFile f;
-    f.dev = memo_test::mem_device(&mem);
-    ASSERT_TRUE(storage::memo_file_create(&f).ok());
-    std::vector<uint8_t> small = memo_pattern(100, 1), big = memo_pattern(5000, 2);
     BlobRef a, b;
-    ASSERT_TRUE(storage::memo_store(&f, small.data(), 100, &a).ok());
-    ASSERT_TRUE(storage::memo_store(&f, big.data(), 5000, &b).ok());
+    ASSERT_NO_FATAL_FAILURE(two_value_file(&mem, &f, &a, &b));
     ASSERT_EQ(storage::blob_ref_block(a), kShared);
     ASSERT_EQ(storage::blob_ref_block(b), kRun);
     mem.bytes[d.offset] = d.value;
@@ -146,12 +151,9 @@ const BadRef kBadRefs[] = {
 TEST(MemoDamage, ImpossibleReferencesAreRefused) {
   MemFile mem;
   MemoFile f;
-  f.dev = memo_test::mem_device(&mem);
-  ASSERT_TRUE(storage::memo_file_create(&f).ok());
-  std::vector<uint8_t> small = memo_pattern(100, 1), big = memo_pattern(5000, 2);
   BlobRef a, b;
-  ASSERT_TRUE(storage::memo_store(&f, small.data(), 100, &a).ok());
-  ASSERT_TRUE(storage::memo_store(&f, big.data(), 5000, &b).ok());
+  ASSERT_NO_FATAL_FAILURE(two_value_file(&mem, &f, &a, &b));
+  const std::vector<uint8_t> small = memo_pattern(100, 1), big = memo_pattern(5000, 2);
   for (const BadRef& c : kBadRefs) {
     SCOPED_TRACE(c.name);
     std::vector<uint8_t> got;
