@@ -35,7 +35,7 @@ Status blob_temp_append(std::vector<uint8_t>* xx, const uint8_t* value, uint32_t
   uint8_t* p = xx->data() + pos;
   memo_put32(p, length);
   const uint32_t head = std::min(length, kMemoRunFirstData);
-  std::memcpy(p + 4, value, head);
+  if (head > 0) std::memcpy(p + 4, value, head);   // an empty value may come with no buffer
   if (length > head) std::memcpy(p + 4 + head + kFiller, value + head, length - head);
   ref->length = static_cast<uint32_t>(pos) | (static_cast<uint32_t>(kBlobTempSavedMark) << 24);
   return {};

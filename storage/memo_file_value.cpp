@@ -53,7 +53,9 @@ Status memo_store(MemoFile* f, const uint8_t* data, uint32_t length, BlobRef* re
     memo_block_checksum(b.data());
     if (Status s = memo_write_block(f, pos, b.data(), 7095); !s.ok()) return s;
   } else {
-    std::memcpy(&b[kMemoRunHead], data, kMemoRunFirstData);
+    const uint32_t head = std::min(length, kMemoRunFirstData);
+    std::memcpy(&b[kMemoRunHead], data, head);
+    std::fill(b.begin() + kMemoRunHead + head, b.end(), uint8_t{0});   // no old bytes after a short value
     if (Status s = memo_write_block(f, pos, b.data(), 7100); !s.ok()) return s;
     uint32_t done = kMemoRunFirstData;
     for (uint32_t at = pos + kMemoBlock; done < length; at += kMemoBlock) {
