@@ -1,7 +1,9 @@
 // tests/storage/memo_model_test.cpp: random stores, replacements and frees
 // against an in-memory model, and damaged files that must be refused cleanly.
-// Set DUV_MEMO_SEED to replay a run; the seed is printed.
+// Set DUV_SEED to replay a run; the seed is printed.
 #include <gtest/gtest.h>
+
+#include "tests/support/random_seed.h"
 
 #include <cstdlib>
 #include <map>
@@ -35,9 +37,7 @@ void expect_matches(MemoFile* f, const std::map<int, Live>& live) {
 }
 
 TEST(MemoModel, RandomStoresReplacementsAndFreesKeepEveryValueAndLeakNothing) {
-  uint32_t seed = std::random_device{}();
-  if (const char* e = std::getenv("DUV_MEMO_SEED")) seed = static_cast<uint32_t>(std::strtoul(e, nullptr, 10));
-  std::printf("memo model seed %u\n", seed);
+  const uint32_t seed = test_support::test_seed("memo model");
   SCOPED_TRACE(seed);
   std::mt19937 rng(seed);
   MemFile mem;
