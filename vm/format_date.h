@@ -1,5 +1,5 @@
 // vm/format_date.h: dates and the ZIR FORMAT function as display text. The
-// date styles are listed atop vm/format_date.cpp; the FORMAT specification
+// date styles are listed atop vm/format_date.cpp; the FORMAT item list
 // items atop vm/format_statement.cpp.
 #pragma once
 #include <cstdint>
@@ -24,8 +24,8 @@ int date_to_text_trimmed(int32_t day_number, std::string* out, int style);
 // pattern, else 0.
 int date_text_is_valid(const char* text, int32_t* day_number);
 
-// The parsed items of a FORMAT specification.
-struct FormatSpec {
+// The parsed items of a FORMAT item list.
+struct FormatItems {
   int width = 0;
   int decimals = 0;
   bool explicit_decimals = false;  // W gave ".decimals"
@@ -36,9 +36,9 @@ struct FormatSpec {
   int sign_style = 0;
   int logical_style = 0;
 };
-FormatSpec format_spec_parse(const std::string& spec);
+FormatItems format_items_parse(const std::string& spec);
 
-// ZIR FORMAT: the value cell as text by the specification cell (a text or
+// ZIR FORMAT: the value cell as text by the item-list cell (a text or
 // long string; other types leave every item at 0). bufs are the cells'
 // conversion buffers. 0, or 1 after a message.
 int format_value_statement(const ValueCell& spec, const char* spec_buf, const ValueCell& value,

@@ -1,4 +1,4 @@
-// vm/format_statement.cpp: ZIR FORMAT. The specification is a list of items
+// vm/format_statement.cpp: ZIR FORMAT. Its argument is a list of items
 // separated by ","; an empty item ends it; leading blanks are skipped and the
 // first letter (either case) picks the item:
 //
@@ -38,7 +38,7 @@ long read_long(const char* p, const char** end) {
   return v;
 }
 
-void parse_width(const char* p, FormatSpec* s) {
+void parse_width(const char* p, FormatItems* s) {
   const char* e;
   s->width = clamp(read_long(p, &e), 0, 255);
   if (*e == '.') {
@@ -47,7 +47,7 @@ void parse_width(const char* p, FormatSpec* s) {
   }
 }
 
-void parse_edit(const std::string& rest, FormatSpec* s) {
+void parse_edit(const std::string& rest, FormatItems* s) {
   constexpr int kFills = kEditStarFill | kEditBlankFill | kEditZeroFill;
   for (char c : rest) {
     switch (upper_ascii(c)) {
@@ -70,7 +70,7 @@ void parse_choice(const std::string& rest, const char* letters, const int* value
       if (upper_ascii(c) == letters[i]) *out = values[i];
 }
 
-void parse_item(const std::string& item, FormatSpec* s) {
+void parse_item(const std::string& item, FormatItems* s) {
   static constexpr int kAlign[] = {kAlignRight, kAlignLeft, kAlignCentre};
   static constexpr int kCase[] = {kCaseUpper, kCaseLower, kCaseInitial};
   static constexpr int kSign[] = {1, 0, 4, 3, 2};
@@ -92,7 +92,7 @@ void parse_item(const std::string& item, FormatSpec* s) {
   }
 }
 
-int format_with_spec(const FormatSpec& s, const ValueCell& value, const char* value_buf, std::string* out) {
+int format_with_items(const FormatItems& s, const ValueCell& value, const char* value_buf, std::string* out) {
   const FormatSettings& fs = vm_state().format;
   std::string text;
   bool blank = cell_is_blank(value);
@@ -139,8 +139,8 @@ int format_with_spec(const FormatSpec& s, const ValueCell& value, const char* va
 
 }  // namespace
 
-FormatSpec format_spec_parse(const std::string& spec) {
-  FormatSpec s;
+FormatItems format_items_parse(const std::string& spec) {
+  FormatItems s;
   size_t at = 0;
   while (at <= spec.size()) {
     size_t comma = spec.find(',', at);
@@ -156,16 +156,16 @@ FormatSpec format_spec_parse(const std::string& spec) {
 
 int format_value_statement(const ValueCell& spec, const char* spec_buf, const ValueCell& value,
                            const char* value_buf, std::string* out) {
-  FormatSpec s;
+  FormatItems s;
   if (cell_is_text_class(spec)) {
     std::string text;
     if (cell_whole_text(spec, spec_buf, &text) != 0) return 1;
-    s = format_spec_parse(text);
+    s = format_items_parse(text);
   }
   FormatSettings& fs = vm_state().format;
   bool was = fs.format_statement_active;
   fs.format_statement_active = true;
-  int r = format_with_spec(s, value, value_buf, out);
+  int r = format_with_items(s, value, value_buf, out);
   fs.format_statement_active = was;
   return r;
 }

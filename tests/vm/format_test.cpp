@@ -305,7 +305,7 @@ TEST_F(Format, FormatStatementNumbers) {
   EXPECT_EQ(run_format("W6", value_cell<int16_t>(kTypeShort, -42)), "   -42");
 }
 
-TEST_F(Format, FormatSpecParseLimitsAndLastLetters) {
+TEST_F(Format, FormatItemsParseLimitsAndLastLetters) {
   struct Row {
     const char* spec;
     int width, decimals, alignment, text_case, date_style, flags, sign, logical;
@@ -345,7 +345,7 @@ TEST_F(Format, FormatSpecParseLimitsAndLastLetters) {
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.spec);
-    FormatSpec s = format_spec_parse(r.spec);
+    FormatItems s = format_items_parse(r.spec);
     EXPECT_EQ(s.width, r.width);
     EXPECT_EQ(s.decimals, r.decimals);
     EXPECT_EQ(s.explicit_decimals, r.explicit_decimals);
@@ -412,7 +412,7 @@ TEST_F(Format, FormatStatementOtherTypes) {
   EXPECT_EQ(run_format("W5", value_cell<uint32_t>(kTypeVarRef, 0)), "");
 }
 
-TEST_F(Format, FormatStatementWithANonTextSpecificationUsesNoItems) {
+TEST_F(Format, FormatStatementWithANonTextItemListUsesNoItems) {
   ValueCell spec = value_cell(kTypeNumber, 5.0);
   const char abc[] = "abc";
   std::string out;

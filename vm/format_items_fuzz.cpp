@@ -1,5 +1,5 @@
-// vm/format_spec_fuzz.cpp: fuzz preset only (clang, -fsanitize=fuzzer,address):
-// FORMAT specification texts written in scripts, applied to a number, a
+// vm/format_items_fuzz.cpp: fuzz preset only (clang, -fsanitize=fuzzer,address):
+// FORMAT item texts written in scripts, applied to a number, a
 // currency value, a short, a date, a text and a logical.
 #include <cstdint>
 #include <cstdlib>
@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vm::vm_state().msg = &kQuiet;
   std::string spec(reinterpret_cast<const char*>(data), size);
   spec.resize(std::char_traits<char>::length(spec.c_str()));  // the cell's text ends at a NUL
-  vm::FormatSpec parsed = vm::format_spec_parse(spec);
+  vm::FormatItems parsed = vm::format_items_parse(spec);
   if (parsed.width < 0 || parsed.width > 255 || parsed.decimals < 0 || parsed.decimals > 15) std::abort();
   vm::ValueCell spec_cell{};
   spec_cell.type = vm::kTypeText;
