@@ -25,14 +25,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   cs.lex.argument_kind = (data[0] & 4) ? 3 : 1;
   try {
     // Each token consumes input or ends it, except "}" which callers step
-    // over themselves: do the same.
+    // over themselves: do the same. A built-in name whose look-ahead for "("
+    // met the end of the source is handed out without moving on, and the end
+    // follows; so only a run of tokens that never move on is a stuck lexer.
+    int stalled = 0;
     for (size_t n = 0; n < 4 * size + 16; ++n) {
       const size_t before = cs.lex.pos;
       const int line = cs.lex.line_number;
       compiler::lex_next_token(cs);
       if (cs.lex.token == compiler::kTokEnd) break;
       if (cs.lex.token == compiler::kTokWord && compiler::lex_token_text(cs).empty()) ++cs.lex.pos;
-      else if (cs.lex.pos == before && cs.lex.line_number == line) std::abort();
+      else if (cs.lex.pos == before && cs.lex.line_number == line) {
+        if (++stalled >= 3) std::abort();
+      } else {
+        stalled = 0;
+      }
       compiler::lex_pool_reset(cs);
     }
   } catch (const compiler::CompileAbort&) {
