@@ -1,5 +1,6 @@
 // app/main.cpp: the program file. It wires each subsystem's start-up and
 // shutdown steps into the spine and hands over to it.
+#include "platform/process.h"
 #include "ui/desktop_loop.h"
 #include "modes/housekeeping.h"
 #include "system/directories.h"
@@ -23,12 +24,18 @@
 #include "storage/table_open.h"
 #include "editor/editor_session.h"
 #include "tools/directory_change.h"
+#include "vm/input_loop.h"
+#include "vm/program_loader.h"
 #include "vm/swap_file.h"
 #include "vm/vm_state.h"
 #include "views/images.h"
 #include "views/view_startup.h"
 
 namespace {
+
+constexpr unsigned kPreloadOffset = 116;     // parameter block byte offset: preload the program's code
+constexpr unsigned kBuildStampOffset = 212;  // parameter block byte offset: the build stamp programs must carry
+constexpr int kProgramFileError = 16;        // start-up error: the program file is damaged
 
 // The editor sits above storage, so storage reaches the editor's session slots
 // (for the clean-up at exit) through hooks filled here.
@@ -77,6 +84,44 @@ void init_storage() {
   join_network(dirs);
 }
 
+// The program's file names it after the first argument that is neither a
+// switch nor a switch's value; null when there is none.
+const char* first_plain_argument() {
+  for (int i = 1; i < platform::saved_argc(); ++i) {
+    const char* a = platform::saved_arg(i);
+    const int kind = sys::is_known_switch(a);
+    if (kind == 2) ++i;  // its value is the next argument
+    if (kind != 0) continue;
+    if (a[0] != '-') return a;
+  }
+  return nullptr;
+}
+
+// Start-up step 11: outside the development environment the compiled
+// program is loaded and its main procedure made current; the statement
+// half then runs it as the desktop's input source.
+void start_compiled_program(int) {
+  const uint32_t mode = sys::param_word(0);
+  if (mode == vm::kProgramIde) return;
+  const char* exe = platform::saved_arg(0);
+  const std::string name = vm::program_file_name(mode, exe ? exe : "", mode == vm::kProgramBound ? nullptr
+                                                                                                 : first_plain_argument());
+  const bool bound = mode == vm::kProgramBound;
+  const platform::Status s = vm::program_load(name, bound, sys::param_word(kBuildStampOffset),
+                                               sys::param_word(kPreloadOffset) != 0);
+  if (s.code == platform::Code::NotFound) sys::fatal_open_error(name);
+  if (!s.ok()) sys::startup_fatal(kProgramFileError);
+  if (vm::program_start() != 0) sys::startup_fatal(kProgramFileError);
+  sys::system_state().startup.run_mode = vm::kRunStatementsMode;
+}
+
+// Step 12: a program started in step 11 runs until it wants the user's
+// input or ends; the desktop takes over from there.
+void desktop_main_loop() {
+  if (sys::system_state().startup.run_mode == vm::kRunStatementsMode) (void)vm::input_by_run_mode();
+  ui::desktop_main_loop();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -105,7 +150,8 @@ int main(int argc, char** argv) {
     sys::window_draw_init();
     ui::desktop_input_startup();
   };
-  h.desktop_main_loop = ui::desktop_main_loop;
+  h.desktop_main_loop = desktop_main_loop;
+  h.start_compiled_program = start_compiled_program;
   h.restore_screen = sys::video_restore_screen;
   h.init_interpreter = [] { vm::vm_setup(vm::vm_config_from_params()); };
   h.create_swap_file = [] {
