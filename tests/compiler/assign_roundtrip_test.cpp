@@ -14,6 +14,7 @@
 #include "compiler/expr.h"
 #include "compiler/lexer.h"
 #include "system/system_state.h"
+#include "tests/compiler/roundtrip_support.h"
 #include "tests/vm/program_test_support.h"
 #include "vm/expr_opcodes.h"
 #include "vm/stmt_opcodes.h"
@@ -23,15 +24,7 @@ namespace {
 
 constexpr int kMsgBadStatementOpcode = 480;
 
-const compiler::BuiltinNames& names() {
-  static compiler::BuiltinNames t = [] {
-    const std::pair<std::string_view, int> list[] = {{"IIF", 65}};
-    compiler::BuiltinNames b;
-    EXPECT_TRUE(compiler::builtin_names_from_list(list, &b).ok());
-    return b;
-  }();
-  return t;
-}
+const compiler::BuiltinNames& names() { return compiler_test::roundtrip_names(); }
 
 // A variable as "type:value", "unset" when it does not exist.
 std::string variable_text(const std::string& name) {
