@@ -4,7 +4,8 @@
 // variable lengths, by the operand itself:
 //   01h, 08h, 18h, 1Bh   byte n, then n bytes
 //   02h                  u16 n, then n bytes
-//   16h                  u16 n, then the n bytes of expression code
+//   16h                  u16 n counting itself, then n - 2 bytes of
+//                        expression code (its 3Dh included)
 //   24h                  selector and value (vm/operands.cpp)
 //   FAh                  sub-command byte; 2 and 6 carry one more byte
 //   FFh                  extension number, then that extension's operands
@@ -42,9 +43,11 @@ bool operand_bytes(std::span<const uint8_t> code, size_t at, size_t* n) {
       *n = 1 + size_t(code[after]);
       return true;
     case 0x16:
+      // The compiler's length counts its own two bytes; less than that
+      // cannot be a length.
       if (after + 2 > code.size()) return false;
-      *n = 2 + size_t(platform::le_get_u16(code.data() + after));
-      return true;
+      *n = platform::le_get_u16(code.data() + after);
+      return *n >= 2;
     case 0x24: return operand_slot_length(code, after, n).ok();
     case 0xFA:
       if (after >= code.size()) return false;

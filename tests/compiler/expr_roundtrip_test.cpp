@@ -11,6 +11,7 @@
 #include "compiler/emit.h"
 #include "compiler/expr.h"
 #include "compiler/lexer.h"
+#include "tests/compiler/roundtrip_support.h"
 #include "tests/vm/program_test_support.h"
 #include "vm/dates.h"
 #include "vm/expr_opcodes.h"
@@ -18,15 +19,7 @@
 
 namespace {
 
-const compiler::BuiltinNames& names() {
-  static compiler::BuiltinNames t = [] {
-    const std::pair<std::string_view, int> list[] = {{"IIF", 65}};
-    compiler::BuiltinNames b;
-    EXPECT_TRUE(compiler::builtin_names_from_list(list, &b).ok());
-    return b;
-  }();
-  return t;
-}
+const compiler::BuiltinNames& names() { return compiler_test::roundtrip_names(); }
 
 // The value as "type:value", or what went wrong.
 std::string render(const vm::ValueCell& c) {
