@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "storage/memo_file.h"
 #include "storage/table_header.h"
 
 namespace storage {
@@ -126,6 +127,7 @@ struct TableStore {
   TableHooks hooks{};                  // memo and lock services of higher layers
   std::vector<uint8_t> known_passwords;  // check values entered in this run, 4 bytes each
   uint32_t known_password_bytes = kKnownPasswordBytes;  // the buffer's size (a setting)
+  std::vector<MemoFile> memo;         // by open-table index: its open .MB (storage/table_memo.cpp)
   IndexPath px_path;                   // the last primary index descent (storage/primary_index.cpp)
 };
 
