@@ -21,6 +21,7 @@
 #include "storage/share/net_file.h"
 #include "storage/share/share_state.h"
 #include "storage/storage_state.h"
+#include "storage/table_memo.h"
 #include "storage/table_open.h"
 #include "editor/editor_session.h"
 #include "tools/directory_change.h"
@@ -81,6 +82,7 @@ void init_storage() {
   storage::storage_sort_settings(&setup);
   storage::storage_setup(setup);
   storage::open_tables_init(0);
+  storage::table_memo_install_hooks();
   join_network(dirs);
 }
 
