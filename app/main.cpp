@@ -28,6 +28,7 @@
 #include "vm/input_loop.h"
 #include "vm/program_loader.h"
 #include "vm/swap_file.h"
+#include "vm/value_fetch.h"
 #include "vm/vm_state.h"
 #include "views/images.h"
 #include "views/view_startup.h"
@@ -132,6 +133,7 @@ int main(int argc, char** argv) {
   h.allocate_view_arrays = views::allocate_view_arrays;
   h.init_compiler_tables = views::init_compiler_and_pictures;
   views::views_install_kernel_hooks();
+  sys::system_state().windows.hooks.set_retval_logical = [](bool v) { (void)vm::set_retval_logical(v); };
   h.install_critical_handlers = [] {
     sys::install_critical_error_handler();
     sys::handlers_read_developer_switches();

@@ -3,6 +3,7 @@
 // each of its columns in its canvas character buffer, two bytes (LE) a
 // column, so that a click finds the key of the area under the pointer.
 #include "system/menu_line.h"
+#include "system/menu_line_internal.h"
 
 #include <algorithm>
 #include <cctype>
@@ -18,19 +19,20 @@ namespace sys {
 
 namespace {
 
-constexpr int kCfgLineColour = 121, kCfgSeparatorColour = 127, kCfgTextColour = 129, kCfgLayout2Colour = 22;
-constexpr int kCfgSideSeparator = 304;
-constexpr int kStatusCol = 66, kStatusWidth = 13;
 constexpr size_t kKeptTextLimit = 150, kPromptLimit = 255;
 
 MenuLineState& ml() { return menu_line_state(); }
 const uint8_t* cfg() { return system_state().cnf.config_record; }
 
-int current_line_window() { return ml().ops.current_window ? ml().ops.current_window() : 4; }
 bool workspace_has_keys() { return ml().ops.workspace_has_keys && ml().ops.workspace_has_keys(); }
 
-// The buffer a menu-line window shows, or null after the fatal message.
-const MenuLineBuffer* buffer_for_window(int slot) {
+}  // namespace
+
+MenuLineState& menu_line_state() { return system_state().menu_line; }
+
+int menu_line_current_window() { return ml().ops.current_window ? ml().ops.current_window() : 4; }
+
+const MenuLineBuffer* menu_line_window_buffer(int slot) {
   switch (slot) {
     case 4: return ml().buffers[kLineFirst].kind != kLineUnused ? &ml().buffers[kLineFirst] : &ml().buffers[kLineSpare];
     case 6: return &ml().buffers[kLineSecond];
@@ -39,23 +41,19 @@ const MenuLineBuffer* buffer_for_window(int slot) {
   }
 }
 
-struct LineCells {
-  WindowSlot* s;
-  int width;
-  void put(int col, uint8_t ch, uint8_t attr) {
-    if (col < 0 || col >= width) return;
-    s->chars[size_t(col)] = ch;
-    s->attrs[size_t(col)] = attr;
+MenuLineColours menu_line_colours() {
+  if (system_state().windows.menu_line_layout == 2) {
+    uint8_t c = cfg()[kCfgLayout2Colour];
+    return {c, c, c};
   }
-  void key(int col, int16_t k) {
-    if (col >= 0 && col < width && s->canvas_chars.size() >= size_t(2 * (col + 1)))
-      platform::le_put_u16(s->canvas_chars.data() + 2 * col, uint16_t(k));
-  }
-};
+  return {cfg()[kCfgLineColour], cfg()[kCfgSeparatorColour], cfg()[kCfgTextColour]};
+}
 
-}  // namespace
-
-MenuLineState& menu_line_state() { return system_state().menu_line; }
+std::string menu_line_status_name() {
+  std::string name = ml().ops.mode_status_name ? ml().ops.mode_status_name() : std::string();
+  name.resize(kStatusWidth, ' ');
+  return name;
+}
 
 void menu_line_fill(MenuLineBuffer* b, const std::vector<MenuLineEntry>& entries, uint8_t kind) {
   *b = MenuLineBuffer{};
@@ -109,33 +107,24 @@ int menu_line_key_at(int slot, int col) {
 void paint_menu_line(std::string_view text, int column, int width, uint8_t colour, bool repaint_kept) {
   KeptLineCall& kept = ml().kept;
   if (!repaint_kept) kept = KeptLineCall{std::string(text.substr(0, kKeptTextLimit)), column, width, colour};
-  int slot = current_line_window();
+  int slot = menu_line_current_window();
   WindowSlot* s = window_slot(slot);
-  const MenuLineBuffer* buf = buffer_for_window(slot);
+  const MenuLineBuffer* buf = menu_line_window_buffer(slot);
   if (!buf || !s || !s->descriptor) return;
   bool layout2 = system_state().windows.menu_line_layout == 2;
-  uint8_t line = cfg()[layout2 ? kCfgLayout2Colour : kCfgLineColour];
-  uint8_t sep = cfg()[layout2 ? kCfgLayout2Colour : kCfgSeparatorColour];
-  uint8_t tcol = cfg()[layout2 ? kCfgLayout2Colour : kCfgTextColour];
+  MenuLineColours colour_of = menu_line_colours();
+  uint8_t line = colour_of.line, tcol = colour_of.text;
   LineCells cells{s, std::min<int>(s->descriptor->a.width, kMenuLineCols)};
-  for (int c = 0; c < cells.width; ++c) {
-    cells.put(c, ' ', line);
-    cells.key(c, -1);
-  }
+  cells.clear(line);
   int start = 0;
   if (!layout2) {
-    size_t n = size_t(std::clamp(buf->used, 0, std::min(cells.width, kMenuLineCols)));
-    for (size_t c = 0; c < n; ++c) {
-      cells.put(int(c), uint8_t(buf->text[c]), buf->highlight[c] == '1' ? tcol : line);
-      cells.key(int(c), buf->keys[c]);
-    }
+    paint_menu_record(slot, *buf);
     if (!kept.text.empty() && buf->used > 0 && buf->used < cells.width) {
-      cells.put(buf->used, cfg()[kCfgSideSeparator], sep);
+      cells.put(buf->used, cfg()[kCfgSideSeparator], colour_of.separator);
       start = buf->used + 2;
     }
     if (workspace_has_keys() && cells.width >= kMenuLineCols) {
-      std::string name = ml().ops.mode_status_name ? ml().ops.mode_status_name() : std::string();
-      name.resize(kStatusWidth, ' ');
+      std::string name = menu_line_status_name();
       for (int i = 0; i < kStatusWidth; ++i) cells.put(kStatusCol + i, uint8_t(name[size_t(i)]), line);
       cells.put(kMenuLineCols - 1, ' ', line);
     }

@@ -74,6 +74,16 @@ void clear_menu_line_buffer(int which);
 int menu_line_key_at(int slot, int col);
 void paint_menu_line(std::string_view text, int column, int width, uint8_t colour, bool repaint_kept);
 void update_menu_line();
+// The window kernel's painters of the current menu-line window from a line
+// record: paint_menu_record puts the record's filled columns, their
+// highlight flags (into the canvas attribute buffer) and click keys into the
+// window, nothing for an unused record; paint_menu_window_line clears the
+// line, shows the mode's status name and the record, then the extra text (the
+// prompt while the prompt line is active) after a separator;
+// repaint_menu_bar is the same without an extra text.
+void paint_menu_record(int slot, const MenuLineBuffer& record);
+void paint_menu_window_line(bool refresh, std::string_view extra);
+void repaint_menu_bar(bool refresh);
 void set_prompt_line(std::string_view text);
 void clear_prompt_line();
 int prompt_line_in_use();

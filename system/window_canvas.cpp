@@ -239,6 +239,12 @@ int set_window_echo(int slot, int on) {
   return 1;
 }
 
+void window_echo_statement(int slot, int on) {
+  if (slot_is_placeholder(slot)) return;
+  const int answer = set_window_echo(slot, on);
+  if (wst().hooks.set_retval_logical) wst().hooks.set_retval_logical(answer != 0);
+}
+
 void capture_window_canvas(int slot) {
   WindowSlot* s = drawable_slot(slot);
   if (!s || s->descriptor->kind == kKindScript) return;

@@ -19,6 +19,9 @@ void end_relayout();
 
 int window_echo_on(int slot);
 int set_window_echo(int slot, int on);
+// The script statement: set_window_echo's answer goes to RETVAL as a
+// logical; a placeholder window is left alone.
+void window_echo_statement(int slot, int on);
 void capture_window_canvas(int slot);
 void restore_from_canvas(int slot);
 

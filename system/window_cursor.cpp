@@ -210,4 +210,27 @@ void reset_desktop_cursor() {
   clear_desktop_window(1);
 }
 
+SavedCursor save_text_cursor() {
+  const WindowDrawState& ds = dst();
+  SavedCursor c;
+  c.shown = ds.cursor_owner != kNobody;
+  c.shape = ds.cursor_owner_shape;
+  c.col = ds.cursor_screen_col;
+  c.row = ds.cursor_screen_row;
+  c.owner = ds.cursor_owner;
+  c.slot = ds.cursor_slot;
+  return c;
+}
+
+// The cell is checked because the record may come from before a change of
+// screen lines; an off-screen place hides the cursor rather than park it
+// outside the screen.
+void place_saved_cursor(const SavedCursor& c) {
+  if (!c.shown || !on_screen(c.col, c.row)) {
+    hide_text_cursor();
+    return;
+  }
+  place(c.slot, c.owner == kNobody ? kOutput : Owner(c.owner), c.col, c.row, c.shape);
+}
+
 }  // namespace sys

@@ -33,4 +33,16 @@ void set_output_cursor_shape(int shape);
 void reset_focus_cursor_position();
 void reset_desktop_cursor();
 
+// A cursor as it was when saved: put back whole by place_saved_cursor (the
+// shape and place when it was shown, otherwise off).
+struct SavedCursor {
+  uint8_t shown = 0;
+  int shape = 0;
+  int col = 0, row = 0;  // screen cells
+  uint8_t owner = 0;     // the context that owned it (window_draw_state.h)
+  int16_t slot = -1;     // and its window
+};
+SavedCursor save_text_cursor();
+void place_saved_cursor(const SavedCursor& c);
+
 }  // namespace sys

@@ -16,6 +16,7 @@ struct WindowHooks {
   void (*draw_frame)(int16_t slot);                  // frame painter; null: frames are not drawn
   void (*beep)();                                    // a refused switch; null: silent
   void (*leave_top_window_for_image)();              // before table, structure, query, second-form windows
+  void (*set_retval_logical)(bool value);            // the script variable RETVAL; null: no script side
 };
 
 struct WindowState {

@@ -135,6 +135,66 @@ TEST_F(MenuLine, OtherWindowsAreNotMenuLines) {
   EXPECT_EQ(sys::system_state().box.last_box.lines.at(0), "Not valid menu handle, pelik");
 }
 
+TEST_F(MenuLine, RecordPaintCopiesFilledColumnsFlagsAndKeysOnly) {
+  sys::MenuLineBuffer rec;
+  sys::menu_line_fill(&rec, {{27, "~E~sc"}}, 1);  // " Esc " in 5 columns
+  sys::WindowSlot& s = window_test::ws().slots[4];
+  std::fill(s.chars.begin(), s.chars.end(), uint8_t('#'));
+  sys::paint_menu_record(4, rec);
+  EXPECT_EQ(std::string(s.chars.begin(), s.chars.begin() + 6), " Esc #");  // past the record: untouched
+  EXPECT_EQ(s.attrs[1], 0x7E);
+  EXPECT_EQ(s.attrs[2], 0x70);
+  EXPECT_EQ(s.canvas_attrs[1], '1');
+  EXPECT_EQ(s.canvas_attrs[2], '0');
+  EXPECT_EQ(sys::menu_line_key_at(4, 3), 27);
+  sys::MenuLineBuffer unused;
+  std::fill(s.chars.begin(), s.chars.end(), uint8_t('#'));
+  sys::paint_menu_record(4, unused);
+  EXPECT_EQ(s.chars[0], '#');
+}
+
+TEST_F(MenuLine, WindowLinePaintsStatusRecordAndExtraText) {
+  sys::menu_line_state().ops.mode_status_name = [] { return std::string("Edit mode of a long name"); };
+  sys::set_menu_line_buffer(sys::kLineFirst, {{27, "~Esc~ Quit"}});
+  sys::paint_menu_window_line(true, "more");
+  std::string shown;
+  for (int c = 0; c < 17; ++c) shown += char(ch(c));
+  EXPECT_EQ(shown, " Esc Quit \xB3 more ");
+  EXPECT_EQ(attr(10), 0x74);  // separator in the mode-name colour
+  EXPECT_EQ(attr(12), 0x7E);  // extra text
+  std::string status;
+  for (int c = 66; c < 80; ++c) status += char(ch(c));
+  EXPECT_EQ(status, "Edit mode of  ");  // 13 characters and a blank
+  EXPECT_EQ(attr(66), 0x74);
+  EXPECT_EQ(sys::menu_line_key_at(4, 5), 27);
+  EXPECT_EQ(sys::menu_line_key_at(4, 12), -1);  // the extra text is no click area
+  // The menu bar repaint has no extra text.
+  sys::repaint_menu_bar(true);
+  EXPECT_EQ(ch(10), ' ');
+  EXPECT_EQ(ch(12), ' ');
+}
+
+TEST_F(MenuLine, WindowLineShowsThePromptWhileTheLineIsInUse) {
+  sys::set_menu_line_buffer(sys::kLineFirst, {{-59, "~F1~ Help"}});
+  sys::set_prompt_line("type a name");
+  sys::paint_menu_window_line(true, "ignored");
+  std::string shown;
+  for (int c = 0; c < 22; ++c) shown += char(ch(c));
+  EXPECT_EQ(shown, " F1 Help \xB3 Type a name");
+  sys::clear_prompt_line();
+}
+
+TEST_F(MenuLine, LayoutTwoWithTheSpareRecordWritesOnlyTheExtraText) {
+  sys::clear_menu_line_buffer(sys::kLineFirst);  // window 4 falls back to the spare record
+  sys::set_menu_line_buffer(sys::kLineSpare, {{27, "spare"}});
+  window_test::ws().menu_line_layout = 2;
+  sys::paint_menu_window_line(true, "extra");
+  EXPECT_EQ(ch(0), 'e');
+  EXPECT_EQ(attr(0), 0x1B);
+  EXPECT_EQ(ch(66), ' ');
+  EXPECT_EQ(sys::menu_line_key_at(4, 0), -1);
+}
+
 TEST_F(MenuLine, PromptLineRaisesTheFirstLetter) {
   sys::set_prompt_line("choose a table");
   EXPECT_EQ(sys::menu_line_state().prompt_text, "Choose a table");

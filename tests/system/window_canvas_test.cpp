@@ -209,6 +209,20 @@ TEST_F(Canvas, EchoOffKeepsTheViewAndEchoOnLaysItOutAgain) {
   EXPECT_EQ(screen_rows(11, 6, 6, 1)[0], "relaid");
 }
 
+TEST_F(Canvas, EchoStatementGivesItsAnswerToRetval) {
+  static std::vector<int> answers;
+  answers.clear();
+  window_test::ws().hooks.set_retval_logical = [](bool v) { answers.push_back(v ? 1 : 0); };
+  int16_t w = painted_table(10, 5, 40, 8, 'v');
+  sys::window_echo_statement(w, 0);
+  EXPECT_EQ(desc(w).a.echo, 0);
+  sys::window_echo_statement(3, 0);  // the system top line refuses
+  sys::window_echo_statement(w, 1);
+  EXPECT_EQ(desc(w).a.echo, 1);
+  EXPECT_EQ(answers, (std::vector<int>{1, 0, 1}));
+  window_test::ws().hooks.set_retval_logical = nullptr;
+}
+
 TEST_F(Canvas, EchoIsRefusedForScriptAndNonDesktopWindows) {
   int16_t s = big_script();
   EXPECT_EQ(sys::set_window_echo(s, 0), 0);

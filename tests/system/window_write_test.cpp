@@ -312,6 +312,35 @@ TEST_F(Writers, WindowCursorShapeIsStoredAndShownAtOnceWhenSomeoneOwnsTheCursor)
   EXPECT_FALSE(platform::screen_cursor_visible(scr()));
 }
 
+TEST_F(Writers, ASavedCursorIsPutBackWholeOrOff) {
+  int16_t w = framed_table();
+  desc(w).cursor_shape = 4;
+  sys::set_output_cursor(2, 1);
+  const sys::SavedCursor saved = sys::save_text_cursor();
+  ASSERT_EQ(saved.shown, 1);
+  sys::hide_text_cursor();
+  EXPECT_FALSE(platform::screen_cursor_visible(scr()));
+  sys::place_saved_cursor(saved);
+  EXPECT_TRUE(platform::screen_cursor_visible(scr()));
+  EXPECT_EQ(scr().cursor_col, saved.col);
+  EXPECT_EQ(scr().cursor_row, saved.row);
+  EXPECT_EQ(ds().cursor_owner, saved.owner);
+  EXPECT_EQ(ds().cursor_slot, w);
+
+  struct Case {
+    const char* what;
+    sys::SavedCursor c;
+  };
+  for (const Case& k : {Case{"not shown", {0, 4, 5, 5, 1, w}}, Case{"off the screen", {1, 4, 80, 3, 1, w}},
+                        Case{"above the screen", {1, 4, 3, -1, 1, w}}}) {
+    SCOPED_TRACE(k.what);
+    sys::place_saved_cursor(saved);
+    sys::place_saved_cursor(k.c);
+    EXPECT_FALSE(platform::screen_cursor_visible(scr()));
+    EXPECT_EQ(ds().cursor_owner, 0);
+  }
+}
+
 TEST_F(Writers, OutputCursorNeedsAnOwnedInteriorCell) {
   int16_t w = framed_table();
   desc(w).cursor_shape = 4;
