@@ -159,6 +159,14 @@ void set_prompt_line(std::string_view text) {
   if (ml().ops.give_keys_to_workspace) ml().ops.give_keys_to_workspace();
 }
 
+void show_prompt_lines(std::string_view first, std::string_view second, int count) {
+  constexpr int kUiCompatible = 0;
+  set_prompt_line(count >= 1 ? first : std::string_view());
+  if (count != 2) return;
+  const bool compatible = ml().ops.ui_mode && ml().ops.ui_mode() == kUiCompatible;
+  paint_menu_line(compatible ? std::string_view() : second, 0, 0, 0, false);
+}
+
 void clear_prompt_line() {
   ml().prompt_text.clear();
   if (WindowSlot* s = window_slot(3); s && s->descriptor) {

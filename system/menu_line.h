@@ -45,6 +45,7 @@ struct MenuLineOps {
   std::string (*mode_status_name)();  // 13 characters
   void (*give_keys_to_workspace)();
   void (*repaint_menu_bar)();
+  int (*ui_mode)();  // 0 compatible, 1 standard, 3 full screen; null: standard
 };
 
 // Part of SystemState.
@@ -85,6 +86,10 @@ void paint_menu_record(int slot, const MenuLineBuffer& record);
 void paint_menu_window_line(bool refresh, std::string_view extra);
 void repaint_menu_bar(bool refresh);
 void set_prompt_line(std::string_view text);
+// A script's prompt texts: the first on the first line (empty when count is
+// 0), the second, when count is 2, on the menu line (blank in the compatible
+// UI mode).
+void show_prompt_lines(std::string_view first, std::string_view second, int count);
 void clear_prompt_line();
 int prompt_line_in_use();
 

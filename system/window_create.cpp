@@ -10,6 +10,7 @@
 #include "system/screen_compose.h"
 #include "system/system_state.h"
 #include "system/video.h"
+#include "system/window_colours.h"
 #include "system/window_kinds.h"
 #include "system/window_order.h"
 
@@ -22,8 +23,6 @@ constexpr int kMsgFormExists = 654;
 constexpr int kErrFormTableKind = 855;
 constexpr int kErrFormLink = 858;
 // Window colour-table blocks (offsets into the colour table at configuration byte 18).
-constexpr int kCfgColourTable = 18;
-constexpr int kDialogBlock = 71, kDesktopBlock = 47, kMenuBlock = 41;
 
 WindowState& ws() { return system_state().windows; }
 
@@ -98,7 +97,7 @@ bool build_dialog(WindowSlot& s, int width, int height, const char* title) {
   a.canvasheight = int16_t(height);
   d.flags &= ~uint32_t(kFlagCanvasHolds | kFlagPlainBox);
   set_sizes(d, width, height);
-  copy_colours(d, kDialogBlock, 32);
+  copy_colours(d, kDialogColourBlock, 32);
   if (!alloc_buffers(s, std::max(width, ws().screen_cols), std::max(height, ws().screen_rows), false)) return false;
   if (d.marker == kMarkerCanvas && s.level == 0) s.layer_map.assign(s.chars.size(), 0);
   return true;
@@ -127,7 +126,7 @@ bool build_message_box(WindowSlot& s, int width, int height, const char* title, 
 bool build_menu(WindowSlot& s, int col, int row, int width, int height, const char* title) {
   WindowDescriptor& d = *s.descriptor;
   WindowAttributes& a = d.a;
-  copy_colours(d, kMenuBlock, 8);
+  copy_colours(d, kMenuColourBlock, 8);
   a.canvas = 1, a.echo = 1;
   if (d.kind == kKindMenuBar && col == 0 && row == 0 && width == ws().screen_cols && height == 1) {
     a.style = ws().menu_bar_colour;
@@ -189,7 +188,7 @@ bool build_desktop(WindowSlot& s, int* col, int* row, int width, int height, con
     d.flags &= ~uint32_t(kFlagCanvasHolds);
   }
   set_sizes(d, width, height);
-  copy_colours(d, kDesktopBlock, 8);
+  copy_colours(d, kDesktopColourBlock, 8);
   if (*col == -1 && *row == -1) {
     default_window_origin(width, height);
     *col = st.default_col;

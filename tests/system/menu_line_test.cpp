@@ -206,6 +206,32 @@ TEST_F(MenuLine, PromptLineRaisesTheFirstLetter) {
   EXPECT_EQ(platform::screen_char_at(window_test::scr(), 0, 0), ' ');
 }
 
+TEST_F(MenuLine, PromptLinesShowTheirTextsByCountAndUiMode) {
+  struct Case {
+    const char* what;
+    int count;
+    int ui_mode;
+    char first0, second0;  // column 0 of the first line and of the menu line
+  };
+  const Case cases[] = {{"two texts", 2, 1, 'P', 'S'},
+                        {"one text", 1, 1, 'P', ' '},
+                        {"none", 0, 1, ' ', ' '},
+                        {"compatible mode blanks the second", 2, 0, 'P', ' '}};
+  static int mode = 1;
+  sys::menu_line_state().ops.ui_mode = [] { return mode; };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    mode = c.ui_mode;
+    sys::paint_menu_line("", 0, 0, 0, false);
+    sys::show_prompt_lines("pick one", "Second", c.count);
+    EXPECT_EQ(platform::screen_char_at(window_test::scr(), 0, 0), c.first0);
+    EXPECT_EQ(ch(0), c.second0);
+    EXPECT_EQ(sys::prompt_line_in_use(), 1);
+    sys::clear_prompt_line();
+  }
+  sys::menu_line_state().ops.ui_mode = nullptr;
+}
+
 TEST_F(MenuLine, IdleTimerTakesTheConfiguredSecondsAndTheClock) {
   sys::system_state().cnf.config_record[14] = 30;
   platform::clock_set_hundredths(123456);

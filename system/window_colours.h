@@ -1,0 +1,30 @@
+// system/window_colours.h: the window colours taken from the colour table of
+// the configuration record (from byte 18; the dialog, desktop and menu
+// blocks at offsets 71, 47 and 41): a window's colours by its kind, a
+// window's 32 colours for the script side, and a new palette brought to
+// every window after a script has written colours.
+#pragma once
+#include <cstdint>
+
+namespace sys {
+
+constexpr int kCfgColourTable = 18;
+constexpr int kColourTableSize = 120;
+constexpr int kDialogColourBlock = 71, kDesktopColourBlock = 47, kMenuColourBlock = 41;
+
+// The colour block of a kind: 32 bytes of the dialog block for 'Z', 8 of the
+// menu block for ',' to '/', 8 of the desktop block for the desktop kinds;
+// false for kinds that keep their own colours.
+bool kind_colour_block(uint8_t kind, int* offset, int* count);
+// Copies the kind's block into the window's colours and redraws its frame
+// and edges; other kinds keep theirs.
+void apply_window_colours(int slot);
+// The window's 32 colours into buf: 0, nothing for a placeholder; -1 with
+// internal error 833 for a slot outside the table or free.
+int get_window_colors(int slot, uint8_t* buf);
+// After a script changed the colour table: 80h bytes become 0, the working
+// colours and the kinds' default colours follow the table, every window
+// takes its kind's colours and is redrawn.
+void apply_colour_palette();
+
+}  // namespace sys
