@@ -50,7 +50,8 @@ MenuLineColours menu_line_colours() {
 }
 
 std::string menu_line_status_name() {
-  std::string name = ml().ops.mode_status_name ? ml().ops.mode_status_name() : std::string();
+  std::string name = ml().ops.mode_status_name ? ml().ops.mode_status_name()
+                                                : std::string(system_state().window_switch.mode_name);
   name.resize(kStatusWidth, ' ');
   return name;
 }

@@ -8,6 +8,7 @@
 #include "system/screen_compose.h"
 #include "system/system_state.h"
 #include "system/window.h"
+#include "system/window_attributes.h"
 #include "system/window_frame.h"
 #include "system/window_geometry.h"
 #include "system/window_kinds.h"
@@ -55,7 +56,7 @@ void apply_window_colours(int slot) {
 int get_window_colors(int slot, uint8_t* buf) {
   WindowSlot* s = window_slot(slot);
   if (s && s->pseudo) return 0;
-  if (!s || !s->descriptor) {
+  if (!s || !s->descriptor || !is_user_window(slot)) {
     (void)internal_error(kInternalBadSlot);
     return -1;
   }

@@ -355,6 +355,17 @@ int16_t flagged_window_below(int slot) {
   return -1;
 }
 
+int16_t desktop_window_below(int slot) {
+  Stack d = desktop_stack();
+  int p = top_of(d);
+  if (slot >= 0) {
+    WindowSlot* s = slot_of(slot);
+    if (!s || !in_stack(d, s->z_pos)) return -1;
+    p = s->z_pos - 1;
+  }
+  return p > d.header && p <= top_of(d) ? at(p) : int16_t(-1);
+}
+
 int16_t window_at_cell(int col, int row) {
   uint16_t o = compose_owner(col, row);
   if (o == kCellNone || o < uint16_t(ws().first_user_slot)) return -1;

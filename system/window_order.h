@@ -33,6 +33,9 @@ int count_visible_windows();
 int list_visible_windows(int16_t* list);
 int16_t next_window_in_cycle();
 int16_t flagged_window_below(int slot);
+// The desktop-stack window just below slot (-1: the stack's top); -1 at the
+// bottom or for a slot outside the desktop stack.
+int16_t desktop_window_below(int slot);
 int16_t window_at_cell(int col, int row);
 int16_t window_at_point(int col, int row);
 

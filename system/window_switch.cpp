@@ -7,6 +7,7 @@
 #include "system/system_state.h"
 #include "system/window.h"
 #include "system/window_attributes.h"
+#include "system/window_groups.h"
 #include "system/window_order.h"
 
 namespace sys {
@@ -42,7 +43,7 @@ WindowSwitchState& sw() { return system_state().window_switch; }
 int current_mode() {
   return sw().ops.interface_mode ? sw().ops.interface_mode() : system_state().startup.interface_mode;
 }
-int last_table_mode() { return sw().ops.last_table_mode ? sw().ops.last_table_mode() : kMainMode; }
+int last_table_mode() { return sw().ops.last_table_mode ? sw().ops.last_table_mode() : sw().last_table_mode; }
 
 uint8_t kind_of(int slot) {
   const WindowDescriptor* d = window_descriptor(slot);
@@ -60,13 +61,6 @@ int refuse() {
   ++sw().beeps;
   platform::beep_short();
   return 0;
-}
-
-int16_t top_flagged() {
-  int16_t top = top_desktop_window();
-  if (top < 0) return -1;
-  const WindowDescriptor* d = window_descriptor(top);
-  return d && (d->flags & kFlagDataWindow) ? top : flagged_window_below(top);
 }
 
 }  // namespace
@@ -113,7 +107,7 @@ int window_switch_allowed(int slot, int* from_mode, int* to_mode) {
     if (t && (t->flags & kFlagDataWindow)) {
       to = from;
     } else {
-      const WindowDescriptor* f = window_descriptor(top_flagged());
+      const WindowDescriptor* f = window_descriptor(int16_t(top_flagged_window()));
       to = f ? f->created_mode : kMainMode;
     }
   }
@@ -123,10 +117,10 @@ int window_switch_allowed(int slot, int* from_mode, int* to_mode) {
   if (from != to) {
     decide = desktop_stack_top() != slot;
   } else if (kind_among(top, "UZ]TY") && desktop_stack_top() != slot) {
-    const WindowDescriptor* f = window_descriptor(top_flagged());
+    const WindowDescriptor* f = window_descriptor(int16_t(top_flagged_window()));
     if (f && f->created_mode != to) {
       from = f->created_mode;
-      leaving = top_flagged();
+      leaving = int16_t(top_flagged_window());
       decide = true;
     }
   }

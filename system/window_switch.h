@@ -18,12 +18,15 @@ struct WindowSwitchOps {
   int (*last_table_mode)();
   int (*wait_permits_window)(int slot);  // 1 allowed
   int (*form_may_be_left)(int form, uint8_t target_kind, int target, int ask_only, int deactivate);
+  const char* (*mode_name)(int mode);    // the mode's 15-character name for the status line; null: none
 };
 
 // Part of SystemState.
 struct WindowSwitchState {
   WindowSwitchOps ops{};
   int beeps = 0;  // refusals that beeped (tests read it)
+  int last_table_mode = kMainMode;  // the table-view mode set_interface_mode returns to
+  char mode_name[16] = {};          // of the mode set last, for the status line
 };
 
 // -1 allowed if the window being left may be left, -2 only with an editor
