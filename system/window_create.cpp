@@ -13,6 +13,7 @@
 #include "system/window_colours.h"
 #include "system/window_kinds.h"
 #include "system/window_order.h"
+#include "system/window_switch.h"
 
 namespace sys {
 
@@ -201,6 +202,7 @@ bool build_desktop(WindowSlot& s, int* col, int* row, int width, int height, con
 // The top desktop window may have to be left before an image window opens.
 void leave_top_for_image() {
   if (ws().hooks.leave_top_window_for_image) ws().hooks.leave_top_window_for_image();
+  else leave_top_window_for_image();
 }
 
 void fill_all(WindowSlot& s, uint8_t attr) {

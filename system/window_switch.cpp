@@ -9,6 +9,7 @@
 #include "system/window_attributes.h"
 #include "system/window_groups.h"
 #include "system/window_order.h"
+#include "system/window_switch_internal.h"
 
 namespace sys {
 
@@ -38,30 +39,41 @@ constexpr int8_t kModePairs[kModeCount][kModeCount] = {
     {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1, -2, -1, 0, -1, -1},                           // 147
 };
 
+}  // namespace
+
 WindowSwitchState& sw() { return system_state().window_switch; }
 
-int current_mode() {
+int switch_current_mode() {
   return sw().ops.interface_mode ? sw().ops.interface_mode() : system_state().startup.interface_mode;
 }
-int last_table_mode() { return sw().ops.last_table_mode ? sw().ops.last_table_mode() : sw().last_table_mode; }
+int switch_last_table_mode() {
+  return sw().ops.last_table_mode ? sw().ops.last_table_mode() : sw().last_table_mode;
+}
 
-uint8_t kind_of(int slot) {
+uint8_t switch_kind_of(int slot) {
   const WindowDescriptor* d = window_descriptor(slot);
   return d ? d->kind : 0;
 }
 
-bool kind_among(int slot, std::string_view kinds) {
-  uint8_t k = kind_of(slot);
+bool switch_kind_among(int slot, std::string_view kinds) {
+  uint8_t k = switch_kind_of(slot);
   return k != 0 && kinds.find(char(k)) != std::string_view::npos;
 }
 
-bool is_floating_script_or_dialog(int slot) { return is_floating_window(slot) != 0; }
-
-int refuse() {
+int switch_refuse() {
   ++sw().beeps;
   platform::beep_short();
   return 0;
 }
+
+namespace {
+
+int current_mode() { return switch_current_mode(); }
+int last_table_mode() { return switch_last_table_mode(); }
+uint8_t kind_of(int slot) { return switch_kind_of(slot); }
+bool kind_among(int slot, std::string_view kinds) { return switch_kind_among(slot, kinds); }
+bool is_floating_script_or_dialog(int slot) { return is_floating_window(slot) != 0; }
+int refuse() { return switch_refuse(); }
 
 }  // namespace
 
@@ -85,8 +97,7 @@ int can_switch_from_window(int leaving, uint8_t target_kind, int target, int ask
     leaving = flagged_window_below(leaving);
     if (leaving < 0) return 1;
   }
-  if (kind_of(leaving) == kKindForm)
-    return sw().ops.form_may_be_left ? sw().ops.form_may_be_left(leaving, target_kind, target, ask_only, deactivate) : 1;
+  if (kind_of(leaving) == kKindForm) return form_may_be_left(leaving, target_kind, target, ask_only, deactivate);
   if (is_view_kind(leaving) && !target_editor) return 0;
   return 1;
 }
@@ -100,7 +111,7 @@ int window_switch_allowed(int slot, int* from_mode, int* to_mode) {
   *to_mode = to;
   if (is_floating_script_or_dialog(slot)) {
     *to_mode = from;
-    return sw().ops.wait_permits_window ? sw().ops.wait_permits_window(slot) : 1;
+    return wait_permits_window(slot);
   }
   if (to < 0) {
     const WindowDescriptor* t = window_descriptor(top);
@@ -138,7 +149,7 @@ int window_switch_allowed(int slot, int* from_mode, int* to_mode) {
         return refuse();
     }
   }
-  return sw().ops.wait_permits_window ? sw().ops.wait_permits_window(slot) : 1;
+  return wait_permits_window(slot);
 }
 
 }  // namespace sys

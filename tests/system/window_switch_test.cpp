@@ -22,7 +22,7 @@ class Switch : public window_test::Kernel {
     g_wait_answer = 1;
     sys::WindowSwitchOps& ops = sys::system_state().window_switch.ops;
     ops.interface_mode = [] { return g_mode; };
-    ops.wait_permits_window = [](int) { return g_wait_answer; };
+    ops.wait_scope_permits = [](int) { return g_wait_answer; };
   }
   int16_t window(uint8_t kind, int created_mode) {
     int16_t w = sys::create_window(5, 5, 30, 10, 0, 0, kind, 0, "", "", true);
