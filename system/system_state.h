@@ -3,6 +3,7 @@
 // reset the whole record between cases.
 #pragma once
 #include "system/cnf.h"
+#include "system/desktop_services.h"
 #include "system/dos_shell.h"
 #include "system/event_record.h"
 #include "system/fatal_screen.h"
@@ -39,6 +40,7 @@ struct SystemState {
   WindowSwitchState window_switch;  // the switching rules' seams and beeps (system/window_switch.cpp)
   RecorderState recorder;  // the event recorder and play-back (system/event_record*.cpp, event_playback.cpp)
   DosShellState shell;     // the shell's seams and its last message (system/dos_shell.cpp)
+  DesktopServicesState desktop;  // UDF table, system menu, the engine's seams (system/desktop_*.cpp)
   WindowDrawState draw;  // write contexts, cursor, canvas state (system/window_write*, cursor, canvas, geometry)
 };
 

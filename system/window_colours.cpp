@@ -75,7 +75,7 @@ void apply_colour_palette() {
     if (row != (kKindScriptSlot & 15)) ws.kinds[row].b[kKbStyle] = c[kCfgKindDefaultColour];
   for (size_t slot = 0; slot < ws.slots.size(); ++slot) {
     const WindowSlot& s = ws.slots[slot];
-    if (!s.descriptor || s.pseudo) continue;
+    if (!s.descriptor || s.pseudo || (s.descriptor->flags & kFlagOwnColours)) continue;
     apply_window_colours(int(slot));
     relayout_after_redraw(int(slot));
   }

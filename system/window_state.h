@@ -65,6 +65,7 @@ struct WindowState {
 
   // Colours the kernel paints with until the palette code sets them.
   uint8_t desktop_char = 0xB1;             // fill character of the desktop windows
+  uint8_t bar_line_blank = 0;              // layout 2: the menu bar's line is filled with blanks
   uint8_t desktop_attr = 0x17;             // their attribute
   uint8_t default_attr = 0x07;             // the default attribute (configuration byte 8)
   uint8_t message_colour = 0x4F;           // message boxes

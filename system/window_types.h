@@ -32,6 +32,7 @@ enum WindowFlag : uint32_t {
   kFlagRepaintOnRaise = 1u << 14,  // repaint the whole window when it becomes the top window again
   kFlagEchoRequested = 1u << 15,
   kFlagRefreshPending = 1u << 16,  // a write was withheld while the script canvas covered the window
+  kFlagOwnColours = 1u << 17,      // a script gave the window its own colours: palettes leave them
 };
 
 // Kind letters (WindowDescriptor::kind).
