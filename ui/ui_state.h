@@ -3,11 +3,13 @@
 // source and the numbered messages, and the drawing hooks of the menu bar.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "system/messages.h"
 #include "ui/command_queue.h"
 #include "ui/focus.h"
 #include "ui/menu_bar.h"
+#include "ui/mouse_commands.h"
 #include "ui/mouse_click.h"
 #include "ui/ui_levels.h"
 
@@ -45,6 +47,12 @@ struct UiState {
   uint8_t event_kind = 255;      // kind of the current event; set by the event fetch
   int16_t choice = 0;            // the last menu choice; set by the engine
   bool accept_waiting = false;   // an ACCEPT prompt waits; set by the engine
+  int16_t menu_mode_word = 0;    // 2: a bar press only selects; set by the engine
+  std::string menu_tag_text;     // the menu-tag text buffer (at most 127 characters); set by the engine
+  bool message_pushed = false;   // a menu-tag message waits; push_menu_tag_message
+  int16_t window_to_select = -1; // the window a press outside the top window asked for
+  int16_t click_col = -1, click_row = -1;  // where the last press inside a window fell
+  MouseEngineView engine{};      // the frames the mouse hit testing asks about; ui/mouse_commands.cpp
   UiHooks hooks;                 // swap points; defaults reach the system layer
   UiDrawHooks draw;              // menu drawing; empty until the menu engine fills it
 };
