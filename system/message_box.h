@@ -58,6 +58,8 @@ int script_message_box(std::string_view text);
 void show_corner_notice(std::string_view text);
 void clear_message();
 void close_message_window();
+// The window kernel takes over the drawing (at the end of its start-up).
+void message_box_use_windows();
 void close_transient_message_box();
 int message_box_window();  // the open box's slot, or 0
 void error_hook_stub();

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/screen.h"
+#include "system/message_box.h"
 #include "system/video.h"
 #include "system/window_draw_internal.h"
 #include "system/window_frame.h"
@@ -63,6 +64,7 @@ void reset_line_state() {
 void window_draw_init() {
   reset_line_state();
   wst().hooks.draw_frame = [](int16_t slot) { draw_window_frame(slot); };
+  message_box_use_windows();
 }
 
 void hold_screen_refresh() { ++dst().refresh_hold; }

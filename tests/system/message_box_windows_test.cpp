@@ -1,0 +1,58 @@
+// tests/system/message_box_windows_test.cpp: the message box as a window of
+// the kernel: its text on the screen where the layout puts it, the area
+// given back when it closes, and the corner notice over the windows.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "system/message_box.h"
+#include "tests/system/window_draw_fixture.h"
+
+namespace {
+
+using namespace draw_test;
+using BoxWindows = draw_test::Drawing;
+
+std::string screen_text(int col, int row, int n) {
+  std::string s;
+  for (int c = col; c < col + n; ++c) s += char(platform::screen_char_at(scr(), c, row));
+  return s;
+}
+
+TEST_F(BoxWindows, OneLineBoxIsAWindowWhereTheLayoutPutsIt) {
+  const std::string before = platform::screen_dump_text(scr());
+  const int slot = sys::show_message("Record not found");
+  ASSERT_GE(slot, 0);
+  ASSERT_NE(sys::window_descriptor(slot), nullptr);
+  EXPECT_EQ(sys::window_descriptor(slot)->kind, sys::kKindMessageBox);
+  const sys::BoxLayout& box = sys::system_state().box.last_box;
+  const std::string shown = screen_text(box.column, box.row, box.width);
+  EXPECT_NE(shown.find("Record not found"), std::string::npos);
+  EXPECT_EQ(platform::screen_attr_at(scr(), box.column, box.row), ws().message_colour);
+  sys::clear_message();
+  EXPECT_EQ(sys::window_descriptor(slot), nullptr);
+  EXPECT_EQ(platform::screen_dump_text(scr()), before);
+}
+
+TEST_F(BoxWindows, LongTextsWrapIntoRowsOfTheWideBox) {
+  const std::string text(150, 'w');
+  const int slot = sys::show_alert(text);
+  ASSERT_GE(slot, 0);
+  const sys::BoxLayout& box = sys::system_state().box.last_box;
+  ASSERT_GE(box.lines.size(), 2u);
+  EXPECT_EQ(sys::window_descriptor(slot)->a.width, 72);
+  EXPECT_EQ(sys::window_descriptor(slot)->a.height, int(box.lines.size()));
+  EXPECT_EQ(screen_text(box.column, box.row + 1, 72).substr(0, box.lines[1].size()), box.lines[1]);
+}
+
+TEST_F(BoxWindows, CornerNoticeWritesOverTheWindowsWithAShadow) {
+  sys::show_corner_notice("Saving");
+  const int row = ws().screen_rows - 3;
+  const int end = ws().screen_cols - 3;
+  EXPECT_EQ(screen_text(end - 8, row, 8), " Saving ");
+  EXPECT_EQ(platform::screen_attr_at(scr(), end - 8, row), ws().message_colour);
+  EXPECT_EQ(platform::screen_attr_at(scr(), ws().screen_cols - 1, row + 1), 0x08);
+  EXPECT_EQ(sys::system_state().box.last_corner_notice, "Saving");
+}
+
+}  // namespace
