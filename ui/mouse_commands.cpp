@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "platform/speaker.h"
 #include "system/keyboard.h"
 #include "system/menu_line.h"
 #include "system/mouse.h"
@@ -249,6 +250,33 @@ void ui_mouse_hscroll_command(int slot, int action, int col, int row) {
   const int start = sys::system_state().windows.kinds[d->kind & 15].b[sys::kKbHScrollStart];
   const int32_t place = bar_place(col - d->a.origincol - start - 1, d->a.width - start - 5, d->hscroll_range);
   if (place != d->a.ScrollCol) tell(view().scroll_to, slot, int(place), false);
+}
+
+int ui_mouse_event_filter(int action, int col, int row) {
+  constexpr int kRefuse = 1;
+  if (action == kMouseMove) return kRefuse;
+  const int owner = sys::compose_owner(col, row);
+  auto inside = [&](int slot) {
+    const sys::WindowDescriptor* d = sys::window_descriptor(slot);
+    return d && col >= d->a.origincol && col < d->a.origincol + d->a.width && row >= d->a.originrow &&
+           row < d->a.originrow + d->a.height;
+  };
+  const sys::WindowDescriptor* od = sys::window_descriptor(owner);
+  const bool status_line = od && (od->flags & sys::kFlagStatusLine);
+  if (!status_line && !among(owner, {6, 8})) {
+    const int modal = ask(view().modal_dialog_window, -1);
+    if (modal >= 0 && !inside(modal)) return kRefuse;
+    if (action == kMouseDown && owner != sys::topmost_window()) {
+      if (ask(view().lookup_help_keeps_window, 0) || !ask(view().may_take_focus, 1, owner)) {
+        platform::beep_short();
+        return kRefuse;
+      }
+    }
+    const int waiting = ask(view().wait_dialog_window, -1);
+    if (waiting >= 0 && !inside(waiting)) return kRefuse;
+  }
+  if (action != kMouseDown) return kRefuse;
+  return ask(view().window_click_focus, 0);
 }
 
 void push_menu_tag_message(int message_kind) {

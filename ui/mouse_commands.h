@@ -49,6 +49,12 @@ struct MouseEngineView {
   int (*script_prompt_open)();           // a dialog frame above the bar holds a script prompt
   int (*active_image_may_be_left)();
   int (*read_mouse_event)(int16_t* action, int16_t* col, int16_t* row);  // 0 none left
+  // The event filter's questions.
+  int (*modal_dialog_window)();          // the window of a top '$' dialog that is no prompt; -1 none
+  int (*lookup_help_keeps_window)();     // a lookup help runs and its window may not be left
+  int (*may_take_focus)(int slot);
+  int (*wait_dialog_window)();           // an interactive wait kept to a '#' dialog: its window; -1 none
+  int (*window_click_focus)();           // the engine's focus rules for the press
 };
 
 // Hit testing of a press: the window under the pointer decides.
@@ -64,6 +70,10 @@ int frame_click_to_key_event(int slot, int col);
 // A move or release over a scroll bar scrolls to the place it stands for.
 void ui_mouse_vscroll_command(int slot, int action, int col, int row);
 void ui_mouse_hscroll_command(int slot, int action, int col, int row);
+
+// 1 refuses the mouse event at the cell; otherwise the answer of the
+// engine's focus rules for a press. Moves are refused.
+int ui_mouse_event_filter(int action, int col, int row);
 
 // Message events with the engine's menu-tag text, Enter as scan and key.
 void push_menu_tag_message(int message_kind);

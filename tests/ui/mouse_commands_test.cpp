@@ -202,6 +202,41 @@ TEST_F(MouseCommands, ThumbDragsScrollToThePlaceOnTheBar) {
   }
 }
 
+TEST_F(MouseCommands, EventFilterRefusesOutsideModalWindowsAndGivesPressesToTheFocusRules) {
+  static int modal = -1, waiting = -1, focus_ok = 1, lookup = 0;
+  modal = -1, waiting = -1, focus_ok = 1, lookup = 0;
+  ui::MouseEngineView& v = ui::ui_state().engine;
+  v.modal_dialog_window = [] { return modal; };
+  v.wait_dialog_window = [] { return waiting; };
+  v.may_take_focus = [](int) { return focus_ok; };
+  v.lookup_help_keeps_window = [] { return lookup; };
+  v.window_click_focus = [] { return 42; };
+  int16_t back = window('Q', 1, 2, 40, 10);
+  int16_t dialog = window('Q', 40, 10, 30, 8);
+  sys::raise_window(dialog, false);
+  struct Case {
+    const char* what;
+    int modal, waiting, focus_ok, lookup, action, col, row, answer;
+  };
+  const Case cases[] = {
+      {"a move", -1, -1, 1, 0, ui::kMouseMove, 45, 12, 1},
+      {"a press on the top window", -1, -1, 1, 0, ui::kMouseDown, 45, 12, 42},
+      {"a release", -1, -1, 1, 0, ui::kMouseUp, 45, 12, 1},
+      {"outside a modal dialog", dialog, -1, 1, 0, ui::kMouseDown, 5, 5, 1},
+      {"inside a modal dialog", dialog, -1, 1, 0, ui::kMouseDown, 45, 12, 42},
+      {"a window that may not take the focus", -1, -1, 0, 0, ui::kMouseDown, 5, 5, 1},
+      {"a lookup help keeps its window", -1, -1, 1, 1, ui::kMouseDown, 5, 5, 1},
+      {"another window that may", -1, -1, 1, 0, ui::kMouseDown, 5, 5, 42},
+      {"outside the waiting dialog", -1, dialog, 1, 0, ui::kMouseDown, 5, 5, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    modal = c.modal, waiting = c.waiting, focus_ok = c.focus_ok, lookup = c.lookup;
+    EXPECT_EQ(ui::ui_mouse_event_filter(c.action, c.col, c.row), c.answer);
+  }
+  (void)back;
+}
+
 TEST_F(MouseCommands, MenuTagMessagesCarryTheTagTextAndEnter) {
   ui::ui_state().menu_tag_text = "Open";
   ui::push_menu_tag_message(3);
