@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "system/system_state.h"
+#include "system/view_hooks.h"
 #include "system/window.h"
 #include "system/window_attributes.h"
 #include "system/window_cursor.h"
@@ -50,8 +51,14 @@ void bring_forward_in_table_mode(int table, int deactivate) {
 
 }  // namespace
 
+// The views answer when they are there (0 for none); the kernel's own
+// answer is the form's link.
 int table_window_of_form(int form) {
   if (sw().ops.table_window_of_form) return sw().ops.table_window_of_form(form);
+  if (view_hooks().table_window_of_form) {
+    const int table = view_hooks().table_window_of_form(form);
+    return table == 0 ? -1 : table;
+  }
   return switch_kind_of(form) == kKindForm ? link_of(form) : form;
 }
 
@@ -85,7 +92,9 @@ int activate_window_for_mode(int mode, int slot, int activate) {
     return !sw().ops.activate_editor_window || sw().ops.activate_editor_window(slot) != -1 ? 1 : 0;
   if (kind_is_data(k)) {
     if (table_window_of_form(slot) < 0) return 0;
-    return !sw().ops.activate_image_window || sw().ops.activate_image_window(slot, activate) != -1 ? 1 : 0;
+    if (sw().ops.activate_image_window) return sw().ops.activate_image_window(slot, activate) != -1 ? 1 : 0;
+    if (view_hooks().activate_image_window) return view_hooks().activate_image_window(slot, activate) != -1 ? 1 : 0;
+    return 1;
   }
   return mode == kDebugMode ? 1 : 0;
 }
@@ -115,7 +124,9 @@ void raise_window_group(int slot, int deactivate) {
 
 void leave_top_window_for_image() {
   const int top = top_desktop_window();
-  if (top < 0 || (sw().ops.lookup_help_running && sw().ops.lookup_help_running())) return;
+  const bool lookup = sw().ops.lookup_help_running ? sw().ops.lookup_help_running() != 0
+                                                  : view_hooks().in_lookup_help && view_hooks().in_lookup_help() != 0;
+  if (top < 0 || lookup) return;
   (void)can_switch_from_window(top, kKindTable, -1, 0, 0);
   if (sw().ops.restore_image_index) sw().ops.restore_image_index();
 }
