@@ -125,6 +125,15 @@ void parse_menu_item(CompileState& cs, OperandList& list, uint8_t* flags) {
   *flags = uint8_t(*flags + 2);
 }
 
+// The target tail after a menu, then the statement's operands (last first),
+// its opcode, the flags and the tail's count.
+void menu_statement_end(CompileState& cs, bool allow_r22, OperandList& list, uint8_t flags, uint8_t op, int line) {
+  const int count = forms_parse_target_tail(cs, allow_r22, list, &flags, kListLimit, line);
+  forms_at_most(cs, list, kMaxStatementOperands);
+  forms_gen_reversed(cs, list);
+  ir_emit_op_2bytes(cs, op, flags, uint8_t(count));
+}
+
 }  // namespace
 
 size_t emit_menu_item(CompileState& cs, const OperandList& list, uint8_t flags, size_t saved_pool,
@@ -197,11 +206,7 @@ void compile_menu_choice_statement(CompileState& cs) {
   }
   menu_end(cs, body);
   OperandList tail;
-  uint8_t flags = 0;
-  const int count = forms_parse_target_tail(cs, true, tail, &flags, kListLimit, line);
-  forms_at_most(cs, tail, kMaxStatementOperands);
-  forms_gen_reversed(cs, tail);
-  ir_emit_op_2bytes(cs, kOpMenuChoice, flags, uint8_t(count));
+  menu_statement_end(cs, true, tail, 0, kOpMenuChoice, line);
 }
 
 void compile_menu_at_statement(CompileState& cs) {
@@ -219,10 +224,7 @@ void compile_menu_at_statement(CompileState& cs) {
     forms_word_missing(cs, kWordAt);
   }
   compile_menu_body(cs, false);
-  const int count = forms_parse_target_tail(cs, false, list, &flags, kListLimit, line);
-  forms_at_most(cs, list, kMaxStatementOperands);
-  forms_gen_reversed(cs, list);
-  ir_emit_op_2bytes(cs, kOpMenuAt, flags, uint8_t(count));
+  menu_statement_end(cs, false, list, flags, kOpMenuAt, line);
 }
 
 void compile_menu_install_statement(CompileState& cs) {

@@ -14,15 +14,8 @@
 
 namespace {
 
-using forms_test::B;
-using forms_test::bytes;
-using forms_test::compile_one;
-using forms_test::S;
-using forms_test::Source;
-using forms_test::T;
-using forms_test::V;
-using forms_test::W;
-using forms_test::wrap;
+// The builders and the harness of the shared support.
+using namespace forms_test;  // NOLINT
 
 constexpr char kHead[] = "DIALOG \"T\" @ 1, 2 HEIGHT 3 WIDTH 4\n";
 const std::string kHeadCode = B({0x82}) + S(4) + S(3) + S(2) + S(1) + T("T") + B({0xDA, 0, 0, 0, 0, 0, 0});

@@ -19,6 +19,21 @@ using forms_test::S;
 using forms_test::T;
 using forms_test::V;
 
+struct CodeCase {
+  const char* source;
+  std::string want;
+};
+
+template <size_t N>
+void expect_codes(void (*handler)(compiler::CompileState&), const CodeCase (&cases)[N]) {
+  for (const CodeCase& c : cases) {
+    SCOPED_TRACE(c.source);
+    const forms_test::Compiled r = compile_one(handler, c.source);
+    ASSERT_EQ(r.error, "") << r.error_text;
+    EXPECT_EQ(r.code, bytes(c.want));
+  }
+}
+
 // The group's operands in order, then its six counters.
 void event_kinds(compiler::CompileState& cs) {
   compiler::OperandList list;
@@ -30,22 +45,14 @@ void event_kinds(compiler::CompileState& cs) {
 }
 
 TEST(FormsParse, EventKindsAreCountedAndGroupedInWordOrder) {
-  const struct {
-    const char* source;
-    std::string want;
-  } cases[] = {
+  const CodeCase cases[] = {
       {"X EVERY", B({0, 0, 0, 0, 1, 1})},
       {"X", B({0, 0, 0, 0, 0, 1})},
       {"X IDLE", B({0, 0, 0, 0, 1, 0})},
       {"X MOUSE 1 MESSAGES 2, 3 KEYS 4 TRIGGERS 5", S(5) + S(4) + S(2) + S(3) + S(1) + B({1, 1, 2, 1, 0, 0})},
       {"X KEYS 1 IDLE KEYS 2", S(1) + B({0, 1, 0, 0, 1, 0})},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.source);
-    const forms_test::Compiled r = compile_one(event_kinds, c.source);
-    ASSERT_EQ(r.error, "") << r.error_text;
-    EXPECT_EQ(r.code, bytes(c.want));
-  }
+  expect_codes(event_kinds, cases);
   // A word given twice ends the group there.
   EXPECT_EQ(compile_one(event_kinds, "X KEYS 1 IDLE KEYS 2").after, "KEYS");
 }
@@ -61,22 +68,14 @@ void target_tail(compiler::CompileState& cs) {
 }
 
 TEST(FormsParse, TheTargetTailSetsAFlagPerPart) {
-  const struct {
-    const char* source;
-    std::string want;
-  } cases[] = {
+  const CodeCase cases[] = {
       {"X TO v", V("V") + B({0, 0})},
       {"X LIST 1, 2 TO v", S(1) + S(2) + V("V") + B({1, 2})},
       {"X LIST 1 KIND k TO v", S(1) + V("K") + V("V") + B({3, 1})},
       {"X DEFAULT \"d\" TO v", T("d") + V("V") + B({4, 0})},
       {"X LIST 1 KIND k DEFAULT 2 TO a[3]", S(1) + V("K") + S(2) + S(3) + V("A") + B({0x09, 7, 1})},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.source);
-    const forms_test::Compiled r = compile_one(target_tail, c.source);
-    ASSERT_EQ(r.error, "") << r.error_text;
-    EXPECT_EQ(r.code, bytes(c.want));
-  }
+  expect_codes(target_tail, cases);
   EXPECT_EQ(compile_one(target_tail, "X LIST 1 v").error, "58@1");
   EXPECT_EQ(compile_one(target_tail, "X TO 5").error, "71@1");
 }

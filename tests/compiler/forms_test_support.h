@@ -70,14 +70,31 @@ inline void held_statement(compiler::CompileState& cs, int record) {
   compiler::ir_emit_op_byte(cs, cs.keywords->records[size_t(record)].opcode, 1);
 }
 
-inline std::string hex(const uint8_t* b, size_t n) {
+// Builders of expected bytes, each giving hex with a trailing blank.
+inline std::string B(std::initializer_list<int> bytes) {
   std::string out;
   char x[4];
-  for (size_t i = 0; i < n; ++i) {
-    std::snprintf(x, sizeof x, i ? " %02X" : "%02X", b[i]);
+  for (int b : bytes) {
+    std::snprintf(x, sizeof x, "%02X ", b & 0xFF);
     out += x;
   }
   return out;
+}
+inline std::string W(int v) { return B({v & 0xFF, (v >> 8) & 0xFF}); }
+inline std::string raw(std::string_view s) {
+  std::string out;
+  for (char c : s) out += B({static_cast<unsigned char>(c)});
+  return out;
+}
+inline std::string T(std::string_view s) { return B({0x01, int(s.size() + 1)}) + raw(s) + "00 "; }
+inline std::string V(std::string_view s) { return B({0x08, int(s.size() + 1)}) + raw(s) + "00 "; }
+inline std::string S(int v) { return B({0x03}) + W(v); }
+inline std::string K(int code) { return B({0x1A}) + W(code); }
+// A 63h-wrapped operand.
+inline std::string wrap(const std::string& inner) { return B({0x63}) + W(int(inner.size() / 3)) + inner; }
+// Hex with a trailing blank, as the builders give it, into the harness's form.
+inline std::string bytes(const std::string& built) {
+  return built.empty() ? built : built.substr(0, built.size() - 1);
 }
 
 struct Compiled {
@@ -89,6 +106,12 @@ struct Compiled {
 };
 
 enum class Source { File, Memory };
+
+inline std::string hex(const uint8_t* b, size_t n) {
+  std::string out;
+  for (size_t i = 0; i < n; ++i) out += B({b[i]});
+  return bytes(out);
+}
 
 // Compiles one statement: the first token is read (the keyword) and the
 // handler runs. room is the code buffer's size.
@@ -116,33 +139,6 @@ inline Compiled compile_one(void (*handler)(compiler::CompileState&), std::strin
                                                    : "#" + std::to_string(cs.lex.token);
   cs.emit.code = {};
   return r;
-}
-
-// Builders of expected bytes, each giving hex with a trailing blank.
-inline std::string B(std::initializer_list<int> bytes) {
-  std::string out;
-  char x[4];
-  for (int b : bytes) {
-    std::snprintf(x, sizeof x, "%02X ", b & 0xFF);
-    out += x;
-  }
-  return out;
-}
-inline std::string W(int v) { return B({v & 0xFF, (v >> 8) & 0xFF}); }
-inline std::string raw(std::string_view s) {
-  std::string out;
-  for (char c : s) out += B({static_cast<unsigned char>(c)});
-  return out;
-}
-inline std::string T(std::string_view s) { return B({0x01, int(s.size() + 1)}) + raw(s) + "00 "; }
-inline std::string V(std::string_view s) { return B({0x08, int(s.size() + 1)}) + raw(s) + "00 "; }
-inline std::string S(int v) { return B({0x03}) + W(v); }
-inline std::string K(int code) { return B({0x1A}) + W(code); }
-// A 63h-wrapped operand.
-inline std::string wrap(const std::string& inner) { return B({0x63}) + W(int(inner.size() / 3)) + inner; }
-// Hex with a trailing blank, as the builders give it, into the harness's form.
-inline std::string bytes(const std::string& built) {
-  return built.empty() ? built : built.substr(0, built.size() - 1);
 }
 
 }  // namespace forms_test

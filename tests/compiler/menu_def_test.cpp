@@ -13,14 +13,8 @@
 
 namespace {
 
-using forms_test::B;
-using forms_test::bytes;
-using forms_test::compile_one;
-using forms_test::S;
-using forms_test::Source;
-using forms_test::T;
-using forms_test::V;
-using forms_test::W;
+// The builders and the harness of the shared support.
+using namespace forms_test;  // NOLINT
 
 std::string item(const std::string& operands_last_first, int flags) { return operands_last_first + B({0xDD, flags}); }
 const std::string kNoValue = B({0x02, 0x03, 0x00, 0xFF, 0xFF, 0x00});
@@ -30,6 +24,17 @@ struct MenuCase {
   const char* source;
   std::string want;
 };
+
+template <size_t N>
+void expect_menus(void (*handler)(compiler::CompileState&), const MenuCase (&cases)[N]) {
+  for (const MenuCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const forms_test::Compiled r = compile_one(handler, c.source);
+    ASSERT_EQ(r.error, "") << r.error_text;
+    EXPECT_EQ(r.code, bytes(c.want));
+    EXPECT_EQ(r.after, "NEXT");
+  }
+}
 
 TEST(MenuDef, BodiesWriteItemsSubMenusAndTheirSizes) {
   const MenuCase cases[] = {
@@ -65,13 +70,7 @@ TEST(MenuDef, BodiesWriteItemsSubMenusAndTheirSizes) {
       {"a body with a list", "MENU \"F\" : \"h\" : 1 ENDMENU LIST \"x\" NEXT",
        B({0x9A}) + W(1) + W(34) + item(S(1) + T("h") + T("F"), 2) + B({0xE0}) + T("x") + B({0xE9, 1, 1})},
   };
-  for (const MenuCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    const forms_test::Compiled r = compile_one(compiler::compile_menu_install_statement, c.source);
-    ASSERT_EQ(r.error, "") << r.error_text;
-    EXPECT_EQ(r.code, bytes(c.want));
-    EXPECT_EQ(r.after, "NEXT");
-  }
+  expect_menus(compiler::compile_menu_install_statement, cases);
 }
 
 TEST(MenuDef, APlacedMenuWritesTopLevelSeparatorsAndTakesATargetTail) {
@@ -83,13 +82,7 @@ TEST(MenuDef, APlacedMenuWritesTopLevelSeparatorsAndTakesATargetTail) {
        B({0x9A}) + W(1) + W(34) + item(S(1) + T("a") + T("A"), 2) + B({0xE0}) + V("X") + V("K") + S(2) + S(1) +
            S(4) + S(3) + T("m") + B({0xE8, 0x0B, 2})},
   };
-  for (const MenuCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    const forms_test::Compiled r = compile_one(compiler::compile_menu_at_statement, c.source);
-    ASSERT_EQ(r.error, "") << r.error_text;
-    EXPECT_EQ(r.code, bytes(c.want));
-    EXPECT_EQ(r.after, "NEXT");
-  }
+  expect_menus(compiler::compile_menu_at_statement, cases);
 }
 
 TEST(MenuDef, AChoiceListWritesEachTextTwiceAndItsTail) {
@@ -101,13 +94,7 @@ TEST(MenuDef, AChoiceListWritesEachTextTwiceAndItsTail) {
        B({0x9A}) + W(1) + W(35) + item(T("A") + T("a") + T("A"), 2) + B({0xE0}) + V("X") + S(7) +
            B({0xE7, 0x01, 1})},
   };
-  for (const MenuCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    const forms_test::Compiled r = compile_one(compiler::compile_menu_choice_statement, c.source);
-    ASSERT_EQ(r.error, "") << r.error_text;
-    EXPECT_EQ(r.code, bytes(c.want));
-    EXPECT_EQ(r.after, "NEXT");
-  }
+  expect_menus(compiler::compile_menu_choice_statement, cases);
 }
 
 TEST(MenuDef, MalformedMenusAreErrorsAtTheirLines) {
