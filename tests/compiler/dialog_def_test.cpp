@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/compiler/forms_run_support.h"
 #include "tests/compiler/forms_test_support.h"
 
 namespace {
@@ -299,6 +300,81 @@ TEST(DialogDef, ListOptionsWithoutAPositionFillFiveSlots) {
     EXPECT_EQ(options.wrap_count, 0u);
     EXPECT_EQ(r.after, "TO");
   }
+}
+
+// Dialog builders that record what each instruction finds on the stack.
+int build_open(uint8_t, const uint8_t*, size_t) {
+  seen().push_back("open");
+  return 0;
+}
+std::string pop_values(int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += " " + pop_value();
+  return out;
+}
+int build_header(uint8_t, const uint8_t* counters, size_t) {
+  std::string line = "dialog" + pop_values(5) + " |";
+  for (int i = 0; i < 6; ++i) line += " " + std::to_string(counters[i]);
+  seen().push_back(line);
+  return 0;
+}
+// 62h and 63h: the code after the length is kept, not run.
+int build_held(uint8_t, const uint8_t* length, size_t) {
+  const int n = length[0] | length[1] << 8;
+  seen().push_back("held " + std::to_string(n));
+  vm::vm_state().code.code_ip += uint32_t(n);
+  return 0;
+}
+int build_snippet(uint8_t, const uint8_t* length, size_t) {
+  const int n = length[0] | length[1] << 8;
+  vm::push_string("<code " + std::to_string(n) + ">");
+  vm::vm_state().code.code_ip += uint32_t(n);
+  return 0;
+}
+int build_control(uint8_t, const uint8_t* operands, size_t) {
+  // The operands each kind of the test leaves.
+  const int count = operands[0] == compiler::kDialogButton ? 6 : operands[0] == compiler::kDialogSlider ? 8 : 4;
+  seen().push_back("control " + std::to_string(operands[0]) + " " + std::to_string(operands[1]) + " " +
+                   std::to_string(operands[2]) + ":" + pop_values(count));
+  return 0;
+}
+int build_end(uint8_t, const uint8_t*, size_t) {
+  const int count = std::stoi(pop_value());
+  std::string line = "end " + std::to_string(count) + ":";
+  for (int i = 0; i < count; ++i) line += " [" + pop_value() + "]";
+  seen().push_back(line);
+  return 0;
+}
+vm::StmtServiceOps make_builders() {
+  vm::StmtServiceOps ops{};
+  ops.stmt[0x82] = build_open;
+  ops.stmt[0xDA] = build_header;
+  ops.stmt[0x62] = build_held;
+  ops.stmt[0x63] = build_snippet;
+  ops.stmt[0xDB] = build_control;
+  ops.stmt[0xDC] = build_end;
+  return ops;
+}
+const vm::StmtServiceOps kBuilders = make_builders();
+
+class DialogDefRun : public vm_test::ProgramTest {};
+
+TEST_F(DialogDefRun, EachBuilderFindsItsOperandsFirstOnTop) {
+  const std::string src = std::string(kHead) + "SHOW 5\n" + "BUTTON @ 5, 6 WIDTH 7 \"Go\" VALID v TAG \"g\" TO b\n" +
+                          "SLIDER @ 8, 9 LOW 0 MAX 10 TO s\n" + "CAPTION @ 1, 1 \"L\" TEXT \"x\"\nENDDIALOG\n";
+  const forms_test::Compiled r = compile_one(compiler::compile_dialog_block, src);
+  ASSERT_EQ(r.error, "") << r.error_text;
+  EXPECT_EQ(forms_test::run_with_services(r.code, &kBuilders), 0) << "every value pushed was taken";
+  const std::vector<std::string> want = {
+      "open",
+      "dialog T 1 2 3 4 | 0 0 0 0 0 0",
+      "held 13",
+      "control 5 0 1: 5 6 7 Go <code 4> B",
+      "control 9 0 2: 8 9 0 <code 3> <code 3> <code 3> <code 3> S",
+      "control 10 0 2: 1 1 L x",
+      "end 2: [] [g]",
+  };
+  EXPECT_EQ(seen(), want);
 }
 
 }  // namespace

@@ -10,13 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "system/system_state.h"
+#include "tests/compiler/forms_run_support.h"
 #include "tests/compiler/forms_test_support.h"
-#include "tests/vm/program_test_support.h"
-#include "vm/expr_opcodes.h"
-#include "vm/stmt_opcodes.h"
-#include "vm/vm_state.h"
-#include "vm/value_stack.h"
 
 namespace {
 
@@ -219,35 +214,28 @@ TEST(QueryBlock, EnclosingCodeThatIsFullIsTheCodeBufferError) {
 }
 
 // A desktop that records what the block asks of it.
-std::vector<std::string>& desk() {
-  static std::vector<std::string> d;
-  return d;
-}
-std::string pop_text() {
-  const vm::ValueCell* c = vm::value_pop();
-  const char* t = c ? vm::cell_text(*c, nullptr) : nullptr;
-  return t ? t : "?";
-}
+using forms_test::pop_value;
+using forms_test::seen;
 int desk_clear(uint8_t, const uint8_t*, size_t) {
-  desk().push_back("clear");
+  seen().push_back("clear");
   return 0;
 }
 int desk_place(uint8_t, const uint8_t* operands, size_t) {
-  std::string line = "place " + pop_text() + ":";
-  for (int i = 1; i < operands[0]; ++i) line += " " + pop_text();
-  desk().push_back(line);
+  std::string line = "place " + pop_value() + ":";
+  for (int i = 1; i < operands[0]; ++i) line += " " + pop_value();
+  seen().push_back(line);
   return 0;
 }
 int desk_move(uint8_t, const uint8_t*, size_t) {
-  desk().push_back("move " + pop_text());
+  seen().push_back("move " + pop_value());
   return 0;
 }
 int desk_type(uint8_t, const uint8_t*, size_t) {
-  desk().push_back("type " + pop_text());
+  seen().push_back("type " + pop_value());
   return 0;
 }
 int desk_key(uint8_t, const uint8_t* operands, size_t) {
-  desk().push_back("key " + std::to_string(int16_t(operands[0] | operands[1] << 8)));
+  seen().push_back("key " + std::to_string(int16_t(operands[0] | operands[1] << 8)));
   return 0;
 }
 vm::StmtServiceOps make_desk() {
@@ -269,26 +257,14 @@ TEST_F(QueryBlockRun, TheDesktopIsAskedForEachImageAndEachColumnInOrder) {
       "QUERY\nOrders | No | Amount |\n find | TICK | > 100 |\n | | < 5 |\n\nItems | Part |\n | TICKPLUS x |\n\n"
       "ENDQUERY\n");
   ASSERT_EQ(r.error, "");
-  std::vector<uint8_t> code;
-  for (size_t i = 0; i < r.code.size(); i += 3) code.push_back(uint8_t(std::stoi(r.code.substr(i, 2), nullptr, 16)));
-  code.push_back(0x00);
-  vm_test::fresh_machine();
-  sys::system_state().messages.stop_request = 0;
-  vm::stmt_set_service_ops(&kDesk);
-  desk().clear();
-  vm_test::enter_code(code);
-  vm::set_run_mode(1);
-  const uint8_t& mode = vm::vm_state().interp.run_mode;
-  for (int round = 0; round < 100 && mode == 1; ++round) vm::run_statement_code();
+  EXPECT_EQ(forms_test::run_with_services(r.code, &kDesk), 0) << "every value pushed was taken";
   const std::vector<std::string> want = {
       "clear",       "place Orders: No Amount", "key -119",  "type find",   "move No",
       "key -64",     "move Amount",             "type > 100", "key -80",    "move Amount",
       "type < 5",    "key -119",                "key -72",   "place Items: Part", "move Part",
       "key -109",    "type x",                  "key -119",
   };
-  EXPECT_EQ(desk(), want);
-  EXPECT_EQ(vm::value_depth(), 1) << "every value pushed was taken";
-  vm::stmt_set_service_ops(nullptr);
+  EXPECT_EQ(seen(), want);
 }
 
 }  // namespace
