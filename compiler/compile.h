@@ -17,6 +17,8 @@
 
 namespace compiler {
 
+struct KeywordTable;  // compiler/keywords.h
+
 // Thrown by report_error, caught by the entry points below; carries nothing
 // because the state owns the diagnostics.
 struct CompileAbort {};
@@ -36,6 +38,10 @@ struct CompileState {
   std::vector<Diagnostic> diagnostics;   // what report_error recorded, oldest first
   LexState lex;                          // the lexer; set up by lex_begin
   EmitState emit;                        // the code buffer and the expression tree
+  const KeywordTable* keywords = nullptr;  // the vocabulary the words are looked up in; set by the driver
+  // Compiles the keyword statement of a record in place (the statements a
+  // dialog definition holds); set by the driver, null: none are taken.
+  void (*keyword_statement)(CompileState& cs, int record) = nullptr;
 };
 
 [[noreturn]] void report_error(CompileState& cs, int line, const char* msg);
