@@ -74,7 +74,10 @@ inline MemoList memo_list(MemoFile* f, size_t i) {
 platform::Status memo_fail(MemoFile* f, int number, platform::Code c, const char* what,
                            const char* file = __builtin_FILE(), int line = __builtin_LINE());
 platform::Status memo_read_block(MemoFile* f, uint32_t pos, uint8_t* block, int number);
+// Through the two-slot cache when the file takes part (a write then only
+// marks the slot dirty); memo_write_through always reaches the file at once.
 platform::Status memo_write_block(MemoFile* f, uint32_t pos, const uint8_t* block, int number);
+platform::Status memo_write_through(MemoFile* f, uint32_t pos, const uint8_t* block, int number);
 // Appends a zeroed block after the last one; its position in *pos.
 platform::Status memo_append_block(MemoFile* f, uint32_t* pos);
 platform::Status memo_refresh_size(MemoFile* f);
@@ -94,6 +97,22 @@ class MemoFileLock {
 
  private:
   MemoFile* f_;
+  bool held_ = false;
+};
+
+// The lock of one stored value of a shared file, held while it is read,
+// copied or written; runs take none.
+class MemoValueLock {
+ public:
+  MemoValueLock(MemoFile* f, const BlobRef& ref) : f_(f), ref_(ref) {}
+  ~MemoValueLock();
+  MemoValueLock(const MemoValueLock&) = delete;
+  MemoValueLock& operator=(const MemoValueLock&) = delete;
+  platform::Status take(int number);
+
+ private:
+  MemoFile* f_;
+  BlobRef ref_;
   bool held_ = false;
 };
 

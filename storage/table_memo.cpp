@@ -9,6 +9,7 @@
 #include "platform/paths.h"
 #include "storage/directories.h"
 #include "storage/logical_file.h"
+#include "storage/memo_cache.h"
 #include "storage/memo_file_device.h"
 #include "storage/share/directory_locks.h"
 #include "storage/storage_state.h"
@@ -61,6 +62,7 @@ int16_t memo_open_file(const std::string& mb, int flags, bool enciphered) {
 void memo_attach(int16_t t, int16_t lf, MemoFile* f) {
   *f = MemoFile{};
   f->dev = memo_device_for_file(lf);
+  f->cache_file = lf;
   OpenTableEntry* e = open_table_entry(t);
   e->memo_file = lf;
   e->memo_read_position = 0;
@@ -75,6 +77,8 @@ void memo_publish(int16_t t, const MemoFile& f) {
 
 void memo_forget(int16_t t) {
   OpenTableEntry* e = open_table_entry(t);
+  // The logical file's number is reused by the next open: no slot may keep it.
+  blob_cache_forget(e->memo_file);
   if (e->memo_file >= 0) (void)file_close(e->memo_file);
   e->memo_file = -1;
   e->memo_block0.clear();
@@ -137,9 +141,18 @@ int blob_file_open(int16_t t, bool enciphered) {
 int blob_file_close(int16_t t) {
   OpenTableEntry* e = open_table_entry(t);
   if (!e || e->memo_file < 0) return 0;
-  MemoFile* f = memo_slot(t);
-  bool written = f->lists.empty() || memo_index_save(f).ok();
+  bool written = flush_blob_buffers(t) == 0;
   memo_forget(t);
+  return written ? 0 : -1;
+}
+
+int flush_blob_buffers(int16_t t) {
+  OpenTableEntry* e = open_table_entry(t);
+  if (!e || e->memo_file < 0) return 0;
+  MemoFile* f = memo_slot(t);
+  bool written = memo_cache_flush_file(e->memo_file).ok();
+  if (e->references > 0 && !f->lists.empty() && !memo_index_save(f).ok()) written = false;
+  memo_publish(t, *f);
   return written ? 0 : -1;
 }
 
