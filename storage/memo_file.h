@@ -60,6 +60,7 @@ struct MemoFile {
   int internal_error = 0;                    // number of the last failure, 0 none
 };
 
+std::vector<uint8_t> memo_fresh_header();          // block 0 of an empty .MB
 platform::Status memo_file_create(MemoFile* f);   // writes a fresh block 0
 platform::Status memo_file_open(MemoFile* f);     // reads and checks block 0
 platform::Status memo_index_load(MemoFile* f);

@@ -142,7 +142,7 @@ Status memo_append_block(MemoFile* f, uint32_t* pos) {
   return {};
 }
 
-Status memo_file_create(MemoFile* f) {
+std::vector<uint8_t> memo_fresh_header() {
   std::vector<uint8_t> b(kMemoBlock, 0);
   memo_put16(&b[1], 1);
   memo_put16(&b[3], 1);
@@ -155,11 +155,15 @@ Status memo_file_create(MemoFile* f) {
   memo_put16(&b[41], kMemoHeaderCapacity);
   memo_put16(&b[47], kMemoHeaderCapacity);
   b[55] = 1;
-  f->lists.assign(1, b);
+  return b;
+}
+
+Status memo_file_create(MemoFile* f) {
+  f->lists.assign(1, memo_fresh_header());
   f->list_pos.assign(1, 0);
   f->last_block = 0;
   f->internal_error = 0;
-  return memo_write_block(f, 0, b.data(), 161);
+  return memo_write_through(f, 0, f->lists[0].data(), 161);
 }
 
 namespace {
