@@ -173,7 +173,7 @@ Status blob_temp_open(int16_t t, int16_t* lf) {
 }
 
 Status memo_of(int16_t t, MemoFile** f) {
-  *f = table_memo_file(t);
+  *f = table_memo_file_or_open(t);
   if (!*f) return temp_fail(140, Code::Invalid, "table has no memo file open");
   return {};
 }

@@ -61,7 +61,7 @@ Status field_value(const FieldDescriptor& d, const uint8_t* record, FieldValue* 
 }
 
 MemoFile* memo_file_of(int16_t t, int number, Status* s) {
-  MemoFile* f = table_memo_file(t);
+  MemoFile* f = table_memo_file_or_open(t);
   if (!f) *s = field_fail(number, Code::Invalid, "table has no memo file open");
   return f;
 }

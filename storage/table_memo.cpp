@@ -162,6 +162,12 @@ MemoFile* table_memo_file(int16_t t) {
   return memo_slot(t);
 }
 
+MemoFile* table_memo_file_or_open(int16_t t) {
+  if (MemoFile* f = table_memo_file(t)) return f;
+  if (!open_table_entry(t) || blob_file_open(t, table_is_enciphered(t) == 1) != 0) return nullptr;
+  return table_memo_file(t);
+}
+
 void table_memo_install_hooks() {
   ts().hooks.memo_open = memo_hook_open;
   ts().hooks.memo_close = memo_hook_close;

@@ -26,6 +26,9 @@ int blob_file_close(int16_t t);
 int flush_blob_buffers(int16_t t);
 // The open .MB of table t, or nullptr when none.
 MemoFile* table_memo_file(int16_t t);
+// The same, opening the .MB first when it is not open yet: a table whose
+// large fields are all BLOBs does not open it with the table.
+MemoFile* table_memo_file_or_open(int16_t t);
 // Puts blob_file_open and blob_file_close into the table hooks.
 void table_memo_install_hooks();
 
