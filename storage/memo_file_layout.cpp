@@ -125,6 +125,9 @@ Status memo_write_through(MemoFile* f, uint32_t pos, const uint8_t* block, int n
 }
 
 Status memo_refresh_size(MemoFile* f) {
+  // Blocks appended but still in the cache would be missing from the size.
+  if (f->cache_file >= 0 && !memo_cache_flush_file(f->cache_file).ok())
+    return memo_fail(f, 156, Code::IoError, "memo cache write-back failed");
   uint32_t bytes = 0;
   if (!f->dev.size(f->dev.ctx, &bytes)) return memo_fail(f, 153, Code::IoError, "memo file size unknown");
   if (bytes < kMemoBlock) return memo_fail(f, 160, Code::Corrupt, "memo file shorter than its header");
@@ -194,9 +197,6 @@ Status memo_list_check(MemoFile* f, const MemoList& l, uint16_t want_capacity, i
 }  // namespace
 
 Status memo_index_load(MemoFile* f) {
-  // Blocks appended but still in the cache would be missing from the size.
-  if (f->cache_file >= 0 && !memo_cache_flush_file(f->cache_file).ok())
-    return memo_fail(f, 156, Code::IoError, "memo cache write-back failed");
   if (Status s = memo_refresh_size(f); !s.ok()) return s;
   std::vector<uint8_t> b(kMemoBlock);
   if (Status s = memo_read_block(f, 0, b.data(), 160); !s.ok()) return s;
