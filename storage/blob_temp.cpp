@@ -73,7 +73,7 @@ Status blob_temp_append(const TempDevice& d, MemoFile* f, const BlobRef& ref, Bl
   }
   // Past 24 bits the reference would name another record: refuse instead.
   if (size > kBlobTempMaxPosition) return temp_fail(139, Code::NoSpace, "undo copy of memo values is full");
-  MemoValueLock lock(f, ref);
+  MemoLock lock(f, memo_value_lock_offset(ref));
   if (Status s = lock.take(137); !s.ok()) return s;
   MemoMap m;
   if (Status s = memo_map_first(f, ref, &m); !s.ok()) return s;
@@ -120,28 +120,24 @@ Status blob_temp_restore_value(const TempDevice& d, MemoFile* f, const BlobRef& 
 
 namespace {
 
-bool lf_read_at(void* ctx, uint32_t pos, uint8_t* out, uint32_t n) {
+// Moves n bytes at pos in pieces a logical-file transfer can carry.
+bool lf_transfer(void* ctx, uint32_t pos, uint8_t* buf, uint32_t n, bool write) {
   const int16_t lf = static_cast<int16_t>(reinterpret_cast<intptr_t>(ctx));
   while (n > 0) {
     const uint32_t k = std::min(n, kMaxTransfer);
-    if (file_seek(lf, static_cast<int32_t>(pos), 0) < 0 || file_read(lf, out, k) != static_cast<int32_t>(k)) return false;
+    if (file_seek(lf, static_cast<int32_t>(pos), 0) < 0) return false;
+    const int32_t moved = write ? file_write(lf, buf, k) : file_read(lf, buf, k);
+    if (moved != static_cast<int32_t>(k)) return false;
     pos += k;
-    out += k;
+    buf += k;
     n -= k;
   }
   return true;
 }
 
+bool lf_read_at(void* ctx, uint32_t pos, uint8_t* out, uint32_t n) { return lf_transfer(ctx, pos, out, n, false); }
 bool lf_write_at(void* ctx, uint32_t pos, const uint8_t* in, uint32_t n) {
-  const int16_t lf = static_cast<int16_t>(reinterpret_cast<intptr_t>(ctx));
-  while (n > 0) {
-    const uint32_t k = std::min(n, kMaxTransfer);
-    if (file_seek(lf, static_cast<int32_t>(pos), 0) < 0 || file_write(lf, in, k) != static_cast<int32_t>(k)) return false;
-    pos += k;
-    in += k;
-    n -= k;
-  }
-  return true;
+  return lf_transfer(ctx, pos, const_cast<uint8_t*>(in), n, true);   // only read from when writing
 }
 
 bool lf_size(void* ctx, uint32_t* bytes) {

@@ -86,34 +86,24 @@ platform::Status memo_refresh_size(MemoFile* f);
 platform::Status memo_check_ref(MemoFile* f, const BlobRef& ref, uint8_t* block, int number);
 uint32_t memo_slot_first_unit(const uint8_t* block, uint8_t slot);
 
-// The file lock of a shared table, held for one allocation or release.
-class MemoFileLock {
+// One byte-range lock of a shared file, held for as long as the object
+// lives: the file lock around every allocation and release, or the lock of
+// one stored value while it is read, copied or written (runs take none).
+class MemoLock {
  public:
-  explicit MemoFileLock(MemoFile* f) : f_(f) {}
-  ~MemoFileLock();
-  MemoFileLock(const MemoFileLock&) = delete;
-  MemoFileLock& operator=(const MemoFileLock&) = delete;
+  MemoLock(MemoFile* f, uint32_t offset) : f_(f), offset_(offset) {}
+  ~MemoLock();
+  MemoLock(const MemoLock&) = delete;
+  MemoLock& operator=(const MemoLock&) = delete;
   platform::Status take(int number);
 
  private:
   MemoFile* f_;
+  uint32_t offset_;   // 0: nothing to lock
   bool held_ = false;
 };
+// The byte a value's lock takes; 0 for a run.
+uint32_t memo_value_lock_offset(const BlobRef& ref);
 
-// The lock of one stored value of a shared file, held while it is read,
-// copied or written; runs take none.
-class MemoValueLock {
- public:
-  MemoValueLock(MemoFile* f, const BlobRef& ref) : f_(f), ref_(ref) {}
-  ~MemoValueLock();
-  MemoValueLock(const MemoValueLock&) = delete;
-  MemoValueLock& operator=(const MemoValueLock&) = delete;
-  platform::Status take(int number);
-
- private:
-  MemoFile* f_;
-  BlobRef ref_;
-  bool held_ = false;
-};
 
 }  // namespace storage

@@ -224,7 +224,7 @@ Status memo_file_open(MemoFile* f) {
   f->internal_error = 0;
   // Another user may be rewriting block 0 or an index block right now: read
   // the index under the file lock, as every allocation does.
-  MemoFileLock held(f);
+  MemoLock held(f, kMemoFileLockOffset);
   if (Status s = held.take(7093); !s.ok()) return s;
   return memo_index_load(f);
 }

@@ -13,9 +13,6 @@ using platform::Status;
 
 namespace {
 
-// The byte a value's lock takes; runs take none.
-uint32_t memo_value_lock_offset(const BlobRef& ref) { return 0xFFFFFFFDu - ref.location / 1024u; }
-
 bool memory_source_read(void* ctx, uint8_t* out, uint32_t n) {
   auto** p = static_cast<const uint8_t**>(ctx);
   std::memcpy(out, *p, n);
@@ -52,22 +49,10 @@ Status source_failed(MemoFile* f) { return memo_fail(f, 7092, Code::IoError, "me
 
 }  // namespace
 
-MemoValueLock::~MemoValueLock() {
-  if (held_) f_->dev.unlock(f_->dev.ctx, memo_value_lock_offset(ref_));
-}
-
-Status MemoValueLock::take(int number) {
-  if (!f_->shared || !f_->dev.lock || blob_ref_slot(ref_) == kMemoRunSlot) return {};
-  if (!f_->dev.lock(f_->dev.ctx, memo_value_lock_offset(ref_)))
-    return memo_fail(f_, number, Code::Locked, "memo value is locked by another user");
-  held_ = true;
-  return {};
-}
-
 Status memo_store_from(MemoFile* f, uint32_t length, const MemoSource& src, BlobRef* ref) {
   BlobRef r;
   if (Status s = memo_alloc(f, length, &r); !s.ok()) return s;
-  MemoValueLock lock(f, r);
+  MemoLock lock(f, memo_value_lock_offset(r));
   if (Status s = lock.take(7124); !s.ok()) return s;
   std::vector<uint8_t> b(kMemoBlock);
   if (Status s = memo_check_ref(f, r, b.data(), 7124); !s.ok()) return s;
@@ -129,7 +114,7 @@ Status memo_map_next(MemoFile* f, MemoMap* m) {
 }
 
 Status memo_read_prefix(MemoFile* f, const BlobRef& ref, uint32_t n, std::vector<uint8_t>* out) {
-  MemoValueLock lock(f, ref);
+  MemoLock lock(f, memo_value_lock_offset(ref));
   if (Status s = lock.take(106); !s.ok()) return s;
   MemoMap m;
   if (Status s = memo_map_first(f, ref, &m); !s.ok()) return s;
@@ -149,7 +134,7 @@ Status memo_read(MemoFile* f, const BlobRef& ref, std::vector<uint8_t>* out) {
 }
 
 Status memo_copy_value(MemoFile* from, const BlobRef& ref, MemoFile* to, BlobRef* out) {
-  MemoValueLock lock(from, ref);
+  MemoLock lock(from, memo_value_lock_offset(ref));
   if (Status s = lock.take(10010); !s.ok()) return s;
   MapSource src{from, MemoMap{}, 0, Status{}};
   if (Status s = memo_map_first(from, ref, &src.map); !s.ok()) return s;

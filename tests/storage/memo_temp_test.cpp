@@ -44,20 +44,8 @@ bool temp_size(void* c, uint32_t* out) {
 }
 storage::TempDevice temp_device(MemTemp* m) { return storage::TempDevice{m, temp_read, temp_write, temp_size}; }
 
-struct Fixture {
-  MemFile mem;
-  MemoFile f;
+struct Fixture : memo_test::MemoFixture {
   MemTemp xx;
-  Fixture() {
-    f.dev = memo_test::mem_device(&mem);
-    EXPECT_TRUE(storage::memo_file_create(&f).ok());
-  }
-  BlobRef store(uint32_t length, uint32_t tag) {
-    std::vector<uint8_t> v = memo_pattern(length, tag);
-    BlobRef r;
-    EXPECT_TRUE(storage::memo_store(&f, v.data(), length, &r).ok());
-    return r;
-  }
 };
 
 TEST(MemoTemp, ValuesRoundTripThroughTheCopyAtEveryLength) {
