@@ -101,7 +101,6 @@ Status blob_free_value(int16_t t, uint8_t* ref) {
   Status s;
   MemoFile* f = memo_file_of(t, 7127, &s);
   if (!f) return s;
-  if (OpenTableEntry* e = open_table_entry(t)) e->header_changed = 1;
   if (Status st = memo_free(f, &r); !st.ok()) return memo_failed(f, st);
   std::memset(ref, 0, kBlobRefBytes);
   return {};

@@ -134,9 +134,15 @@ Status memo_read(MemoFile* f, const BlobRef& ref, std::vector<uint8_t>* out) {
 }
 
 Status memo_copy_value(MemoFile* from, const BlobRef& ref, MemoFile* to, BlobRef* out) {
-  MemoLock lock(from, memo_value_lock_offset(ref));
-  if (Status s = lock.take(10010); !s.ok()) return s;
-  MapSource src{from, MemoMap{}, 0, Status{}};
+  // A small value is read whole under its lock and that lock let go before
+  // the new space takes its own: two users copying between the same two
+  // blocks would otherwise each hold one lock and wait for the other's.
+  if (blob_ref_slot(ref) != kMemoRunSlot) {
+    std::vector<uint8_t> v;
+    if (Status s = memo_read(from, ref, &v); !s.ok()) return s;
+    return memo_store(to, v.data(), ref.length, out);
+  }
+  MapSource src{from, MemoMap{}, 0, Status{}};   // runs take no value lock
   if (Status s = memo_map_first(from, ref, &src.map); !s.ok()) return s;
   Status s = memo_store_from(to, ref.length, MemoSource{&src, map_source_read}, out);
   if (!src.failure.ok()) return src.failure;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/paths.h"
+#include "storage/blob_temp.h"
 #include "storage/directories.h"
 #include "storage/logical_file.h"
 #include "storage/memo_cache.h"
@@ -89,7 +90,11 @@ void memo_forget(int16_t t) {
 }
 
 int memo_hook_open(int16_t t, bool enciphered) { return blob_file_open(t, enciphered); }
-int memo_hook_close(int16_t t) { return blob_file_close(t); }
+// The undo copy of old values means nothing once its table is closed.
+int memo_hook_close(int16_t t) {
+  const int temp = blob_temp_close(t);
+  return blob_file_close(t) == 0 && temp == 0 ? 0 : -1;
+}
 
 }  // namespace
 

@@ -78,6 +78,17 @@ TEST_F(MemoUndo, SwapReleasesTheOtherRecordsValuesAndRestoresTheSaved) {
   EXPECT_EQ(storage::blob_temp_close(t), 0);
 }
 
+TEST_F(MemoUndo, ClosingTheTableDeletesItsCopy) {
+  int16_t t = open_memo_table("K.DB", {20});
+  std::vector<uint8_t> rec = record_for(t);
+  set_value(t, rec.data(), 1, memo_pattern(500, 1));
+  ASSERT_TRUE(storage::blob_temp_save_record(t, rec.data()).ok());
+  const std::string xx = xx_of(t);
+  ASSERT_TRUE(std::filesystem::exists(xx));
+  EXPECT_EQ(storage::release_table(t), 0);
+  EXPECT_FALSE(std::filesystem::exists(xx));
+}
+
 TEST_F(MemoUndo, SavedReferenceWithoutACopyIsRefused) {
   int16_t t = open_memo_table("N.DB", {20});
   std::vector<uint8_t> rec = record_for(t);
