@@ -64,6 +64,7 @@ void memo_attach(int16_t t, int16_t lf, MemoFile* f) {
   *f = MemoFile{};
   f->dev = memo_device_for_file(lf);
   f->cache_file = lf;
+  blob_cache_forget(lf);   // slots of an earlier file under this number are stale
   OpenTableEntry* e = open_table_entry(t);
   e->memo_file = lf;
   e->memo_read_position = 0;

@@ -45,7 +45,7 @@ class MemoTableTest : public storage_test::TableTest {
     const storage::FieldDescriptor& d = storage::open_table_entry(t)->fields[static_cast<size_t>(field)];
     const uint32_t w = d.width - 10u;
     std::memset(record + d.offset, 0, d.width);
-    std::memcpy(record + d.offset, v.data(), std::min<size_t>(v.size(), w));
+    if (!v.empty()) std::memcpy(record + d.offset, v.data(), std::min<size_t>(v.size(), w));
     storage::BlobRef r{0, static_cast<uint32_t>(v.size()), 0};
     if (v.size() > w) {
       platform::Status s = storage::memo_store(storage::table_memo_file_or_open(t), v.data(), static_cast<uint32_t>(v.size()), &r);
@@ -67,7 +67,7 @@ class MemoTableTest : public storage_test::TableTest {
       v.assign(record + d.offset, record + d.offset + std::min(r.length, w));
     }
     std::vector<uint8_t> lead(record + d.offset, record + d.offset + w), want(w, 0);
-    std::memcpy(want.data(), v.data(), std::min<size_t>(v.size(), w));
+    if (!v.empty()) std::memcpy(want.data(), v.data(), std::min<size_t>(v.size(), w));
     EXPECT_EQ(lead, want) << "leading bytes of field " << field;
     return v;
   }
