@@ -93,6 +93,18 @@ uint32_t blob_field_length(int16_t t, const uint8_t* record, int field) {
   return v.ref.length;
 }
 
+Status blob_field_position(int16_t t, const uint8_t* record, int field, uint32_t* pos) {
+  if (blob_field_length(t, record, field) == 0)
+    return field_fail(974, Code::Invalid, "memo field holds no value in the memo file");
+  Status s;
+  MemoFile* f = memo_file_of(t, 974, &s);
+  if (!f) return s;
+  BlobRef r;
+  blob_ref_decode(blob_field_ref(t, record, field), &r);
+  if (Status st = memo_data_position(f, r, pos); !st.ok()) return memo_failed(f, st);
+  return {};
+}
+
 Status blob_free_value(int16_t t, uint8_t* ref) {
   BlobRef r;
   blob_ref_decode(ref, &r);

@@ -22,6 +22,9 @@ const uint8_t* blob_field_ref(int16_t t, const uint8_t* record, int field);
 // The length of the field's value in the .MB file; 0 when blank or inline.
 uint32_t blob_field_length(int16_t t, const uint8_t* record, int field);
 
+// blob_field_position: the .MB file position of the field's data.
+platform::Status blob_field_position(int16_t t, const uint8_t* record, int field, uint32_t* pos);
+
 // Releases the value the 10 bytes name in t's .MB and clears them; nothing
 // for a reference that names no .MB space.
 platform::Status blob_free_value(int16_t t, uint8_t* ref);

@@ -98,6 +98,9 @@ platform::Status memo_store_from(MemoFile* f, uint32_t length, const MemoSource&
 // Gives the value `ref` names in `from` its own new space in `to` (which may
 // be the same file), under the source value's lock.
 platform::Status memo_copy_value(MemoFile* from, const BlobRef& ref, MemoFile* to, BlobRef* out);
+// The file position of a value's data (run: block + 9; slot: block + 16 x
+// its first unit), after every check memo_read makes.
+platform::Status memo_data_position(MemoFile* f, const BlobRef& ref, uint32_t* pos);
 // The value's first min(length, n) bytes, under its lock.
 platform::Status memo_read_prefix(MemoFile* f, const BlobRef& ref, uint32_t n, std::vector<uint8_t>* out);
 

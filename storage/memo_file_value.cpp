@@ -113,6 +113,13 @@ Status memo_map_next(MemoFile* f, MemoMap* m) {
   return {};
 }
 
+Status memo_data_position(MemoFile* f, const BlobRef& ref, uint32_t* pos) {
+  MemoMap m;
+  if (Status s = memo_map_first(f, ref, &m); !s.ok()) return s;
+  *pos = blob_ref_block(ref) + static_cast<uint32_t>(m.data - m.block.data());
+  return {};
+}
+
 Status memo_read_prefix(MemoFile* f, const BlobRef& ref, uint32_t n, std::vector<uint8_t>* out) {
   MemoLock lock(f, memo_value_lock_offset(ref));
   if (Status s = lock.take(106); !s.ok()) return s;

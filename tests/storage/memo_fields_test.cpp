@@ -7,6 +7,7 @@
 #include <map>
 #include <random>
 
+#include "storage/logical_file.h"
 #include "storage/memo_file.h"
 #include "storage/storage_state.h"
 #include "storage/table_create.h"
@@ -61,6 +62,39 @@ TEST_F(MemoFields, LengthIsKeptOnlyForValuesInTheMemoFile) {
   EXPECT_EQ(storage::blob_field_length(t, rec.data(), 0), 0u);
   storage::blob_ref_encode(BlobRef{0, 51, 0}, storage::blob_field_ref(t, rec.data(), 1));
   EXPECT_EQ(storage::blob_field_length(t, rec.data(), 1), 0u);
+}
+
+TEST_F(MemoFields, DataPositionPointsAtTheValuesBytesInTheFile) {
+  int16_t t = open_memo_table("P.DB", {20});
+  for (uint32_t length : {11u, 500u, 2032u, 2033u, 9000u}) {
+    SCOPED_TRACE(length);
+    std::vector<uint8_t> rec = record_for(t);
+    set_value(t, rec.data(), 1, memo_pattern(length, length));
+    uint32_t pos = 0;
+    ASSERT_TRUE(storage::blob_field_position(t, rec.data(), 1, &pos).ok());
+    BlobRef r;
+    storage::blob_ref_decode(storage::blob_field_ref(t, rec.data(), 1), &r);
+    const uint32_t in_block = pos - storage::blob_ref_block(r);
+    if (length > 2032) {
+      EXPECT_EQ(in_block, 9u);   // after the run's head
+    } else {
+      EXPECT_GE(in_block, 336u);   // a unit of the shared block's data area
+      EXPECT_EQ(in_block % 16, 0u);
+    }
+    ASSERT_EQ(storage::flush_blob_buffers(t), 0);
+    storage::file_flush(storage::open_table_entry(t)->memo_file);
+    const std::string name = storage::open_table_entry(t)->name;
+    const std::string file = storage_test::slurp(name.substr(0, name.size() - 2) + "MB");
+    const std::vector<uint8_t> want = memo_pattern(length, length);
+    const size_t n = std::min<size_t>(length, 2032);
+    ASSERT_GE(file.size(), pos + n);
+    EXPECT_EQ(std::vector<uint8_t>(file.begin() + pos, file.begin() + pos + n), std::vector<uint8_t>(want.begin(), want.begin() + n));
+  }
+  std::vector<uint8_t> inline_only = record_for(t);
+  set_value(t, inline_only.data(), 1, memo_pattern(5, 1));
+  uint32_t pos = 0;
+  EXPECT_FALSE(storage::blob_field_position(t, inline_only.data(), 1, &pos).ok());
+  EXPECT_EQ(storage::storage_state().last_internal_error, 974);
 }
 
 TEST_F(MemoFields, CopyBetweenTablesOfOtherWidthsKeepsValueAndLeadingBytes) {
