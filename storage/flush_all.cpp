@@ -5,6 +5,7 @@
 
 #include "storage/block_cache.h"
 #include "storage/logical_file.h"
+#include "storage/memo_cache.h"
 #include "storage/table_open.h"
 #include "storage/table_state.h"
 
@@ -12,8 +13,9 @@ namespace storage {
 
 int flush_all_open_files() {
   int result = cache_flush_all() ? 0 : -1;
-  // Memo buffers join here once the memo layer keeps any of its own; today
-  // its pages live in the page cache, which the file flushes below reach.
+  // The memo blocks go to their logical files first, so the file flushes
+  // below carry them to disk.
+  if (!blob_cache_flush_all().ok()) result = -1;
   for (int t = 0; t < open_table_capacity(); ++t) {
     const OpenTableEntry* e = open_table_entry(static_cast<int16_t>(t));
     if (!e) continue;

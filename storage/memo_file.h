@@ -52,6 +52,7 @@ struct MemoDevice {
 // lists (block 0 first, then each chained index block).
 struct MemoFile {
   MemoDevice dev{};
+  int16_t cache_file = -1;                   // key in the two-slot block cache; -1 bypasses it
   bool shared = false;                       // another user may change the file
   std::vector<std::vector<uint8_t>> lists;   // 4096-byte copies of block 0 and index blocks
   std::vector<uint32_t> list_pos;            // file position of each copy
@@ -59,6 +60,7 @@ struct MemoFile {
   int internal_error = 0;                    // number of the last failure, 0 none
 };
 
+std::vector<uint8_t> memo_fresh_header();          // block 0 of an empty .MB
 platform::Status memo_file_create(MemoFile* f);   // writes a fresh block 0
 platform::Status memo_file_open(MemoFile* f);     // reads and checks block 0
 platform::Status memo_index_load(MemoFile* f);
@@ -70,6 +72,37 @@ platform::Status memo_free(MemoFile* f, BlobRef* ref);   // clears the reference
 // Stores a whole value in new space / reads it back with every bound checked.
 platform::Status memo_store(MemoFile* f, const uint8_t* data, uint32_t length, BlobRef* ref);
 platform::Status memo_read(MemoFile* f, const BlobRef& ref, std::vector<uint8_t>* out);
+
+// Sequential reading of one value block by block (blob_map_first and
+// blob_map_next): each step hands out the next stretch of the value, at most
+// one block's worth, copied out of the block so it outlives the cache slot.
+struct MemoMap {
+  uint32_t next_pos = 0;           // the following block of a run
+  uint32_t left = 0;               // bytes of the value not yet handed out
+  std::vector<uint8_t> block;      // the block `data` points into
+  const uint8_t* data = nullptr;   // the stretch handed out last
+  uint32_t size = 0;               // its length; 0 once the value is done
+};
+// Checks the reference against the file and hands out the first stretch.
+platform::Status memo_map_first(MemoFile* f, const BlobRef& ref, MemoMap* m);
+platform::Status memo_map_next(MemoFile* f, MemoMap* m);
+
+// Where the bytes of a value being stored come from, n at a time in order;
+// false when they cannot be had.
+struct MemoSource {
+  void* ctx;
+  bool (*read)(void* ctx, uint8_t* out, uint32_t n);
+};
+// Stores `length` bytes from the source in new space; fills the reference.
+platform::Status memo_store_from(MemoFile* f, uint32_t length, const MemoSource& src, BlobRef* ref);
+// Gives the value `ref` names in `from` its own new space in `to` (which may
+// be the same file), under the source value's lock.
+platform::Status memo_copy_value(MemoFile* from, const BlobRef& ref, MemoFile* to, BlobRef* out);
+// The file position of a value's data (run: block + 9; slot: block + 16 x
+// its first unit), after every check memo_read makes.
+platform::Status memo_data_position(MemoFile* f, const BlobRef& ref, uint32_t* pos);
+// The value's first min(length, n) bytes, under its lock.
+platform::Status memo_read_prefix(MemoFile* f, const BlobRef& ref, uint32_t n, std::vector<uint8_t>* out);
 
 // Free space accounting, for checks: blocks in free runs, free units in
 // shared-block entries, entries in use, index blocks.

@@ -346,7 +346,7 @@ Status memo_return_units(MemoFile* f, uint32_t pos, uint32_t used) {
 
 Status memo_alloc(MemoFile* f, uint32_t length, BlobRef* ref) {
   if (length == 0 || length > kMemoMaxLength) return memo_fail(f, 7123, Code::Invalid, "memo value length out of range");
-  MemoFileLock held(f);
+  MemoLock held(f, kMemoFileLockOffset);
   if (Status s = held.take(7093); !s.ok()) return s;
   if (Status s = memo_reload_if_shared(f); !s.ok()) return s;
   ref->length = length;
@@ -356,16 +356,22 @@ Status memo_alloc(MemoFile* f, uint32_t length, BlobRef* ref) {
   return memo_index_save(f);
 }
 
-MemoFileLock::~MemoFileLock() {
-  if (held_) f_->dev.unlock(f_->dev.ctx, kMemoFileLockOffset);
+MemoLock::~MemoLock() {
+  if (held_) f_->dev.unlock(f_->dev.ctx, offset_);
 }
 
-Status MemoFileLock::take(int number) {
-  if (!f_->shared || !f_->dev.lock) return {};
-  if (!f_->dev.lock(f_->dev.ctx, kMemoFileLockOffset))
-    return memo_fail(f_, number, Code::Locked, "memo file is locked by another user");
+Status MemoLock::take(int number) {
+  if (!f_->shared || !f_->dev.lock || offset_ == 0) return {};
+  if (!f_->dev.lock(f_->dev.ctx, offset_))
+    return memo_fail(f_, number, Code::Locked,
+                     offset_ == kMemoFileLockOffset ? "memo file is locked by another user"
+                                                    : "memo value is locked by another user");
   held_ = true;
   return {};
+}
+
+uint32_t memo_value_lock_offset(const BlobRef& ref) {
+  return blob_ref_slot(ref) == kMemoRunSlot ? 0 : 0xFFFFFFFDu - ref.location / 1024u;
 }
 
 Status memo_check_ref(MemoFile* f, const BlobRef& ref, uint8_t* block, int number) {
@@ -398,7 +404,7 @@ Status memo_free(MemoFile* f, BlobRef* ref) {
     *ref = BlobRef{};
     return {};
   }
-  MemoFileLock held(f);
+  MemoLock held(f, kMemoFileLockOffset);
   if (Status s = held.take(7127); !s.ok()) return s;
   if (Status s = memo_reload_if_shared(f); !s.ok()) return s;
   std::vector<uint8_t> b(kMemoBlock);

@@ -1,6 +1,7 @@
 // storage/memo_file_fuzz.cpp: opening any bytes as a .MB file, reading the
-// references the first block's tail names, then allocating and freeing in it
-// (fuzz preset only). Nothing may crash or read past a value.
+// references the input's tail names (and copying them within the file), then
+// allocating and freeing in it (fuzz preset only). Nothing may crash or read
+// past a value.
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -45,6 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     storage::blob_ref_decode(data + size - 40 + 10 * k, &r);
     std::vector<uint8_t> v;
     (void)storage::memo_read(&f, r, &v);
+    storage::BlobRef copy;
+    if (storage::memo_copy_value(&f, r, &f, &copy).ok()) (void)storage::memo_free(&f, &copy);
     (void)storage::memo_free(&f, &r);
   }
   const uint8_t text[] = "fuzz";

@@ -74,7 +74,10 @@ inline MemoList memo_list(MemoFile* f, size_t i) {
 platform::Status memo_fail(MemoFile* f, int number, platform::Code c, const char* what,
                            const char* file = __builtin_FILE(), int line = __builtin_LINE());
 platform::Status memo_read_block(MemoFile* f, uint32_t pos, uint8_t* block, int number);
+// Through the two-slot cache when the file takes part (a write then only
+// marks the slot dirty); memo_write_through always reaches the file at once.
 platform::Status memo_write_block(MemoFile* f, uint32_t pos, const uint8_t* block, int number);
+platform::Status memo_write_through(MemoFile* f, uint32_t pos, const uint8_t* block, int number);
 // Appends a zeroed block after the last one; its position in *pos.
 platform::Status memo_append_block(MemoFile* f, uint32_t* pos);
 platform::Status memo_refresh_size(MemoFile* f);
@@ -83,18 +86,24 @@ platform::Status memo_refresh_size(MemoFile* f);
 platform::Status memo_check_ref(MemoFile* f, const BlobRef& ref, uint8_t* block, int number);
 uint32_t memo_slot_first_unit(const uint8_t* block, uint8_t slot);
 
-// The file lock of a shared table, held for one allocation or release.
-class MemoFileLock {
+// One byte-range lock of a shared file, held for as long as the object
+// lives: the file lock around every allocation and release, or the lock of
+// one stored value while it is read, copied or written (runs take none).
+class MemoLock {
  public:
-  explicit MemoFileLock(MemoFile* f) : f_(f) {}
-  ~MemoFileLock();
-  MemoFileLock(const MemoFileLock&) = delete;
-  MemoFileLock& operator=(const MemoFileLock&) = delete;
+  MemoLock(MemoFile* f, uint32_t offset) : f_(f), offset_(offset) {}
+  ~MemoLock();
+  MemoLock(const MemoLock&) = delete;
+  MemoLock& operator=(const MemoLock&) = delete;
   platform::Status take(int number);
 
  private:
   MemoFile* f_;
+  uint32_t offset_;   // 0: nothing to lock
   bool held_ = false;
 };
+// The byte a value's lock takes; 0 for a run.
+uint32_t memo_value_lock_offset(const BlobRef& ref);
+
 
 }  // namespace storage

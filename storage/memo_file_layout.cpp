@@ -34,6 +34,7 @@
 //   4 4 length; 8 2 modification. All zero is blank.
 #include <cstring>
 
+#include "storage/memo_cache.h"
 #include "storage/memo_file_internal.h"
 
 namespace storage {
@@ -71,20 +72,62 @@ Status memo_fail(MemoFile* f, int number, Code c, const char* what, const char* 
   return platform::fail(c, what, file, line);
 }
 
+namespace {
+
+// A shared file's blocks change under us: it keeps nothing in the cache.
+bool memo_uses_cache(const MemoFile* f) { return f->cache_file >= 0 && !f->shared; }
+
+Status memo_leave_cache(MemoFile* f, int number) {
+  if (f->cache_file < 0) return {};
+  if (!memo_cache_flush_file(f->cache_file).ok())
+    return memo_fail(f, number, Code::IoError, "memo cache write-back failed");
+  blob_cache_forget(f->cache_file);
+  return {};
+}
+
+}  // namespace
+
 Status memo_read_block(MemoFile* f, uint32_t pos, uint8_t* block, int number) {
   if (pos % kMemoBlock != 0 || pos / kMemoBlock > f->last_block)
     return memo_fail(f, number, Code::Corrupt, "memo block position outside the file");
+  if (memo_uses_cache(f)) {
+    int slot = -1;
+    if (!memo_cache_get(f, pos, false, &slot).ok())
+      return memo_fail(f, number, Code::IoError, "memo block read failed");
+    std::memcpy(block, memo_cache_buffer(slot), kMemoBlock);
+    return {};
+  }
+  if (Status s = memo_leave_cache(f, number); !s.ok()) return s;
   if (!f->dev.read_block(f->dev.ctx, pos, block)) return memo_fail(f, number, Code::IoError, "memo block read failed");
   return {};
 }
 
 Status memo_write_block(MemoFile* f, uint32_t pos, const uint8_t* block, int number) {
+  if (!memo_uses_cache(f)) return memo_write_through(f, pos, block, number);
+  int slot = -1;
+  if (!memo_cache_get(f, pos, true, &slot).ok()) return memo_fail(f, number, Code::IoError, "memo block write failed");
+  std::memcpy(memo_cache_buffer(slot), block, kMemoBlock);
+  memo_cache_mark_dirty(slot, false);
+  return {};
+}
+
+Status memo_write_through(MemoFile* f, uint32_t pos, const uint8_t* block, int number) {
+  if (f->shared)
+    if (Status s = memo_leave_cache(f, number); !s.ok()) return s;
   if (!f->dev.write_block(f->dev.ctx, pos, block))
     return memo_fail(f, number, Code::IoError, "memo block write failed");
+  // A cached copy must not later overwrite what just went to the file.
+  if (int slot = memo_cache_find(f->cache_file, pos); slot >= 0) {
+    std::memcpy(memo_cache_buffer(slot), block, kMemoBlock);
+    memo_cache_mark_clean(slot);
+  }
   return {};
 }
 
 Status memo_refresh_size(MemoFile* f) {
+  // Blocks appended but still in the cache would be missing from the size.
+  if (f->cache_file >= 0 && !memo_cache_flush_file(f->cache_file).ok())
+    return memo_fail(f, 156, Code::IoError, "memo cache write-back failed");
   uint32_t bytes = 0;
   if (!f->dev.size(f->dev.ctx, &bytes)) return memo_fail(f, 153, Code::IoError, "memo file size unknown");
   if (bytes < kMemoBlock) return memo_fail(f, 160, Code::Corrupt, "memo file shorter than its header");
@@ -102,7 +145,7 @@ Status memo_append_block(MemoFile* f, uint32_t* pos) {
   return {};
 }
 
-Status memo_file_create(MemoFile* f) {
+std::vector<uint8_t> memo_fresh_header() {
   std::vector<uint8_t> b(kMemoBlock, 0);
   memo_put16(&b[1], 1);
   memo_put16(&b[3], 1);
@@ -115,11 +158,15 @@ Status memo_file_create(MemoFile* f) {
   memo_put16(&b[41], kMemoHeaderCapacity);
   memo_put16(&b[47], kMemoHeaderCapacity);
   b[55] = 1;
-  f->lists.assign(1, b);
+  return b;
+}
+
+Status memo_file_create(MemoFile* f) {
+  f->lists.assign(1, memo_fresh_header());
   f->list_pos.assign(1, 0);
   f->last_block = 0;
   f->internal_error = 0;
-  return memo_write_block(f, 0, b.data(), 161);
+  return memo_write_through(f, 0, f->lists[0].data(), 161);
 }
 
 namespace {
@@ -177,14 +224,14 @@ Status memo_file_open(MemoFile* f) {
   f->internal_error = 0;
   // Another user may be rewriting block 0 or an index block right now: read
   // the index under the file lock, as every allocation does.
-  MemoFileLock held(f);
+  MemoLock held(f, kMemoFileLockOffset);
   if (Status s = held.take(7093); !s.ok()) return s;
   return memo_index_load(f);
 }
 
 Status memo_index_save(MemoFile* f) {
   for (size_t i = 0; i < f->lists.size(); ++i)
-    if (Status s = memo_write_block(f, f->list_pos[i], f->lists[i].data(), 156); !s.ok()) return s;
+    if (Status s = memo_write_through(f, f->list_pos[i], f->lists[i].data(), 156); !s.ok()) return s;
   return {};
 }
 

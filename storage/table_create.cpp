@@ -8,6 +8,7 @@
 #include "platform/paths.h"
 #include "storage/collation.h"
 #include "storage/logical_file.h"
+#include "storage/memo_file.h"
 #include "storage/table_header.h"
 #include "storage/table_internal.h"
 
@@ -162,7 +163,13 @@ platform::Status table_create(std::string_view db_name, const NewTable& spec) {
   if (spec.key_fields > 0)
     if (platform::Status s = table_build_primary_header(px_name, spec, &px); !s.ok()) return s;
   if (platform::Status s = table_write_new_file(db_name, db); !s.ok()) return s;
-  if (spec.key_fields > 0) return table_write_new_file(px_name, px);
+  if (spec.key_fields > 0)
+    if (platform::Status s = table_write_new_file(px_name, px); !s.ok()) return s;
+  // A table with memo or BLOB fields opens its .MB with it, so the empty
+  // file is made now; an old one of the name would hold another table's values.
+  for (const NewField& f : spec.fields)
+    if (f.type == static_cast<uint8_t>(FieldTypeCode::Memo) || f.type == static_cast<uint8_t>(FieldTypeCode::Blob))
+      return table_write_new_file(table_sibling_name(db_name, "MB"), memo_fresh_header());
   return {};
 }
 

@@ -7,8 +7,10 @@
 #include <string>
 
 #include "platform/paths.h"
+#include "storage/blob_temp.h"
 #include "storage/directories.h"
 #include "storage/logical_file.h"
+#include "storage/memo_cache.h"
 #include "storage/memo_file_device.h"
 #include "storage/share/directory_locks.h"
 #include "storage/storage_state.h"
@@ -61,6 +63,8 @@ int16_t memo_open_file(const std::string& mb, int flags, bool enciphered) {
 void memo_attach(int16_t t, int16_t lf, MemoFile* f) {
   *f = MemoFile{};
   f->dev = memo_device_for_file(lf);
+  f->cache_file = lf;
+  blob_cache_forget(lf);   // slots of an earlier file under this number are stale
   OpenTableEntry* e = open_table_entry(t);
   e->memo_file = lf;
   e->memo_read_position = 0;
@@ -75,6 +79,8 @@ void memo_publish(int16_t t, const MemoFile& f) {
 
 void memo_forget(int16_t t) {
   OpenTableEntry* e = open_table_entry(t);
+  // The logical file's number is reused by the next open: no slot may keep it.
+  blob_cache_forget(e->memo_file);
   if (e->memo_file >= 0) (void)file_close(e->memo_file);
   e->memo_file = -1;
   e->memo_block0.clear();
@@ -85,7 +91,11 @@ void memo_forget(int16_t t) {
 }
 
 int memo_hook_open(int16_t t, bool enciphered) { return blob_file_open(t, enciphered); }
-int memo_hook_close(int16_t t) { return blob_file_close(t); }
+// The undo copy of old values means nothing once its table is closed.
+int memo_hook_close(int16_t t) {
+  const int temp = blob_temp_close(t);
+  return blob_file_close(t) == 0 && temp == 0 ? 0 : -1;
+}
 
 }  // namespace
 
@@ -137,9 +147,18 @@ int blob_file_open(int16_t t, bool enciphered) {
 int blob_file_close(int16_t t) {
   OpenTableEntry* e = open_table_entry(t);
   if (!e || e->memo_file < 0) return 0;
-  MemoFile* f = memo_slot(t);
-  bool written = f->lists.empty() || memo_index_save(f).ok();
+  bool written = flush_blob_buffers(t) == 0;
   memo_forget(t);
+  return written ? 0 : -1;
+}
+
+int flush_blob_buffers(int16_t t) {
+  OpenTableEntry* e = open_table_entry(t);
+  if (!e || e->memo_file < 0) return 0;
+  MemoFile* f = memo_slot(t);
+  bool written = memo_cache_flush_file(e->memo_file).ok();
+  if (e->references > 0 && !f->lists.empty() && !memo_index_save(f).ok()) written = false;
+  memo_publish(t, *f);
   return written ? 0 : -1;
 }
 
@@ -147,6 +166,12 @@ MemoFile* table_memo_file(int16_t t) {
   OpenTableEntry* e = open_table_entry(t);
   if (!e || e->memo_file < 0) return nullptr;
   return memo_slot(t);
+}
+
+MemoFile* table_memo_file_or_open(int16_t t) {
+  if (MemoFile* f = table_memo_file(t)) return f;
+  if (!open_table_entry(t) || blob_file_open(t, table_is_enciphered(t) == 1) != 0) return nullptr;
+  return table_memo_file(t);
 }
 
 void table_memo_install_hooks() {

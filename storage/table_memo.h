@@ -21,8 +21,14 @@ int blob_file_create(int16_t t, std::string_view table_name);
 int blob_file_open(int16_t t, bool enciphered);
 // Writes the free-space lists back and closes: 0, or -1 when a write failed.
 int blob_file_close(int16_t t);
+// Writes the free-space lists of an open, referenced table and every dirty
+// cached block of its .MB: 0, or -1 when a write failed.
+int flush_blob_buffers(int16_t t);
 // The open .MB of table t, or nullptr when none.
 MemoFile* table_memo_file(int16_t t);
+// The same, opening the .MB first when it is not open yet: a table whose
+// large fields are all BLOBs does not open it with the table.
+MemoFile* table_memo_file_or_open(int16_t t);
 // Puts blob_file_open and blob_file_close into the table hooks.
 void table_memo_install_hooks();
 

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "storage/memo_cache.h"
 #include "storage/memo_file.h"
 #include "storage/table_header.h"
 
@@ -128,6 +129,7 @@ struct TableStore {
   std::vector<uint8_t> known_passwords;  // check values entered in this run, 4 bytes each
   uint32_t known_password_bytes = kKnownPasswordBytes;  // the buffer's size (a setting)
   std::vector<MemoFile> memo;         // by open-table index: its open .MB (storage/table_memo.cpp)
+  MemoBlockCache memo_cache;          // the two-slot .MB block cache of every table (storage/memo_cache.cpp)
   IndexPath px_path;                   // the last primary index descent (storage/primary_index.cpp)
 };
 

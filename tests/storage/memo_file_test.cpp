@@ -13,28 +13,7 @@ using memo_test::memo_pattern;
 using storage::BlobRef;
 using storage::MemoFile;
 
-struct Fixture {
-  MemFile mem;
-  MemoFile f;
-  Fixture() {
-    f.dev = memo_test::mem_device(&mem);
-    EXPECT_TRUE(storage::memo_file_create(&f).ok());
-  }
-  BlobRef store(uint32_t length, uint32_t tag) {
-    std::vector<uint8_t> v = memo_pattern(length, tag);
-    BlobRef r;
-    platform::Status s = storage::memo_store(&f, v.data(), length, &r);
-    EXPECT_TRUE(s.ok()) << s.what;
-    return r;
-  }
-  void expect_value(const BlobRef& r, uint32_t length, uint32_t tag) {
-    std::vector<uint8_t> got;
-    platform::Status s = storage::memo_read(&f, r, &got);
-    ASSERT_TRUE(s.ok()) << s.what;
-    EXPECT_EQ(got, memo_pattern(length, tag));
-  }
-  const uint8_t* block(uint32_t pos) const { return mem.bytes.data() + pos; }
-};
+using Fixture = memo_test::MemoFixture;
 
 TEST(MemoFile, FreshHeaderHoldsTheWrittenValues) {
   Fixture x;

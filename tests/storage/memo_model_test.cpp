@@ -9,7 +9,9 @@
 #include <map>
 #include <random>
 
+#include "storage/memo_cache.h"
 #include "storage/memo_file.h"
+#include "storage/storage_state.h"
 #include "storage/memo_file_internal.h"
 #include "tests/storage/memo_test_support.h"
 
@@ -36,13 +38,17 @@ void expect_matches(MemoFile* f, const std::map<int, Live>& live) {
   }
 }
 
-TEST(MemoModel, RandomStoresReplacementsAndFreesKeepEveryValueAndLeakNothing) {
+// One run; `cached` puts the file in the two-slot block cache, so changed
+// blocks reach the file only on eviction or a flush.
+void model_run(bool cached) {
   const uint32_t seed = test_support::test_seed("memo model");
   SCOPED_TRACE(seed);
+  storage::storage_reset_for_tests();
   std::mt19937 rng(seed);
   MemFile mem;
   MemoFile f;
   f.dev = memo_test::mem_device(&mem);
+  if (cached) f.cache_file = 3;
   ASSERT_TRUE(storage::memo_file_create(&f).ok());
   std::map<int, Live> live;
   uint32_t next_tag = 1;
@@ -63,13 +69,25 @@ TEST(MemoModel, RandomStoresReplacementsAndFreesKeepEveryValueAndLeakNothing) {
     if (step % 50 == 0) f.shared = !f.shared;   // a shared table reloads the index each time
     expect_matches(&f, live);
   }
+  if (cached) {
+    // What reached the file, read by a fresh opener, holds every value.
+    ASSERT_TRUE(storage::blob_cache_flush_all().ok());
+    MemoFile g;
+    g.dev = memo_test::mem_device(&mem);
+    ASSERT_TRUE(storage::memo_file_open(&g).ok());
+    expect_matches(&g, live);
+  }
   for (auto& [key, v] : live) ASSERT_TRUE(storage::memo_free(&f, &v.ref).ok()) << key;
+  ASSERT_TRUE(storage::blob_cache_flush_all().ok());
   storage::MemoSpace sp;
   ASSERT_TRUE(storage::memo_space(&f, &sp).ok());
   EXPECT_EQ(sp.shared_entries, 0u);
   EXPECT_EQ(sp.free_run_blocks + sp.index_blocks, f.last_block);
   EXPECT_EQ(f.last_block + 1, mem.bytes.size() / storage::kMemoBlock);
 }
+
+TEST(MemoModel, RandomStoresReplacementsAndFreesKeepEveryValueAndLeakNothing) { model_run(false); }
+TEST(MemoModel, TheSameThroughTheBlockCache) { model_run(true); }
 
 // A file holding a 100-byte value in a shared block and a 5000-byte run.
 void two_value_file(MemFile* mem, MemoFile* f, BlobRef* a, BlobRef* b) {

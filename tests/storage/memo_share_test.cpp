@@ -48,11 +48,14 @@ constexpr uint32_t kValues = 60;
 uint32_t length_of(uint32_t i) { return i % 3 == 0 ? 5000 : 100 + 37 * i; }
 
 // A child stores its values, freeing every fourth, and writes the live
-// references to `out`; exit 0 when every step succeeded.
-int child_run(const std::string& mb, const std::string& out, uint32_t who) {
+// references to `out`; exit 0 when every step succeeded. With `copy` each
+// value is then copied within the file (the file carrying a block-cache key,
+// which a shared file must not use) and the copy kept instead.
+int child_run(const std::string& mb, const std::string& out, uint32_t who, bool copy) {
   int fd = open(mb.c_str(), O_RDWR);
   if (fd < 0) return 2;
   MemoFile f = open_shared(fd);
+  if (copy) f.cache_file = 1;
   if (!storage::memo_file_open(&f).ok()) return 3;
   FILE* o = std::fopen(out.c_str(), "w");
   if (!o) return 4;
@@ -60,6 +63,14 @@ int child_run(const std::string& mb, const std::string& out, uint32_t who) {
     std::vector<uint8_t> v = memo_test::memo_pattern(length_of(i), who * 1000 + i);
     BlobRef r;
     if (!storage::memo_store(&f, v.data(), length_of(i), &r).ok()) return 5;
+    if (copy) {
+      BlobRef c;
+      std::vector<uint8_t> back;
+      if (!storage::memo_copy_value(&f, r, &f, &c).ok()) return 7;
+      if (!storage::memo_free(&f, &r).ok()) return 8;
+      if (!storage::memo_read(&f, c, &back).ok() || back != v) return 9;
+      r = c;
+    }
     if (i % 4 == 3) {
       if (!storage::memo_free(&f, &r).ok()) return 6;
       continue;
@@ -71,7 +82,7 @@ int child_run(const std::string& mb, const std::string& out, uint32_t who) {
   return 0;
 }
 
-TEST(MemoShare, TwoProcessesLeaveDisjointValuesAndAConsistentFreeList) {
+void two_process_run(bool copy) {
   test_support::TempDir dir;
   const std::string mb = dir.str() + "/T.MB";
   int fd = open(mb.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
@@ -82,7 +93,7 @@ TEST(MemoShare, TwoProcessesLeaveDisjointValuesAndAConsistentFreeList) {
   for (uint32_t who = 0; who < 2; ++who) {
     kids[who] = fork();
     ASSERT_GE(kids[who], 0);
-    if (kids[who] == 0) _exit(child_run(mb, dir.str() + "/out" + std::to_string(who), who + 1));
+    if (kids[who] == 0) _exit(child_run(mb, dir.str() + "/out" + std::to_string(who), who + 1, copy));
   }
   for (pid_t k : kids) {
     int status = 0;
@@ -118,5 +129,8 @@ TEST(MemoShare, TwoProcessesLeaveDisjointValuesAndAConsistentFreeList) {
   EXPECT_EQ(sp.free_run_blocks + sp.index_blocks, f.last_block);
   close(fd);
 }
+
+TEST(MemoShare, TwoProcessesLeaveDisjointValuesAndAConsistentFreeList) { two_process_run(false); }
+TEST(MemoShare, TwoProcessesCopyingValuesWithinTheFileStayConsistent) { two_process_run(true); }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// tests/storage/memo_temp_test.cpp: the .XX undo copy's records and its
-// 24-bit position limit.
+// tests/storage/memo_temp_test.cpp: the .XX undo copy's records, its 24-bit
+// position limit, and damaged copies or references refused cleanly.
 #include <gtest/gtest.h>
 
 #include "storage/blob_temp.h"
@@ -8,30 +8,76 @@
 
 namespace {
 
+using memo_test::MemFile;
+using memo_test::memo_pattern;
 using storage::BlobRef;
+using storage::MemoFile;
 
-TEST(MemoTemp, ValuesRoundTripAtEveryLength) {
-  std::vector<uint8_t> xx;
-  std::vector<BlobRef> refs;
-  const uint32_t kLengths[] = {0, 1, 2032, 4087, 4088, 4096, 10000};
+// A copy in memory. `base` bytes stand before `bytes` without being kept, so
+// a copy near the 24-bit limit costs nothing; the first of them reads "X".
+struct MemTemp {
+  uint32_t base = 0;
+  std::vector<uint8_t> bytes;
+  int writes_left = -1;   // writes before every later one fails; -1 never
+};
+bool temp_read(void* c, uint32_t pos, uint8_t* out, uint32_t n) {
+  auto* m = static_cast<MemTemp*>(c);
+  for (uint32_t i = 0; i < n; ++i, ++pos) {
+    if (pos < m->base) out[i] = pos == 0 ? 'X' : 0;
+    else if (pos - m->base < m->bytes.size()) out[i] = m->bytes[pos - m->base];
+    else return false;
+  }
+  return true;
+}
+bool temp_write(void* c, uint32_t pos, const uint8_t* in, uint32_t n) {
+  auto* m = static_cast<MemTemp*>(c);
+  if (m->writes_left == 0 || pos < m->base) return false;
+  if (m->writes_left > 0) --m->writes_left;
+  if (m->bytes.size() < pos - m->base + n) m->bytes.resize(pos - m->base + n);
+  std::memcpy(m->bytes.data() + (pos - m->base), in, n);
+  return true;
+}
+bool temp_size(void* c, uint32_t* out) {
+  auto* m = static_cast<MemTemp*>(c);
+  *out = m->base + static_cast<uint32_t>(m->bytes.size());
+  return true;
+}
+storage::TempDevice temp_device(MemTemp* m) { return storage::TempDevice{m, temp_read, temp_write, temp_size}; }
+
+struct Fixture : memo_test::MemoFixture {
+  MemTemp xx;
+};
+
+TEST(MemoTemp, ValuesRoundTripThroughTheCopyAtEveryLength) {
+  Fixture x;
+  const uint32_t kLengths[] = {1, 2032, 2033, 4087, 4088, 4096, 10000};
+  std::vector<BlobRef> saved;
+  uint32_t expect_pos = 1;   // the first record follows the "X"
   for (uint32_t length : kLengths) {
-    std::vector<uint8_t> v = memo_test::memo_pattern(length, length);
-    BlobRef r;
-    ASSERT_TRUE(storage::blob_temp_append(&xx, v.data(), length, &r).ok());
-    EXPECT_EQ(r.length >> 24, storage::kBlobTempSavedMark);
-    refs.push_back(r);
+    SCOPED_TRACE(length);
+    BlobRef r = x.store(length, length), s;
+    ASSERT_TRUE(storage::blob_temp_append(temp_device(&x.xx), &x.f, r, &s).ok());
+    EXPECT_EQ(s.location, r.location);
+    EXPECT_EQ(s.length & storage::kBlobTempMaxPosition, expect_pos);
+    EXPECT_EQ(storage::memo_get32(x.xx.bytes.data() + expect_pos), length);
+    expect_pos += 4 + length + (length > 4087 ? 9 : 0);
+    ASSERT_TRUE(storage::memo_free(&x.f, &r).ok());
+    saved.push_back(s);
   }
-  EXPECT_EQ(xx[0], 'X');
-  EXPECT_EQ(refs[0].length & 0xFFFFFF, 1u);   // the first record follows the "X"
-  for (size_t i = 0; i < refs.size(); ++i) {
-    SCOPED_TRACE(kLengths[i]);
-    std::vector<uint8_t> got;
-    ASSERT_TRUE(storage::blob_temp_read(xx, refs[i], &got).ok());
-    EXPECT_EQ(got, memo_test::memo_pattern(kLengths[i], kLengths[i]));
-  }
+  EXPECT_EQ(x.xx.bytes[0], 'X');
+  EXPECT_EQ(x.xx.bytes.size(), expect_pos);
   // A long value's rest follows 9 filler bytes after its first 4087.
-  const uint32_t at = refs[5].length & 0xFFFFFF;
-  EXPECT_EQ(xx[at + 4 + 4087 + 9], memo_test::memo_pattern(4096, 4096)[4087]);
+  const uint32_t at = saved[5].length & storage::kBlobTempMaxPosition;
+  EXPECT_EQ(x.xx.bytes[at + 4 + 4087 + 9], memo_pattern(4096, 4096)[4087]);
+  for (size_t i = 0; i < saved.size(); ++i) {
+    SCOPED_TRACE(kLengths[i]);
+    BlobRef back;
+    ASSERT_TRUE(storage::blob_temp_restore_value(temp_device(&x.xx), &x.f, saved[i], &back).ok());
+    EXPECT_EQ(back.length, kLengths[i]);
+    std::vector<uint8_t> got;
+    ASSERT_TRUE(storage::memo_read(&x.f, back, &got).ok());
+    EXPECT_EQ(got, memo_pattern(kLengths[i], kLengths[i]));
+  }
 }
 
 TEST(MemoTemp, RecordPastTwentyFourBitsIsRefused) {
@@ -39,38 +85,65 @@ TEST(MemoTemp, RecordPastTwentyFourBitsIsRefused) {
   constexpr Case kCases[] = {{0xFFFFFF, true}, {0x1000000, false}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.size_before);
-    std::vector<uint8_t> xx(c.size_before, 0);
-    xx[0] = 'X';
-    const uint8_t v[3] = {1, 2, 3};
-    BlobRef r{0, 77, 0};
-    platform::Status s = storage::blob_temp_append(&xx, v, 3, &r);
-    EXPECT_EQ(s.ok(), c.ok);
-    if (!c.ok) {
-      EXPECT_EQ(s.code, platform::Code::NoSpace);
-      EXPECT_EQ(xx.size(), c.size_before);
-      EXPECT_EQ(r.length, 77u);
+    Fixture x;
+    x.xx.base = c.size_before;
+    BlobRef r = x.store(300, 3), s{0, 77, 0};
+    platform::Status st = storage::blob_temp_append(temp_device(&x.xx), &x.f, r, &s);
+    EXPECT_EQ(st.ok(), c.ok);
+    if (c.ok) {
+      EXPECT_EQ(s.length & storage::kBlobTempMaxPosition, c.size_before);
+      BlobRef back;
+      ASSERT_TRUE(storage::blob_temp_restore_value(temp_device(&x.xx), &x.f, s, &back).ok());
+      std::vector<uint8_t> got;
+      ASSERT_TRUE(storage::memo_read(&x.f, back, &got).ok());
+      EXPECT_EQ(got, memo_pattern(300, 3));
+    } else {
+      EXPECT_EQ(st.code, platform::Code::NoSpace);
+      EXPECT_TRUE(x.xx.bytes.empty());
+      EXPECT_EQ(s.length, 77u);
     }
   }
 }
 
-TEST(MemoTemp, DamagedCopyOrReferenceIsRefused) {
-  std::vector<uint8_t> xx;
-  const uint8_t v[5] = {1, 2, 3, 4, 5};
-  BlobRef r;
-  ASSERT_TRUE(storage::blob_temp_append(&xx, v, 5, &r).ok());
-  struct Case { const char* name; uint32_t pos; uint32_t length_field; };
-  const Case kCases[] = {{"position 0", 0, 5}, {"position past the end", 100, 5}, {"length past the end", 1, 6},
-                         {"huge length", 1, 0xFFFFFFFFu}};
+TEST(MemoTemp, DamagedCopyOrReferenceIsRefusedWithoutTakingSpace) {
+  struct Case { const char* name; uint32_t pos; uint32_t length_field; uint8_t magic; };
+  const Case kCases[] = {{"position 0", 0, 300, 'X'},          {"position past the end", 5000, 300, 'X'},
+                         {"length past the end", 1, 301, 'X'}, {"huge length", 1, 0xFFFFFFFFu, 'X'},
+                         {"zero length", 1, 0, 'X'},           {"not a copy", 1, 300, 'Y'}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    std::vector<uint8_t> copy = xx;
-    storage::memo_put32(copy.data() + 1, c.length_field);
-    std::vector<uint8_t> got;
-    EXPECT_EQ(storage::blob_temp_read(copy, BlobRef{0, c.pos | 0x80000000u, 0}, &got).code, platform::Code::Corrupt);
+    Fixture x;
+    BlobRef r = x.store(300, 1), s;
+    ASSERT_TRUE(storage::blob_temp_append(temp_device(&x.xx), &x.f, r, &s).ok());
+    ASSERT_TRUE(storage::memo_free(&x.f, &r).ok());
+    storage::memo_put32(x.xx.bytes.data() + 1, c.length_field);
+    x.xx.bytes[0] = c.magic;
+    const uint32_t blocks = x.f.last_block;
+    storage::MemoSpace before, after;
+    ASSERT_TRUE(storage::memo_space(&x.f, &before).ok());
+    BlobRef back;
+    platform::Status st = storage::blob_temp_restore_value(temp_device(&x.xx), &x.f,
+                                                          BlobRef{s.location, c.pos | 0x80000000u, 0}, &back);
+    EXPECT_EQ(st.code, platform::Code::Corrupt);
+    ASSERT_TRUE(storage::memo_space(&x.f, &after).ok());
+    EXPECT_EQ(after.shared_free_units + after.free_run_blocks, before.shared_free_units + before.free_run_blocks);
+    EXPECT_EQ(x.f.last_block, blocks);
   }
-  xx[0] = 'Y';
-  std::vector<uint8_t> got;
-  EXPECT_EQ(storage::blob_temp_read(xx, r, &got).code, platform::Code::Corrupt);
+}
+
+TEST(MemoTemp, FailedWriteReportsAndLeavesTheReference) {
+  for (int writes = 0; writes < 4; ++writes) {
+    SCOPED_TRACE(writes);
+    Fixture x;
+    BlobRef r = x.store(5000, 9), s{1, 2, 3};
+    x.xx.writes_left = writes;
+    platform::Status st = storage::blob_temp_append(temp_device(&x.xx), &x.f, r, &s);
+    // "X", the length, the first 4087 bytes, the filler, the rest: five writes.
+    EXPECT_FALSE(st.ok());
+    EXPECT_EQ(st.code, platform::Code::IoError);
+    EXPECT_EQ(s.location, 1u);
+    EXPECT_EQ(s.length, 2u);
+  }
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "storage/memo_file.h"
 
 namespace memo_test {
@@ -44,5 +46,28 @@ inline std::vector<uint8_t> memo_pattern(uint32_t length, uint32_t tag) {
   return v;
 }
 
+// A fresh .MB in memory, with helpers to store and check values.
+struct MemoFixture {
+  MemFile mem;
+  storage::MemoFile f;
+  MemoFixture() {
+    f.dev = mem_device(&mem);
+    EXPECT_TRUE(storage::memo_file_create(&f).ok());
+  }
+  storage::BlobRef store(uint32_t length, uint32_t tag) {
+    std::vector<uint8_t> v = memo_pattern(length, tag);
+    storage::BlobRef r;
+    platform::Status s = storage::memo_store(&f, v.data(), length, &r);
+    EXPECT_TRUE(s.ok()) << s.what;
+    return r;
+  }
+  void expect_value(const storage::BlobRef& r, uint32_t length, uint32_t tag) {
+    std::vector<uint8_t> got;
+    platform::Status s = storage::memo_read(&f, r, &got);
+    ASSERT_TRUE(s.ok()) << s.what;
+    EXPECT_EQ(got, memo_pattern(length, tag));
+  }
+  const uint8_t* block(uint32_t pos) const { return mem.bytes.data() + pos; }
+};
 
 }  // namespace memo_test

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "storage/flush_all.h"
+#include "storage/logical_file.h"
 #include "storage/storage_state.h"
 #include "storage/table_open.h"
 #include "tests/storage/table_fixture.h"
@@ -67,6 +69,34 @@ TEST_F(TableMemoTest, ValueSurvivesCloseAndReopen) {
     EXPECT_EQ(back, values[i]) << i;
   }
   release_table(t);
+}
+
+TEST_F(TableMemoTest, CachedMemoBlocksReachTheDiskOnEveryFlushAndOnClose) {
+  struct Case { const char* how; int (*flush)(int16_t t); };
+  const Case kCases[] = {
+      {"flush of every open file", [](int16_t) { return flush_all_open_files(); }},
+      {"flush of the table's memo buffers", [](int16_t t) {
+         int r = flush_blob_buffers(t);
+         file_flush(open_table_entry(t)->memo_file);
+         return r;
+       }},
+      {"closing the table", [](int16_t t) { return release_table(t); }},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.how);
+    std::string db = make_memo_table("C.DB");
+    int16_t t = -1;
+    ASSERT_EQ(open_table_default(db, &t), kOpenOk);
+    std::vector<uint8_t> v(300, 'q');
+    v[0] = 'Z';
+    BlobRef r;
+    ASSERT_TRUE(memo_store(table_memo_file(t), v.data(), 300, &r).ok());
+    const std::string want(v.begin(), v.end());
+    EXPECT_EQ(slurp(mb(db)).find(want), std::string::npos);   // held in the block cache
+    EXPECT_EQ(c.flush(t), 0);
+    EXPECT_NE(slurp(mb(db)).find(want), std::string::npos);
+    if (open_table_entry(t)) release_table(t);
+  }
 }
 
 TEST_F(TableMemoTest, TableWithoutMemoFieldsOpensNoMemoFile) {
