@@ -20,6 +20,7 @@
 #include "storage/collation.h"
 #include "storage/record.h"
 #include "storage/record_internal.h"
+#include "storage/secondary_index.h"
 #include "storage/storage_internal.h"
 #include "storage/storage_state.h"
 #include "storage/stored_value.h"
@@ -511,11 +512,14 @@ int px_descend_to_key(int16_t ix, int16_t t, const uint8_t* key, int length) {
   return found ? kPxFound : kPxNotFound;
 }
 
-int px_insert_record(int16_t ix, int16_t t, const uint8_t* record) {
+int px_insert_record(int16_t ix, int16_t t, const uint8_t* record) { return px_insert_entry(ix, t, record, false); }
+
+int px_insert_entry(int16_t ix, int16_t t, const uint8_t* record, bool allow_equal) {
   Tree tr;
   if (!tree_of(ix, t, &tr)) return damaged(117);
   int r = px_descend_to_key(ix, t, record, 0);
-  if (r == kPxFound) return kPxKeyExists;
+  if (r == kPxFound && !allow_equal) return kPxKeyExists;
+  if (r == kPxFound) r = kPxNotFound;  // it goes in before the equal ones
   if (r == kPxEmpty) {
     r = insert_first(tr, record);
     if (r == 0) {
@@ -598,13 +602,29 @@ int keyed_write_record(int16_t t, const uint8_t* record) {
   OpenTableEntry* d = open_table_entry(t);
   if (!d) return damaged(119);
   if (d->primary_index < 0) return append_record(t, record);
+  IndexUpdate u;
+  secondary_index_prepare(t, &u);
   int r = px_insert_record(d->primary_index, t, record);
+  if (r == 0) (void)secondary_index_apply(t, u, nullptr, record);
   if (r != kPxKeyExists) return r;
   uint8_t* stored = refresh_record_pointer(t);
   if (!stored) return kPxDamaged;
-  std::memcpy(stored, record, table_record_size(t));
+  std::vector<uint8_t> old(stored, stored + table_record_size(t));
+  std::memcpy(stored, record, old.size());
   (void)note_record_update(t);
+  (void)secondary_index_apply(t, u, old.data(), record);
   return kPxFound;
+}
+
+int keyed_insert_record_indexed(int16_t t, const uint8_t* record) {
+  OpenTableEntry* d = open_table_entry(t);
+  if (!d) return damaged(119);
+  if (d->primary_index < 0) return append_record(t, record);
+  IndexUpdate u;
+  secondary_index_prepare(t, &u);
+  int r = px_insert_record(d->primary_index, t, record);
+  if (r == 0 && secondary_index_apply(t, u, nullptr, record) != 0) storage_internal_error(311);
+  return r;
 }
 
 int delete_matching_record(int16_t t, const uint8_t* record) {
@@ -612,7 +632,15 @@ int delete_matching_record(int16_t t, const uint8_t* record) {
   if (!d) return damaged(122);
   if (d->primary_index >= 0) {
     int r = px_descend_to_key(d->primary_index, t, record, 0);
-    return r != kPxFound ? r : px_delete_key(d->primary_index, t);
+    if (r != kPxFound) return r;
+    const uint8_t* stored = refresh_record_pointer(t);
+    if (!stored) return kPxDamaged;
+    std::vector<uint8_t> old(stored, stored + table_record_size(t));
+    IndexUpdate u;
+    secondary_index_prepare(t, &u);
+    r = px_delete_key(d->primary_index, t);
+    if (r == 0) (void)secondary_index_apply(t, u, old.data(), nullptr);
+    return r;
   }
   uint16_t size = table_record_size(t);
   for (int r = first_record(t); r == 0; r = next_record(t)) {

@@ -25,9 +25,13 @@ int px_insert_record(int16_t ix, int16_t t, const uint8_t* record);
 // Deletes the record the last descent found, with its index entry.
 int px_delete_key(int16_t ix, int16_t t);
 // A keyed table: insert, or replace the stored record of the same key
-// (kPxFound answered); an unkeyed table appends.
+// (kPxFound answered); an unkeyed table appends. The maintained secondary
+// indexes follow (storage/secondary_index.h).
 int keyed_write_record(int16_t t, const uint8_t* record);
+// Inserts a new record with its key into a keyed table and every maintained
+// secondary index (kPxKeyExists when the key is taken); an unkeyed table appends.
+int keyed_insert_record_indexed(int16_t t, const uint8_t* record);
 // Deletes the record equal to the buffer (by key in a keyed table): 0, or
-// non-zero when there is none.
+// non-zero when there is none. The maintained secondary indexes follow.
 int delete_matching_record(int16_t t, const uint8_t* record);
 }  // namespace storage

@@ -29,9 +29,17 @@ struct IndexLink {
   IndexDescriptor descriptor;  // valid while used
 };
 
+// What the image layer (above storage) does when an index goes away; null
+// members: only the table's own active index is switched off.
+struct IndexImageHooks {
+  void (*drop_index_link)(int16_t table);  // every image on the table stops reading through an index
+  bool (*index_in_use)(int16_t x);         // the .X is the active index of a table shown in an image
+};
+
 struct IndexRegistry {
   IndexLink links[kIndexLinksMax] = {};  // shared by every open table
   int16_t in_use = 0;                    // links holding a descriptor
+  IndexImageHooks images{};              // filled by the image layer at start-up; null in tests
 };
 
 }  // namespace storage

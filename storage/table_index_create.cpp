@@ -137,7 +137,8 @@ platform::Status secondary_index_headers(int16_t t, const NewIndex& ix, std::str
   if (ix.fields.empty() || ix.fields.size() > 16) return fail(Code::Invalid, "an index has 1 to 16 fields");
   for (uint8_t n : ix.fields)
     if (n < 1 || n > e->fields.size()) return fail(Code::Invalid, "indexed field out of range");
-  if (ix.label.empty() || ix.label.size() > static_cast<size_t>(kFieldNameMax))
+  // A single case-sensitive field's index stores no label: it is known by its field's name.
+  if ((ix.label.empty() && !single_field(ix)) || ix.label.size() > static_cast<size_t>(kFieldNameMax))
     return fail(Code::Invalid, "index label empty or too long");
   const int keys = hdr_u16(e->header.data(), kHdrKeyFields);
   std::vector<IndexField> xf = x_fields(*e, ix, keys);

@@ -129,6 +129,9 @@ struct TableStore {
   uint32_t known_password_bytes = kKnownPasswordBytes;  // the buffer's size (a setting)
   std::vector<MemoFile> memo;         // by open-table index: its open .MB (storage/table_memo.cpp)
   IndexPath px_path;                   // the last primary index descent (storage/primary_index.cpp)
+  uint8_t no_refresh = 0;              // 1: moves ignore the active secondary index (storage/record_index_move.cpp)
+  uint8_t no_refresh_stack[20] = {};   // values saved by push_no_refresh
+  int no_refresh_depth = 0;            // entries of no_refresh_stack in use
 };
 
 }  // namespace storage
