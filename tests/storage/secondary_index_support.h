@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "storage/key_compare.h"
 #include "storage/record.h"
 #include "storage/secondary_index.h"
 #include "storage/secondary_index_registry.h"
@@ -43,9 +44,10 @@ inline storage::NewIndex index_on(std::vector<uint8_t> fields, bool maintained, 
 // The .X entries in index order (the .X blocks walked with first/next).
 inline std::vector<Record> index_entries(int16_t x) { return read_all(x); }
 
+// Letter case ignored: a label read back from its header is capitalised.
 inline const storage::IndexDescriptor* descriptor_labelled(int16_t t, const std::string& label) {
   for (int n = 0; const storage::IndexDescriptor* d = storage::index_descriptor_at(t, n); ++n)
-    if (label == d->label) return d;
+    if (storage::compare_text_nocase(label.c_str(), d->label) == 0) return d;
   return nullptr;
 }
 
