@@ -17,6 +17,7 @@
 #include "storage/record.h"
 #include "storage/record_internal.h"
 #include "storage/secondary_index.h"
+#include "storage/secondary_index_internal.h"
 #include "storage/secondary_index_registry.h"
 #include "storage/secondary_index_stamps.h"
 #include "storage/storage_state.h"
@@ -26,16 +27,11 @@
 namespace storage {
 namespace {
 
-constexpr int kHintBytes = 2;
 constexpr int kTupNoBytes = 4;
 
 IndexSearch& last_search() { return storage_state().indexes.search; }
 
-bool maintained_x(int16_t x) {
-  const uint8_t type = open_table_entry(x)->header[kHdrFileType];
-  return type == static_cast<uint8_t>(TableFileType::SecondarySingleMaintained) ||
-         type == static_cast<uint8_t>(TableFileType::SecondaryCompositeMaintained);
-}
+bool maintained_x(int16_t x) { return index_type_maintained(open_table_entry(x)->header[kHdrFileType]); }
 
 struct Cursor {
   uint16_t block;
@@ -47,15 +43,6 @@ void cursor_back(int16_t t, const Cursor& c) {
   OpenTableEntry* e = open_table_entry(t);
   if (c.block) cursor_set(*e, c.block, c.offset, c.position); else cursor_clear(*e);
   e->record_number = c.number;
-}
-
-// Where the primary key lies in a maintained entry (after the values,
-// before the Hint of a version 9 table).
-const uint8_t* entry_primary_key(int16_t t, int16_t x, const uint8_t* entry) {
-  const OpenTableEntry* e = open_table_entry(t);
-  const int size = table_record_size(x);
-  const int at = size - px_key_bytes(t) - (e->header[kHdrVersion] == 9 ? kHintBytes : 0);
-  return at >= 0 ? entry + at : nullptr;
 }
 
 int32_t entry_record_number(int16_t x, const uint8_t* entry) {
@@ -148,14 +135,6 @@ int scan_table(int16_t t, const uint8_t* numbers, int count, const uint8_t* valu
   return 1;
 }
 
-KeyTable key_table_of(const OpenTableEntry& e) {
-  KeyTable kt;
-  kt.fields = e.fields.data();
-  kt.field_count = static_cast<int>(e.fields.size());
-  kt.key_fields = e.primary_index >= 0 ? hdr_u16(e.header.data(), kHdrKeyFields) : 0;
-  return kt;
-}
-
 // The search key for an index from values given for some fields; false when
 // the index's first field is not among them.
 bool search_key(int16_t t, const IndexDescriptor& d, const uint8_t* numbers, int count, const uint8_t* values,
@@ -221,6 +200,21 @@ void remember(int16_t t, const IndexDescriptor* d, int position) {
   s.position = d ? position : -1;
 }
 
+// The .X one entry on when that entry still starts with the key.
+int step_same(int16_t x, const uint8_t* key, int length, int (*move)(int16_t)) {
+  OpenTableEntry* xe = open_table_entry(x);
+  if (!xe || xe->block == 0) return -1;
+  const Cursor c = cursor_of(*xe);
+  if (move(x) != 0) {
+    cursor_back(x, c);
+    return -1;
+  }
+  const uint8_t* p = refresh_record_pointer(x);
+  if (p && px_compare_keys(x, p, key, length) == 0) return 0;
+  cursor_back(x, c);
+  return 1;
+}
+
 }  // namespace
 
 int index_btree_search(int16_t y, int16_t x, const uint8_t* key, int length) {
@@ -243,33 +237,9 @@ int index_seek_record(int16_t y, int16_t x, const uint8_t* key, int length, int1
   return goto_record_from_index_entry(x, t) == 0 ? 0 : 1;
 }
 
-int index_step_next_same(int16_t x, const uint8_t* key, int length) {
-  OpenTableEntry* xe = open_table_entry(x);
-  if (!xe || xe->block == 0) return -1;
-  const Cursor c = cursor_of(*xe);
-  if (next_record(x) != 0) {
-    cursor_back(x, c);
-    return -1;
-  }
-  const uint8_t* p = refresh_record_pointer(x);
-  if (p && px_compare_keys(x, p, key, length) == 0) return 0;
-  cursor_back(x, c);
-  return 1;
-}
+int index_step_next_same(int16_t x, const uint8_t* key, int length) { return step_same(x, key, length, next_record); }
 
-int index_step_prev_same(int16_t x, const uint8_t* key, int length) {
-  OpenTableEntry* xe = open_table_entry(x);
-  if (!xe || xe->block == 0) return -1;
-  const Cursor c = cursor_of(*xe);
-  if (prev_record(x) != 0) {
-    cursor_back(x, c);
-    return -1;
-  }
-  const uint8_t* p = refresh_record_pointer(x);
-  if (p && px_compare_keys(x, p, key, length) == 0) return 0;
-  cursor_back(x, c);
-  return 1;
-}
+int index_step_prev_same(int16_t x, const uint8_t* key, int length) { return step_same(x, key, length, prev_record); }
 
 int index_scan(int16_t y, int16_t x, const uint8_t* key, int length, int16_t t, int mode) {
   OpenTableEntry* e = open_table_entry(t);

@@ -598,15 +598,29 @@ int px_goto_by_counts(int16_t t, int32_t n) {
   return 0;
 }
 
-int keyed_write_record(int16_t t, const uint8_t* record) {
+namespace {
+
+// A keyed insert that the maintained secondary indexes follow (snapshot in
+// *u); false when the table is unkeyed (the record was appended) or not
+// open. *result is the insert's or the append's answer.
+bool insert_with_indexes(int16_t t, const uint8_t* record, IndexUpdate* u, int* result) {
   OpenTableEntry* d = open_table_entry(t);
-  if (!d) return damaged(119);
-  if (d->primary_index < 0) return append_record(t, record);
+  if (!d || d->primary_index < 0) {
+    *result = d ? append_record(t, record) : damaged(119);
+    return false;
+  }
+  secondary_index_prepare(t, u);
+  *result = px_insert_record(d->primary_index, t, record);
+  if (*result == 0) (void)secondary_index_apply(t, *u, nullptr, record);
+  return true;
+}
+
+}  // namespace
+
+int keyed_write_record(int16_t t, const uint8_t* record) {
   IndexUpdate u;
-  secondary_index_prepare(t, &u);
-  int r = px_insert_record(d->primary_index, t, record);
-  if (r == 0) (void)secondary_index_apply(t, u, nullptr, record);
-  if (r != kPxKeyExists) return r;
+  int r = 0;
+  if (!insert_with_indexes(t, record, &u, &r) || r != kPxKeyExists) return r;
   uint8_t* stored = refresh_record_pointer(t);
   if (!stored) return kPxDamaged;
   std::vector<uint8_t> old(stored, stored + table_record_size(t));
@@ -617,13 +631,9 @@ int keyed_write_record(int16_t t, const uint8_t* record) {
 }
 
 int keyed_insert_record_indexed(int16_t t, const uint8_t* record) {
-  OpenTableEntry* d = open_table_entry(t);
-  if (!d) return damaged(119);
-  if (d->primary_index < 0) return append_record(t, record);
   IndexUpdate u;
-  secondary_index_prepare(t, &u);
-  int r = px_insert_record(d->primary_index, t, record);
-  if (r == 0 && secondary_index_apply(t, u, nullptr, record) != 0) storage_internal_error(311);
+  int r = 0;
+  (void)insert_with_indexes(t, record, &u, &r);
   return r;
 }
 

@@ -28,6 +28,12 @@ int follow(int16_t t, int16_t x, int r) {
   return 0;
 }
 
+// One move of the .X table, then the data table follows.
+int index_step(int16_t t, int (*move)(int16_t)) {
+  int16_t x = active_x(t);
+  return x < 0 ? 1 : follow(t, x, move(x));
+}
+
 }  // namespace
 
 bool push_no_refresh() {
@@ -54,25 +60,10 @@ void pop_no_refresh() {
   ts().no_refresh = ts().no_refresh_stack[--ts().no_refresh_depth];
 }
 
-int index_first_record(int16_t t) {
-  int16_t x = active_x(t);
-  return x < 0 ? 1 : follow(t, x, first_record(x));
-}
-
-int index_last_record(int16_t t) {
-  int16_t x = active_x(t);
-  return x < 0 ? 1 : follow(t, x, last_record(x));
-}
-
-int index_next_record(int16_t t) {
-  int16_t x = active_x(t);
-  return x < 0 ? 1 : follow(t, x, next_record(x));
-}
-
-int index_prev_record(int16_t t) {
-  int16_t x = active_x(t);
-  return x < 0 ? 1 : follow(t, x, prev_record(x));
-}
+int index_first_record(int16_t t) { return index_step(t, first_record); }
+int index_last_record(int16_t t) { return index_step(t, last_record); }
+int index_next_record(int16_t t) { return index_step(t, next_record); }
+int index_prev_record(int16_t t) { return index_step(t, prev_record); }
 
 int index_move_records(int16_t t, int32_t n) {
   int16_t x = active_x(t);

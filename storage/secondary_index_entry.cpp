@@ -25,6 +25,7 @@
 #include "storage/primary_index.h"
 #include "storage/record.h"
 #include "storage/record_internal.h"
+#include "storage/secondary_index_internal.h"
 #include "storage/secondary_index_registry.h"
 #include "storage/storage_internal.h"
 #include "storage/storage_state.h"
@@ -36,6 +37,10 @@ namespace {
 constexpr int kPlainTail = 8;  // Tup No, Blk Num, Tup Offset
 constexpr int kHintBytes = 2;
 
+int16_t get_short(const uint8_t* p) { return stored_short_value(static_cast<uint16_t>(p[0] | (p[1] << 8))); }
+
+}  // namespace
+
 KeyTable key_table_of(const OpenTableEntry& e) {
   KeyTable kt;
   kt.fields = e.fields.data();
@@ -44,9 +49,16 @@ KeyTable key_table_of(const OpenTableEntry& e) {
   return kt;
 }
 
-int16_t get_short(const uint8_t* p) { return stored_short_value(static_cast<uint16_t>(p[0] | (p[1] << 8))); }
+bool index_type_maintained(uint8_t type) {
+  return type == static_cast<uint8_t>(TableFileType::SecondarySingleMaintained) ||
+         type == static_cast<uint8_t>(TableFileType::SecondaryCompositeMaintained);
+}
 
-}  // namespace
+const uint8_t* entry_primary_key(int16_t t, int16_t x, const uint8_t* entry) {
+  const OpenTableEntry* e = open_table_entry(t);
+  const int at = table_record_size(x) - px_key_bytes(t) - (e->header[kHdrVersion] == 9 ? kHintBytes : 0);
+  return at >= 0 ? entry + at : nullptr;
+}
 
 bool secondary_index_entry(int16_t t, int16_t x, const IndexDescriptor& d, const uint8_t* record, int32_t number,
                            uint16_t block, int16_t offset, std::vector<uint8_t>* out) {
@@ -107,14 +119,11 @@ int goto_record_from_index_entry(int16_t x, int16_t t) {
   const uint8_t* p = refresh_record_pointer(x);
   if (!e || !xe || !p) return 1;
   const int size = hdr_u16(xe->header.data(), kHdrRecordSize);
-  const uint8_t type = xe->header[kHdrFileType];
-  const bool maintained = type == static_cast<uint8_t>(TableFileType::SecondarySingleMaintained) ||
-                          type == static_cast<uint8_t>(TableFileType::SecondaryCompositeMaintained);
-  if (maintained) {
+  if (index_type_maintained(xe->header[kHdrFileType])) {
     const int k = px_key_bytes(t);
-    const int at = size - k - (e->header[kHdrVersion] == 9 ? kHintBytes : 0);
-    if (e->primary_index < 0 || k <= 0 || at < 0) return 1;
-    std::vector<uint8_t> key(p + at, p + at + k);
+    const uint8_t* pk = entry_primary_key(t, x, p);
+    if (e->primary_index < 0 || k <= 0 || !pk) return 1;
+    std::vector<uint8_t> key(pk, pk + k);
     if (px_descend_to_key(e->primary_index, t, key.data(), 0) != kPxFound) return 1;
     sync_index_position(t, x);
     return 0;

@@ -15,6 +15,7 @@
 #include "storage/logical_file.h"
 #include "storage/record_internal.h"
 #include "storage/secondary_index.h"
+#include "storage/secondary_index_internal.h"
 #include "storage/secondary_index_registry.h"
 #include "storage/secondary_index_stamps.h"
 #include "storage/storage_state.h"
@@ -26,10 +27,6 @@ namespace {
 
 constexpr int kLabelBase = 88;
 
-bool maintained_type(uint8_t type) {
-  return type == static_cast<uint8_t>(TableFileType::SecondarySingleMaintained) ||
-         type == static_cast<uint8_t>(TableFileType::SecondaryCompositeMaintained);
-}
 bool plain_type(uint8_t type) {
   return type == static_cast<uint8_t>(TableFileType::SecondarySingle) ||
          type == static_cast<uint8_t>(TableFileType::SecondaryComposite);
@@ -43,7 +40,7 @@ bool read_index_fields(const OpenTableEntry& base, OpenTableEntry* xe) {
   if (!table_header_parse(h, xe->header.size(), static_cast<uint64_t>(std::max<int32_t>(file_size(xe->logical_file), 0)), &layout, nullptr).ok() || !layout.secondary) return false;
   const int F = layout.field_count;
   const int keys = base.primary_index >= 0 ? hdr_u16(base.header.data(), kHdrKeyFields) : 0;
-  const int n = maintained_type(h[kHdrFileType]) ? F - keys - 1 : F - 3;
+  const int n = index_type_maintained(h[kHdrFileType]) ? F - keys - 1 : F - 3;
   if (n < 1 || n > kIndexFieldsMax || layout.names_end + 2 * n > static_cast<int>(xe->header.size())) return false;
   for (int i = 0; i < n; ++i) {
     const uint16_t number = hdr_u16(h, layout.names_end + 2 * i);
@@ -83,9 +80,9 @@ int index_descriptor_from_headers(int16_t t, int16_t x, int16_t y, IndexDescript
   d->x_table = x;
   d->y_table = y;
   const uint8_t type = h[kHdrFileType];
-  if (!maintained_type(type) && !plain_type(type)) return -1;
+  if (!index_type_maintained(type) && !plain_type(type)) return -1;
   if (!read_index_fields(*base, xe)) return -1;
-  d->maintained = maintained_type(type) ? 1 : 0;
+  d->maintained = index_type_maintained(type) ? 1 : 0;
   d->case_sensitive = h[kHdrCaseFlag] == 0 ? 1 : 0;
   d->field_count = xe->index_field_count;
   std::memcpy(d->fields, xe->index_fields, d->field_count);
