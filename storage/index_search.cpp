@@ -20,6 +20,7 @@
 #include "storage/secondary_index_internal.h"
 #include "storage/secondary_index_registry.h"
 #include "storage/secondary_index_stamps.h"
+#include "storage/storage_internal.h"
 #include "storage/storage_state.h"
 #include "storage/stored_value.h"
 #include "storage/value_match_record.h"
@@ -308,6 +309,32 @@ int locate_by_key_prefix(int16_t t, const uint8_t* values, int count) {
   pop_no_refresh();
   if (result == 0) sync_index_position(t, -1);
   return result;
+}
+
+int scan_table_for_pattern(int16_t t, const uint8_t* pattern, int mode) {
+  OpenTableEntry* e = open_table_entry(t);
+  if (!e) return 1;
+  if (mode < 0 || mode > 2) {
+    storage_internal_error(401);
+    return 1;
+  }
+  const int32_t count = static_cast<int32_t>(table_record_count(t));
+  const int32_t from = mode == 0 ? 1 : mode == 1 ? e->zoom_position + 1 : e->zoom_position - 1;
+  if (count == 0 || from < 1 || from > count || !push_no_refresh()) return 1;
+  const uint8_t first_field = 1;
+  int result = 1;
+  for (int r = goto_record_number(t, from); r == 0; r = mode == 2 ? prev_record(t) : next_record(t))
+    if (record_matches_pattern(t, pattern, &first_field, 1)) {
+      result = 0;
+      break;
+    }
+  pop_no_refresh();
+  return result;
+}
+
+int index_pattern_locate(int16_t x, const uint8_t* pattern, int16_t t) {
+  if (scan_table_for_pattern(x, pattern, 0) != 0) return 1;
+  return goto_record_from_index_entry(x, t) == 0 ? 0 : 1;
 }
 
 }  // namespace storage

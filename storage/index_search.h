@@ -45,4 +45,14 @@ int index_locate_value(int16_t t, const uint8_t* numbers, int count, const uint8
 // values: 0, or 1 when there is none.
 int locate_by_key_prefix(int16_t t, const uint8_t* values, int count);
 
+// Walks table t (an index table, as the zoom does) from its first record
+// (mode 0), from after its scan position, the zoom position kept in its
+// entry (mode 1), or backwards from before it (mode 2) until field 1 matches
+// the pattern (laid out at field 1's width): 0 found, 1 not. Another mode is
+// internal error 401.
+int scan_table_for_pattern(int16_t t, const uint8_t* pattern, int mode);
+// The first entry of the .X whose first field matches, then the base table
+// on its record: 0, or 1.
+int index_pattern_locate(int16_t x, const uint8_t* pattern, int16_t t);
+
 }  // namespace storage
