@@ -17,6 +17,7 @@
 #include <cstring>
 #include <vector>
 
+#include "storage/block_cache.h"
 #include "storage/collation.h"
 #include "storage/record.h"
 #include "storage/record_internal.h"
@@ -565,13 +566,18 @@ int px_delete_key(int16_t ix, int16_t t) {
   return 0;
 }
 
-int px_goto_by_counts(int16_t t, int32_t n) {
+namespace {
+
+// The descent by counts without reporting: 0, or the internal error it met
+// (106 no index, 996 an index without entries, 997 a count or depth that
+// does not hold, 999 an offset beyond its block).
+int goto_by_counts(int16_t t, int32_t n) {
   OpenTableEntry* d = open_table_entry(t);
   Tree tr;
-  if (!d || !tree_of(d->primary_index, t, &tr)) return damaged(106);
+  if (!d || !tree_of(d->primary_index, t, &tr)) return 106;
   int levels = levels_of(tr.ix);
-  if (levels == 0 || hdr_u32(hdr(tr.ix), kHdrRecords) == 0) return damaged(996);
-  if (levels >= kIndexPathLevels) return damaged(997);
+  if (levels == 0 || hdr_u32(hdr(tr.ix), kHdrRecords) == 0) return 996;
+  if (levels >= kIndexPathLevels) return 997;
   uint16_t block = hdr_u16(hdr(tr.ix), kHdrRootBlock);
   uint32_t total = 0;
   IndexPath& p = path();
@@ -584,7 +590,7 @@ int px_goto_by_counts(int16_t t, int32_t n) {
     int i = 0;
     while (i < count && total + entry_count(blk_entry(b, i, tr.index.size), tr.k) < static_cast<uint32_t>(n))
       total += entry_count(blk_entry(b, i++, tr.index.size), tr.k);
-    if (i == count) return damaged(997);
+    if (i == count) return 997;
     p.at[l] = {block, i * tr.index.size, rightmost};
     rightmost = rightmost && i == count - 1;
     block = entry_child(blk_entry(b, i, tr.index.size), tr.k);
@@ -592,10 +598,55 @@ int px_goto_by_counts(int16_t t, int32_t n) {
   BlockRef ref;
   uint8_t* b = record_block(t, block, &ref);
   int off = (n - static_cast<int32_t>(total) - 1) * tr.data.size;
-  if (!b || off > blk_last(b)) return damaged(999);
+  if (!b || off < 0 || off > blk_last(b)) return 999;
   p.at[1] = {block, off, rightmost};
   cursor_set(*d, block, off, n);
   return 0;
+}
+
+}  // namespace
+
+int px_goto_by_counts(int16_t t, int32_t n) {
+  int fault = goto_by_counts(t, n);
+  return fault == 0 ? 0 : damaged(fault);
+}
+
+int px_goto_by_counts_retry(int16_t t, int32_t n) {
+  OpenTableEntry* d = open_table_entry(t);
+  if (!d) return damaged(904);
+  if (d->primary_index < 0 || !open_table_entry(d->primary_index)) return damaged(903);
+  int fault = goto_by_counts(t, n);
+  if (fault == 0) return 0;
+  // Another user may have changed the table since its blocks were read: read
+  // them again, once.
+  cache_discard_table(d->primary_index);
+  cache_discard_table(t);
+  fault = goto_by_counts(t, n);
+  if (fault == 0) return 0;
+  return damaged(fault == 996 ? 900 : fault == 999 ? 902 : 901);
+}
+
+int px_goto_by_counts_or_1(int16_t t, int32_t n) {
+  int fault = goto_by_counts(t, n);
+  if (fault == 996) storage_internal_error(912);
+  return fault == 0 ? 0 : 1;
+}
+
+int key_range_records(int16_t t, const uint8_t* prefix, int length, int32_t* first, int32_t* last) {
+  OpenTableEntry* d = open_table_entry(t);
+  if (!d || d->primary_index < 0) return damaged(119);
+  int r = px_descend_to_key(d->primary_index, t, prefix, length);
+  if (r != kPxFound) return r;
+  if (!push_no_refresh()) return kPxDamaged;
+  const int32_t at = d->position;
+  const uint16_t block = d->block;
+  const int16_t offset = d->offset;
+  *last = *first = at;
+  while (next_record(t) == 0 && px_compare_keys(t, refresh_record_pointer(t), prefix, length) == 0) *last = d->position;
+  cursor_set(*d, block, offset, at);
+  // The descent stopped on the first record of the prefix: nothing before it matches.
+  pop_no_refresh();
+  return kPxFound;
 }
 
 namespace {

@@ -56,6 +56,11 @@ int16_t index_table_by_label(int16_t t, const char* label);
 int load_secondary_indexes(int16_t t);
 // At close: writes back and closes every index file and frees the links.
 int close_secondary_indexes(int16_t t);
+// Before a query reads a table that others may have changed: the fixed
+// header of its primary index and of both files of every secondary index is
+// read again from the file and their blocks leave the block cache. 0, or -1
+// when a header could not be read.
+int reload_table_indexes(int16_t t);
 // Fills a descriptor from an open .X and .Y: 0, 10 (label unreadable) or -1
 // (not an index file).
 int index_descriptor_from_headers(int16_t t, int16_t x, int16_t y, IndexDescriptor* d);

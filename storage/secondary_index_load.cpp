@@ -12,6 +12,7 @@
 
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "storage/block_cache.h"
 #include "storage/logical_file.h"
 #include "storage/record_internal.h"
 #include "storage/secondary_index.h"
@@ -170,6 +171,36 @@ int close_secondary_indexes(int16_t t) {
     e->first_index = kLinkEnd;
   }
   return 0;
+}
+
+namespace {
+
+// Drops the file's blocks (writing back any changed one) and reads the fixed
+// part of its header again; false when that cannot be read.
+bool reread_header(int16_t t) {
+  OpenTableEntry* e = open_table_entry(t);
+  if (!e) return true;
+  // This user's own header changes go to the file before it is read back.
+  if (e->header_changed && flush_table_header(t) != 0) return false;
+  if (!cache_drop_table(t)) return false;
+  const uint32_t n = std::min<uint32_t>(kHeaderFixedLong, static_cast<uint32_t>(e->header.size()));
+  std::vector<uint8_t> fixed(n);
+  if (file_seek(e->logical_file, 0, 0) != 0 || file_read(e->logical_file, fixed.data(), n) != static_cast<int32_t>(n))
+    return false;
+  std::memcpy(e->header.data(), fixed.data(), n);
+  e->header_changed = 0;
+  return true;
+}
+
+}  // namespace
+
+int reload_table_indexes(int16_t t) {
+  const OpenTableEntry* e = open_table_entry(t);
+  if (!e) return -1;
+  bool ok = e->primary_index < 0 || reread_header(e->primary_index);
+  for (int n = 0; const IndexDescriptor* d = index_descriptor_at(t, n); ++n)
+    ok = reread_header(d->x_table) && reread_header(d->y_table) && ok;
+  return ok ? 0 : -1;
 }
 
 }  // namespace storage
