@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "storage/keyed_add.h"
 #include "storage/memo_file.h"
 #include "storage/table_header.h"
 
@@ -132,6 +133,7 @@ struct TableStore {
   uint8_t no_refresh = 0;              // 1: moves ignore the active secondary index (storage/record_index_move.cpp)
   uint8_t no_refresh_stack[20] = {};   // values saved by push_no_refresh
   int no_refresh_depth = 0;            // entries of no_refresh_stack in use
+  KeyedAddHooks keyed_add{};           // record locks and memo values for Add (storage/keyed_add.cpp); null: none
 };
 
 }  // namespace storage
