@@ -141,7 +141,7 @@ int scan_table(int16_t t, const uint8_t* numbers, int count, const uint8_t* valu
 bool search_key(int16_t t, const IndexDescriptor& d, const uint8_t* numbers, int count, const uint8_t* values,
                 std::vector<uint8_t>* key) {
   const OpenTableEntry* e = open_table_entry(t);
-  key->assign(4096, 0);
+  key->assign(static_cast<size_t>(values_width(t, d)), 0);
   KeyIndex ki;
   ki.numbers = d.fields;
   ki.count = d.field_count;
