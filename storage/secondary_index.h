@@ -6,6 +6,8 @@
 // storage/secondary_index_stamps.h.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "storage/secondary_index_state.h"
@@ -27,6 +29,15 @@ int secondary_index_insert_key(int16_t x, int16_t y, const uint8_t* entry);
 // Deletes the entry equal to `entry`: 0, or -1 (internal error 411 when it is
 // not there).
 int index_delete_key(int16_t x, int16_t y, const uint8_t* entry);
+
+// The INDEX statement's services. open_table_checked: open_table_default,
+// any non-zero code giving -1; with `report` it first shows message 310
+// (code 1), 555 (code 100), 548 naming the table's ".mb" file (code 200) or
+// 317 (any other code).
+int open_table_checked(std::string_view name, int16_t* out, bool report);
+// Each name (letter case ignored; at most 16) becomes its field's number
+// from 1: 0, or -1 at the first name the table does not have.
+int resolve_index_field_names(int16_t t, const std::vector<std::string>& names, std::vector<uint8_t>* numbers);
 
 // Defines, creates and fills an index on table t; the files are opened as
 // *x and *y and a descriptor is registered. Same label or same fields:

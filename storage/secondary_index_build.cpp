@@ -100,6 +100,31 @@ uint8_t link_of(int16_t t, const IndexDescriptor* d) {
 
 }  // namespace
 
+int open_table_checked(std::string_view name, int16_t* out, bool report) {
+  const int r = open_table_default(name, out);
+  if (r == kOpenOk) return 0;
+  if (report) {
+    if (r == kOpenMemoFailed)
+      storage_message1(548, table_sibling_name(name, "mb"));
+    else
+      storage_message1(r == kOpenMissingOrInvalid ? 310 : r == kOpenIndexStale ? 555 : 317, name);
+  }
+  return -1;
+}
+
+int resolve_index_field_names(int16_t t, const std::vector<std::string>& names, std::vector<uint8_t>* numbers) {
+  numbers->clear();
+  const OpenTableEntry* e = open_table_entry(t);
+  if (!e || names.size() > kIndexFieldsMax) return -1;
+  for (const std::string& n : names) {
+    size_t f = 0;
+    while (f < e->fields.size() && compare_text_nocase(e->fields[f].name, n.c_str()) != 0) ++f;
+    if (f == e->fields.size()) return -1;
+    numbers->push_back(static_cast<uint8_t>(f + 1));
+  }
+  return 0;
+}
+
 int build_secondary_index(int16_t t, const NewIndex& ix, bool replacing, int16_t* x, int16_t* y) {
   *x = *y = -1;
   OpenTableEntry* e = open_table_entry(t);

@@ -350,5 +350,49 @@ TEST_F(SecondaryIndex, AnIndexOnAnUnkeyedTableHoldsEqualValues) {
   EXPECT_GT(xrep.data_blocks, 1u);  // equal keys spread over blocks
 }
 
+TEST_F(SecondaryIndex, TheIndexStatementsServicesFindFieldsTablesAndLabels) {
+  int16_t t = open_people("N.DB");
+  fill(t, 30);
+  struct Names { const char* name; std::vector<std::string> names; int want; std::vector<uint8_t> numbers; };
+  const Names rows[] = {
+      {"any case", {"city", "QTY"}, 0, {3, 2}},
+      {"one unknown", {"City", "Zip"}, -1, {3}},
+      {"seventeen", std::vector<std::string>(17, "Qty"), -1, {}},
+  };
+  for (const Names& r : rows) {
+    SCOPED_TRACE(r.name);
+    std::vector<uint8_t> got;
+    EXPECT_EQ(resolve_index_field_names(t, r.names, &got), r.want);
+    EXPECT_EQ(got, r.numbers);
+  }
+  ASSERT_GE(build(t, index_on({3}, false, true, "town")), 0);
+  ASSERT_EQ(keyed_write_record(t, bytes(person("AAA", 1, "zz", 0))), 0);  // the plain index goes stale
+  const int16_t x = index_table_by_label(t, "TOWN");
+  ASSERT_GE(x, 0);
+  EXPECT_EQ(index_descriptor_for_table(t, x)->field_count, 1);
+  EXPECT_EQ(index_stamp_state(t, x, index_descriptor_for_table(t, x)->y_table), kIndexCurrent);
+  EXPECT_EQ(open_table_entry(x)->position, 1);
+  EXPECT_EQ(table_record_count(x), 31u);
+  EXPECT_EQ(index_table_by_label(t, "nothing"), -1);
+
+  struct Open { const char* name; std::string file; int message; };
+  spit(path("BAD.DB"), "not a table");
+  // A damaged header is open's code 1 too (the open itself shows 317).
+  const Open opens[] = {{"missing", path("NONE.DB"), 310}, {"damaged", path("BAD.DB"), 310}};
+  for (const Open& o : opens) {
+    SCOPED_TRACE(o.name);
+    storage_state().last_message = 0;
+    int16_t out = -1;
+    EXPECT_EQ(open_table_checked(o.file, &out, true), -1);
+    EXPECT_EQ(storage_state().last_message, o.message);
+    storage_state().last_message = 0;
+    EXPECT_EQ(open_table_checked(o.file, &out, false), -1);
+    EXPECT_EQ(storage_state().last_message, o.name == std::string("damaged") ? 317 : 0);  // the open's own message
+  }
+  int16_t again = -1;
+  EXPECT_EQ(open_table_checked(path("N.DB"), &again, true), 0);
+  EXPECT_EQ(again, t);
+}
+
 }  // namespace
 }  // namespace storage_test
