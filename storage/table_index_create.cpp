@@ -20,7 +20,8 @@
 //  86..91  32, 0, 9, 1, 9, 1                   0
 //  100     F + 1                               0
 //  102     (end of field names - 88), low byte 0
-//  104     L - 89 - label length (u16)         the same formula on its own L
+//  104     L - 89 - label length (u16)         the same formula on its own L, unless
+//                                              the file's own name reaches it
 //  110     (byte 104) - 6                      0
 //  112,116 1, 1                                1, 1
 //  g       F (type, width) pairs; then 4 + 4F (.X) or 4F - 4 (.Y) zero bytes;
@@ -196,6 +197,12 @@ platform::Status secondary_index_headers(int16_t t, const NewIndex& ix, std::str
   h[kHdrChangeCounter] = 1;
   hdr_put_u16(h, kHdrContentsLength, static_cast<uint16_t>(Ly - 8));
   hdr_put_u16(h, 104, static_cast<uint16_t>(Ly - 89 - static_cast<int>(label.size())));
+  // From three fields on, the .Y's own name (at 88 + 6F - 4) reaches byte
+  // 104, which no reader takes from a .Y: the name keeps its letters.
+  const std::string_view own = platform::path_file_part(y_name);
+  const int y_name_at = kHeaderFixedShort + 6 * Fy - 4;
+  std::memcpy(h + y_name_at, own.data(), own.size());
+  h[y_name_at + static_cast<int>(own.size())] = 0;
   return {};
 }
 
