@@ -122,9 +122,10 @@ int goto_record_from_index_entry(int16_t x, int16_t t) {
   if (index_type_maintained(xe->header[kHdrFileType])) {
     const int k = px_key_bytes(t);
     const uint8_t* pk = entry_primary_key(t, x, p);
-    if (e->primary_index < 0 || k <= 0 || !pk) return 1;
-    std::vector<uint8_t> key(pk, pk + k);
-    if (px_descend_to_key(e->primary_index, t, key.data(), 0) != kPxFound) return 1;
+    if (e->primary_index < 0 || k <= 0 || k > static_cast<int>(kBlockSlotBytes) || !pk) return 1;
+    uint8_t key[kBlockSlotBytes];  // the descent may load blocks over the entry
+    std::memcpy(key, pk, static_cast<size_t>(k));
+    if (px_descend_to_key(e->primary_index, t, key, 0) != kPxFound) return 1;
     sync_index_position(t, x);
     return 0;
   }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -231,6 +232,26 @@ TEST_F(IndexSearchTest, ThroughTheActiveIndexLocatesAndMovesFollowIndexOrder) {
   EXPECT_EQ(record_under_cursor(t).substr(0, 4), "k297");
   ASSERT_EQ(index_locate_next(t, 3, bytes(value_alpha("q", 8))), 0);
   EXPECT_EQ(record_under_cursor(t).substr(0, 4), "k294");
+}
+
+TEST_F(IndexSearchTest, AnIndexItsStampsDoNotTrustIsNeverSearched) {
+  int16_t t = open_people("W.DB");
+  for (int i = 0; i < 50; ++i)
+    ASSERT_EQ(keyed_write_record(t, bytes(person("w" + std::to_string(i), static_cast<int16_t>(i % 4), "c", 0))), 0);
+  const IndexDescriptor* d = build(t, index_on({2}, false, false));
+  ASSERT_NE(d, nullptr);
+  // Wrong entries behind a .Y that no longer belongs to its .X: a search
+  // through it would find the wrong records.
+  ASSERT_EQ(first_record(d->x_table), 0);
+  uint8_t* e = refresh_record_pointer(d->x_table);
+  ASSERT_NE(e, nullptr);
+  std::memset(e + 2, 0xFF, 4);  // the first entry's record number
+  OpenTableEntry* ye = open_table_entry(d->y_table);
+  ye->header[kHdrIndexStamp] = static_cast<uint8_t>(ye->header[kHdrIndexStamp] + 1);
+  const std::vector<Record> found = locate_all(t, 2, value_short(0));
+  EXPECT_EQ(storage_state().indexes.search.x, -1);  // the table was scanned
+  ASSERT_EQ(found.size(), 13u);
+  for (const Record& r : found) EXPECT_EQ(r.substr(kQtyAt, 2), value_short(0));
 }
 
 TEST_F(IndexSearchTest, TheNoRefreshStackHoldsTwentyAndRefusesMore) {
