@@ -54,8 +54,9 @@ test: test-plain test-asan test-fuzz
 
 # Keyed tables against SQLite (needs libsqlite3-dev); DUV_BENCH_RECORDS sets the size.
 bench: build
-	cmake --build $(BUILD) --target table_sqlite_bench
+	cmake --build $(BUILD) --target table_sqlite_bench secondary_index_sqlite_bench
 	$(BUILD)/bench/table_sqlite_bench
+	$(BUILD)/bench/secondary_index_sqlite_bench
 
 clean:
 	rm -rf $(BUILD) $(ASAN) $(FUZZ)

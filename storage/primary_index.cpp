@@ -17,9 +17,11 @@
 #include <cstring>
 #include <vector>
 
+#include "storage/block_cache.h"
 #include "storage/collation.h"
 #include "storage/record.h"
 #include "storage/record_internal.h"
+#include "storage/secondary_index.h"
 #include "storage/storage_internal.h"
 #include "storage/storage_state.h"
 #include "storage/stored_value.h"
@@ -511,11 +513,14 @@ int px_descend_to_key(int16_t ix, int16_t t, const uint8_t* key, int length) {
   return found ? kPxFound : kPxNotFound;
 }
 
-int px_insert_record(int16_t ix, int16_t t, const uint8_t* record) {
+int px_insert_record(int16_t ix, int16_t t, const uint8_t* record) { return px_insert_entry(ix, t, record, false); }
+
+int px_insert_entry(int16_t ix, int16_t t, const uint8_t* record, bool allow_equal) {
   Tree tr;
   if (!tree_of(ix, t, &tr)) return damaged(117);
   int r = px_descend_to_key(ix, t, record, 0);
-  if (r == kPxFound) return kPxKeyExists;
+  if (r == kPxFound && !allow_equal) return kPxKeyExists;
+  if (r == kPxFound) r = kPxNotFound;  // it goes in before the equal ones
   if (r == kPxEmpty) {
     r = insert_first(tr, record);
     if (r == 0) {
@@ -561,13 +566,18 @@ int px_delete_key(int16_t ix, int16_t t) {
   return 0;
 }
 
-int px_goto_by_counts(int16_t t, int32_t n) {
+namespace {
+
+// The descent by counts without reporting: 0, or the internal error it met
+// (106 no index, 996 an index without entries, 997 a count or depth that
+// does not hold, 999 an offset beyond its block).
+int goto_by_counts(int16_t t, int32_t n) {
   OpenTableEntry* d = open_table_entry(t);
   Tree tr;
-  if (!d || !tree_of(d->primary_index, t, &tr)) return damaged(106);
+  if (!d || !tree_of(d->primary_index, t, &tr)) return 106;
   int levels = levels_of(tr.ix);
-  if (levels == 0 || hdr_u32(hdr(tr.ix), kHdrRecords) == 0) return damaged(996);
-  if (levels >= kIndexPathLevels) return damaged(997);
+  if (levels == 0 || hdr_u32(hdr(tr.ix), kHdrRecords) == 0) return 996;
+  if (levels >= kIndexPathLevels) return 997;
   uint16_t block = hdr_u16(hdr(tr.ix), kHdrRootBlock);
   uint32_t total = 0;
   IndexPath& p = path();
@@ -580,7 +590,7 @@ int px_goto_by_counts(int16_t t, int32_t n) {
     int i = 0;
     while (i < count && total + entry_count(blk_entry(b, i, tr.index.size), tr.k) < static_cast<uint32_t>(n))
       total += entry_count(blk_entry(b, i++, tr.index.size), tr.k);
-    if (i == count) return damaged(997);
+    if (i == count) return 997;
     p.at[l] = {block, i * tr.index.size, rightmost};
     rightmost = rightmost && i == count - 1;
     block = entry_child(blk_entry(b, i, tr.index.size), tr.k);
@@ -588,23 +598,94 @@ int px_goto_by_counts(int16_t t, int32_t n) {
   BlockRef ref;
   uint8_t* b = record_block(t, block, &ref);
   int off = (n - static_cast<int32_t>(total) - 1) * tr.data.size;
-  if (!b || off > blk_last(b)) return damaged(999);
+  if (!b || off < 0 || off > blk_last(b)) return 999;
   p.at[1] = {block, off, rightmost};
   cursor_set(*d, block, off, n);
   return 0;
 }
 
-int keyed_write_record(int16_t t, const uint8_t* record) {
+}  // namespace
+
+int px_goto_by_counts(int16_t t, int32_t n) {
+  int fault = goto_by_counts(t, n);
+  return fault == 0 ? 0 : damaged(fault);
+}
+
+int px_goto_by_counts_retry(int16_t t, int32_t n) {
   OpenTableEntry* d = open_table_entry(t);
-  if (!d) return damaged(119);
-  if (d->primary_index < 0) return append_record(t, record);
-  int r = px_insert_record(d->primary_index, t, record);
-  if (r != kPxKeyExists) return r;
+  if (!d) return damaged(904);
+  if (d->primary_index < 0 || !open_table_entry(d->primary_index)) return damaged(903);
+  int fault = goto_by_counts(t, n);
+  if (fault == 0) return 0;
+  // Another user may have changed the table since its blocks were read: read
+  // them again, once.
+  cache_discard_table(d->primary_index);
+  cache_discard_table(t);
+  fault = goto_by_counts(t, n);
+  if (fault == 0) return 0;
+  return damaged(fault == 996 ? 900 : fault == 999 ? 902 : 901);
+}
+
+int px_goto_by_counts_or_1(int16_t t, int32_t n) {
+  int fault = goto_by_counts(t, n);
+  if (fault == 996) storage_internal_error(912);
+  return fault == 0 ? 0 : 1;
+}
+
+int key_range_records(int16_t t, const uint8_t* prefix, int length, int32_t* first, int32_t* last) {
+  OpenTableEntry* d = open_table_entry(t);
+  if (!d || d->primary_index < 0) return damaged(119);
+  int r = px_descend_to_key(d->primary_index, t, prefix, length);
+  if (r != kPxFound) return r;
+  if (!push_no_refresh()) return kPxDamaged;
+  const int32_t at = d->position;
+  const uint16_t block = d->block;
+  const int16_t offset = d->offset;
+  *last = *first = at;
+  while (next_record(t) == 0 && px_compare_keys(t, refresh_record_pointer(t), prefix, length) == 0) *last = d->position;
+  cursor_set(*d, block, offset, at);
+  // The descent stopped on the first record of the prefix: nothing before it matches.
+  pop_no_refresh();
+  return kPxFound;
+}
+
+namespace {
+
+// A keyed insert that the maintained secondary indexes follow (snapshot in
+// *u); false when the table is unkeyed (the record was appended) or not
+// open. *result is the insert's or the append's answer.
+bool insert_with_indexes(int16_t t, const uint8_t* record, IndexUpdate* u, int* result) {
+  OpenTableEntry* d = open_table_entry(t);
+  if (!d || d->primary_index < 0) {
+    *result = d ? append_record(t, record) : damaged(119);
+    return false;
+  }
+  secondary_index_prepare(t, u);
+  *result = px_insert_record(d->primary_index, t, record);
+  if (*result == 0) (void)secondary_index_apply(t, *u, nullptr, record);
+  return true;
+}
+
+}  // namespace
+
+int keyed_write_record(int16_t t, const uint8_t* record) {
+  IndexUpdate u;
+  int r = 0;
+  if (!insert_with_indexes(t, record, &u, &r) || r != kPxKeyExists) return r;
   uint8_t* stored = refresh_record_pointer(t);
   if (!stored) return kPxDamaged;
-  std::memcpy(stored, record, table_record_size(t));
+  std::vector<uint8_t> old(stored, stored + table_record_size(t));
+  std::memcpy(stored, record, old.size());
   (void)note_record_update(t);
+  (void)secondary_index_apply(t, u, old.data(), record);
   return kPxFound;
+}
+
+int keyed_insert_record_indexed(int16_t t, const uint8_t* record) {
+  IndexUpdate u;
+  int r = 0;
+  (void)insert_with_indexes(t, record, &u, &r);
+  return r;
 }
 
 int delete_matching_record(int16_t t, const uint8_t* record) {
@@ -612,7 +693,15 @@ int delete_matching_record(int16_t t, const uint8_t* record) {
   if (!d) return damaged(122);
   if (d->primary_index >= 0) {
     int r = px_descend_to_key(d->primary_index, t, record, 0);
-    return r != kPxFound ? r : px_delete_key(d->primary_index, t);
+    if (r != kPxFound) return r;
+    const uint8_t* stored = refresh_record_pointer(t);
+    if (!stored) return kPxDamaged;
+    std::vector<uint8_t> old(stored, stored + table_record_size(t));
+    IndexUpdate u;
+    secondary_index_prepare(t, &u);
+    r = px_delete_key(d->primary_index, t);
+    if (r == 0) (void)secondary_index_apply(t, u, old.data(), nullptr);
+    return r;
   }
   uint16_t size = table_record_size(t);
   for (int r = first_record(t); r == 0; r = next_record(t)) {

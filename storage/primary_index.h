@@ -25,9 +25,26 @@ int px_insert_record(int16_t ix, int16_t t, const uint8_t* record);
 // Deletes the record the last descent found, with its index entry.
 int px_delete_key(int16_t ix, int16_t t);
 // A keyed table: insert, or replace the stored record of the same key
-// (kPxFound answered); an unkeyed table appends.
+// (kPxFound answered); an unkeyed table appends. The maintained secondary
+// indexes follow (storage/secondary_index.h).
 int keyed_write_record(int16_t t, const uint8_t* record);
+// Inserts a new record with its key into a keyed table and every maintained
+// secondary index (kPxKeyExists when the key is taken); an unkeyed table appends.
+int keyed_insert_record_indexed(int16_t t, const uint8_t* record);
+// Record n by the primary index's counts after other users may have changed
+// the table: a failed descent is tried once more from the root with both
+// files' blocks read again (internal errors 900 an index without entries,
+// 901 and 902 when the retry fails too, 903 and 904 for a table without
+// index or not open).
+int px_goto_by_counts_retry(int16_t t, int32_t n);
+// The same without the retry, answering 1 instead of failing (internal
+// error 912 for an index without entries).
+int px_goto_by_counts_or_1(int16_t t, int32_t n);
+// The record numbers of the first and last records whose key starts with the
+// prefix (length bytes on a field boundary): kPxFound, or the descent's
+// answer when none has it. The cursor is left on the first.
+int key_range_records(int16_t t, const uint8_t* prefix, int length, int32_t* first, int32_t* last);
 // Deletes the record equal to the buffer (by key in a keyed table): 0, or
-// non-zero when there is none.
+// non-zero when there is none. The maintained secondary indexes follow.
 int delete_matching_record(int16_t t, const uint8_t* record);
 }  // namespace storage

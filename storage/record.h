@@ -40,6 +40,26 @@ int delete_record(int16_t t);
 // After the caller overwrote the record under the cursor.
 int note_record_update(int16_t t);
 
+// While no_refresh is 1 the moves ignore the active secondary index. Push
+// saves it and sets 1 (or 0 with _cleared); a push past 20 saved values is
+// refused (false, StorageState.last_failure set) and changes nothing.
+// Popping an empty stack is internal error 455 and leaves the value.
+bool push_no_refresh();
+bool push_no_refresh_cleared();
+void pop_no_refresh();
+// goto_record_number in physical order, the active index switched off for the call.
+int goto_record_unindexed(int16_t t, int32_t n);
+// The moves in the order of the active secondary index (the .X named by the
+// table's active_index): 0 done, 1 when there is no active index or
+// no_refresh is set (nothing done), kMoveIndexFailed when the .X move or the
+// positioning failed. The record number becomes the position in index order.
+int index_first_record(int16_t t);
+int index_last_record(int16_t t);
+int index_next_record(int16_t t);
+int index_prev_record(int16_t t);
+int index_move_records(int16_t t, int32_t n);
+int index_goto_record(int16_t t, int32_t n);
+
 // Header words every record routine reads.
 uint16_t table_record_size(int16_t t);
 uint32_t table_record_count(int16_t t);

@@ -51,4 +51,8 @@ void cursor_clear(OpenTableEntry& e);
 int compare_fields(const OpenTableEntry& e, const uint8_t* a, const uint8_t* b, int length);
 // Record number n by the primary index's counts (storage/primary_index.cpp).
 int px_goto_by_counts(int16_t t, int32_t n);
+// px_insert_record, where allow_equal lets an entry go in beside stored
+// ones of the same key (a secondary index on an unkeyed table has no
+// primary key to tell its entries apart).
+int px_insert_entry(int16_t ix, int16_t t, const uint8_t* record, bool allow_equal);
 }  // namespace storage

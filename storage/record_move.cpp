@@ -1,7 +1,7 @@
 // storage/record_move.cpp: the cursor's moves through the data blocks
 // (first, last, next, previous, by n) and positioning by record number.
-// Block layout: storage/data_block.cpp. Secondary index order joins with the
-// secondary indexes; until then every move is in physical order.
+// Block layout: storage/data_block.cpp. With an active secondary index the
+// moves follow its order (storage/record_index_move.cpp).
 #include "storage/record.h"
 #include "storage/record_internal.h"
 #include "storage/storage_internal.h"
@@ -80,6 +80,7 @@ int walk_back(int16_t t, OpenTableEntry& e, int32_t n, const Geom& g) {
 int first_record(int16_t t) {
   OpenTableEntry* e = entry_or_report(t, 163);
   if (!e) return -1;
+  if (int r = index_first_record(t); r != 1) return r;
   uint16_t first = hdr_u16(e->header.data(), kHdrFirstBlock);
   if (first == 0) return kMoveNoBlock;
   if (hdr_u32(e->header.data(), kHdrRecords) == 0) return kMoveBeforeFirst;
@@ -90,6 +91,7 @@ int first_record(int16_t t) {
 int last_record(int16_t t) {
   OpenTableEntry* e = entry_or_report(t, 102);
   if (!e) return -1;
+  if (int r = index_last_record(t); r != 1) return r;
   uint16_t last = hdr_u16(e->header.data(), kHdrLastBlock);
   if (last == 0) {
     storage_message(383);
@@ -106,6 +108,7 @@ int last_record(int16_t t) {
 int next_record(int16_t t) {
   OpenTableEntry* e = entry_or_report(t, 103);
   if (!e) return -1;
+  if (int r = index_next_record(t); r != 1) return r;
   if (e->block == 0 || e->position >= static_cast<int32_t>(hdr_u32(e->header.data(), kHdrRecords))) return kMovePastEnd;
   return walk_forward(t, *e, 1, geom_of(*e));
 }
@@ -113,6 +116,7 @@ int next_record(int16_t t) {
 int prev_record(int16_t t) {
   OpenTableEntry* e = entry_or_report(t, 104);
   if (!e) return -1;
+  if (int r = index_prev_record(t); r != 1) return r;
   if (e->block == 0 || e->position < 2) return kMoveBeforeFirst;
   return walk_back(t, *e, 1, geom_of(*e));
 }
@@ -120,6 +124,7 @@ int prev_record(int16_t t) {
 int move_records(int16_t t, int32_t n) {
   OpenTableEntry* e = entry_or_report(t, 105);
   if (!e) return -1;
+  if (int r = index_move_records(t, n); r != 1) return r;
   if (n == 0) return 0;
   if (e->block == 0) return kMoveBeforeFirst;
   return n > 0 ? walk_forward(t, *e, n, geom_of(*e)) : walk_back(t, *e, -n, geom_of(*e));
@@ -128,6 +133,7 @@ int move_records(int16_t t, int32_t n) {
 int goto_record_number(int16_t t, int32_t n) {
   OpenTableEntry* e = entry_or_report(t, 106);
   if (!e) return -1;
+  if (int r = index_goto_record(t, n); r != 1) return r;
   int32_t count = static_cast<int32_t>(hdr_u32(e->header.data(), kHdrRecords));
   if (count == 0) return first_record(t);
   if (n > count) n = count;

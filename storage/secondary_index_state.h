@@ -29,9 +29,26 @@ struct IndexLink {
   IndexDescriptor descriptor;  // valid while used
 };
 
+// What the image layer (above storage) does when an index goes away; null
+// members: only the table's own active index is switched off.
+struct IndexImageHooks {
+  void (*drop_index_link)(int16_t table);  // every image on the table stops reading through an index
+  bool (*index_in_use)(int16_t x);         // the .X is the active index of a table shown in an image
+};
+
+// The index of the last locate, which its "next" continues (storage/index_search.cpp).
+struct IndexSearch {
+  int16_t x = -1;         // .X of the last locate; -1 when it scanned the table
+  int16_t y = -1;         // its .Y
+  int position = -1;      // multi-field locates: the index's place in the chain, -1 none
+  int16_t table = -1;     // the table it searched
+};
+
 struct IndexRegistry {
   IndexLink links[kIndexLinksMax] = {};  // shared by every open table
   int16_t in_use = 0;                    // links holding a descriptor
+  IndexImageHooks images{};              // filled by the image layer at start-up; null in tests
+  IndexSearch search{};                  // set by each first locate, read by the next
 };
 
 }  // namespace storage

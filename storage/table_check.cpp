@@ -22,6 +22,14 @@ struct Walk {
   TableCheckReport* out = nullptr;
 };
 
+bool duplicates_allowed(const OpenTableEntry& e) {
+  const uint8_t type = e.header[kHdrFileType];
+  return type == static_cast<uint8_t>(TableFileType::SecondarySingle) ||
+         type == static_cast<uint8_t>(TableFileType::SecondarySingleMaintained) ||
+         type == static_cast<uint8_t>(TableFileType::SecondaryComposite) ||
+         type == static_cast<uint8_t>(TableFileType::SecondaryCompositeMaintained);
+}
+
 platform::Status bad(Walk& w, const char* what, uint16_t block) {
   w.out->detail = std::string(what) + " at block " + std::to_string(block);
   return platform::fail(platform::Code::Corrupt, what);
@@ -41,6 +49,8 @@ platform::Status check_chain(Walk& w) {
   uint16_t prev = 0;
   std::vector<uint8_t> last_record;
   bool keyed = d->primary_index >= 0;
+  // Entries of an index on an unkeyed table may share a key.
+  const int order_fault = duplicates_allowed(*d) ? 1 : 0;
   std::vector<uint16_t> chain;
   for (uint16_t b = hdr_u16(h, kHdrFirstBlock); b != 0;) {
     if (chain.size() > in_file) return bad(w, "block chain loops", b);
@@ -53,7 +63,7 @@ platform::Status check_chain(Walk& w) {
       return bad(w, "empty block in a chain", b);
     for (int i = 0; i < n; ++i) {
       const uint8_t* r = blk_entry(p, i, w.data.size);
-      if (keyed && !last_record.empty() && px_compare_keys(w.t, last_record.data(), r, 0) >= 0)
+      if (keyed && !last_record.empty() && px_compare_keys(w.t, last_record.data(), r, 0) >= order_fault)
         return bad(w, "keys out of order", b);
       last_record.assign(r, r + w.data.size);
     }
@@ -96,7 +106,8 @@ platform::Status check_node(Walk& w, int level, uint16_t block, uint32_t* record
   uint32_t sum = 0;
   for (int i = 0; i < n; ++i) {
     const uint8_t* e = blk_entry(copy.data(), i, w.index.size);
-    if (i > 0 && px_compare_keys(w.t, blk_entry(copy.data(), i - 1, w.index.size), e, 0) >= 0)
+    if (i > 0 && px_compare_keys(w.t, blk_entry(copy.data(), i - 1, w.index.size), e, 0) >=
+                     (duplicates_allowed(*open_table_entry(w.t)) ? 1 : 0))
       return bad(w, "index keys out of order", block);
     uint32_t under = 0;
     std::vector<uint8_t> key;
@@ -159,13 +170,15 @@ platform::Status table_check(int16_t t, TableCheckReport* report) {
   w.ix = d->primary_index;
   w.data = geom_of(*d);
   if (platform::Status s = check_chain(w); !s.ok()) return s;
-  if (w.ix < 0) return {};
-  OpenTableEntry* x = open_table_entry(w.ix);
-  if (!x) return platform::fail(platform::Code::Invalid, "index not open");
-  w.index = geom_of(*x);
-  w.k = w.index.size - 6;
-  if (w.k != px_key_bytes(t)) return bad(w, "index entry size does not fit the key", 0);
-  return check_index(w);
+  if (w.ix >= 0) {
+    OpenTableEntry* x = open_table_entry(w.ix);
+    if (!x) return platform::fail(platform::Code::Invalid, "index not open");
+    w.index = geom_of(*x);
+    w.k = w.index.size - 6;
+    if (w.k != px_key_bytes(t)) return bad(w, "index entry size does not fit the key", 0);
+    if (platform::Status s = check_index(w); !s.ok()) return s;
+  }
+  return table_check_secondary_indexes(t, w.out);
 }
 
 }  // namespace storage

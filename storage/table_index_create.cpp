@@ -20,7 +20,8 @@
 //  86..91  32, 0, 9, 1, 9, 1                   0
 //  100     F + 1                               0
 //  102     (end of field names - 88), low byte 0
-//  104     L - 89 - label length (u16)         the same formula on its own L
+//  104     L - 89 - label length (u16)         the same formula on its own L, unless
+//                                              the file's own name reaches it
 //  110     (byte 104) - 6                      0
 //  112,116 1, 1                                1, 1
 //  g       F (type, width) pairs; then 4 + 4F (.X) or 4F - 4 (.Y) zero bytes;
@@ -137,7 +138,8 @@ platform::Status secondary_index_headers(int16_t t, const NewIndex& ix, std::str
   if (ix.fields.empty() || ix.fields.size() > 16) return fail(Code::Invalid, "an index has 1 to 16 fields");
   for (uint8_t n : ix.fields)
     if (n < 1 || n > e->fields.size()) return fail(Code::Invalid, "indexed field out of range");
-  if (ix.label.empty() || ix.label.size() > static_cast<size_t>(kFieldNameMax))
+  // A single case-sensitive field's index stores no label: it is known by its field's name.
+  if ((ix.label.empty() && !single_field(ix)) || ix.label.size() > static_cast<size_t>(kFieldNameMax))
     return fail(Code::Invalid, "index label empty or too long");
   const int keys = hdr_u16(e->header.data(), kHdrKeyFields);
   std::vector<IndexField> xf = x_fields(*e, ix, keys);
@@ -195,6 +197,12 @@ platform::Status secondary_index_headers(int16_t t, const NewIndex& ix, std::str
   h[kHdrChangeCounter] = 1;
   hdr_put_u16(h, kHdrContentsLength, static_cast<uint16_t>(Ly - 8));
   hdr_put_u16(h, 104, static_cast<uint16_t>(Ly - 89 - static_cast<int>(label.size())));
+  // From three fields on, the .Y's own name (at 88 + 6F - 4) reaches byte
+  // 104, which no reader takes from a .Y: the name keeps its letters.
+  const std::string_view own = platform::path_file_part(y_name);
+  const int y_name_at = kHeaderFixedShort + 6 * Fy - 4;
+  std::memcpy(h + y_name_at, own.data(), own.size());
+  h[y_name_at + static_cast<int>(own.size())] = 0;
   return {};
 }
 

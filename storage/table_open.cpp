@@ -13,6 +13,8 @@
 #include "storage/block_cache.h"
 #include "storage/collation.h"
 #include "storage/directories.h"
+#include "storage/secondary_index.h"
+#include "storage/secondary_index_registry.h"
 #include "storage/storage_internal.h"
 #include "storage/storage_state.h"
 #include "storage/table_cipher.h"
@@ -160,6 +162,7 @@ void set_cipher_kind(int16_t t) {
 }
 
 int close_family(int t) {
+  (void)close_secondary_indexes(static_cast<int16_t>(t));
   OpenTableEntry& e = ts().open[static_cast<size_t>(t)];
   if (e.primary_index >= 0 && e.primary_index != t) (void)fileclose(e.primary_index);
   return fileclose(t);
@@ -291,6 +294,9 @@ int open_table(std::string_view name, int16_t* out, int flags) {
       file_set_uncached(e.logical_file);
       if (e.primary_index >= 0) file_set_uncached(ts().open[static_cast<size_t>(e.primary_index)].logical_file);
     }
+    // A failed load leaves indexes unregistered; their stamps tell at the
+    // next use that the table changed without them.
+    if (ext_equals(name, "DB")) (void)load_secondary_indexes(*out);
   }
   return ts().last_open_result = r;
 }
@@ -367,6 +373,8 @@ int flush_open_table(int t) {
   const OpenTableEntry* e = open_table_entry(static_cast<int16_t>(t));
   if (!e) return 0;
   int r = e->primary_index >= 0 ? flush_table_header(e->primary_index) : 0;
+  for (int n = 0; const IndexDescriptor* d = index_descriptor_at(static_cast<int16_t>(t), n); ++n)
+    if (flush_table_header(d->x_table) != 0 || flush_table_header(d->y_table) != 0) r = -1;
   return flush_table_header(t) != 0 ? -1 : r;
 }
 

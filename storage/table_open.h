@@ -39,8 +39,8 @@ int close_table_if_open(std::string_view name);
 void close_enciphered_tables();
 int fileclose(int t);
 int flush_table_header(int t);
-// Writes back the table and its primary index (the secondary indexes join
-// once they are loaded with the table): 0, or -1 when a write failed.
+// Writes back the table, its primary index and its secondary indexes: 0, or
+// -1 when a write failed.
 int flush_open_table(int t);
 // Writes the fixed part (120 bytes in version 9, else 88) at offset 0 now: 0, or -1.
 int table_write_header(int16_t t);

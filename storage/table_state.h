@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "storage/keyed_add.h"
 #include "storage/memo_cache.h"
 #include "storage/memo_file.h"
 #include "storage/table_header.h"
@@ -131,6 +132,10 @@ struct TableStore {
   std::vector<MemoFile> memo;         // by open-table index: its open .MB (storage/table_memo.cpp)
   MemoBlockCache memo_cache;          // the two-slot .MB block cache of every table (storage/memo_cache.cpp)
   IndexPath px_path;                   // the last primary index descent (storage/primary_index.cpp)
+  uint8_t no_refresh = 0;              // 1: moves ignore the active secondary index (storage/record_index_move.cpp)
+  uint8_t no_refresh_stack[20] = {};   // values saved by push_no_refresh
+  int no_refresh_depth = 0;            // entries of no_refresh_stack in use
+  KeyedAddHooks keyed_add{};           // record locks and memo values for Add (storage/keyed_add.cpp); null: none
 };
 
 }  // namespace storage

@@ -2,7 +2,13 @@
 // stored value forms are written atop storage/stored_value.h.
 #include "storage/value_match_record.h"
 
+#include <cstring>
+
+#include "storage/collation.h"
 #include "storage/key_compare.h"
+#include "storage/storage_state.h"
+#include "storage/stored_value.h"
+#include "storage/value_match.h"
 #include "storage/record.h"
 #include "storage/table_open.h"
 
@@ -102,6 +108,63 @@ KeyMatch key_matches_values(int16_t t, const uint8_t* values, int count) {
   if (!current_record(t, &e, &record)) return {};
   return record_key_matches(record, e->fields.data(), static_cast<int>(e->fields.size()), key_field_count(*e), values,
                             count);
+}
+
+namespace {
+
+constexpr size_t kPatternBuffer = 255;
+
+// A text of at most n bytes (ended by a NUL or n), upper-cased through the
+// sort order into out.
+size_t copy_upper(const uint8_t* src, size_t n, char* out) {
+  const CollateOps& ops = collate_ops();
+  size_t i = 0;
+  for (; i < n && i < kPatternBuffer - 1 && src[i] != 0; ++i) out[i] = static_cast<char>(ops.to_upper(src[i]));
+  out[i] = '\0';
+  return i;
+}
+
+}  // namespace
+
+bool record_fields_match_pattern(const uint8_t* record, const FieldDescriptor* fields, int field_count,
+                                 const uint8_t* patterns, const uint8_t* numbers, int count) {
+  char pattern[kPatternBuffer] = {}, text[kPatternBuffer] = {};
+  size_t at = 0;
+  for (int i = 0; i < count; ++i) {
+    if (numbers[i] < 1 || numbers[i] > field_count) return false;
+    const FieldDescriptor& f = fields[numbers[i] - 1];
+    const uint8_t* pat = patterns + at;
+    const uint8_t* field = record + f.offset;
+    at += f.width;
+    if (f.type == static_cast<uint8_t>(FieldTypeCode::Memo)) {
+      if (f.width < kMemoRefBytes || memo_outside_length(field + f.width - kMemoRefBytes, f.width) != 0) return false;
+      const size_t inline_part = f.width - kMemoRefBytes;
+      size_t pn = copy_upper(pat, inline_part, pattern), tn = copy_upper(field, inline_part, text);
+      if (!match_text({pattern, pn}, {text, tn})) return false;
+      continue;
+    }
+    if (stored_is_blank(pat, f.width) && std::strchr(pattern, '@') != nullptr) return false;
+    const size_t pn = copy_upper(pat, f.width, pattern);
+    size_t tn = 0;
+    if (f.type == static_cast<uint8_t>(FieldTypeCode::Alpha)) {
+      tn = copy_upper(field, f.width, text);
+    } else {
+      const ValueTextHooks& h = storage_state().value_text;
+      char shown[kPatternBuffer] = {};
+      if (!h.value_to_text || h.value_to_text(field, f.type, f.width, shown, sizeof shown) != 0) return false;
+      tn = copy_upper(reinterpret_cast<const uint8_t*>(shown), sizeof shown, text);
+    }
+    if (!match_text({pattern, pn}, {text, tn})) return false;
+  }
+  return true;
+}
+
+bool record_matches_pattern(int16_t t, const uint8_t* patterns, const uint8_t* numbers, int count) {
+  const OpenTableEntry* e = nullptr;
+  const uint8_t* record = nullptr;
+  if (!current_record(t, &e, &record)) return false;
+  return record_fields_match_pattern(record, e->fields.data(), static_cast<int>(e->fields.size()), patterns, numbers,
+                                     count);
 }
 
 }  // namespace storage

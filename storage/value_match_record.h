@@ -10,6 +10,16 @@
 
 namespace storage {
 
+// How a stored field value reads as text (dates by the date format,
+// currency with two decimals): a service of the value layer above storage,
+// installed at start-up. Null: only alphanumeric fields can be matched
+// against patterns.
+struct ValueTextHooks {
+  // The stored value of a field of `type` and `width` becomes its text in
+  // out (room `size`, NUL-terminated): 0, or -1.
+  int (*value_to_text)(const uint8_t* stored, uint8_t type, uint8_t width, char* out, size_t size);
+};
+
 // The result of comparing a record's leading fields with values.
 struct KeyMatch {
   bool equal = false;
@@ -39,9 +49,18 @@ bool record_fields_match(const uint8_t* record, const FieldDescriptor* fields, i
 KeyMatch record_key_matches(const uint8_t* record, const FieldDescriptor* fields, int field_count, int key_fields,
                             const uint8_t* values, int count);
 
+// The listed fields shown as text against patterns (storage/value_match.h)
+// laid out at the fields' widths, each a text ended by a NUL or the width;
+// letter case is ignored. A memo matches on its text in the record; one
+// kept in the memo file does not match here. A blank pattern after one
+// that holds "@" matches nothing.
+bool record_fields_match_pattern(const uint8_t* record, const FieldDescriptor* fields, int field_count,
+                                 const uint8_t* patterns, const uint8_t* numbers, int count);
+
 // The same over the current record of open table t; no current record never
 // matches.
 bool record_matches_fields(int16_t t, const uint8_t* values, const uint8_t* numbers, int count);
 KeyMatch key_matches_values(int16_t t, const uint8_t* values, int count);
+bool record_matches_pattern(int16_t t, const uint8_t* patterns, const uint8_t* numbers, int count);
 
 }  // namespace storage

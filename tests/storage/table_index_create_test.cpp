@@ -108,7 +108,9 @@ TEST_F(IndexCreate, BadRequestsAreRefused) {
     {"field 0", {{0}, false, false, "a"}, "indexed field out of range"},
     {"field past the table", {{3}, false, false, "a"}, "indexed field out of range"},
     {"17 fields", {std::vector<uint8_t>(17, 1), false, false, "a"}, "an index has 1 to 16 fields"},
-    {"no label", {{1}, false, false, ""}, "index label empty or too long"},
+    {"several fields, no label", {{1, 2}, false, false, ""}, "index label empty or too long"},
+    {"case-insensitive, no label", {{1}, false, true, ""}, "index label empty or too long"},
+    {"label of 26", {{1, 2}, false, false, std::string(26, 'a')}, "index label empty or too long"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

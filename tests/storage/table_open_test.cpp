@@ -65,7 +65,7 @@ TEST_F(TableTest, KeyedTableOpensItsPrimaryIndex) {
   EXPECT_STREQ(e->fields[1].name, "Qty");
   EXPECT_EQ(e->table_rights, 31);
   EXPECT_EQ(e->family_rights, 15);
-  EXPECT_EQ(e->index_count, 255);
+  EXPECT_EQ(e->index_count, 0);  // loaded at open: the table has no secondary index
   EXPECT_EQ(e->active_index, -1);
   EXPECT_EQ(table_is_enciphered(t), 0);
 }

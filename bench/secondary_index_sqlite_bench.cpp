@@ -1,0 +1,249 @@
+// bench/secondary_index_sqlite_bench.cpp: a keyed table with a maintained
+// secondary index on a non-key field against SQLite with an index on the
+// same column, on the same data in the same run: lookups of single values
+// through the index in random order, and range searches that read every
+// record of a range of values. SQLite is tuned as in table_sqlite_bench.cpp
+// (WITHOUT ROWID keyed table, one transaction, synchronous and journal off,
+// a page cache for the whole table, memory-mapped I/O); our block cache
+// gets the same memory. DUV_BENCH_RECORDS sets the number of records
+// (1,000,000).
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "storage/block_cache.h"
+#include "storage/index_search.h"
+#include "storage/logical_file.h"
+#include "storage/primary_index.h"
+#include "storage/record.h"
+#include "storage/secondary_index.h"
+#include "storage/storage_state.h"
+#include "storage/stored_value.h"
+#include "storage/table_create.h"
+#include "storage/table_open.h"
+
+namespace {
+
+constexpr uint32_t kCacheBytes = 160u << 20;  // both engines
+constexpr int kGroups = 100000;               // distinct values of the indexed field
+constexpr size_t kLookups = 200000;
+constexpr size_t kRanges = 20000;
+constexpr int kRangeWidth = 10;               // values per range: about 100 records
+
+size_t record_count() {
+  const char* v = std::getenv("DUV_BENCH_RECORDS");
+  return v && *v ? std::strtoul(v, nullptr, 10) : 1000000;
+}
+
+struct Data {
+  std::vector<std::string> keys;   // random order
+  std::vector<int32_t> groups;     // the indexed value of each record
+  std::vector<int32_t> probes;     // values looked up, random order
+  std::vector<int32_t> ranges;     // first values of the ranges
+  Data() {
+    const size_t n = record_count();
+    std::mt19937 rng(4242);
+    for (size_t i = 0; i < n; ++i) {
+      char k[16];
+      std::snprintf(k, sizeof k, "k%08zu", i * 7919 % 100000007);
+      keys.emplace_back(k);
+      groups.push_back(static_cast<int32_t>(rng() % kGroups));
+    }
+    std::shuffle(keys.begin(), keys.end(), rng);
+    for (size_t i = 0; i < kLookups; ++i) probes.push_back(static_cast<int32_t>(rng() % kGroups));
+    for (size_t i = 0; i < kRanges; ++i) ranges.push_back(static_cast<int32_t>(rng() % (kGroups - kRangeWidth)));
+  }
+};
+const Data& data() {
+  static Data d;
+  return d;
+}
+
+std::map<std::string, double>& seconds() {
+  static std::map<std::string, double> s;
+  return s;
+}
+
+std::filesystem::path fresh_dir() {
+  std::string tmpl = (std::filesystem::temp_directory_path() / "duvsecidx.XXXXXX").string();
+  return ::mkdtemp(tmpl.data());
+}
+
+// ---- ours: Key A10, Group L4, Amount N8; a maintained index on Group ----
+struct Ours {
+  std::filesystem::path dir = fresh_dir();
+  int16_t t = -1, x = -1, y = -1;
+  Ours() {
+    storage::storage_reset_for_tests();
+    storage::logical_files_init(10);
+    storage::open_tables_init(6);
+    storage::block_cache_setup(kCacheBytes);
+    std::string db = (dir / "B.DB").string();
+    (void)storage::table_create(db, storage::NewTable{{{1, 10, "Key"}, {4, 4, "Group"}, {6, 8, "Amount"}}, 1});
+    (void)storage::open_table_default(db, &t);
+    uint8_t r[22];
+    const int16_t ix = storage::open_table_entry(t)->primary_index;
+    for (size_t i = 0; i < data().keys.size(); ++i) {
+      std::memset(r, 0, sizeof r);
+      std::memcpy(r, data().keys[i].data(), data().keys[i].size());
+      storage::store_long(data().groups[i], r + 10);
+      storage::store_double(static_cast<double>(i % 1000), r + 14);
+      (void)storage::px_insert_record(ix, t, r);
+    }
+    storage::NewIndex def;
+    def.fields = {2};
+    def.maintained = true;
+    (void)storage::build_secondary_index(t, def, false, &x, &y);
+  }
+  ~Ours() {
+    (void)storage::release_table(t);
+    storage::storage_reset_for_tests();
+    std::filesystem::remove_all(dir);
+  }
+};
+
+// ---- SQLite ----
+struct Lite {
+  std::filesystem::path dir = fresh_dir();
+  sqlite3* db = nullptr;
+  Lite() {
+    (void)sqlite3_open((dir / "b.sqlite").string().c_str(), &db);
+    std::string pragmas = "PRAGMA locking_mode=EXCLUSIVE; PRAGMA synchronous=OFF; PRAGMA journal_mode=OFF; "
+                          "PRAGMA cache_size=-" + std::to_string(kCacheBytes / 1024) + "; PRAGMA mmap_size=" +
+                          std::to_string(kCacheBytes) + ";" +
+                          "CREATE TABLE t(k TEXT PRIMARY KEY, g INTEGER, n REAL) WITHOUT ROWID;";
+    exec(pragmas.c_str());
+    exec("BEGIN");
+    sqlite3_stmt* s = prepare("INSERT INTO t VALUES(?,?,?)");
+    for (size_t i = 0; i < data().keys.size(); ++i) {
+      sqlite3_bind_text(s, 1, data().keys[i].c_str(), -1, SQLITE_STATIC);
+      sqlite3_bind_int(s, 2, data().groups[i]);
+      sqlite3_bind_double(s, 3, static_cast<double>(i % 1000));
+      (void)sqlite3_step(s);
+      sqlite3_reset(s);
+    }
+    sqlite3_finalize(s);
+    exec("CREATE INDEX tg ON t(g)");
+    exec("COMMIT");
+  }
+  ~Lite() {
+    sqlite3_close(db);
+    std::filesystem::remove_all(dir);
+  }
+  void exec(const char* sql) { (void)sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
+  sqlite3_stmt* prepare(const char* sql) {
+    sqlite3_stmt* s = nullptr;
+    (void)sqlite3_prepare_v2(db, sql, -1, &s, nullptr);
+    return s;
+  }
+};
+
+template <typename Engine, typename Op>
+void run(benchmark::State& state, const char* name, Op op) {
+  (void)data();
+  for (auto _ : state) {
+    state.PauseTiming();
+    {
+      Engine e;
+      state.ResumeTiming();
+      auto start = std::chrono::steady_clock::now();
+      benchmark::DoNotOptimize(op(e));
+      seconds()[name] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      state.PauseTiming();
+    }
+    state.ResumeTiming();
+  }
+}
+
+double amount_of(int16_t t) { return storage::stored_double_value(storage::refresh_record_pointer(t) + 14); }
+
+// The first record of each value in table order, through the index.
+double ours_lookup(Ours& e) {
+  double sum = 0;
+  uint8_t v[4];
+  for (int32_t g : data().probes) {
+    storage::store_long(g, v);
+    if (storage::index_locate_first(e.t, 2, v) == 0) sum += amount_of(e.t);
+  }
+  return sum;
+}
+double lite_lookup(Lite& e) {
+  double sum = 0;
+  e.exec("BEGIN");
+  sqlite3_stmt* s = e.prepare("SELECT n FROM t WHERE g=? ORDER BY k LIMIT 1");
+  for (int32_t g : data().probes) {
+    sqlite3_bind_int(s, 1, g);
+    if (sqlite3_step(s) == SQLITE_ROW) sum += sqlite3_column_double(s, 0);
+    sqlite3_reset(s);
+  }
+  sqlite3_finalize(s);
+  e.exec("COMMIT");
+  return sum;
+}
+
+// Every record whose value lies in [g, g + width), in index order.
+double ours_range(Ours& e) {
+  double sum = 0;
+  uint8_t lo[4], hi[4];
+  for (int32_t g : data().ranges) {
+    storage::store_long(g, lo);
+    storage::store_long(g + kRangeWidth, hi);
+    (void)storage::index_btree_search(e.y, e.x, lo, 4);
+    for (int r = 0; r == 0; r = storage::next_record(e.x)) {
+      const uint8_t* p = storage::refresh_record_pointer(e.x);
+      if (!p || std::memcmp(p, hi, 4) >= 0 || std::memcmp(p, lo, 4) < 0) break;
+      if (storage::goto_record_from_index_entry(e.x, e.t) == 0) sum += amount_of(e.t);
+    }
+  }
+  return sum;
+}
+double lite_range(Lite& e) {
+  double sum = 0;
+  e.exec("BEGIN");
+  sqlite3_stmt* s = e.prepare("SELECT n FROM t WHERE g>=? AND g<? ORDER BY g");
+  for (int32_t g : data().ranges) {
+    sqlite3_bind_int(s, 1, g);
+    sqlite3_bind_int(s, 2, g + kRangeWidth);
+    while (sqlite3_step(s) == SQLITE_ROW) sum += sqlite3_column_double(s, 0);
+    sqlite3_reset(s);
+  }
+  sqlite3_finalize(s);
+  e.exec("COMMIT");
+  return sum;
+}
+
+void BM_IndexLookupOurs(benchmark::State& s) { run<Ours>(s, "lookup ours", ours_lookup); }
+void BM_IndexLookupSqlite(benchmark::State& s) { run<Lite>(s, "lookup sqlite", lite_lookup); }
+void BM_IndexRangeOurs(benchmark::State& s) { run<Ours>(s, "range ours", ours_range); }
+void BM_IndexRangeSqlite(benchmark::State& s) { run<Lite>(s, "range sqlite", lite_range); }
+
+BENCHMARK(BM_IndexLookupOurs)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndexLookupSqlite)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndexRangeOurs)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndexRangeSqlite)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::printf("\n%zu records, %zu lookups, %zu ranges of %d values; time ours / time SQLite (below 1 is faster):\n",
+              data().keys.size(), kLookups, kRanges, kRangeWidth);
+  for (const char* op : {"lookup", "range"}) {
+    auto o = seconds().find(std::string(op) + " ours"), l = seconds().find(std::string(op) + " sqlite");
+    if (o != seconds().end() && l != seconds().end())
+      std::printf("  %-7s ours %9.3f s  sqlite %9.3f s  ratio %.2f\n", op, o->second, l->second, o->second / l->second);
+  }
+  return 0;
+}

@@ -1,0 +1,398 @@
+// tests/storage/secondary_index_test.cpp: building, loading, dropping and
+// rebuilding secondary indexes, their stamps, and the table check's hold on
+// them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/paths.h"
+#include "storage/block_cache.h"
+#include "storage/logical_file.h"
+#include "storage/primary_index.h"
+#include "storage/secondary_index_stamps.h"
+#include "storage/storage_state.h"
+#include "tests/storage/secondary_index_support.h"
+
+namespace storage_test {
+namespace {
+
+using namespace storage;
+
+class SecondaryIndex : public TableTest {
+ protected:
+  void SetUp() override {
+    TableTest::SetUp();
+    open_tables_init(40);
+    block_cache_setup(4096 * 16);
+  }
+  int16_t open_people(const char* name, bool keyed = true) {
+    std::string p = make(name, people_table(keyed));
+    int16_t t = -1;
+    EXPECT_EQ(open_table_default(p, &t), kOpenOk);
+    return t;
+  }
+  // n records with names N000.., Qty cycling downwards, City in mixed case.
+  void fill(int16_t t, int n) {
+    static const char* kCities[] = {"paris", "Oslo", "PARIS", "lima", "oslo"};
+    for (int i = 0; i < n; ++i) {
+      char name[12];
+      std::snprintf(name, sizeof name, "N%03d", (i * 37) % 1000);
+      ASSERT_EQ(keyed_write_record(t, bytes(person(name, static_cast<int16_t>(50 - i % 13), kCities[i % 5], i * 1.5))), 0);
+    }
+  }
+  int16_t build(int16_t t, const NewIndex& ix) {
+    int16_t x = -1, y = -1;
+    EXPECT_EQ(build_secondary_index(t, ix, false, &x, &y), kBuildDone) << storage_state().last_failure.what;
+    return x;
+  }
+};
+
+TEST_F(SecondaryIndex, EachKindOfIndexIsNamedTypedAndHoldsOneEntryPerRecord) {
+  struct Case {
+    const char* name;
+    NewIndex ix;
+    const char* extension;
+    uint8_t type;
+    const char* label;
+  };
+  const Case cases[] = {
+      {"single maintained", index_on({2}, true, false), "X02", 5, "Qty"},
+      {"single plain", index_on({2}, false, false), "X02", 3, "Qty"},
+      {"case-insensitive maintained", index_on({3}, true, true, "town"), "XG0", 8, "town"},
+      {"composite plain", index_on({3, 2}, false, false, "cityqty"), "XG0", 6, "cityqty"},
+  };
+  int i = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int16_t t = open_people(("T" + std::to_string(i++) + ".DB").c_str());
+    fill(t, 60);
+    int16_t x = build(t, c.ix);
+    ASSERT_GE(x, 0);
+    const OpenTableEntry* xe = open_table_entry(x);
+    EXPECT_EQ(platform::path_extension(xe->name), c.extension);
+    EXPECT_EQ(xe->header[kHdrFileType], c.type);
+    ASSERT_EQ(index_descriptor_count(t), 1);
+    const IndexDescriptor* d = index_descriptor_at(t, 0);
+    EXPECT_STREQ(d->label, c.label);
+    EXPECT_EQ(index_stamp_state(t, d->x_table, d->y_table), kIndexCurrent);
+    EXPECT_EQ(table_record_count(x), 60u);
+    TableCheckReport rep;
+    ASSERT_TRUE(table_ok(t, &rep));
+    EXPECT_EQ(rep.indexes, 1u);
+    // A keyed write keeps a maintained index current; a plain one goes stale.
+    ASSERT_EQ(keyed_write_record(t, bytes(person("ZZZ", 7, "Rome", 1))), 0);
+    ASSERT_TRUE(table_ok(t, &rep));
+    EXPECT_EQ(rep.indexes, c.ix.maintained ? 1u : 0u);
+    EXPECT_EQ(rep.stale, c.ix.maintained ? 0u : 1u);
+    ASSERT_EQ(update_maintained_indexes(t), 0);
+    ASSERT_TRUE(table_ok(t, &rep));
+    EXPECT_EQ(rep.indexes, 1u);
+    EXPECT_EQ(table_record_count(index_descriptor_at(t, 0)->x_table), 61u);
+    ASSERT_EQ(release_table(t), 0);
+  }
+}
+
+TEST_F(SecondaryIndex, CaseInsensitiveEntriesAreUpperCasedInIndexOrder) {
+  int16_t t = open_people("T.DB");
+  fill(t, 25);
+  int16_t x = build(t, index_on({3}, true, true, "town"));
+  ASSERT_GE(x, 0);
+  // Brute force: (upper-cased city, name) for every record, sorted.
+  std::vector<std::string> want;
+  for (const Record& r : read_all(t)) {
+    std::string city = r.substr(kCityAt, 8);
+    for (char& ch : city) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    want.push_back(city + r.substr(kNameAt, 10));
+  }
+  std::sort(want.begin(), want.end());
+  std::vector<std::string> have;
+  for (const Record& e : index_entries(x)) {
+    ASSERT_EQ(e.size(), 8u + 10u + 2u);
+    EXPECT_EQ(e.substr(18, 2), std::string(2, '\0'));  // the Hint
+    have.push_back(e.substr(0, 18));
+  }
+  EXPECT_EQ(have, want);
+}
+
+TEST_F(SecondaryIndex, ADuplicateLabelOrFieldListIsRefusedUnlessReplaced) {
+  struct Case {
+    const char* name;
+    NewIndex ix;
+    bool replacing;
+    int want;
+    const char* message;           // the message box, when refused
+    std::vector<std::string> chain;  // labels afterwards
+  };
+  const Case cases[] = {
+      {"label in other case", index_on({2}, true, false, "CITYQTY"), false, kBuildRefused,
+       "Index with the same label name exist", {"Qty", "Cityqty"}},
+      {"same fields and case", index_on({3, 2}, false, false, "other"), false, kBuildRefused,
+       "Index with the same fields exist", {"Qty", "Cityqty"}},
+      {"a single field's name is its label", index_on({2}, false, false), false, kBuildRefused,
+       "Index with the same label name exist", {"Qty", "Cityqty"}},
+      {"same fields, other order", index_on({2, 3}, false, false, "qtycity"), false, kBuildDone, "",
+       {"Qty", "Cityqty", "qtycity"}},
+      {"same field, other case flag", index_on({2}, false, true, "qtyi"), false, kBuildDone, "",
+       {"Qty", "Cityqty", "qtyi"}},
+      {"label replaced", index_on({4}, true, true, "cityqty"), true, kBuildDone, "", {"Qty", "cityqty"}},
+      {"fields replaced", index_on({3, 2}, false, false, "other"), true, kBuildDone, "", {"Qty", "other"}},
+  };
+  int i = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int16_t t = open_people(("D" + std::to_string(i++) + ".DB").c_str());
+    fill(t, 10);
+    ASSERT_GE(build(t, index_on({2}, true, false)), 0);
+    int16_t cx = -1, cy = -1;
+    // Labels keep what the caller wrote; the .X header stores it capitalised.
+    ASSERT_EQ(build_secondary_index(t, index_on({3, 2}, true, false, "Cityqty"), false, &cx, &cy), kBuildDone);
+    storage_state().last_failure = {};
+    int16_t x = -1, y = -1;
+    EXPECT_EQ(build_secondary_index(t, c.ix, c.replacing, &x, &y), c.want);
+    EXPECT_STREQ(storage_state().last_failure.what, c.message);
+    EXPECT_EQ(labels_in_chain(t), c.chain);
+    EXPECT_TRUE(table_ok(t));
+    ASSERT_EQ(release_table(t), 0);
+  }
+}
+
+TEST_F(SecondaryIndex, AReopenedTableRegistersItsIndexesFromTheirHeaders) {
+  std::string p = make("R.DB", people_table());
+  int16_t t = -1;
+  ASSERT_EQ(open_table_default(p, &t), kOpenOk);
+  fill(t, 30);
+  ASSERT_GE(build(t, index_on({2}, true, false)), 0);
+  ASSERT_GE(build(t, index_on({3}, true, true, "town")), 0);
+  ASSERT_GE(build(t, index_on({3, 4}, false, false, "cityamount")), 0);
+  ASSERT_EQ(release_table(t), 0);
+  EXPECT_EQ(storage_state().indexes.in_use, 0);
+  EXPECT_EQ(open_slots_in_use(), 0);
+
+  ASSERT_EQ(open_table_default(p, &t), kOpenOk);
+  struct Want { const char* label; std::vector<uint8_t> fields; uint8_t maintained, case_sensitive; };
+  const Want want[] = {
+      {"Qty", {2}, 1, 1},
+      {"Town", {3}, 1, 0},
+      {"Cityamount", {3, 4}, 0, 1},
+  };
+  ASSERT_EQ(index_descriptor_count(t), 3);
+  std::vector<std::string> labels = labels_in_chain(t);
+  for (const Want& w : want) {
+    SCOPED_TRACE(w.label);
+    const IndexDescriptor* d = descriptor_labelled(t, w.label);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(std::vector<uint8_t>(d->fields, d->fields + d->field_count), w.fields);
+    EXPECT_EQ(d->maintained, w.maintained);
+    EXPECT_EQ(d->case_sensitive, w.case_sensitive);
+    EXPECT_EQ(d->current, 1);
+    EXPECT_EQ(open_table_entry(d->x_table)->primary_index, d->y_table);
+  }
+  TableCheckReport rep;
+  ASSERT_TRUE(table_ok(t, &rep));
+  EXPECT_EQ(rep.indexes, 3u);
+  // Changes made now are still held by the maintained indexes after a reopen.
+  ASSERT_EQ(keyed_write_record(t, bytes(person("N000", 99, "Quito", 2))), kPxFound);
+  ASSERT_EQ(delete_matching_record(t, bytes(person("N037", 0, "", 0))), 0);
+  ASSERT_EQ(release_table(t), 0);
+  ASSERT_EQ(open_table_default(p, &t), kOpenOk);
+  ASSERT_TRUE(table_ok(t, &rep));
+  EXPECT_EQ(rep.indexes, 2u);
+  EXPECT_EQ(rep.stale, 1u);
+  EXPECT_EQ(descriptor_labelled(t, "Cityamount")->current, 0);
+  ASSERT_EQ(update_maintained_indexes(t), 0);
+  ASSERT_TRUE(table_ok(t, &rep));
+  EXPECT_EQ(rep.indexes, 3u);
+}
+
+TEST_F(SecondaryIndex, DroppingRemovesTheFilesAndDeletingAllWaitsForTheActiveIndex) {
+  std::string p = make("P.DB", people_table());
+  int16_t t = -1;
+  ASSERT_EQ(open_table_default(p, &t), kOpenOk);
+  fill(t, 5);
+  int16_t x = build(t, index_on({2}, true, false));
+  ASSERT_GE(build(t, index_on({3}, false, true, "town")), 0);
+  const std::string x_name = open_table_entry(x)->name;
+  drop_secondary_index(t, "qty");  // byte for byte: not this one
+  EXPECT_EQ(index_descriptor_count(t), 2);
+  drop_secondary_index(t, "Qty");
+  EXPECT_EQ(labels_in_chain(t), std::vector<std::string>{"town"});
+  EXPECT_EQ(file_exists(x_name), 0);
+  EXPECT_EQ(file_exists(path("P.Y02")), 0);
+
+  const IndexDescriptor* d = index_descriptor_at(t, 0);
+  open_table_entry(t)->active_index = d->x_table;
+  EXPECT_EQ(delete_all_table_indexes(t), 1);
+  EXPECT_STREQ(storage_state().last_failure.what, "Index is open for a table on the desktop");
+  EXPECT_EQ(index_descriptor_count(t), 1);
+  open_table_entry(t)->active_index = -1;
+  EXPECT_EQ(delete_all_table_indexes(t), 0);
+  EXPECT_EQ(index_descriptor_count(t), 0);
+  EXPECT_EQ(file_exists(path("P.XG0")), 0);
+  ASSERT_EQ(release_table(t), 0);
+  ASSERT_EQ(open_table_default(p, &t), kOpenOk);
+  EXPECT_EQ(index_descriptor_count(t), 0);
+}
+
+TEST_F(SecondaryIndex, ABuildThatCannotRegisterLeavesNoFiles) {
+  int16_t t = open_people("F.DB");
+  fill(t, 5);
+  IndexRegistry& r = storage_state().indexes;
+  for (int i = 0; i < kIndexLinksMax - 1; ++i) r.links[i].used = true;  // 59 links taken elsewhere
+  r.in_use = kIndexLinksMax - 1;
+  ASSERT_GE(build(t, index_on({2}, true, false)), 0);  // the 60th
+  int16_t x = -1, y = -1;
+  EXPECT_EQ(build_secondary_index(t, index_on({3}, true, false, "city"), false, &x, &y), kBuildFailed);
+  EXPECT_EQ(storage_state().last_message, 352);
+  EXPECT_EQ(x, -1);
+  EXPECT_EQ(file_exists(path("F.XG0")), 0);
+  EXPECT_EQ(file_exists(path("F.YG0")), 0);
+  EXPECT_EQ(labels_in_chain(t), std::vector<std::string>{"Qty"});
+}
+
+TEST_F(SecondaryIndex, EmptyingRebuildsEachIndexOnce) {
+  int16_t t = open_people("E.DB");
+  fill(t, 12);
+  ASSERT_GE(build(t, index_on({2}, true, false)), 0);
+  ASSERT_GE(build(t, index_on({3}, true, true, "town")), 0);
+  ASSERT_GE(build(t, index_on({3, 4}, false, false, "ca")), 0);
+  // The table emptied behind the indexes' back.
+  while (table_record_count(t) > 0) {
+    ASSERT_EQ(first_record(t), 0);
+    ASSERT_EQ(delete_matching_record(t, bytes(record_under_cursor(t))), 0);
+  }
+  TableCheckReport rep;
+  ASSERT_TRUE(table_ok(t, &rep));
+  EXPECT_EQ(rep.stale, 1u);  // the plain one
+  ASSERT_EQ(empty_secondary_indexes(t), 0);
+  // Each rebuild puts its index at the end: once round, the order is back.
+  EXPECT_EQ(labels_in_chain(t), (std::vector<std::string>{"Qty", "town", "ca"}));
+  ASSERT_TRUE(table_ok(t, &rep));
+  EXPECT_EQ(rep.indexes, 3u);
+  for (int n = 0; n < 3; ++n) EXPECT_EQ(table_record_count(index_descriptor_at(t, n)->x_table), 0u);
+}
+
+TEST_F(SecondaryIndex, StampsTellCurrentStaleAndForeign) {
+  int16_t t = open_people("U.DB", false);
+  for (int i = 0; i < 8; ++i) ASSERT_EQ(append_record(t, bytes(person("u" + std::to_string(i), 3, "a", i))), 0);
+  int16_t x = build(t, index_on({2}, true, false));
+  ASSERT_GE(x, 0);
+  const IndexDescriptor* d = index_descriptor_at(t, 0);
+  EXPECT_EQ(index_stamp_state(t, d->x_table, d->y_table), kIndexCurrent);
+  ASSERT_EQ(append_record(t, bytes(person("late", 1, "b", 0))), 0);
+  EXPECT_EQ(index_stamp_state(t, d->x_table, d->y_table), kIndexStale);
+  ASSERT_EQ(update_maintained_indexes(t), 0);
+  d = index_descriptor_at(t, 0);
+  EXPECT_EQ(index_stamp_state(t, d->x_table, d->y_table), kIndexCurrent);
+  TableCheckReport rep;
+  ASSERT_TRUE(table_ok(t, &rep));
+  EXPECT_EQ(rep.indexes, 1u);
+  // A .Y that belongs to another .X: never trusted, never rebuilt.
+  OpenTableEntry* ye = open_table_entry(d->y_table);
+  ye->header[kHdrIndexStamp] = static_cast<uint8_t>(ye->header[kHdrIndexStamp] + 1);
+  EXPECT_EQ(index_stamp_state(t, d->x_table, d->y_table), kIndexForeign);
+  const int16_t x_before = d->x_table;
+  ASSERT_EQ(update_maintained_indexes(t), 0);
+  EXPECT_EQ(index_descriptor_at(t, 0)->x_table, x_before);
+  ASSERT_TRUE(table_ok(t, &rep));
+  EXPECT_EQ(rep.stale, 1u);
+}
+
+TEST_F(SecondaryIndex, TheTableCheckFindsAnEntryThatDisagreesWithItsRecord) {
+  struct Case {
+    const char* name;
+    size_t offset;  // of the bytes set to 0xFF in the last entry, which keeps the key order
+    size_t length;
+  };
+  // Plain index on Qty: Sec Key S2, Tup No 4, Blk Num 2, Tup Offset 2.
+  const Case cases[] = {
+      {"value", 0, 2},
+      {"record number", 2, 4},
+      {"block", 6, 2},
+      {"offset in the block", 8, 2},
+  };
+  int i = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int16_t t = open_people(("C" + std::to_string(i++) + ".DB").c_str());
+    fill(t, 20);
+    int16_t x = build(t, index_on({2}, false, false));
+    ASSERT_TRUE(table_ok(t));
+    ASSERT_EQ(last_record(x), 0);
+    uint8_t* e = refresh_record_pointer(x);
+    ASSERT_NE(e, nullptr);
+    std::vector<uint8_t> saved(e + c.offset, e + c.offset + c.length);
+    std::memset(e + c.offset, 0xFF, c.length);
+    TableCheckReport rep;
+    platform::Status s = table_check(t, &rep);
+    EXPECT_EQ(s.code, platform::Code::Corrupt);
+    EXPECT_STREQ(s.what, "entry does not match its record") << rep.detail;
+    std::memcpy(e + c.offset, saved.data(), c.length);
+    EXPECT_TRUE(table_ok(t));
+    ASSERT_EQ(release_table(t), 0);
+  }
+}
+
+TEST_F(SecondaryIndex, AnIndexOnAnUnkeyedTableHoldsEqualValues) {
+  int16_t t = open_people("Q.DB", false);
+  for (int i = 0; i < 1500; ++i)
+    ASSERT_EQ(append_record(t, bytes(person("same", static_cast<int16_t>(i % 3), "c", 0))), 0);
+  int16_t x = build(t, index_on({2}, true, false));
+  ASSERT_GE(x, 0);
+  TableCheckReport rep;
+  ASSERT_TRUE(table_ok(t, &rep));
+  EXPECT_EQ(rep.indexes, 1u);
+  TableCheckReport xrep;
+  ASSERT_TRUE(table_ok(x, &xrep));
+  EXPECT_GE(xrep.levels, 1);
+  EXPECT_GT(xrep.data_blocks, 1u);  // equal keys spread over blocks
+}
+
+TEST_F(SecondaryIndex, TheIndexStatementsServicesFindFieldsTablesAndLabels) {
+  int16_t t = open_people("N.DB");
+  fill(t, 30);
+  struct Names { const char* name; std::vector<std::string> names; int want; std::vector<uint8_t> numbers; };
+  const Names rows[] = {
+      {"any case", {"city", "QTY"}, 0, {3, 2}},
+      {"one unknown", {"City", "Zip"}, -1, {3}},
+      {"seventeen", std::vector<std::string>(17, "Qty"), -1, {}},
+  };
+  for (const Names& r : rows) {
+    SCOPED_TRACE(r.name);
+    std::vector<uint8_t> got;
+    EXPECT_EQ(resolve_index_field_names(t, r.names, &got), r.want);
+    EXPECT_EQ(got, r.numbers);
+  }
+  ASSERT_GE(build(t, index_on({3}, false, true, "town")), 0);
+  ASSERT_EQ(keyed_write_record(t, bytes(person("AAA", 1, "zz", 0))), 0);  // the plain index goes stale
+  const int16_t x = index_table_by_label(t, "TOWN");
+  ASSERT_GE(x, 0);
+  EXPECT_EQ(index_descriptor_for_table(t, x)->field_count, 1);
+  EXPECT_EQ(index_stamp_state(t, x, index_descriptor_for_table(t, x)->y_table), kIndexCurrent);
+  EXPECT_EQ(open_table_entry(x)->position, 1);
+  EXPECT_EQ(table_record_count(x), 31u);
+  EXPECT_EQ(index_table_by_label(t, "nothing"), -1);
+
+  struct Open { const char* name; std::string file; int message; };
+  spit(path("BAD.DB"), "not a table");
+  // A damaged header is open's code 1 too (the open itself shows 317).
+  const Open opens[] = {{"missing", path("NONE.DB"), 310}, {"damaged", path("BAD.DB"), 310}};
+  for (const Open& o : opens) {
+    SCOPED_TRACE(o.name);
+    storage_state().last_message = 0;
+    int16_t out = -1;
+    EXPECT_EQ(open_table_checked(o.file, &out, true), -1);
+    EXPECT_EQ(storage_state().last_message, o.message);
+    storage_state().last_message = 0;
+    EXPECT_EQ(open_table_checked(o.file, &out, false), -1);
+    EXPECT_EQ(storage_state().last_message, o.name == std::string("damaged") ? 317 : 0);  // the open's own message
+  }
+  int16_t again = -1;
+  EXPECT_EQ(open_table_checked(path("N.DB"), &again, true), 0);
+  EXPECT_EQ(again, t);
+}
+
+}  // namespace
+}  // namespace storage_test
