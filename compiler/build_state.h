@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "compiler/object_file.h"
+#include "system/settings.h"
 
 namespace compiler {
 
@@ -21,7 +22,6 @@ enum OutputKind : uint8_t { kKindLinked = 0, kKindCompileOnly = 1, kKindExe = 2,
 
 constexpr size_t kProjectNameLimit = 79;     // file nodes and the project path: char[80]
 constexpr size_t kProjectValueLimit = 100;   // a CONFIG text value
-constexpr int kSettingsValues = 60;          // the other-settings table
 constexpr size_t kFileNodesDefault = 1000;   // parameter word 34's default
 
 // The project file as read (one record, reused by every build).
@@ -39,7 +39,7 @@ struct ProjectRecord {
   std::string system;                    // "" not given (the texts keep their case)
   std::string private_dir;
   std::string username;
-  std::vector<int32_t> other;            // empty, or kSettingsValues values (-1 not given)
+  sys::ParameterValues other;            // any other CONFIG setting, by its word number (clamped)
 };
 
 // The command-line compiler's switches as parsed (the 16-bit word and the

@@ -121,8 +121,8 @@ int write_one(const std::string& path, std::span<const uint8_t> bytes, bool exec
 
 bool project_has_settings(const ProjectRecord& p) {
   if (p.sort >= 0 || p.nettype >= 0 || !p.system.empty() || !p.private_dir.empty() || !p.username.empty()) return true;
-  for (int32_t v : p.other)
-    if (v != -1) return true;
+  for (bool set : p.other.set)
+    if (set) return true;
   return false;
 }
 
@@ -140,8 +140,8 @@ bool cnf_patch_settings(const ProjectRecord& p, std::vector<uint8_t>* cnf) {
   if (!p.private_dir.empty()) put_text(record + kConfigPrivateDir, kConfigPrivateDirSize, p.private_dir);
   if (!p.username.empty()) put_text(record + kConfigUserName, kConfigUserNameSize, p.username);
   // Word 0 is the mode word, never a setting.
-  for (size_t i = 1; i < p.other.size() && i < sys::kCnfParameterBytes / 4; ++i)
-    if (p.other[i] != -1) platform::le_put_u32(words + 4 * i, uint32_t(p.other[i]));
+  for (size_t i = 1; i < size_t(sys::kParameterWords) && i < sys::kCnfParameterBytes / 4; ++i)
+    if (p.other.set[i]) platform::le_put_u32(words + 4 * i, p.other.value[i]);
   return true;
 }
 

@@ -227,8 +227,8 @@ TEST_F(Link, ExecutableCarriesTheRuntimeTheImageAndItsOffset) {
   project.nettype = 2;
   project.username = "someone";
   project.system = "/srv/shared";
-  project.other.assign(60, -1);
-  project.other[29] = 1;
+  project.other.value[29] = 1;
+  project.other.set[29] = true;
   LinkRequest r = request(compiler::kKindExe, ".EXE");
   r.project = &project;
   r.runtime_library = (tmp.path() / "KVCL.LB").string();
