@@ -83,7 +83,7 @@ struct BuildState {
   std::FILE* error_stream = nullptr;     // the error file while a build runs
   std::string error_base;                // the output's base name, which error lines begin with
   std::string current_file;              // the last output named (the IDE's Run uses it)
-  uint32_t newest_object_time = 0;       // freshness: the newest current object (seconds)
+  int64_t newest_object_time = 0;        // freshness: the newest current object (nanoseconds)
   uint64_t object_total = 0;             // bytes of the current object files
 
   // swap points
