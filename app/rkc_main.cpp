@@ -2,8 +2,6 @@
 // for its messages and build stamp, parses the command line, runs the build
 // and ends with its exit code (0 done, 1 failed or a usage error, 101 names
 // left for an outside link step). All output goes to standard output.
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -26,10 +24,7 @@ constexpr char kResourceFile[] = "DUVUVAV.CNF";
 // The running program's own directory, from the kernel (argv[0] may be a
 // bare name found on PATH or a relative path).
 std::string own_directory() {
-  char buf[4096];
-  const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return "";
-  const std::string path(buf, size_t(n));
+  const std::string path = platform::own_executable_path();
   return path.substr(0, path.size() - platform::path_file_part(path).size());
 }
 
