@@ -28,6 +28,7 @@
 #include <cctype>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 
 #include "compiler/compiler_state.h"
 #include "platform/paths.h"
@@ -54,7 +55,8 @@ constexpr size_t kKeyLimit = 20;
 constexpr size_t kPathRecord = 143;  // SYSTEM and PRIVATE: a directory record
 
 struct Reader {
-  std::ifstream in;
+  std::string_view text;   // the whole file
+  size_t at = 0;           // the next unread byte
   std::string pending;     // the rest of a line longer than the limit
   int line = 0;
   std::string project;     // the name messages give
@@ -67,7 +69,10 @@ int show(int n, std::string_view text = {}) { return compiler_state().show_msg(n
 
 bool next_line(Reader& r, std::string* line) {
   if (r.pending.empty()) {
-    if (!std::getline(r.in, r.pending)) return false;
+    if (r.at >= r.text.size()) return false;
+    const size_t end = std::min(r.text.find('\n', r.at), r.text.size());
+    r.pending.assign(r.text.substr(r.at, end - r.at));
+    r.at = end + 1;
     if (!r.pending.empty() && r.pending.back() == '\r') r.pending.pop_back();
     ++r.line;
     if (r.pending.empty()) {
@@ -248,17 +253,25 @@ bool project_read(std::string_view name, uint8_t kind, size_t file_nodes, Projec
   if (platform::path_file_part(file).find('.') == std::string::npos) file += ".KVJ";
   std::string full;
   if (!node_path(file, &full)) return false;
-  Reader r;
-  r.project = full;
-  r.kind = kind;
-  r.nodes_left = file_nodes;
-  r.out = out;
-  r.in.open(platform::resolve_path(full));
-  if (!r.in) {
+  std::ifstream in(platform::resolve_path(full), std::ios::binary);
+  if (!in) {
     show(kMsgCannotRead, full);
     return false;
   }
-  out->path = full;
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return project_read_text(text, full, kind, file_nodes, out);
+}
+
+bool project_read_text(std::string_view text, std::string_view path, uint8_t kind, size_t file_nodes,
+                       ProjectRecord* out) {
+  *out = ProjectRecord{};
+  Reader r;
+  r.text = text;
+  r.project = std::string(path);
+  r.kind = kind;
+  r.nodes_left = file_nodes;
+  r.out = out;
+  out->path = std::string(path);
   if (!read_sections(r)) {
     *out = ProjectRecord{};
     return false;

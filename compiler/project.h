@@ -26,6 +26,10 @@ constexpr size_t kProjectLineLimit = 199;
 // with *out holding no lists.
 bool project_read(std::string_view name, uint8_t kind, size_t file_nodes, ProjectRecord* out);
 
+// The same over a project file's text; path is the project's full path.
+bool project_read_text(std::string_view text, std::string_view path, uint8_t kind, size_t file_nodes,
+                       ProjectRecord* out);
+
 // The DBOBJECT count of the build's project (0 when the build has none).
 size_t project_dbobject_count(const ProjectRecord& p);
 
