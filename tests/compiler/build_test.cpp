@@ -16,7 +16,7 @@
 #include "system/cnf.h"
 #include "system/messages.h"
 #include "tests/compiler/link_test_support.h"
-#include "tests/support/cnf_fixture.h"
+#include "tests/compiler/message_record.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -28,11 +28,7 @@ using link_test::Code;
 constexpr uint32_t kStamp = 0x5EED0001;
 constexpr int kErrOpenProc = 58;
 
-std::vector<int> g_shown;
-int record(int n, std::string_view) {
-  g_shown.push_back(n);
-  return 0;
-}
+std::vector<int>& g_shown = message_record::shown();
 
 std::vector<std::string> g_compiled;
 // The statement compiler's stand-in: B.SC has an error, the others compile
@@ -48,19 +44,13 @@ bool fake_compile(const std::string& path, const std::string& name, compiler::Ob
   return true;
 }
 
-class Build : public ::testing::Test {
+class Build : public message_record::CompilerTest {
  public:
-  static void SetUpTestSuite() {
-    ASSERT_TRUE(sys::cnf_open_memory(test_support::built_cnf(), "DUVUVAV.CNF").ok());
-    ASSERT_TRUE(sys::cnf_load_tables(0).ok());
-  }
   void SetUp() override {
-    compiler::compiler_reset_for_tests();
+    CompilerTest::SetUp();
     BuildState& b = compiler::compiler_state().build;
-    compiler::compiler_state().show_msg = record;
     b.build_stamp = kStamp;
     b.compile_source = fake_compile;
-    g_shown.clear();
     g_compiled.clear();
     dir = platform::full_path(tmp.str());
   }

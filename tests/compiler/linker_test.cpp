@@ -64,6 +64,15 @@ class Link : public ::testing::Test {
     r.build_stamp = kStamp;
     return r;
   }
+  // An executable's request: the libraries and outputs in the test's directory.
+  LinkRequest exe_request(uint8_t kind) {
+    LinkRequest r = request(kind, ".EXE");
+    if (kind == compiler::kKindExeDlm) r.dlm_output = (tmp.path() / "MAIN.DLM").string();
+    r.runtime_library = (tmp.path() / "KVCL.LB").string();
+    r.config_library = (tmp.path() / "KVC.LB").string();
+    r.cnf_output = (tmp.path() / "MAIN.CNF").string();
+    return r;
+  }
   vm::ProgramImage read_image(const std::string& path, size_t skip = 0) {
     Bytes bytes;
     EXPECT_TRUE(compiler::input_read_file(path, &bytes));
@@ -229,11 +238,8 @@ TEST_F(Link, ExecutableCarriesTheRuntimeTheImageAndItsOffset) {
   project.system = "/srv/shared";
   project.other.value[29] = 1;
   project.other.set[29] = true;
-  LinkRequest r = request(compiler::kKindExe, ".EXE");
+  LinkRequest r = exe_request(compiler::kKindExe);
   r.project = &project;
-  r.runtime_library = (tmp.path() / "KVCL.LB").string();
-  r.config_library = (tmp.path() / "KVC.LB").string();
-  r.cnf_output = (tmp.path() / "MAIN.CNF").string();
   LinkResult res;
   ASSERT_EQ(compiler::link_program(r, &res), 0);
   Bytes exe;
@@ -274,11 +280,7 @@ TEST_F(Link, ExecutableCarriesTheRuntimeTheImageAndItsOffset) {
 
 TEST_F(Link, ExecutableWithLibraryImageUsesBlockTwoAndNoTrailer) {
   const ExeFixture f = write_libraries(tmp.path(), false);
-  LinkRequest r = request(compiler::kKindExeDlm, ".EXE");
-  r.dlm_output = (tmp.path() / "MAIN.DLM").string();
-  r.runtime_library = (tmp.path() / "KVCL.LB").string();
-  r.config_library = (tmp.path() / "KVC.LB").string();
-  r.cnf_output = (tmp.path() / "MAIN.CNF").string();
+  LinkRequest r = exe_request(compiler::kKindExeDlm);
   LinkResult res;
   ASSERT_EQ(compiler::link_program(r, &res), 0);
   Bytes exe, cnf;
@@ -291,11 +293,7 @@ TEST_F(Link, ExecutableWithLibraryImageUsesBlockTwoAndNoTrailer) {
 
 TEST_F(Link, BadConfigurationLibraryIs613AndEveryOutputGoes) {
   write_libraries(tmp.path(), true);
-  LinkRequest r = request(compiler::kKindExeDlm, ".EXE");
-  r.dlm_output = (tmp.path() / "MAIN.DLM").string();
-  r.runtime_library = (tmp.path() / "KVCL.LB").string();
-  r.config_library = (tmp.path() / "KVC.LB").string();
-  r.cnf_output = (tmp.path() / "MAIN.CNF").string();
+  LinkRequest r = exe_request(compiler::kKindExeDlm);
   LinkResult res;
   EXPECT_EQ(compiler::link_program(r, &res), compiler::kErrBadLibraryHeader);
   EXPECT_FALSE(fs::exists(r.output));
@@ -312,12 +310,8 @@ TEST_F(Link, EmbedsDbobjectsOfAnExecutableInProjectOrder) {
   ASSERT_EQ(compiler::output_write_file((tmp.path() / "TWO.DB").string(), two, false), 0);
   compiler::ProjectRecord project;
   project.dbobjects = {(tmp.path() / "ONE.DB").string(), (tmp.path() / "TWO.DB").string()};
-  LinkRequest r = request(compiler::kKindExeDlm, ".EXE");
+  LinkRequest r = exe_request(compiler::kKindExeDlm);
   r.project = &project;
-  r.dlm_output = (tmp.path() / "MAIN.DLM").string();
-  r.runtime_library = (tmp.path() / "KVCL.LB").string();
-  r.config_library = (tmp.path() / "KVC.LB").string();
-  r.cnf_output = (tmp.path() / "MAIN.CNF").string();
   LinkResult res;
   ASSERT_EQ(compiler::link_program(r, &res), 0);
   const vm::ProgramImage img = read_image(r.dlm_output);

@@ -11,29 +11,19 @@
 #include "compiler/compiler_state.h"
 #include "platform/paths.h"
 #include "system/cnf.h"
-#include "tests/support/cnf_fixture.h"
+#include "tests/compiler/message_record.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 using compiler::ProjectRecord;
 
-std::vector<int> g_shown;
-int record(int n, std::string_view) {
-  g_shown.push_back(n);
-  return 0;
-}
+std::vector<int>& g_shown = message_record::shown();
 
-class Project : public ::testing::Test {
+class Project : public message_record::CompilerTest {
  protected:
-  static void SetUpTestSuite() {
-    ASSERT_TRUE(sys::cnf_open_memory(test_support::built_cnf(), "DUVUVAV.CNF").ok());
-    ASSERT_TRUE(sys::cnf_load_tables(0).ok());
-  }
   void SetUp() override {
-    compiler::compiler_reset_for_tests();
-    compiler::compiler_state().show_msg = record;
-    g_shown.clear();
+    CompilerTest::SetUp();
     std::ofstream(tmp.path() / "main.sc") << "x = 1\n";
   }
   bool read(const std::string& text, uint8_t kind, ProjectRecord* p, size_t nodes = 100) {

@@ -15,7 +15,7 @@
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "system/cnf.h"
-#include "tests/support/cnf_fixture.h"
+#include "tests/compiler/message_record.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -23,22 +23,12 @@ namespace {
 namespace fs = std::filesystem;
 using compiler::BuildState;
 
-std::vector<int> g_shown;
-int record(int n, std::string_view) {
-  g_shown.push_back(n);
-  return 0;
-}
+std::vector<int>& g_shown = message_record::shown();
 
-class Rkc : public ::testing::Test {
+class Rkc : public message_record::CompilerTest {
  protected:
-  static void SetUpTestSuite() {
-    ASSERT_TRUE(sys::cnf_open_memory(test_support::built_cnf(), "DUVUVAV.CNF").ok());
-    ASSERT_TRUE(sys::cnf_load_tables(0).ok());
-  }
   void SetUp() override {
-    compiler::compiler_reset_for_tests();
-    compiler::compiler_state().show_msg = record;
-    g_shown.clear();
+    CompilerTest::SetUp();
     for (const char* f : {"a.sc", "b.sc", "c.sc", "app.sc"}) std::ofstream(tmp.path() / f) << "\n";
     fs::create_directory(tmp.path() / "out");
     std::ofstream(tmp.path() / "p.kvj") << "SCRIPT\na\nENDSCRIPT\nDBOBJECT\nc.sc\nENDDBOBJECT\n";
