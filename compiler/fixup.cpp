@@ -223,4 +223,8 @@ int fixup_procedure(std::span<uint8_t> code, uint16_t markers, const FixupOption
   return mode2(w, length);
 }
 
+int fixup_unit(std::span<uint8_t> code, uint16_t markers, size_t* length) {
+  return fixup_procedure(code, markers, FixupOptions{}, length);
+}
+
 }  // namespace compiler

@@ -40,4 +40,8 @@ int slot_value_length(std::span<const uint8_t> code, size_t at, size_t* n);
 // state and must not be used).
 int fixup_procedure(std::span<uint8_t> code, uint16_t markers, const FixupOptions& options, size_t* length);
 
+// A unit compiled in memory (EXECUTE, SAVEVARS): its one procedure
+// compacted, with no relocation. 0 and the new length, or the error.
+int fixup_unit(std::span<uint8_t> code, uint16_t markers, size_t* length);
+
 }  // namespace compiler
