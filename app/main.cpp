@@ -106,9 +106,12 @@ const char* first_plain_argument() {
 void start_compiled_program(int) {
   const uint32_t mode = sys::param_word(0);
   if (mode == vm::kProgramIde) return;
-  const char* exe = platform::saved_arg(0);
-  const std::string name = vm::program_file_name(mode, exe ? exe : "", mode == vm::kProgramBound ? nullptr
-                                                                                                 : first_plain_argument());
+  // A bound program's image is in the file being run, which only the kernel
+  // names reliably; argv[0] still names the .DLM beside it.
+  const char* arg0 = platform::saved_arg(0);
+  const std::string exe = mode == vm::kProgramBound ? platform::own_executable_path() : std::string(arg0 ? arg0 : "");
+  const std::string name = vm::program_file_name(mode, exe, mode == vm::kProgramBound ? nullptr
+                                                                                      : first_plain_argument());
   const bool bound = mode == vm::kProgramBound;
   const platform::Status s = vm::program_load(name, bound, sys::param_word(kBuildStampOffset),
                                                sys::param_word(kPreloadOffset) != 0);

@@ -91,4 +91,10 @@ std::string account_user_name() {
   return {};
 }
 
+std::string own_executable_path() {
+  char buf[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  return n > 0 ? std::string(buf, size_t(n)) : std::string();
+}
+
 }  // namespace platform

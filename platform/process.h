@@ -14,6 +14,10 @@ void save_arguments(int argc, char** argv);
 int saved_argc();
 const char* saved_arg(int i);  // nullptr past the end
 
+// The running program's own file as the kernel knows it (argv[0] may be a
+// relative path, a bare name found on PATH or a link); "" when unknown.
+std::string own_executable_path();
+
 // An environment variable, or nullptr when it is not set. Names are taken as
 // given: the system's own names are upper case.
 const char* env_value(std::string_view name);

@@ -22,8 +22,9 @@ namespace {
 
 bool is_marker(uint8_t op) { return op == 0x1C || op == 0x1D || op == 0x64; }
 
-// Bytes after the opcode at code[at]; false when they cannot be measured.
-bool operand_bytes(std::span<const uint8_t> code, size_t at, size_t* n) {
+}  // namespace
+
+bool stmt_operand_bytes(std::span<const uint8_t> code, size_t at, size_t* n) {
   const uint8_t op = code[at];
   const size_t after = at + 1;
   const uint8_t len = stmt_operand_length(op);
@@ -57,8 +58,6 @@ bool operand_bytes(std::span<const uint8_t> code, size_t at, size_t* n) {
   }
 }
 
-}  // namespace
-
 bool code_skip_to_statement() {
   const uint32_t start = code_start();
   const std::span<const uint8_t> code{heap_ptr(start), code_limit() - start};
@@ -69,7 +68,7 @@ bool code_skip_to_statement() {
       return true;
     }
     size_t n = 0;
-    if (!operand_bytes(code, at, &n) || n > code.size() - at - 1) break;
+    if (!stmt_operand_bytes(code, at, &n) || n > code.size() - at - 1) break;
     at += 1 + n;
   }
   vm_state().code.code_ip = start + static_cast<uint32_t>(code.size());

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace vm {
 
@@ -45,6 +46,11 @@ void stmt_set_service_ops(const StmtServiceOps* ops);
 // Runs statements at code_ip: 0 when the run mode or position changed, else
 // the request answer of a command for the desktop.
 int run_statement_code();
+
+// Bytes after the statement opcode at code[at], measured as the skipper
+// does (the compiler's fix-up walk uses it too); false when they cannot be
+// measured inside code. The operand itself may still run past the end.
+bool stmt_operand_bytes(std::span<const uint8_t> code, size_t at, size_t* n);
 
 // Moves code_ip on to the next statement marker; false (code_ip at the end
 // of the code) when there is none or the code cannot be measured.

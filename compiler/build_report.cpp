@@ -1,0 +1,83 @@
+// compiler/build_report.cpp: the build's messages and its error file.
+//
+// Error file lines (text; the editor reads them back):
+//   "\nCompiling file: %s\n"   per source, with its path
+//   "\n%s: %s!\n"              per error: the output's base name, the message
+//                              text cut after its first "!" when it holds one
+//   "%s(%d):\t" "    %s\n"     a listing line: source name, line, message
+//   "\nLinking file(s)\n"      before the link
+#include "compiler/build_report.h"
+
+#include <cstdio>
+
+#include "compiler/compiler_state.h"
+#include "system/messages.h"
+
+namespace compiler {
+
+namespace {
+
+std::string message_text(int n, std::string_view text) {
+  return text.empty() ? sys::message_format(n) : sys::message_format(n, {text});
+}
+
+}  // namespace
+
+void build_error(int n, std::string_view text) {
+  BuildState& b = compiler_state().build;
+  b.error_seen = true;
+  (void)compiler_state().show_msg(n, text);
+  std::string t = message_text(n, text);
+  if (const size_t bang = t.find('!'); bang != std::string::npos) t.resize(bang + 1);
+  error_file_write("\n" + compiler_state().build.error_base + ": " + t + "!\n");
+}
+
+void build_internal_error(int n) { build_error(kInternalErrorMessage, std::to_string(n)); }
+
+void build_notice(int n, std::string_view text) { (void)compiler_state().show_msg(n, text); }
+
+bool error_file_create(const std::string& name, const std::string& output_base) {
+  error_file_close();
+  BuildState& b = compiler_state().build;
+  b.error_file_text.clear();
+  b.error_file_name = name;
+  compiler_state().build.error_base = output_base;
+  compiler_state().build.error_stream = std::fopen(name.c_str(), "w");
+  return compiler_state().build.error_stream != nullptr;
+}
+
+void error_file_write(std::string_view text) {
+  compiler_state().build.error_file_text.append(text);
+  if (std::FILE* f = compiler_state().build.error_stream) {
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fflush(f);
+  }
+}
+
+void error_file_close() {
+  if (compiler_state().build.error_stream) std::fclose(compiler_state().build.error_stream);
+  compiler_state().build.error_stream = nullptr;
+}
+
+bool error_file_parse_line(std::string_view line, std::string* name, int* line_number) {
+  constexpr std::string_view kCompiling = "Compiling file";
+  if (line.substr(0, kCompiling.size()) == kCompiling) {
+    const size_t colon = line.find(": ");
+    if (colon == std::string_view::npos) return false;
+    std::string_view rest = line.substr(colon + 2);
+    *name = std::string(rest.substr(0, rest.find('\n')));
+    *line_number = 0;
+    return true;
+  }
+  const size_t open = line.find('(');
+  if (open == std::string_view::npos || open == 0) return false;
+  int n = 0;
+  size_t i = open + 1;
+  for (; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i) n = n * 10 + (line[i] - '0');
+  if (i == open + 1 || i >= line.size() || line[i] != ')') return false;
+  *name = std::string(line.substr(0, open));
+  *line_number = n;
+  return true;
+}
+
+}  // namespace compiler

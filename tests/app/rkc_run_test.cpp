@@ -1,0 +1,186 @@
+// tests/app/rkc_run_test.cpp: the command-line compiler as a user runs it:
+// object files linked into a library image that the program then runs, the
+// same through a project file, a stand-alone executable started from another
+// directory, names left for an outside link step (exit 101), a damaged
+// object refused, and a build that never waits for a key.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "compiler/object_file.h"
+#include "compiler/output_file.h"
+#include "system/cnf.h"
+#include "system/messages.h"
+#include "tests/support/cnf_fixture.h"
+#include "tests/support/subprocess.h"
+#include "tests/support/temp_dir.h"
+#include "ui/desktop_loop.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+const std::string kRkc = std::string(DUV_BINARY_DIR) + "/rkc";
+const std::string kInputEnded = std::string(ui::kInputEndedText) + "\n";
+const std::string kDamaged = "The program file cannot be opened or read.";
+
+// The program ran the image: it opened, its tables read and its main
+// procedure started (a damaged or missing image ends the start-up with exit 1).
+void expect_program_ran(const test_support::RunResult& p) {
+  EXPECT_FALSE(p.timed_out);
+  EXPECT_EQ(p.exit_code, 0) << p.out;
+  EXPECT_EQ(p.out.find(kDamaged), std::string::npos) << p.out;
+  EXPECT_EQ(p.out.find("Cannot open file"), std::string::npos) << p.out;
+  EXPECT_NE(p.out.find(kInputEnded), std::string::npos) << p.out;
+}
+
+uint32_t built_stamp() {
+  static const uint32_t stamp = [] {
+    EXPECT_TRUE(sys::cnf_open_memory(test_support::built_cnf(), "DUVUVAV.CNF").ok());
+    EXPECT_TRUE(sys::cnf_load_tables(0).ok());
+    return sys::param_word(212);
+  }();
+  return stamp;
+}
+
+Bytes marker(uint8_t op = 0x1D) { return {op, 1, 0, 0, 5, 2, 0, 0}; }
+Bytes cat(std::initializer_list<Bytes> parts) {
+  Bytes out;
+  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+// MAIN.SC calls SHOW (import 0) with no arguments; LIB.SC defines SHOW.
+void write_objects(const fs::path& dir, bool with_external = false) {
+  compiler::ObjectFile main;
+  main.build_stamp = built_stamp();
+  main.procs = {{"MAIN.SC", 3, 4, 0, cat({marker(), {0x1F, 0, 0, 0}, marker(), marker(0x64), {0x21}})}};
+  main.imports = {{"SHOW", 2}};
+  if (with_external) main.imports.push_back({"OUTSIDE", 3});
+  if (with_external) main.procs[0].code = cat({marker(), {0x1F, 0, 1, 0}, marker(), marker(0x64), {0x21}});
+  compiler::ObjectFile lib;
+  lib.build_stamp = built_stamp();
+  lib.procs = {{"SHOW", 2, 1, 0, cat({marker(), marker(0x64), {0x21}})},
+               {"LIB.SC", 1, 9, 0, cat({marker(0x64), {0x21}})}};
+  for (const auto& [file, unit] : {std::pair{"main.ob", main}, std::pair{"lib.ob", lib}}) {
+    Bytes bytes;
+    ASSERT_TRUE(compiler::object_encode(unit, &bytes).ok());
+    ASSERT_EQ(compiler::output_write_file((dir / file).string(), bytes, false), 0);
+  }
+}
+
+test_support::RunResult run(const std::string& program, std::vector<std::string> args, const fs::path& cwd,
+                            std::vector<std::string> env = {}, const std::string& argv0 = "") {
+  test_support::RunRequest r;
+  r.program = program;
+  r.argv = {argv0.empty() ? program : argv0};
+  r.argv.insert(r.argv.end(), args.begin(), args.end());
+  r.env = {"DUVSCREEN=headless", "DUVKEYS=", "HOME=" + cwd.string(), "PATH=/usr/bin:/bin"};
+  for (const std::string& e : env) {  // a given entry replaces the default of that name
+    const std::string name = e.substr(0, e.find('=') + 1);
+    std::erase_if(r.env, [&](const std::string& d) { return d.rfind(name, 0) == 0; });
+    r.env.push_back(e);
+  }
+  r.cwd = cwd.string();
+  return test_support::run_program(r);
+}
+
+// The program's resource file with another mode word.
+void write_cnf_with_mode(const fs::path& dir, int mode) {
+  test_support::CnfBytes cnf = test_support::built_cnf();
+  const uint32_t at = test_support::cnf_u32_at(cnf, test_support::cnf_slot_at(1));
+  test_support::cnf_set32(&cnf, at + 2, uint32_t(mode));
+  test_support::write_bytes(dir / "DUVUVAV.CNF", cnf);
+}
+
+TEST(RkcRun, ObjectsLinkIntoALibraryImageTheProgramRuns) {
+  test_support::TempDir tmp;
+  write_objects(tmp.path());
+  const test_support::RunResult r = run(kRkc, {"-co", "main.ob", "lib.ob"}, tmp.path());
+  ASSERT_TRUE(r.started);
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  ASSERT_TRUE(fs::exists(tmp.path() / "main.DLM"));
+  fs::create_directory(tmp.path() / "private");
+  write_cnf_with_mode(tmp.path(), 2);
+  expect_program_ran(run(DUV_PROGRAM_PATH, {"main"}, tmp.path(), {"DUVUVAVPRIVATE=private"}));
+  // The same program file damaged is refused: the run above did read it.
+  Bytes dlm;
+  ASSERT_TRUE(compiler::input_read_file((tmp.path() / "main.DLM").string(), &dlm));
+  dlm.resize(40);
+  ASSERT_EQ(compiler::output_write_file((tmp.path() / "main.DLM").string(), dlm, false), 0);
+  const test_support::RunResult d = run(DUV_PROGRAM_PATH, {"main"}, tmp.path(), {"DUVUVAVPRIVATE=private"});
+  EXPECT_EQ(d.exit_code, 1);
+}
+
+TEST(RkcRun, AProjectFileNamesTheObjects) {
+  test_support::TempDir tmp;
+  write_objects(tmp.path());
+  std::ofstream(tmp.path() / "app.kvj") << "; two objects\nSCRIPT\nmain.ob\nlib.ob\nENDSCRIPT\n";
+  const test_support::RunResult r = run(kRkc, {"-b", "@app"}, tmp.path());
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_TRUE(fs::exists(tmp.path() / "APP.TLN") || fs::exists(tmp.path() / "app.TLN"));
+  EXPECT_EQ(r.out.find("Type RKC"), std::string::npos);
+}
+
+TEST(RkcRun, StandAloneExecutableRunsOnItsOwnFromAnotherDirectory) {
+  test_support::TempDir tmp;
+  write_objects(tmp.path());
+  fs::create_directory(tmp.path() / "out");
+  const test_support::RunResult r =
+      run(kRkc, {"-cx", "-d", "out", "-x", "app", "main.ob", "lib.ob"}, tmp.path(), {"RKC=" DUV_BINARY_DIR});
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+  const fs::path exe = tmp.path() / "out" / "app.EXE";
+  ASSERT_TRUE(fs::exists(exe));
+  EXPECT_TRUE(fs::exists(tmp.path() / "out" / "app.CNF"));
+  EXPECT_NE(fs::status(exe).permissions() & fs::perms::owner_exec, fs::perms::none);
+  // Elsewhere, found through PATH like any installed program, with nothing but
+  // its own two files; argv[0] is the bare name a shell passes, so the image
+  // can only be found through the executable file itself.
+  fs::create_directory(tmp.path() / "elsewhere");
+  fs::create_directory(tmp.path() / "elsewhere" / "private");
+  expect_program_ran(run(exe.string(), {}, tmp.path() / "elsewhere",
+                         {"DUVUVAVPRIVATE=private", "PATH=" + (tmp.path() / "out").string()}, "app.EXE"));
+}
+
+TEST(RkcRun, NamesLeftForAnOutsideLinkEndWith101) {
+  test_support::TempDir tmp;
+  write_objects(tmp.path(), true);
+  std::ofstream(tmp.path() / "ext.kvj") << "SCRIPT\nmain.ob\nlib.ob\nENDSCRIPT\nCOBJECT\nmodule.obj\nENDCOBJECT\n";
+  const test_support::RunResult r = run(kRkc, {"-cb", "@ext"}, tmp.path(), {"RKC=" DUV_BINARY_DIR});
+  EXPECT_EQ(r.exit_code, 101) << r.out;
+  // Without outside modules the same call is an undefined procedure: exit 1.
+  const test_support::RunResult u = run(kRkc, {"-b", "main.ob", "lib.ob"}, tmp.path());
+  EXPECT_EQ(u.exit_code, 1);
+  EXPECT_NE(u.out.find("OUTSIDE"), std::string::npos) << u.out;
+  EXPECT_FALSE(fs::exists(tmp.path() / "main.TLN"));
+}
+
+TEST(RkcRun, DamagedObjectIsRefused) {
+  test_support::TempDir tmp;
+  write_objects(tmp.path());
+  Bytes bytes;
+  ASSERT_TRUE(compiler::input_read_file((tmp.path() / "lib.ob").string(), &bytes));
+  bytes.resize(bytes.size() - 3);
+  ASSERT_EQ(compiler::output_write_file((tmp.path() / "lib.ob").string(), bytes, false), 0);
+  const test_support::RunResult r = run(kRkc, {"main.ob", "lib.ob"}, tmp.path());
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.out.find(sys::message_format(92)), std::string::npos) << r.out;
+  EXPECT_FALSE(fs::exists(tmp.path() / "main.TLN"));
+}
+
+TEST(RkcRun, UsageErrorsGoToStandardOutputWithExitOne) {
+  test_support::TempDir tmp;
+  const test_support::RunResult r = run(kRkc, {"-q"}, tmp.path());
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.out.find("Invalid switch --  -q\nType RKC -h for help\n"), std::string::npos);
+  EXPECT_EQ(r.err, "");
+}
+
+}  // namespace
