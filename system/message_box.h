@@ -39,6 +39,7 @@ struct MessageBoxOps {
 struct MessageBoxState {
   MessageBoxOps ops{};      // null entries take the headless default
   int message_box_slot = -1;  // the open box, -1 when none
+  bool box_in_window = false; // the open box is a kernel window (not the headless stand-in)
   int box_style = 0;        // the open box's style
   int screen_cols = 80;     // the screen's size as the kernel last set it
   int screen_rows = 25;

@@ -31,8 +31,17 @@ void keep(const BoxLayout& box) {
     for (const std::string& line : box.lines) platform::console_line(line);
 }
 
+// The fixed windows exist once the desktop has started the kernel; a
+// message before that (a start-up failure) is kept and printed only.
+bool windows_up() {
+  const WindowState& ws = system_state().windows;
+  return !ws.owner_map.empty() && window_descriptor(3) != nullptr;
+}
+
 int window_open_box(const BoxLayout& box) {
   keep(box);
+  system_state().box.box_in_window = false;
+  if (!windows_up()) return kHeadlessBoxSlot;
   const int width = box.lines.size() >= 2 ? kWideRows : box.width;
   std::string wrapped, whole;
   for (const std::string& line : box.lines) {
@@ -44,15 +53,21 @@ int window_open_box(const BoxLayout& box) {
   const int16_t slot = create_window_in_slot(-1, box.column, box.row, width, int(box.lines.size()), 0, 0,
                                              kKindMessageBox, kBoxLevel, whole.c_str(), wrapped.c_str(), false,
                                              true, false, false, true);
+  system_state().box.box_in_window = slot >= 0;
   return slot;
 }
 
-void window_close_box(int slot) { destroy_window_repaint(slot); }
+void window_close_box(int slot) {
+  if (!system_state().box.box_in_window) return;
+  system_state().box.box_in_window = false;
+  destroy_window_repaint(slot);
+}
 
 void window_corner_notice(std::string_view text) {
   MessageBoxState& b = system_state().box;
   b.last_corner_notice = std::string(text);
   if (!on_terminal()) platform::console_line(text);
+  if (!windows_up()) return;
   const WindowState& ws = system_state().windows;
   const std::string shown = " " + std::string(text) + " ";
   const int row = ws.screen_rows - 3;

@@ -55,4 +55,21 @@ TEST_F(BoxWindows, CornerNoticeWritesOverTheWindowsWithAShadow) {
   EXPECT_EQ(sys::system_state().box.last_corner_notice, "Saving");
 }
 
+TEST(BoxWindowsEarly, AMessageBeforeTheFixedWindowsIsKeptAndClosingItTouchesNoWindow) {
+  platform::platform_reset_for_tests();
+  sys::system_reset_for_tests();
+  platform::platform_state().console_quiet = true;
+  ASSERT_EQ(sys::display_driver_load(), 0);
+  ASSERT_TRUE(sys::window_tables_init(20).ok());
+  sys::window_draw_init();  // the box now draws through windows, but none exist yet
+  EXPECT_EQ(sys::show_alert("Too early"), sys::kHeadlessBoxSlot);
+  EXPECT_NE(sys::system_state().box.last_box.lines.at(0).find("Too early"), std::string::npos);
+  sys::window_startup_windows();
+  int16_t w = sys::create_window_in_slot(sys::kHeadlessBoxSlot, 2, 2, 30, 6, 0, 0, 'Q', 0, "T", "", true, false,
+                                         true, true, true);
+  ASSERT_EQ(w, sys::kHeadlessBoxSlot);
+  sys::close_message_window();  // the early box was no window: slot 9's window stays
+  EXPECT_NE(sys::window_descriptor(w), nullptr);
+}
+
 }  // namespace
