@@ -394,5 +394,30 @@ TEST_F(SecondaryIndex, TheIndexStatementsServicesFindFieldsTablesAndLabels) {
   EXPECT_EQ(again, t);
 }
 
+TEST_F(SecondaryIndex, DeletingTheEntryAZoomLastMatchedVoidsItsPosition) {
+  struct Case { const char* name; const char* deleted; bool zoom_on_index; int32_t want; };
+  // Index on Qty: the entry of N000 (Qty 50) is the last, number 10.
+  const Case cases[] = {
+      {"the zoomed entry", "N000", true, -2},
+      {"another entry", "N037", true, 10},
+      {"zoom on no index", "N000", false, 10},
+  };
+  int i = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int16_t t = open_people(("V" + std::to_string(i++) + ".DB").c_str());
+    fill(t, 10);
+    int16_t x = build(t, index_on({2}, true, false));
+    ASSERT_EQ(last_record(x), 0);
+    ASSERT_EQ(record_under_cursor(x).substr(2, 4), "N000");
+    open_table_entry(t)->zoom_position = c.zoom_on_index ? x : -1;
+    open_table_entry(x)->zoom_position = open_table_entry(x)->record_number;
+    ASSERT_EQ(delete_matching_record(t, bytes(person(c.deleted, 0, "", 0))), 0);
+    EXPECT_EQ(open_table_entry(x)->zoom_position, c.want);
+    ASSERT_TRUE(table_ok(t));
+    ASSERT_EQ(release_table(t), 0);
+  }
+}
+
 }  // namespace
 }  // namespace storage_test
