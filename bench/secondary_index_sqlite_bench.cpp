@@ -4,8 +4,8 @@
 // through the index in random order, and range searches that read every
 // record of a range of values. SQLite is tuned as in table_sqlite_bench.cpp
 // (WITHOUT ROWID keyed table, one transaction, synchronous and journal off,
-// a page cache for the whole table, memory-mapped I/O); our block cache
-// gets the same memory. DUV_BENCH_RECORDS sets the number of records
+// a page cache for the whole table, memory-mapped I/O); our block and page
+// caches together get the same memory. DUV_BENCH_RECORDS sets the number of records
 // (1,000,000).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -26,6 +26,7 @@
 #include "storage/block_cache.h"
 #include "storage/index_search.h"
 #include "storage/logical_file.h"
+#include "storage/page_cache.h"
 #include "storage/primary_index.h"
 #include "storage/record.h"
 #include "storage/secondary_index.h"
@@ -78,7 +79,11 @@ struct Ours {
     storage::storage_reset_for_tests();
     storage::logical_files_init(10);
     storage::open_tables_init(6);
+    // The block cache holds at most 8000 blocks: the rest of the memory SQLite
+    // gets goes to the page cache under it.
     storage::block_cache_setup(kCacheBytes);
+    const uint32_t block_bytes = static_cast<uint32_t>(storage::block_cache_slot_count()) * 4096u;
+    storage::page_cache_setup(kCacheBytes > block_bytes ? kCacheBytes - block_bytes : 0);
     std::string db = (dir / "B.DB").string();
     (void)storage::table_create(db, storage::NewTable{{{1, 10, "Key"}, {4, 4, "Group"}, {6, 8, "Amount"}}, 1});
     (void)storage::open_table_default(db, &t);
