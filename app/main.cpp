@@ -27,6 +27,7 @@
 #include "tools/directory_change.h"
 #include "vm/input_loop.h"
 #include "vm/program_loader.h"
+#include "vm/storage_value_text.h"
 #include "vm/swap_file.h"
 #include "vm/value_fetch.h"
 #include "vm/vm_state.h"
@@ -84,6 +85,7 @@ void init_storage() {
   storage::storage_setup(setup);
   storage::open_tables_init(0);
   storage::table_memo_install_hooks();
+  vm::install_storage_value_text();
   join_network(dirs);
 }
 
