@@ -166,6 +166,25 @@ TEST_F(SecondaryIndex, ADuplicateLabelOrFieldListIsRefusedUnlessReplaced) {
   }
 }
 
+TEST_F(SecondaryIndex, ATableMadeAgainUnderItsNameLeavesNoOldIndexBehind) {
+  std::string p = make("O.DB", people_table());
+  int16_t t = -1;
+  ASSERT_EQ(open_table_default(p, &t), kOpenOk);
+  fill(t, 20);
+  ASSERT_GE(build(t, index_on({2}, true, false)), 0);
+  ASSERT_EQ(release_table(t), 0);
+  for (bool keyed : {true, false}) {
+    SCOPED_TRACE(keyed);
+    ASSERT_TRUE(table_create(p, people_table(keyed)).ok());
+    ASSERT_EQ(open_table_default(p, &t), kOpenOk);
+    EXPECT_EQ(index_descriptor_count(t), 0);
+    EXPECT_EQ(open_table_entry(t)->primary_index >= 0, keyed);
+    TableCheckReport rep;
+    EXPECT_TRUE(table_ok(t, &rep));
+    ASSERT_EQ(release_table(t), 0);
+  }
+}
+
 TEST_F(SecondaryIndex, AReopenedTableRegistersItsIndexesFromTheirHeaders) {
   std::string p = make("R.DB", people_table());
   int16_t t = -1;
