@@ -72,7 +72,7 @@ int check_table_password(int16_t t, int mode, uint8_t minimum_rights, int field_
   if (!testing && e->references > 1) return kPasswordFine;
   uint8_t key[4];
   if (!table_cipher_word(t, key) || std::memcmp(key, kNoKey, 4) == 0) return kPasswordFine;
-  if (find_known_password(key)) {
+  if (find_known_password(key) >= 0) {
     set_master_rights(t);
     return kPasswordFine;
   }
@@ -80,7 +80,7 @@ int check_table_password(int16_t t, int mode, uint8_t minimum_rights, int field_
   const std::vector<std::vector<uint8_t>> recs = aux_records_of(*e, key);
   bool known_but_short = false;
   for (const std::vector<uint8_t>& r : recs) {
-    if (!find_known_password(r.data() + kAuxCheckValue)) continue;
+    if (find_known_password(r.data() + kAuxCheckValue) < 0) continue;
     if (!testing || rights_sufficient(r.data(), minimum_rights, field_flags, n)) {
       set_rights_from_record(t, r);
       return kPasswordFine;

@@ -20,6 +20,10 @@ struct PasswordHooks {
   int (*ask)(const char* label, const char* hint, std::string* out) = nullptr;
   // Shows a one-line notice; null shows nothing.
   void (*notice)(const char* text) = nullptr;
+  // PassWord mode's fill-in loop over the form table at this path: its
+  // result (1 or -60 save, -3 cancel, others return to the caller). Null:
+  // no one can edit, which cancels.
+  int (*fill_in)(const char* form_table_path) = nullptr;
 };
 
 }  // namespace storage
