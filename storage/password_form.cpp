@@ -13,8 +13,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -28,6 +26,7 @@
 #include "storage/table_cipher_rewrite.h"
 #include "storage/table_create.h"
 #include "storage/table_open.h"
+#include "storage/temp_claim.h"
 
 namespace storage {
 
@@ -60,30 +59,6 @@ std::vector<int> column_widths(int field_count) {
   std::vector<int> w = {kFormPasswordWidth, kFormTableRightsWidth, kFormFamilyRightsWidth};
   w.insert(w.end(), static_cast<size_t>(field_count), kFormFieldWidth);
   return w;
-}
-
-// Claims a name in the private directory that no file has: the file is
-// made empty and owner-only before any password is written into it.
-std::string claim_form_name() {
-  for (int i = 0; i < 10000; ++i) {
-    char base[16];
-    std::snprintf(base, sizeof base, "PWF%04d.DB", i);
-    std::string p = path_in_private_dir(base);
-    int h = platform::dos_create_new(p);
-    if (h >= 0) {
-      (void)platform::dos_close(h);
-      std::error_code ec;
-      std::filesystem::permissions(platform::resolve_path(p),
-                                   std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
-                                   std::filesystem::perm_options::replace, ec);
-      if (ec) {
-        (void)platform::dos_delete(p);
-        return {};
-      }
-      return p;
-    }
-  }
-  return {};
 }
 
 void delete_form_table(const std::string& path) {
@@ -183,7 +158,7 @@ platform::Status password_form_table_create(int16_t t, const std::vector<Passwor
   spec.fields = {{1, kFormPasswordWidth, "Password"}, {1, kFormTableRightsWidth, "Table Rights"},
                  {1, kFormFamilyRightsWidth, "Family Rights"}};
   for (const FieldDescriptor& f : e->fields) spec.fields.push_back({1, kFormFieldWidth, f.name});
-  *path = claim_form_name();
+  *path = claim_unused_name(path_in_private_dir(""), "PWF", ".DB", true);
   if (path->empty()) return fail(Code::Busy, "no free name for the password form");
   if (platform::Status s = table_create(*path, spec); !s.ok()) {
     delete_form_table(*path);

@@ -6,18 +6,16 @@
 // owner-only, discarded on close and deleted when the sort ends, however it ends.
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 #include <string>
 #include <vector>
 
-#include "platform/paths.h"
 #include "storage/directories.h"
 #include "storage/logical_file.h"
 #include "storage/record.h"
 #include "storage/storage_internal.h"
 #include "storage/storage_state.h"
 #include "storage/table_sort_internal.h"
+#include "storage/temp_claim.h"
 
 namespace storage {
 
@@ -58,11 +56,7 @@ platform::Status ensure_created(External& x, WorkFile& w) {
   file_set_uncached(w.lf);
   ++x.created;
   // Records of a protected table pass through here in the clear: owner only.
-  std::error_code ec;
-  std::filesystem::permissions(platform::resolve_path(work_name(w.number)),
-                               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
-                               std::filesystem::perm_options::replace, ec);
-  if (ec) return fail(Code::IoError, "sort work file cannot be made private");
+  if (!make_owner_only(work_name(w.number))) return fail(Code::IoError, "sort work file cannot be made private");
   return {};
 }
 

@@ -20,6 +20,7 @@
 #include "storage/table_internal.h"
 #include "storage/table_open.h"
 #include "storage/table_sort_internal.h"
+#include "storage/temp_claim.h"
 
 namespace storage {
 
@@ -27,18 +28,6 @@ namespace {
 
 using platform::Code;
 using platform::fail;
-
-// A name beside `name` that no file has, in any letter case.
-std::string fresh_work_name(std::string_view name) {
-  std::string_view file = platform::path_file_part(name);
-  const std::string dir(name.substr(0, name.size() - file.size()));
-  for (int i = 0; i < 10000; ++i) {
-    char base[16];
-    std::snprintf(base, sizeof base, "SRT%04d.DB", i);
-    if (!platform::path_exists(dir + base)) return dir + base;
-  }
-  return {};
-}
 
 void clear_bytes(std::vector<uint8_t>& h, int from, int to) {
   for (int i = from; i <= to; ++i) h[static_cast<size_t>(i)] = 0;
@@ -82,7 +71,7 @@ platform::Status sort_in_place(SortContext& c, SortResult* out) {
   clear_bytes(h, 30, 32);
   clear_bytes(h, 58, 59);
   clear_bytes(h, 77, 78);
-  const std::string work = fresh_work_name(name);
+  const std::string work = claim_unused_name(directory_of(name), "SRT", ".DB", false);
   if (work.empty()) return fail(Code::Busy, "no free name for the sort's work table");
   if (platform::Status s = table_write_new_file(work, h); !s.ok()) return s;
   int16_t w = -1;
