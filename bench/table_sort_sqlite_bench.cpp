@@ -13,10 +13,12 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/sqlite_bench_support.h"
 #include "storage/block_cache.h"
 #include "storage/directories.h"
 #include "storage/logical_file.h"
@@ -29,12 +31,9 @@
 
 namespace {
 
-constexpr uint32_t kCacheBytes = 96u << 20;
-
-size_t record_count() {
-  const char* v = std::getenv("DUV_BENCH_RECORDS");
-  return v && *v ? std::strtoul(v, nullptr, 10) : 1000000;
-}
+using bench_support::kCacheBytes;
+using bench_support::record_count;
+using bench_support::seconds;
 
 // Names of 8 random letters, a quantity in 0..999 and an amount.
 struct Row {
@@ -57,15 +56,7 @@ const std::vector<Row>& rows() {
   return r;
 }
 
-std::map<std::string, double>& seconds() {
-  static std::map<std::string, double> s;
-  return s;
-}
-
-std::filesystem::path fresh_dir() {
-  std::string tmpl = (std::filesystem::temp_directory_path() / "duvsort.XXXXXX").string();
-  return ::mkdtemp(tmpl.data());
-}
+std::filesystem::path fresh_dir() { return bench_support::fresh_dir("duvsort"); }
 
 // ---- ours ----
 struct Ours {
@@ -157,19 +148,7 @@ struct Lite {
 template <typename Engine, typename Op>
 void run(benchmark::State& state, const std::string& name, bool wide, Op op) {
   (void)rows();
-  for (auto _ : state) {
-    state.PauseTiming();
-    {
-      Engine e(wide);
-      state.ResumeTiming();
-      auto start = std::chrono::steady_clock::now();
-      benchmark::DoNotOptimize(op(e));
-      seconds()[name] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      state.PauseTiming();
-    }
-    state.ResumeTiming();
-  }
-  state.SetItemsProcessed(static_cast<int64_t>(rows().size()));
+  bench_support::timed(state, name, rows().size(), [&] { return std::make_unique<Engine>(wide); }, op);
 }
 
 void BM_SortOursInMemory(benchmark::State& s) { run<Ours>(s, "short ours", false, [](Ours& e) { return e.sort(); }); }

@@ -14,10 +14,12 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/sqlite_bench_support.h"
 #include "storage/block_cache.h"
 #include "storage/logical_file.h"
 #include "storage/primary_index.h"
@@ -29,12 +31,9 @@
 
 namespace {
 
-constexpr uint32_t kCacheBytes = 96u << 20;  // both engines
-
-size_t record_count() {
-  const char* v = std::getenv("DUV_BENCH_RECORDS");
-  return v && *v ? std::strtoul(v, nullptr, 10) : 1000000;
-}
+using bench_support::kCacheBytes;
+using bench_support::record_count;
+using bench_support::seconds;
 
 // The data: key "k" + 8 digits, a number and a date, in random order.
 struct Data {
@@ -58,15 +57,7 @@ const Data& data() {
   return d;
 }
 
-std::map<std::string, double>& seconds() {
-  static std::map<std::string, double> s;
-  return s;
-}
-
-std::filesystem::path fresh_dir() {
-  std::string tmpl = (std::filesystem::temp_directory_path() / "duvsqlite.XXXXXX").string();
-  return ::mkdtemp(tmpl.data());
-}
+std::filesystem::path fresh_dir() { return bench_support::fresh_dir("duvsqlite"); }
 
 // ---- ours ----
 struct Ours {
@@ -141,21 +132,12 @@ struct Lite {
 template <typename Engine, typename Op>
 void run(benchmark::State& state, const char* name, Op op) {
   (void)data();
-  for (auto _ : state) {
-    state.PauseTiming();
-    {
-      Engine e;
-      bool insert_only = std::strstr(name, "insert") != nullptr;
-      if (!insert_only) e.insert_all();
-      state.ResumeTiming();
-      auto start = std::chrono::steady_clock::now();
-      benchmark::DoNotOptimize(op(e));
-      seconds()[name] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      state.PauseTiming();
-    }
-    state.ResumeTiming();
-  }
-  state.SetItemsProcessed(static_cast<int64_t>(data().keys.size()));
+  const bool insert_only = std::strstr(name, "insert") != nullptr;
+  bench_support::timed(state, name, data().keys.size(), [&] {
+    auto e = std::make_unique<Engine>();
+    if (!insert_only) e->insert_all();
+    return e;
+  }, op);
 }
 
 double ours_lookup(Ours& e) {

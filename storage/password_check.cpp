@@ -92,24 +92,42 @@ int check_table_password(int16_t t, int mode, uint8_t minimum_rights, int field_
     if (storage_state().passwords.notice) storage_state().passwords.notice(kRightsNotice);
     return kPasswordRightsShort;
   }
-  for (;;) {
-    std::string typed;
-    const int a = read_password_answer("Password:", "Enter password for table.", &typed);
-    if (a != kPromptOk) return a;
+  struct Want {
+    int16_t t;
+    const uint8_t* key;
+    const std::vector<std::vector<uint8_t>>* recs;
+    bool testing;
+    uint8_t minimum;
+    int flags;
+    int n;
+  } want{t, key, &recs, testing, minimum_rights, field_flags, n};
+  auto accept = [](void* ctx, const std::string& typed) {
+    const Want& w = *static_cast<const Want*>(ctx);
     uint8_t typed_key[4];
     password_key(typed, typed_key);
-    if (!typed.empty() && std::memcmp(typed_key, key, 4) == 0) {
+    if (std::memcmp(typed_key, w.key, 4) == 0) {
       add_known_password(typed_key);
-      set_master_rights(t);
-      return kPasswordTyped;
+      set_master_rights(w.t);
+      return true;
     }
-    for (const std::vector<uint8_t>& r : recs)
-      if (!typed.empty() && record_key_is(r, typed_key) &&
-          (!testing || rights_sufficient(r.data(), minimum_rights, field_flags, n))) {
+    for (const std::vector<uint8_t>& r : *w.recs)
+      if (record_key_is(r, typed_key) && (!w.testing || rights_sufficient(r.data(), w.minimum, w.flags, w.n))) {
         add_known_password(typed_key);
-        set_rights_from_record(t, r);
-        return kPasswordTyped;
+        set_rights_from_record(w.t, r);
+        return true;
       }
+    return false;
+  };
+  const int a = prompt_password_until("Enter password for table.", accept, &want);
+  return a == kPromptOk ? kPasswordTyped : a;
+}
+
+int prompt_password_until(const char* hint, bool (*accept)(void* ctx, const std::string& typed), void* ctx) {
+  for (;;) {
+    std::string typed;
+    const int a = read_password_answer("Password:", hint, &typed);
+    if (a != kPromptOk) return a;
+    if (!typed.empty() && accept(ctx, typed)) return kPromptOk;
     storage_message(439);
   }
 }

@@ -30,6 +30,11 @@ int ask_table_password(int16_t t, int mode);
 // (also after message 182 for a text of 16 characters or more).
 int read_password_answer(const char* label, const char* hint, std::string* out);
 
+// Asks "Password:" with this hint until `accept` takes a typed text (blank
+// texts never reach it; message 439 after each one refused): kPromptOk, or
+// the prompt's code.
+int prompt_password_until(const char* hint, bool (*accept)(void* ctx, const std::string& typed), void* ctx);
+
 // Rights of the master password (31, 15, every field 3) / of an auxiliary record.
 void set_master_rights(int16_t t);
 void set_rights_from_record(int16_t t, const std::vector<uint8_t>& record);

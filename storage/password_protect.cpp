@@ -24,18 +24,16 @@ bool key_is_zero(const uint8_t key[4]) { return (key[0] | key[1] | key[2] | key[
 
 // Asks until the master password of key is typed: 0, or the prompt's code.
 int ask_master(const uint8_t key[4]) {
-  for (;;) {
-    std::string typed;
-    const int a = read_password_answer("Password:", "Enter current password for table.", &typed);
-    if (a != kPromptOk) return a;
+  auto accept = [](void* ctx, const std::string& typed) {
     uint8_t k[4];
     password_key(typed, k);
-    if (!typed.empty() && std::memcmp(k, key, 4) == 0) {
-      add_known_password(k);
-      return 0;
-    }
-    storage_message(439);
-  }
+    if (std::memcmp(k, ctx, 4) != 0) return false;
+    add_known_password(k);
+    return true;
+  };
+  uint8_t want[4];
+  std::memcpy(want, key, 4);
+  return prompt_password_until("Enter current password for table.", accept, want);
 }
 
 // The new owner password with its confirmation: 0 with the text (empty to

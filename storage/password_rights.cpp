@@ -35,10 +35,9 @@ bool is_blank(std::string_view text) {
   return true;
 }
 
-}  // namespace
-
-bool parse_table_rights(std::string_view text, uint8_t* code) {
-  for (const RightsText& r : kTableRights)
+template <size_t N>
+bool word_code(const RightsText (&rows)[N], std::string_view text, uint8_t* code) {
+  for (const RightsText& r : rows)
     if (starts_with_word(text, r.text)) {
       *code = r.code;
       return true;
@@ -46,11 +45,18 @@ bool parse_table_rights(std::string_view text, uint8_t* code) {
   return false;
 }
 
-const char* format_table_rights(uint8_t code) {
-  for (const RightsText& r : kTableRights)
+template <size_t N>
+const char* code_word(const RightsText (&rows)[N], uint8_t code) {
+  for (const RightsText& r : rows)
     if (r.code == code) return r.text;
   return "";
 }
+
+}  // namespace
+
+bool parse_table_rights(std::string_view text, uint8_t* code) { return word_code(kTableRights, text, code); }
+
+const char* format_table_rights(uint8_t code) { return code_word(kTableRights, code); }
 
 uint8_t parse_family_rights(std::string_view letters) {
   uint8_t bits = 0;
@@ -74,19 +80,10 @@ bool parse_field_right(std::string_view text, uint8_t* right) {
     *right = kFieldAll;
     return true;
   }
-  for (const RightsText& r : kFieldRights)
-    if (starts_with_word(text, r.text)) {
-      *right = r.code;
-      return true;
-    }
-  return false;
+  return word_code(kFieldRights, text, right);
 }
 
-const char* format_field_right(uint8_t right) {
-  for (const RightsText& r : kFieldRights)
-    if (r.code == right) return r.text;
-  return "";
-}
+const char* format_field_right(uint8_t right) { return code_word(kFieldRights, right); }
 
 int rights_sufficient(const uint8_t* record, uint8_t minimum, int flags, int field_count) {
   if (minimum != 0 && record[kAuxTableRights] < minimum) return 0;
