@@ -15,6 +15,7 @@
 
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "storage/record.h"
 #include "storage/storage_state.h"
 #include "storage/table_header.h"
 #include "storage/table_internal.h"
@@ -63,6 +64,10 @@ platform::Status sort_in_place(SortContext& c, SortResult* out) {
     return fail(Code::Invalid, "a keyed table keeps its key order: sort it into a new table");
   if (c.hidden) return fail(Code::Invalid, "fields hidden by the password's rights would be written back as zeros");
   if (e->read_only) return fail(Code::Invalid, "the table is read-only");
+  if (table_record_count(c.source) < 2) {  // already in order: the file is left as it is
+    out->table = c.source;
+    return {};
+  }
   const std::string name = e->name;
   const uint8_t old_counter = e->header[kHdrChangeCounter];
   std::vector<uint8_t> h = e->header;

@@ -76,6 +76,24 @@ TEST_F(SortInPlace, SortedTableReplacesTheSourceAndKeepsItsOtherHeaderBytes) {
   EXPECT_TRUE(work_dir_has_only({"P0.DB", "P540.DB"}));
 }
 
+TEST_F(SortInPlace, TablesOfNoneOrOneRecordAreLeftAsTheyAre) {
+  for (size_t n : {0u, 1u}) {
+    SCOPED_TRACE(n);
+    const std::string name = "O" + std::to_string(n) + ".DB";
+    SortRequest rq;
+    rq.source = settled(name.c_str(), std::vector<Record>(n, sort_record("a", 1, 1)));
+    const std::string before = slurp(work_ + name);
+    rq.in_place = true;
+    rq.keys = {key_name()};
+    SortResult res;
+    ASSERT_TRUE(sort_table(rq, &res).ok());
+    EXPECT_EQ(res.table, rq.source);
+    EXPECT_EQ(res.written, 0u);
+    EXPECT_EQ(slurp(work_ + name), before);
+    release_table(rq.source);
+  }
+}
+
 TEST_F(SortInPlace, RefusalsAndFailuresLeaveTheFileAsItWas) {
   struct Case { const char* name; NewTable spec; void (*prepare)(SortRequest*); const char* what; };
   const Case cases[] = {
