@@ -24,6 +24,7 @@
 // with their NULs, the field numbers 1..F (u16), the (type, width) pairs, the
 // table name field of the header (79 bytes), the field names with NULs.
 #include "storage/table_convert.h"
+#include "storage/table_convert_internal.h"
 
 #include <algorithm>
 #include <cstring>
@@ -58,21 +59,6 @@ int16_t open_file(std::string_view name, int flags) {
   return file_request(name, flags, 0x0180, 0x40, &rq) ? file_open(rq) : -1;
 }
 
-bool read_whole(const std::string& name, std::vector<uint8_t>* out) {
-  int16_t lf = open_file(name, 0x0200);
-  if (lf < 0) return false;
-  int32_t size = file_size(lf);
-  out->assign(static_cast<size_t>(std::max<int32_t>(size, 0)), 0);
-  bool ok = size >= 0 && file_seek(lf, 0, 0) == 0;
-  for (size_t at = 0; ok && at < out->size();) {
-    uint32_t n = static_cast<uint32_t>(std::min<size_t>(out->size() - at, kCopyPiece));
-    ok = file_read(lf, out->data() + at, n) == static_cast<int32_t>(n);
-    at += n;
-  }
-  (void)file_close(lf);
-  return ok;
-}
-
 platform::Status put_in_place(const std::string& temp, const std::string& name) {
   std::error_code ec;
   std::filesystem::rename(platform::resolve_path(temp), platform::resolve_path(name), ec);
@@ -81,17 +67,6 @@ platform::Status put_in_place(const std::string& temp, const std::string& name) 
     return fail(Code::IoError, "converted file could not be put in place");
   }
   return {};
-}
-
-// Writes bytes under a fresh name beside `name` and renames it over.
-platform::Status replace_file(const std::string& name, const std::vector<uint8_t>& bytes) {
-  const std::string temp = claim_unused_name(directory_of(name), "CNV", ".TMP", false);
-  if (temp.empty()) return fail(Code::Busy, "no free name for the converted file");
-  if (platform::Status s = table_write_new_file(temp, bytes); !s.ok()) {
-    (void)platform::dos_delete(temp);
-    return s;
-  }
-  return put_in_place(temp, name);
 }
 
 // Deciphers the 1 KB units of the blocks after a header of `at` bytes.
@@ -107,36 +82,19 @@ void put_u16(std::vector<uint8_t>* v, uint16_t x) {
   v->push_back(static_cast<uint8_t>(x >> 8));
 }
 
-// The structure block of a .SET file for the converted header.
-std::vector<uint8_t> settings_structure(const std::vector<uint8_t>& h, const std::vector<FieldDescriptor>& fields,
-                                        const uint8_t* table_name) {
-  std::vector<uint8_t> b(h.begin() + kHdrFieldCount, h.begin() + kHdrFieldCount + 4);
-  size_t names = 0;
-  for (const FieldDescriptor& f : fields) names += std::strlen(f.name) + 1;
-  put_u16(&b, static_cast<uint16_t>(kTableNameBytes + names));
-  for (size_t i = 0; i < fields.size(); ++i) put_u16(&b, static_cast<uint16_t>(i + 1));
-  for (const FieldDescriptor& f : fields) {
-    b.push_back(f.type);
-    b.push_back(f.width);
-  }
-  b.insert(b.end(), table_name, table_name + kTableNameBytes);
-  for (const FieldDescriptor& f : fields) b.insert(b.end(), f.name, f.name + std::strlen(f.name) + 1);
-  return b;
-}
-
 platform::Status convert_settings(const std::string& set, const std::vector<uint8_t>& h,
                                   const std::vector<FieldDescriptor>& fields, const uint8_t* table_name) {
   std::vector<uint8_t> old;
-  if (!read_whole(set, &old)) return fail(Code::IoError, "settings file could not be read");
+  if (!convert_read_whole(set, &old)) return fail(Code::IoError, "settings file could not be read");
   if (old.size() < 18) return fail(Code::Corrupt, "settings file shorter than its header");
   std::vector<uint8_t> part(old.begin(), old.begin() + static_cast<long>(std::min(old.size(), kSettingsPart)));
   part[0] = h[kHdrNewTableMark];
   part[1] = 7;
   std::memcpy(&part[8], &h[96], 4);
   part[16] = part[17] = 0;
-  std::vector<uint8_t> block = settings_structure(h, fields, table_name);
+  std::vector<uint8_t> block = settings_structure_block(h.data(), fields, table_name);
   part.insert(part.end(), block.begin(), block.end());
-  return replace_file(set, part);
+  return convert_replace_file(set, part);
 }
 
 // The new header from a version 4 one whose first `contents` bytes are in
@@ -204,16 +162,57 @@ platform::Status rewrite_data_file(const std::string& db, const std::vector<uint
 
 platform::Status convert_primary(const std::string& px, const uint8_t key[4]) {
   std::vector<uint8_t> f;
-  if (!read_whole(px, &f) || f.size() < static_cast<size_t>(kHeaderFixedShort))
+  if (!convert_read_whole(px, &f) || f.size() < static_cast<size_t>(kHeaderFixedShort))
     return fail(Code::IoError, "primary index could not be read");
   f[kHdrVersion] = kFormatVersion;
   hdr_put_u16(f.data(), kHdrContentsLength, static_cast<uint16_t>(2 * hdr_u16(f.data(), kHdrFieldCount) + 171));
   const int kb = f[kHdrBlockKb];
   if (!key_is_zero(key) && kb >= 1 && kb <= 4) decipher_blocks(&f, hdr_u16(f.data(), kHdrHeaderSize), key, kb);
-  return replace_file(px, f);
+  return convert_replace_file(px, f);
 }
 
 }  // namespace
+
+bool convert_read_whole(const std::string& name, std::vector<uint8_t>* out) {
+  int16_t lf = open_file(name, 0x0200);
+  if (lf < 0) return false;
+  int32_t size = file_size(lf);
+  out->assign(static_cast<size_t>(std::max<int32_t>(size, 0)), 0);
+  bool ok = size >= 0 && file_seek(lf, 0, 0) == 0;
+  for (size_t at = 0; ok && at < out->size();) {
+    uint32_t n = static_cast<uint32_t>(std::min<size_t>(out->size() - at, kCopyPiece));
+    ok = file_read(lf, out->data() + at, n) == static_cast<int32_t>(n);
+    at += n;
+  }
+  (void)file_close(lf);
+  return ok;
+}
+
+platform::Status convert_replace_file(const std::string& name, const std::vector<uint8_t>& bytes) {
+  const std::string temp = claim_unused_name(directory_of(name), "CNV", ".TMP", false);
+  if (temp.empty()) return fail(Code::Busy, "no free name for the converted file");
+  if (platform::Status s = table_write_new_file(temp, bytes); !s.ok()) {
+    (void)platform::dos_delete(temp);
+    return s;
+  }
+  return put_in_place(temp, name);
+}
+
+std::vector<uint8_t> settings_structure_block(const uint8_t* header, const std::vector<FieldDescriptor>& fields,
+                                              const uint8_t* table_name79) {
+  std::vector<uint8_t> b(header + kHdrFieldCount, header + kHdrFieldCount + 4);
+  size_t names = 0;
+  for (const FieldDescriptor& f : fields) names += std::strlen(f.name) + 1;
+  put_u16(&b, static_cast<uint16_t>(kTableNameBytes + names));
+  for (size_t i = 0; i < fields.size(); ++i) put_u16(&b, static_cast<uint16_t>(i + 1));
+  for (const FieldDescriptor& f : fields) {
+    b.push_back(f.type);
+    b.push_back(f.width);
+  }
+  b.insert(b.end(), table_name79, table_name79 + kTableNameBytes);
+  for (const FieldDescriptor& f : fields) b.insert(b.end(), f.name, f.name + std::strlen(f.name) + 1);
+  return b;
+}
 
 int convert_consent_result(ConsentEvent event, int choice) {
   switch (event) {

@@ -47,4 +47,10 @@ struct ConvertReport {
 // table already in the current format is left alone.
 platform::Status convert_table_family(std::string_view db_name, ConvertReport* out);
 
+// After a restructure of open table old_table into new_table: the old
+// table's .SET rewritten for the new structure (patched when the fields are
+// the same, else rebuilt with one entry per new field). Nothing is done when
+// the old table has no .SET.
+platform::Status rewrite_settings_file(int16_t old_table, int16_t new_table);
+
 }  // namespace storage

@@ -256,3 +256,96 @@ TEST(ConvertConsent, MenuAnswers) {
 }
 
 }  // namespace
+
+namespace {
+
+class SettingsRewrite : public storage_test::SortTest {
+ protected:
+  // An old .SET of 200 bytes: a pattern, entries for the old fields at 74,
+  // and a 25-byte block at 150 named by its u16 at 16.
+  std::string old_settings() {
+    std::string s = storage_test::pattern_bytes(200, 9);
+    s[16] = static_cast<char>(150);
+    s[17] = 0;
+    const char display[3][3] = {{7, 8, 9}, {4, 5, 6}, {1, 2, 3}};  // Name, Qty, Seq
+    for (int i = 0; i < 3; ++i) s.replace(74 + 18 * static_cast<size_t>(i) + 12, 3, display[i], 3);
+    return s;
+  }
+};
+
+TEST_F(SettingsRewrite, SameFieldsOnlyStampTheFile) {
+  int16_t o = empty_table("O.DB");
+  int16_t n = empty_table("N.DB");
+  const std::string old = old_settings();
+  spit(work_ + "O.SET", old);
+  ASSERT_TRUE(rewrite_settings_file(o, n).ok());
+  const std::string now = slurp(work_ + "O.SET");
+  ASSERT_EQ(now.size(), old.size());
+  const std::vector<uint8_t>& h = open_table_entry(n)->header;
+  for (size_t i = 0; i < old.size(); ++i) {
+    if (i == 0) {
+      EXPECT_EQ(static_cast<uint8_t>(now[i]), h[kHdrNewTableMark]);
+    } else if (i == 1) {
+      EXPECT_EQ(now[i], 7);
+    } else if (i >= 8 && i <= 11) {
+      EXPECT_EQ(static_cast<uint8_t>(now[i]), h[96 + i - 8]) << i;
+    } else {
+      EXPECT_EQ(now[i], old[i]) << i;
+    }
+  }
+}
+
+TEST_F(SettingsRewrite, NewStructureGetsAnEntryPerField) {
+  int16_t o = empty_table("O.DB");
+  int16_t n = empty_table("N.DB", NewTable{{{1, 8, "name"}, {5, 8, "Price"}, {2, 4, "Born"}, {12, 20, "Notes"}}, 0});
+  const std::string old = old_settings();
+  spit(work_ + "O.SET", old);
+  ASSERT_TRUE(rewrite_settings_file(o, n).ok());
+  const std::string s = slurp(work_ + "O.SET");
+  const uint8_t* u = reinterpret_cast<const uint8_t*>(s.data());
+  EXPECT_EQ(s.substr(2, 4), old.substr(2, 4));
+  EXPECT_EQ(hdr_u16(u, 6), 5);
+  EXPECT_EQ(s.substr(56, 6), old.substr(56, 6));
+  EXPECT_EQ(hdr_u16(u, 62), 4);
+  EXPECT_EQ(s.substr(64, 10), old.substr(64, 10));
+  struct Entry { int start, end; uint8_t d0, d1, d2; };
+  const Entry want[] = {
+    {10, 17, 7, 8, 9},    // the old Name entry's display bytes (names match without regard to case)
+    {22, 36, 1, 23, 15},  // currency
+    {41, 51, 0, 11, 11},  // date
+    {56, 65, 0, 10, 10},  // memo: width - 11 wide
+  };
+  for (size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    const uint8_t* e = u + 74 + 18 * i;
+    EXPECT_EQ(hdr_u16(e, 0), 1);
+    EXPECT_EQ(hdr_u16(e, 2), want[i].start);
+    EXPECT_EQ(hdr_u16(e, 4), want[i].end);
+    EXPECT_EQ(hdr_u16(e, 6), i + 1);
+    EXPECT_EQ(e[12], want[i].d0);
+    EXPECT_EQ(e[13], want[i].d1);
+    EXPECT_EQ(e[14], want[i].d2);
+  }
+  const size_t block = 74 + 18 * 4;
+  EXPECT_EQ(hdr_u16(u + block, 0), 4);  // the new header's field count
+  EXPECT_EQ(hdr_u16(u + block, 4), 79 + 5 + 6 + 5 + 6);
+  EXPECT_EQ(s.substr(block + 6, 8), std::string("\x01\x00\x02\x00\x03\x00\x04\x00", 8));
+  EXPECT_EQ(s.substr(block + 14, 8), std::string("\x01\x08\x05\x08\x02\x04\x0C\x14", 8));
+  EXPECT_EQ(s.substr(block + 22, 4), "O.DB");
+  const size_t names = block + 22 + 79;
+  EXPECT_EQ(s.substr(names, 22), std::string("name\0Price\0Born\0Notes\0", 22));
+  EXPECT_EQ(hdr_u16(u, 16), names + 22);
+  EXPECT_EQ(s.substr(names + 22), old.substr(150, 25));
+}
+
+TEST_F(SettingsRewrite, NoSettingsFileIsNothingToDo) {
+  int16_t o = empty_table("O.DB");
+  int16_t n = empty_table("N.DB");
+  EXPECT_TRUE(rewrite_settings_file(o, n).ok());
+  EXPECT_FALSE(std::filesystem::exists(work_ + "O.SET"));
+  spit(work_ + "O.SET", "short");
+  EXPECT_STREQ(rewrite_settings_file(o, n).what, "settings file shorter than its header");
+  EXPECT_EQ(slurp(work_ + "O.SET"), "short");
+}
+
+}  // namespace
