@@ -18,6 +18,12 @@
 // deciphered when the table was enciphered; the table is then enciphered
 // again under its key in the version 9 layout.
 // The .PX header: byte 57 becomes 9 and the u16 at 81 2 × (u16 at 33) + 171.
+// A form .Fn: byte 0 the table's byte 46, 1 7, 54-55 F + 1, 56-59 the new
+// header's u32 at 96; the structure block below appended to it.
+// A report .Rn (n = 1..14): bytes 0, 1 and 56-59 as a form's, 60-63 its size;
+// at its old end the report block: u32 size + 24, 20 zero bytes, header
+// bytes 33-36, 2 zero bytes, then the field numbers, pairs, table name and
+// field names of the structure block.
 // The .SET header: byte 0 the table's byte 46, byte 1 7, 8-11 the new
 // header's u32 at 96, 16-17 0; after the first min(size, 2000) bytes the
 // structure block: header bytes 33-36, u16 79 + the field names' lengths
@@ -53,6 +59,9 @@ using platform::fail;
 
 constexpr uint32_t kCopyPiece = 4096;
 constexpr size_t kSettingsPart = 2000;
+constexpr size_t kFormHeader = 60;
+constexpr size_t kReportHeader = 64;
+constexpr int kFamilyNumbered = 14;  // .F1 to .F14, .R1 to .R14
 
 int16_t open_file(std::string_view name, int flags) {
   FileOpenRequest rq;
@@ -80,6 +89,41 @@ bool key_is_zero(const uint8_t k[4]) { return (k[0] | k[1] | k[2] | k[3]) == 0; 
 void put_u16(std::vector<uint8_t>* v, uint16_t x) {
   v->push_back(static_cast<uint8_t>(x));
   v->push_back(static_cast<uint8_t>(x >> 8));
+}
+
+// A form: stamped, with the structure block after its content.
+platform::Status convert_form(const std::string& name, const std::vector<uint8_t>& h,
+                              const std::vector<FieldDescriptor>& fields, const uint8_t* table_name) {
+  std::vector<uint8_t> f;
+  if (!convert_read_whole(name, &f)) return fail(Code::IoError, "form file could not be read");
+  if (f.size() < kFormHeader) return fail(Code::Corrupt, "form file shorter than its header");
+  f[0] = h[kHdrNewTableMark];
+  f[1] = 7;
+  hdr_put_u16(f.data(), 54, static_cast<uint16_t>(fields.size() + 1));
+  std::memcpy(&f[56], &h[96], 4);
+  std::vector<uint8_t> block = settings_structure_block(h.data(), fields, table_name);
+  f.insert(f.end(), block.begin(), block.end());
+  return convert_replace_file(name, f);
+}
+
+// A report: its first part stamped, the report structure block at its old end.
+platform::Status convert_report(const std::string& name, const std::vector<uint8_t>& h,
+                                const std::vector<FieldDescriptor>& fields, const uint8_t* table_name) {
+  std::vector<uint8_t> f;
+  if (!convert_read_whole(name, &f)) return fail(Code::IoError, "report file could not be read");
+  if (f.size() < kReportHeader) return fail(Code::Corrupt, "report file shorter than its header");
+  const uint32_t size = static_cast<uint32_t>(f.size());
+  f[0] = h[kHdrNewTableMark];
+  f[1] = 7;
+  std::memcpy(&f[56], &h[96], 4);
+  hdr_put_u32(f.data(), 60, size);
+  std::vector<uint8_t> block(30, 0);
+  hdr_put_u32(block.data(), 0, size + 24);
+  std::memcpy(&block[24], &h[kHdrFieldCount], 4);
+  std::vector<uint8_t> s = settings_structure_block(h.data(), fields, table_name);
+  block.insert(block.end(), s.begin() + 6, s.end());  // the same numbers, pairs and names
+  f.insert(f.end(), block.begin(), block.end());
+  return convert_replace_file(name, f);
 }
 
 platform::Status convert_settings(const std::string& set, const std::vector<uint8_t>& h,
@@ -271,6 +315,16 @@ platform::Status convert_table_family(std::string_view db_name, ConvertReport* o
   if (file_exists(set)) {
     if (convert_settings(set, h, fields, old.data() + L.name_offset).ok()) out->settings_patched = true;
     else ++out->failures;
+  }
+  for (int n = 1; n <= kFamilyNumbered; ++n) {
+    for (const char* kind : {"F", "R"}) {
+      const std::string f = table_sibling_name(db, kind + std::to_string(n));
+      if (!file_exists(f)) continue;
+      platform::Status s = kind[0] == 'F' ? convert_form(f, h, fields, old.data() + L.name_offset)
+                                          : convert_report(f, h, fields, old.data() + L.name_offset);
+      if (s.ok()) ++out->family_converted;
+      else ++out->failures;
+    }
   }
   if (!key_is_zero(key))
     if (platform::Status s = rewrite_table_cipher(db, key, {}); !s.ok()) return s;

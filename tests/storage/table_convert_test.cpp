@@ -195,8 +195,34 @@ TEST_F(ConvertTest, FamilyFilesAreBroughtAlong) {
   spit(work_ + "K.MB", std::string(4096, 'm'));
   std::string set(40, '\x11');
   spit(work_ + "K.SET", set);
+  const std::string form = storage_test::pattern_bytes(80, 3), report = storage_test::pattern_bytes(100, 4);
+  spit(work_ + "K.F1", form);
+  spit(work_ + "K.R14", report);
+  spit(work_ + "K.R3", "too short");
   ConvertReport rep;
   ASSERT_TRUE(convert_table_family(db, &rep).ok());
+  EXPECT_EQ(rep.family_converted, 2);
+  EXPECT_EQ(rep.failures, 1);
+  EXPECT_EQ(slurp(work_ + "K.R3"), "too short");
+  const std::string f1 = slurp(work_ + "K.F1");
+  EXPECT_EQ(static_cast<uint8_t>(f1[0]), 181);
+  EXPECT_EQ(f1[1], 7);
+  EXPECT_EQ(f1.substr(2, 52), form.substr(2, 52));
+  EXPECT_EQ(f1.substr(54, 6), std::string("\x04\x00\x35\x12\x00\x00", 6));
+  EXPECT_EQ(f1.substr(60, 20), form.substr(60, 20));
+  EXPECT_EQ(f1.size(), 80u + 5 * 3 + 85 + 10);  // the structure block: 5F + 85 + the name lengths
+  EXPECT_EQ(f1.substr(80), slurp(work_ + "K.SET").substr(40));  // the same block as the settings file's
+  const std::string r = slurp(work_ + "K.R14");
+  const uint8_t* ru = reinterpret_cast<const uint8_t*>(r.data());
+  EXPECT_EQ(r.substr(2, 54), report.substr(2, 54));
+  EXPECT_EQ(hdr_u32(ru, 56), 0x1235u);
+  EXPECT_EQ(hdr_u32(ru, 60), 100u);
+  EXPECT_EQ(r.substr(64, 36), report.substr(64, 36));
+  EXPECT_EQ(hdr_u32(ru + 100, 0), 124u);
+  EXPECT_EQ(r.substr(104, 20), std::string(20, '\0'));
+  EXPECT_EQ(hdr_u16(ru + 100, 24), 3);
+  EXPECT_EQ(r.substr(130, 6), std::string("\x01\x00\x02\x00\x03\x00", 6));
+  EXPECT_EQ(r.size(), 100u + 30 + 12 + 79 + 13);
   EXPECT_TRUE(rep.primary_patched);
   EXPECT_TRUE(rep.memo_deleted);
   EXPECT_TRUE(rep.settings_patched);
