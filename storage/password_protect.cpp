@@ -82,10 +82,12 @@ int protect_table_command(int16_t t, ProtectChoice choice) {
   return reprotect_table(t, new_key, &saved).ok() && saved ? 0 : -1;
 }
 
+int check_rights_to_change_setup(int16_t t) { return check_table_password(t, kAskPrompt, kRightsAll, 0); }
+
 int write_protect_command(int16_t t, bool on) {
   OpenTableEntry* e = open_table_entry(t);
   if (!e) return -1;
-  if (int r = check_table_password(t, kAskPrompt, kRightsAll, 0); r < 0 || r == kPromptEsc) return r;
+  if (int r = check_rights_to_change_setup(t); r < 0 || r == kPromptEsc) return r;
   e->header[kHdrWriteProtect] = on ? 1 : 0;
   e->header_changed = 1;
   if (table_write_header(t) != 0) return -1;

@@ -20,9 +20,14 @@ enum class ProtectChoice : uint8_t { OwnerPassword, AuxiliaryPasswords };
 // were rewritten; otherwise it stays open for the caller to release.
 int protect_table_command(int16_t t, ProtectChoice choice);
 
-// Sets or clears write protection after the password check; the password
-// must carry "All" table rights, since write protection guards the table
-// against every change. 0 done, else the check's result or -1.
+// The password check before a change to how the table is kept (write
+// protection, its indexes): the password must carry "All" table rights, as
+// the owner's does. 0 or 1 allowed; otherwise the check's refusal (-1, -2,
+// 27, -68).
+int check_rights_to_change_setup(int16_t t);
+
+// Sets or clears write protection after that check. 0 done, else the
+// check's result or -1.
 int write_protect_command(int16_t t, bool on);
 
 // Closes every enciphered table and forgets the known passwords (messages 441, 442).
