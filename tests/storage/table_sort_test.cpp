@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -248,6 +249,38 @@ TEST_F(SortTest, RefusedRequestsChangeNothing) {
     EXPECT_EQ(table_record_count(rq.target), 0u);
     EXPECT_EQ(read_all(rq.source), recs);
     EXPECT_TRUE(private_files().empty());
+  }
+}
+
+}  // namespace
+
+namespace {
+
+using storage_test::SortTest;
+
+TEST_F(SortTest, WorkFilesThatCannotBeMadeFailTheSortAndLeaveTheSource) {
+  std::vector<storage_test::Record> recs = random_records(200, 11);
+  for (bool in_place : {false, true}) {
+    SCOPED_TRACE(in_place ? "in place" : "into a new table");
+    const std::string s = in_place ? "PS.DB" : "NS.DB";
+    storage::SortRequest rq;
+    rq.source = table_with(s.c_str(), recs);
+    ASSERT_EQ(storage::flush_open_table(rq.source), 0);
+    const std::string before = storage_test::slurp(work_ + s);
+    if (!in_place) rq.target = empty_table("NT.DB");
+    rq.in_place = in_place;
+    rq.keys = {storage_test::key_name()};
+    rq.memory_bytes = 30 * 18;
+    std::filesystem::remove_all(priv_);  // the private directory is gone
+    storage::SortResult res;
+    EXPECT_STREQ(storage::sort_table(rq, &res).what, "sort work file cannot be created");
+    EXPECT_EQ(storage_test::slurp(work_ + s), before);
+    if (!in_place) {
+      EXPECT_EQ(storage::table_record_count(rq.target), 0u);
+    }
+    for (const auto& e : std::filesystem::directory_iterator(work_))
+      EXPECT_EQ(e.path().filename().string().rfind("SRT", 0), std::string::npos);
+    std::filesystem::create_directories(priv_);
   }
 }
 
