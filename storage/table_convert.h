@@ -4,7 +4,9 @@
 // conversion's own steps are tabled atop storage/table_convert.cpp.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/status.h"
 
@@ -53,5 +55,18 @@ platform::Status convert_table_family(std::string_view db_name, ConvertReport* o
 // the same, else rebuilt with one entry per new field). Nothing is done when
 // the old table has no .SET.
 platform::Status rewrite_settings_file(int16_t old_table, int16_t new_table);
+
+// Builds a secondary index on open table t, filled from its records, and
+// leaves its .X and .Y open: 0, or -1. The secondary index layer provides it.
+struct NewIndex;
+using IndexBuilder = int (*)(int16_t t, const NewIndex& ix, int16_t* x, int16_t* y);
+
+// After a restructure of old_table into new_table: each old index is made
+// again on the new table over the fields that still exist (renamed[i] is old
+// field i + 1's name after the restructure, empty when it was dropped), its
+// new files take the old table's name, and an index none of whose fields
+// remain is deleted. The old table's descriptors are freed either way.
+platform::Status rebuild_secondary_indexes(int16_t old_table, int16_t new_table,
+                                           const std::vector<std::string>& renamed, IndexBuilder build);
 
 }  // namespace storage

@@ -6,14 +6,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "storage/secondary_index_registry.h"
 #include "storage/storage_state.h"
 #include "storage/table_cipher.h"
 #include "storage/table_create.h"
 #include "storage/table_header.h"
+#include "storage/table_index_create.h"
 #include "storage/table_open.h"
 #include "tests/storage/record_support.h"
 #include "tests/storage/sort_fixture.h"
@@ -372,6 +377,68 @@ TEST_F(SettingsRewrite, NoSettingsFileIsNothingToDo) {
   spit(work_ + "O.SET", "short");
   EXPECT_STREQ(rewrite_settings_file(o, n).what, "settings file shorter than its header");
   EXPECT_EQ(slurp(work_ + "O.SET"), "short");
+}
+
+}  // namespace
+
+namespace {
+
+int build_empty_index(int16_t t, const NewIndex& ix, int16_t* x, int16_t* y) {
+  return create_secondary_index(t, "ascii", ix, x, y);
+}
+
+class IndexRebuild : public storage_test::SortTest {
+ protected:
+  // Registers an index of the open table t on these fields, as opening it would.
+  void index_on(int16_t t, std::vector<uint8_t> fields, const char* label) {
+    NewIndex ix;
+    ix.fields = fields;
+    ix.label = *label ? label : open_table_entry(t)->fields[fields[0] - 1u].name;
+    int16_t x = -1, y = -1;
+    ASSERT_EQ(create_secondary_index(t, "ascii", ix, &x, &y), 0) << storage_state().last_failure.what << " " << storage_state().tables.last_open_result;
+    IndexDescriptor d{};
+    std::strncpy(d.label, label, sizeof d.label - 1);
+    d.x_table = x;
+    d.y_table = y;
+    d.case_sensitive = 1;
+    d.field_count = static_cast<uint8_t>(fields.size());
+    std::copy(fields.begin(), fields.end(), d.fields);
+    ASSERT_EQ(add_index_descriptor(t, d), 0);
+  }
+  std::set<std::string> files() const {
+    std::set<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(work_)) out.insert(e.path().filename().string());
+    return out;
+  }
+};
+
+TEST_F(IndexRebuild, IndexesFollowRenamedFieldsAndVanishWithDroppedOnes) {
+  int16_t o = empty_table("O.DB", NewTable{{{1, 8, "Name"}, {6, 8, "Amount"}, {3, 2, "Qty"}}, 0});
+  index_on(o, {2}, "");            // on Amount: O.X02 / O.Y02
+  index_on(o, {3}, "");            // on Qty, which is dropped
+  index_on(o, {1, 3}, "NameQty");  // keeps Name
+  ASSERT_EQ(index_descriptor_count(o), 3);
+  int16_t n = empty_table("N.DB", NewTable{{{1, 8, "Name"}, {6, 8, "Total"}}, 0});
+  platform::Status s = rebuild_secondary_indexes(o, n, {"Name", "Total", ""}, build_empty_index);
+  ASSERT_TRUE(s.ok()) << s.what << " " << storage_state().last_failure.what;
+  EXPECT_EQ(index_descriptor_count(o), 0);
+  const std::set<std::string> got = files();
+  EXPECT_TRUE(got.count("O.X02")) << "the index on Amount, now Total (field 2)";
+  EXPECT_TRUE(got.count("O.Y02"));
+  EXPECT_FALSE(got.count("O.X03"));  // Qty's index is gone with its field
+  EXPECT_FALSE(got.count("O.Y03"));
+  // NameQty, now on Name alone, is named by its one field.
+  EXPECT_TRUE(got.count("O.X01"));
+  EXPECT_TRUE(got.count("O.Y01"));
+  EXPECT_EQ(got, (std::set<std::string>{"O.DB", "N.DB", "O.X01", "O.Y01", "O.X02", "O.Y02"}));
+}
+
+TEST_F(IndexRebuild, NoIndexesIsNothingToDo) {
+  int16_t o = empty_table("O.DB");
+  int16_t n = empty_table("N.DB");
+  const std::set<std::string> before = files();
+  EXPECT_TRUE(rebuild_secondary_indexes(o, n, {"Name", "Qty", "Seq"}, nullptr).ok());
+  EXPECT_EQ(files(), before);
 }
 
 }  // namespace
