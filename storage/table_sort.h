@@ -52,7 +52,7 @@ struct SortResult {
 };
 
 // Sorts as requested. Failures show their numbered message (3 no memory,
-// 5 no work buffer, 475/476 quicksort stack, internal error 1095 for memo
+// 5 no work buffer, 475 quicksort stack, internal error 1095 for memo
 // copying without a target .MB) and answer a status; the source is never
 // changed by a failed sort.
 //  In place: the source must be unkeyed (a keyed table keeps key order) and
