@@ -73,6 +73,27 @@ TEST(SortCompare, FirstUnequalActiveKeyDecides) {
   }
 }
 
+// A report comparator that orders by the key's last byte only, with its kind as the sign.
+int last_byte_compare(int16_t kind, const uint8_t* a, const uint8_t* b, const SortKey& key) {
+  const int d = a[key.width - 1] - b[key.width - 1];
+  return kind * ((d > 0) - (d < 0));
+}
+
+TEST(SortCompare, ReportComparatorTakesTheOrdinaryComparisonsPlace) {
+  SortRequest rq;
+  rq.keys = {{1, 2, 0, 1, 0, 1}};
+  rq.report_compare = last_byte_compare;
+  const Record a = sort_record("az", 0, 0), b = sort_record("zb", 0, 0);
+  EXPECT_EQ(sort_compare(rq, bytes(a), bytes(b)), 1);  // 'z' after 'b'
+  rq.keys[0].comparator = -1;
+  EXPECT_EQ(sort_compare(rq, bytes(a), bytes(b)), -1);
+  rq.keys[0].descending = 1;
+  EXPECT_EQ(sort_compare(rq, bytes(a), bytes(b)), 1);
+  rq.report_compare = nullptr;
+  rq.keys[0].descending = 0;
+  EXPECT_EQ(sort_compare(rq, bytes(a), bytes(b)), -1);  // 'a' before 'z'
+}
+
 // The memory each case gives the sort, and whether the records then go
 // through the work files.
 struct PlanCase {
