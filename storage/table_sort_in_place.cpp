@@ -78,7 +78,10 @@ platform::Status sort_in_place(SortContext& c, SortResult* out) {
   clear_bytes(h, 77, 78);
   const std::string work = claim_unused_name(directory_of(name), "SRT", ".DB", false);
   if (work.empty()) return fail(Code::Busy, "no free name for the sort's work table");
-  if (platform::Status s = table_write_new_file(work, h); !s.ok()) return s;
+  if (platform::Status s = table_write_new_file(work, h); !s.ok()) {
+    (void)platform::dos_delete(work);
+    return s;
+  }
   int16_t w = -1;
   if (open_work_table(work, &w) != kOpenOk) {
     (void)platform::dos_delete(work);

@@ -20,6 +20,9 @@
 #include "storage/table_header.h"
 #include "storage/table_index_create.h"
 #include "storage/table_open.h"
+#include "storage/block_cache.h"
+#include "storage/directories.h"
+#include "tests/storage/failing_ops.h"
 #include "tests/storage/record_support.h"
 #include "tests/storage/sort_fixture.h"
 
@@ -440,5 +443,52 @@ TEST_F(IndexRebuild, NoIndexesIsNothingToDo) {
   EXPECT_TRUE(rebuild_secondary_indexes(o, n, {"Name", "Qty", "Seq"}, nullptr).ok());
   EXPECT_EQ(files(), before);
 }
+
+}  // namespace
+
+namespace {
+
+using storage_test::Fault;
+using storage_test::plan;
+
+class ConvertFault : public storage_test::SortTest, public ::testing::WithParamInterface<Fault> {
+ protected:
+  void fresh_engine() {
+    storage_reset_for_tests();
+    logical_files_init(20);
+    open_tables_init(8);
+    block_cache_setup(4096);
+    ASSERT_EQ(set_up_directories(work_, priv_), 0);
+  }
+};
+
+TEST_P(ConvertFault, EveryFailureLeavesTheTableAsItWasOrConvertedWhole) {
+  const std::vector<Record> recs = records_for(small_fields(), 30);
+  const std::string source = v4_table(small_fields(), recs, kPlain);
+  const std::string db = work_ + "F.DB";
+  for (int at = 1;; ++at) {
+    SCOPED_TRACE("fault at call " + std::to_string(at));
+    fresh_engine();
+    spit(db, source);
+    plan() = storage_test::FaultPlan{GetParam(), at, 0, false};
+    storage_state().os = &storage_test::failing_file_ops();
+    ConvertReport rep;
+    const platform::Status s = convert_table_family(db, &rep);
+    storage_state().os = &platform::posix_file_ops();
+    if (s.ok()) {
+      int16_t t = -1;
+      ASSERT_EQ(open_table_default(db, &t), kOpenOk);
+      EXPECT_EQ(read_all(t), recs);
+      release_table(t);
+    } else {
+      EXPECT_EQ(slurp(db), source);
+    }
+    for (const auto& f : std::filesystem::directory_iterator(work_))
+      EXPECT_EQ(f.path().filename().string(), "F.DB");
+    if (!plan().fired) break;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ConvertFault, ::testing::Values(Fault::Read, Fault::Write, Fault::Seek));
 
 }  // namespace

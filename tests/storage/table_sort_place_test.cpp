@@ -12,6 +12,9 @@
 #include "storage/table_header.h"
 #include "storage/table_memo.h"
 #include "storage/table_sort.h"
+#include "storage/block_cache.h"
+#include "storage/directories.h"
+#include "tests/storage/failing_ops.h"
 #include "tests/storage/sort_fixture.h"
 
 namespace {
@@ -228,5 +231,55 @@ TEST_F(SortMemo, DuplicatesCompareWholeMemoValuesWhenAsked) {
     EXPECT_EQ(res.written, c.want);
   }
 }
+
+}  // namespace
+
+namespace {
+
+using storage_test::Fault;
+using storage_test::plan;
+
+class SortFault : public SortInPlace, public ::testing::WithParamInterface<Fault> {};
+
+TEST_P(SortFault, EveryFailureLeavesTheTableAsItWasOrSortedWhole) {
+  const std::vector<Record> recs = random_records(120, 77);
+  for (int at = 1;; ++at) {
+    SCOPED_TRACE("fault at call " + std::to_string(at));
+    storage_reset_for_tests();
+    logical_files_init(20);
+    open_tables_init(8);
+    block_cache_setup(4096);
+    ASSERT_EQ(set_up_directories(work_, priv_), 0);
+    std::filesystem::remove(work_ + "F.DB");
+    SortRequest rq;
+    rq.source = settled("F.DB", recs);
+    const std::string before = slurp(work_ + "F.DB");
+    rq.in_place = true;
+    rq.keys = {key_name(), key_qty()};
+    rq.memory_bytes = 30 * 18;  // through the work files
+    plan() = storage_test::FaultPlan{GetParam(), at, 0, false};
+    storage_state().os = &storage_test::failing_file_ops();
+    SortResult res;
+    const platform::Status s = sort_table(rq, &res);
+    storage_state().os = &platform::posix_file_ops();
+    // A failure may come after the sorted table took the source's place
+    // (reopening it): then the file is sorted whole, else as it was.
+    const std::string after = slurp(work_ + "F.DB");
+    if (s.ok() || after != before) {
+      storage_reset_for_tests();
+      logical_files_init(20);
+      open_tables_init(8);
+      block_cache_setup(4096);
+      int16_t t = -1;
+      ASSERT_EQ(open_table_default(work_ + "F.DB", &t), kOpenOk) << s.what;
+      EXPECT_EQ(read_all(t), stable_sorted(rq, recs)) << s.what;
+    }
+    EXPECT_TRUE(work_dir_has_only({"F.DB"})) << s.what;
+    EXPECT_TRUE(private_files().empty());
+    if (!plan().fired) break;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SortFault, ::testing::Values(Fault::Read, Fault::Write, Fault::Seek));
 
 }  // namespace
