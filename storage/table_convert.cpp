@@ -15,8 +15,9 @@
 // Then the old bytes 88 to the contents' end (field table, zero words, the
 // table name, the field names), the field numbers 1..F (u16) and the sort
 // order name with its NUL. Data blocks follow at the new header size,
-// deciphered when the table was enciphered; the table is then enciphered
-// again under its key in the version 9 layout.
+// deciphered when the table was enciphered, and the whole work table is
+// enciphered again under the same key in the version 9 layout before it
+// takes the table's name. The .PX keeps its blocks (keyed like the table's).
 // The .PX header: byte 57 becomes 9 and the u16 at 81 2 × (u16 at 33) + 171.
 // A form .Fn: byte 0 the table's byte 46, 1 7, 54-55 F + 1, 56-59 the new
 // header's u32 at 96; the structure block below appended to it.
@@ -76,12 +77,6 @@ platform::Status put_in_place(const std::string& temp, const std::string& name) 
     return fail(Code::IoError, "converted file could not be put in place");
   }
   return {};
-}
-
-// Deciphers the 1 KB units of the blocks after a header of `at` bytes.
-void decipher_blocks(std::vector<uint8_t>* file, size_t at, const uint8_t key[4], int kb) {
-  uint32_t unit = 1;
-  for (size_t p = at; p + kCipherUnit <= file->size(); p += kCipherUnit) decipher_unit(key, file->data() + p, unit++, kb);
 }
 
 bool key_is_zero(const uint8_t k[4]) { return (k[0] | k[1] | k[2] | k[3]) == 0; }
@@ -170,10 +165,26 @@ std::vector<uint8_t> converted_header(const std::vector<uint8_t>& old, int heade
   return h;
 }
 
-// The .DB rewritten: new header, then the data blocks, deciphered.
+// A work table beside db: a .DB name that no file has, whose .PX and .MB
+// names are free too, so that rewriting it touches nothing of the user's.
+std::string claim_work_table(const std::string& db) {
+  std::vector<std::string> unfit;
+  std::string p;
+  while (!(p = claim_unused_name(directory_of(db), "CNV", ".DB", false)).empty()) {
+    if (!file_exists(table_sibling_name(p, "PX")) && !file_exists(table_sibling_name(p, "MB"))) break;
+    unfit.push_back(p);  // kept until a fit name is found, so the next claim moves on
+  }
+  for (const std::string& u : unfit) (void)platform::dos_delete(u);
+  return p;
+}
+
+// The .DB rewritten into a work table: the new header, then the data blocks
+// deciphered; an enciphered table's work table is then enciphered again
+// under the same key before it replaces the table, so the table is never
+// plain under its own name.
 platform::Status rewrite_data_file(const std::string& db, const std::vector<uint8_t>& header, int old_size,
                                    const uint8_t key[4], int kb) {
-  const std::string temp = claim_unused_name(directory_of(db), "CNV", ".TMP", false);
+  const std::string temp = claim_work_table(db);
   if (temp.empty()) return fail(Code::Busy, "no free name for the converted file");
   int16_t from = open_file(db, 0x0200);
   int16_t to = open_file(temp, 0x0262);
@@ -197,6 +208,7 @@ platform::Status rewrite_data_file(const std::string& db, const std::vector<uint
     ok = file_close(to) == 0 && ok;
   }
   if (from >= 0) (void)file_close(from);
+  if (ok && !key_is_zero(key)) ok = rewrite_table_cipher(temp, key, {}).ok();
   if (!ok) {
     (void)platform::dos_delete(temp);
     return fail(Code::IoError, "converted table could not be written");
@@ -204,14 +216,14 @@ platform::Status rewrite_data_file(const std::string& db, const std::vector<uint
   return put_in_place(temp, db);
 }
 
-platform::Status convert_primary(const std::string& px, const uint8_t key[4]) {
+// The index's blocks stay as they are: they are keyed like the table's,
+// whose key the converted table keeps.
+platform::Status convert_primary(const std::string& px) {
   std::vector<uint8_t> f;
   if (!convert_read_whole(px, &f) || f.size() < static_cast<size_t>(kHeaderFixedShort))
     return fail(Code::IoError, "primary index could not be read");
   f[kHdrVersion] = kFormatVersion;
   hdr_put_u16(f.data(), kHdrContentsLength, static_cast<uint16_t>(2 * hdr_u16(f.data(), kHdrFieldCount) + 171));
-  const int kb = f[kHdrBlockKb];
-  if (!key_is_zero(key) && kb >= 1 && kb <= 4) decipher_blocks(&f, hdr_u16(f.data(), kHdrHeaderSize), key, kb);
   return convert_replace_file(px, f);
 }
 
@@ -300,7 +312,7 @@ platform::Status convert_table_family(std::string_view db_name, ConvertReport* o
 
   const std::string px = table_sibling_name(db, "PX");
   if (file_exists(px)) {
-    if (convert_primary(px, key).ok()) out->primary_patched = true;
+    if (convert_primary(px).ok()) out->primary_patched = true;
     else ++out->failures;
   }
   bool memo_fields = false;
@@ -326,8 +338,6 @@ platform::Status convert_table_family(std::string_view db_name, ConvertReport* o
       else ++out->failures;
     }
   }
-  if (!key_is_zero(key))
-    if (platform::Status s = rewrite_table_cipher(db, key, {}); !s.ok()) return s;
   return {};
 }
 

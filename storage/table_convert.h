@@ -46,8 +46,9 @@ struct ConvertReport {
 // Converts the table and its family; the table is closed first. Every file
 // is written under a fresh name beside it and renamed over the old one when
 // whole, so a failure leaves it as it was. An enciphered table is deciphered
-// on the way and enciphered again under the same key in the new layout. A
-// table already in the current format is left alone.
+// on the way and enciphered again under the same key in the new layout
+// before it replaces the old file. A table already in the current format is
+// left alone.
 platform::Status convert_table_family(std::string_view db_name, ConvertReport* out);
 
 // After a restructure of open table old_table into new_table: the old

@@ -464,10 +464,12 @@ class ConvertFault : public storage_test::SortTest, public ::testing::WithParamI
 
 TEST_P(ConvertFault, EveryFailureLeavesTheTableAsItWasOrConvertedWhole) {
   const std::vector<Record> recs = records_for(small_fields(), 30);
-  const std::string source = v4_table(small_fields(), recs, kPlain);
+  uint8_t key[4];
+  password_key("old secret", key);
   const std::string db = work_ + "F.DB";
-  for (int at = 1;; ++at) {
-    SCOPED_TRACE("fault at call " + std::to_string(at));
+  for (int at = 1, enciphered = 0; enciphered < 2; at = plan().fired ? at + 1 : (++enciphered, 1)) {
+    SCOPED_TRACE((enciphered ? "enciphered, fault at call " : "fault at call ") + std::to_string(at));
+    const std::string source = v4_table(small_fields(), recs, enciphered ? key : kPlain);
     fresh_engine();
     spit(db, source);
     plan() = storage_test::FaultPlan{GetParam(), at, 0, false};
@@ -485,7 +487,9 @@ TEST_P(ConvertFault, EveryFailureLeavesTheTableAsItWasOrConvertedWhole) {
     }
     for (const auto& f : std::filesystem::directory_iterator(work_))
       EXPECT_EQ(f.path().filename().string(), "F.DB");
-    if (!plan().fired) break;
+    if (s.ok() && enciphered) {
+      EXPECT_EQ(slurp(db).substr(kHdrCipherV9, 4), std::string(reinterpret_cast<const char*>(key), 4));
+    }
   }
 }
 
