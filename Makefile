@@ -52,11 +52,11 @@ test-fuzz:
 
 test: test-plain test-asan test-fuzz
 
-# Keyed tables against SQLite (needs libsqlite3-dev); DUV_BENCH_RECORDS sets the size.
+# Every benchmark in bench/, each printing its figures and ratios; those
+# against SQLite need libsqlite3-dev, DUV_BENCH_RECORDS sets their size.
 bench: build
-	cmake --build $(BUILD) --target table_sqlite_bench secondary_index_sqlite_bench
-	$(BUILD)/bench/table_sqlite_bench
-	$(BUILD)/bench/secondary_index_sqlite_bench
+	cmake --build $(BUILD) -j $(JOBS) --target all
+	@for b in $(BUILD)/bench/*_bench; do [ -x $$b ] || continue; echo "== $${b##*/}"; $$b || exit 1; done
 
 clean:
 	rm -rf $(BUILD) $(ASAN) $(FUZZ)

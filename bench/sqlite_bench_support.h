@@ -23,9 +23,27 @@ inline std::map<std::string, double>& seconds() {
   return s;
 }
 
-inline std::filesystem::path fresh_dir() {
-  std::string tmpl = (std::filesystem::temp_directory_path() / "duvbench.XXXXXX").string();
+inline std::filesystem::path fresh_dir(const char* stem = "duvbench") {
+  std::string tmpl = (std::filesystem::temp_directory_path() / (std::string(stem) + ".XXXXXX")).string();
   return ::mkdtemp(tmpl.data());
+}
+
+// Builds the engine untimed with make(), then times op(engine) alone.
+template <typename Make, typename Op>
+void timed(benchmark::State& state, const std::string& name, size_t items, Make make, Op op) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    {
+      auto engine = make();
+      state.ResumeTiming();
+      auto start = std::chrono::steady_clock::now();
+      benchmark::DoNotOptimize(op(*engine));
+      seconds()[name] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      state.PauseTiming();
+    }
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(items));
 }
 
 inline size_t record_count() {
