@@ -18,6 +18,8 @@
 
 namespace bench_support {
 
+constexpr uint32_t kCacheBytes = 96u << 20;  // both engines get the same memory
+
 inline std::map<std::string, double>& seconds() {
   static std::map<std::string, double> s;
   return s;

@@ -31,7 +31,7 @@
 
 namespace {
 
-constexpr uint32_t kCacheBytes = 96u << 20;  // both engines
+using bench_support::kCacheBytes;
 
 using bench_support::fresh_dir;
 using bench_support::record_count;
