@@ -13,6 +13,7 @@
 
 #include "compiler/emit_state.h"
 #include "compiler/lexer_state.h"
+#include "compiler/statement_state.h"
 #include "platform/status.h"
 
 namespace compiler {
@@ -36,6 +37,7 @@ struct CompileState {
   std::vector<Diagnostic> diagnostics;   // what report_error recorded, oldest first
   LexState lex;                          // the lexer; set up by lex_begin
   EmitState emit;                        // the code buffer and the expression tree
+  StmtState stmt;                        // the statement compiler: vocabulary, blocks, procedures
 };
 
 [[noreturn]] void report_error(CompileState& cs, int line, const char* msg);

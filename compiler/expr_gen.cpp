@@ -69,6 +69,8 @@ void expr_type_of_field(CompileState& cs, const ExprNode& field_form) {
   ir_emit_op_byte(cs, kOpType, uint8_t(field_form.kind));
 }
 
+}  // namespace
+
 uint16_t procedure_reference(CompileState& cs, std::string_view name) {
   EmitState& e = cs.emit;
   if (cs.lex.kind == SourceKind::Memory) {
@@ -82,8 +84,6 @@ uint16_t procedure_reference(CompileState& cs, std::string_view name) {
   e.called_line.push_back(cs.lex.line_number - 1);
   return uint16_t(e.called.size() - 1);
 }
-
-}  // namespace
 
 void gen_node(CompileState& cs, int32_t n) {
   const ExprNode node = node_at(cs, n);
