@@ -48,6 +48,7 @@ Status compile_in_state(std::string_view source_name, std::string_view source, S
   cs.source_name = std::string(source_name);
   cs.stmt.keywords = &state.vocabulary.keywords;
   cs.stmt.menu_choices = &state.vocabulary.menu_choices;
+  cs.stmt.temp_write = state.temp_write;
   *length = 0;
   if (code.size() > kCodeLimit) code = code.first(kCodeLimit);
   try {

@@ -31,6 +31,7 @@ struct CompilerState {
   // Calls in texts compiled in memory: the running program's procedure
   // number, -1 when it has none (vm::procedure_find by default).
   int (*procedure_number)(std::string_view name) = nullptr;
+  TempCodeWrite temp_write = nullptr;  // the temporary code file; null keeps it in memory
 };
 
 CompilerState& compiler_state();

@@ -424,7 +424,12 @@ void compile_next_statement(CompileState& cs) {
 void compile_statements(CompileState& cs) {
   lex_next_token(cs);
   for (;;) {
+    // The statement's first token was read by the statement before; its
+    // text moves to the start of the emptied pool.
+    const bool has_text = token(cs) == kTokWord || token(cs) == kTokString;
+    const std::string first = has_text ? std::string(lex_token_text(cs)) : std::string();
     expr_statement_reset(cs);
+    if (has_text) lex_save_token_text(cs, first);
     if (token(cs) == kTokEnd) return block_check_closed(cs);
     compile_next_statement(cs);
     if (cs.emit.write + kCodeReserve >= cs.emit.code.size()) {
