@@ -1,0 +1,147 @@
+// tests/compiler/statement_test.cpp: the statement compiler's dispatch on
+// the first token, the keyword classes, the table-driven argument parser
+// and the handlers of the statement table: source to the code it writes
+// (markers shown by their opcode alone), the statement markers' fields, and
+// the errors with their texts.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "compiler/statement.h"
+#include "tests/compiler/statement_support.h"
+
+namespace {
+
+using stmt_test::compile;
+using stmt_test::listing;
+
+class Statement : public ::testing::Test {
+ protected:
+  void SetUp() override { stmt_test::use_built_vocabulary(); }
+};
+
+struct CodeCase {
+  const char* source;
+  const char* want;  // the listing without the end (64h marker, 21h)
+};
+
+std::string main_listing(const std::string& source, bool memory = false) {
+  const auto r = compile(source, memory);
+  if (!r.error.empty()) return r.error;
+  if (r.code.size() < 9) return "short code";
+  return listing(r.code, 0, r.code.size() - 9);
+}
+
+void expect_listings(const std::vector<CodeCase>& cases) {
+  for (const CodeCase& c : cases) {
+    SCOPED_TRACE(c.source);
+    EXPECT_EQ(main_listing(c.source), c.want);
+  }
+}
+
+TEST_F(Statement, FirstTokenChoosesTheStatement) {
+  expect_listings({
+      // Counted texts hold their NUL.
+      {"{Unknown Choice}\n", "1D 18 0F 55 6E 6B 6E 6F 77 6E 20 43 68 6F 69 63 65 00"},
+      {"\"abc\"\n", "1D 1B 04 61 62 63 00"},
+      {"x = 1\n", "1D 24 03 01 00 24 3B 02 58 00 3A 05"},
+      // A word followed by "=" is a variable even when it is a keyword.
+      {"print = 1\n", "1D 24 03 01 00 24 3B 06 50 52 49 4E 54 00 3A 05"},
+      {"a[2] = 1\n", "1D 24 03 01 00 24 23 02 00 24 5B 02 41 00 3A 09"},
+      {"[Total] = 5\n", "1D 03 05 00 01 06 54 6F 74 61 6C 00 27"},
+      {"f(1, 2)\n", "1D 03 02 00 03 01 00 1F 02 00 00"},
+      {"f()\n", "1D 1F 00 00 00"},
+      {"ENTER\n", "1D 19 0D"},
+      {"HOME\n", "1D 1A B9 FF"},
+  });
+}
+
+TEST_F(Statement, DispatchErrors) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"x\n", "E74  @1"},
+      {"5\n", "E74  @1"},
+      {"x 5\n", "E74  @1"},
+      {"{Open\n", "E73  @1"},
+      {"f(1, 2\n", "E78  @1"},
+  };
+  for (const auto& [source, want] : cases) {
+    SCOPED_TRACE(source);
+    EXPECT_EQ(compile(source).error, want);
+  }
+}
+
+TEST_F(Statement, KeywordClassesAndDescriptors) {
+  expect_listings({
+      {"CANVAS ON\n", "1D 5E 01"},
+      {"CANVAS OFF\n", "1D 5E 00"},
+      {"CURSOR BOX\n", "1D 58 03"},
+      {"SETUIMODE FULLSCREEN\n", "1D D6 03 BA"},
+      {"CLEAR EOS\n", "1D 4A 01"},
+      // An optional choice without its word: 255, and the token stays.
+      {"CLEAR\nx = 1\n", "1D 4A FF 1D 24 03 01 00 24 3B 02 58 00 3A 05"},
+      {"BEEP\n", "1D 45"},
+      {"SOUND 440 100\n", "1D 03 64 00 03 B8 01 EE"},
+      {"? 1, 2\n", "1D 03 02 00 03 01 00 3C 02"},
+      {"?? \"a\"\n", "1D 01 02 61 00 3D 01"},
+      {"@ 1, 2\n", "1D 03 02 00 03 01 00 3E"},
+      {"ARRAY a[10]\n", "1D 03 0A 00 08 02 41 00 44"},
+      {"DYNARRAY d[]\n", "1D 08 02 44 00 5D"},
+      {"WRITELIB \"lib\" p1, p2\n", "1D 08 03 50 32 00 08 03 50 31 00 01 04 6C 69 62 00 22 00 02"},
+      {"CREATELIB \"lib\"\n", "1D 01 04 6C 69 62 00 22 01 00"},
+      {"CREATELIB \"lib\" SIZE 300\n", "1D 03 2C 01 01 04 6C 69 62 00 22 01 01"},
+      {"INFOLIB \"lib\"\n", "1D 01 04 6C 69 62 00 22 02 00"},
+  });
+}
+
+TEST_F(Statement, KeywordClassErrors) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"CANVAS\n", "E75 OFF, ON @1"},
+      {"CANVAS MAYBE\n", "E75 OFF, ON @1"},
+      {"SOUND 440\n", "E60  @1"},
+      {"SOUND 440 IF\n", "E60 IF @1"},
+      {"ARRAY a 10]\n", "E58 [ @1"},
+      {"SLEEP\n", "E60  @1"},
+  };
+  for (const auto& [source, want] : cases) {
+    SCOPED_TRACE(source);
+    EXPECT_EQ(compile(source).error, want);
+  }
+}
+
+// A marker: opcode, the first token's position (3 bytes), the statement's
+// length (low byte of the next statement's request offset less the
+// position's), the line (3 bytes).
+TEST_F(Statement, MarkersHoldPositionLengthAndLine) {
+  const auto r = compile("x = 1\n\n  y = 22\nz = 3\n");
+  ASSERT_EQ(r.error, "");
+  const auto& c = r.code;
+  std::vector<std::vector<int>> markers;
+  for (size_t at = 0; at < c.size(); at += 1 + stmt_test::operand_bytes(c, at))
+    if (stmt_test::is_marker(c[at]))
+      markers.push_back({c[at], c[at + 1] | c[at + 2] << 8 | c[at + 3] << 16, c[at + 4], stmt_test::marker_line(c, at)});
+  const std::vector<std::vector<int>> want = {
+      {0x1D, 0, 5, 1},   // "x = 1": the next token is asked for at offset 5
+      {0x1D, 9, 6, 3},   // the blank line counts one; "  y = 22" starts at 7 + 2
+      {0x1D, 16, 5, 4},
+      {0x64, 20, 0, 4},  // the end: the last token's place
+  };
+  EXPECT_EQ(markers, want);
+}
+
+TEST_F(Statement, CallsListEachNameOnceWithItsFirstLine) {
+  const auto r = compile("f(1)\ng()\nf(2)\n");
+  ASSERT_EQ(r.error, "");
+  const auto& e = compiler::compiler_state().compile.emit;
+  EXPECT_EQ(e.called, (std::vector<std::string>{"F", "G"}));
+  EXPECT_EQ(e.called_line, (std::vector<int>{0, 1}));
+}
+
+TEST_F(Statement, ExecuteTextsCallByProcedureNumber) {
+  compiler::compiler_state().procedure_number = [](std::string_view name) { return name == "KNOWN" ? 7 : -1; };
+  EXPECT_EQ(main_listing("known()", true), "1D 1F 00 07 00");
+  EXPECT_EQ(compile("unknown()", true).error, "E200 UNKNOWN @1");
+  compiler::compiler_state().procedure_number = nullptr;
+}
+
+}  // namespace
