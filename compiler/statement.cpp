@@ -23,6 +23,7 @@
 #include <cstring>
 #include <string>
 
+#include "compiler/builtin_names.h"
 #include "compiler/emit.h"
 #include "compiler/expr.h"
 #include "compiler/lexer.h"
@@ -135,6 +136,22 @@ char next_char_on_line(CompileState& cs) {
   const LexState& L = cs.lex;
   const char c = L.kind == SourceKind::Memory ? L.memory.c_str()[L.pos] : L.line[L.pos];
   return (c == '\n' && !L.linefeeds_are_blanks) ? 0 : c;
+}
+
+// The keyword record of the built-in's name when the current token is a
+// built-in and a keyword is spelled so; the token becomes that word.
+int builtin_token_keyword(CompileState& cs) {
+  const uint16_t t = token(cs);
+  if (t < kTokFirstBuiltin || t > kTokLastBuiltin || !cs.lex.builtins || !cs.stmt.keywords) return kNoKeyword;
+  for (const BuiltinNames::Record& b : cs.lex.builtins->records) {
+    if (builtin_opcode(b.number) != t) continue;
+    const int record = keyword_lookup(*cs.stmt.keywords, b.name);
+    if (record == kNoKeyword) continue;
+    lex_save_token_text(cs, b.name);
+    cs.lex.token = kTokWord;
+    return record;
+  }
+  return kNoKeyword;
 }
 
 std::string_view token_text(const CompileState& cs) {
@@ -417,7 +434,15 @@ void compile_next_statement(CompileState& cs) {
       emit_statement_marker(cs, kOpStatementMarker);
       return compile_assignment_rest(cs, target);
     }
-    default: compile_error(cs, kErrNotAStatement);
+    default: {
+      // A keyword spelled as a built-in became the built-in's token when
+      // "(" follows it (WINDOW ()): at the start of a statement it is the
+      // keyword.
+      const int record = builtin_token_keyword(cs);
+      if (record == kNoKeyword) compile_error(cs, kErrNotAStatement);
+      cs.stmt.record = record;
+      return compile_keyword_statement(cs, record);
+    }
   }
 }
 
