@@ -100,7 +100,11 @@ Status compile_script_file(std::string_view name, std::span<uint8_t> code, size_
     return fail(Code::NotFound, "script file cannot be opened");
   }
   const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return compile_in_state(name, source, SourceKind::File, code, length);
+  return compile_script_text(name, source, code, length);
+}
+
+Status compile_script_text(std::string_view name, std::string_view text, std::span<uint8_t> code, size_t* length) {
+  return compile_in_state(name, text, SourceKind::File, code, length);
 }
 
 Status copy_upper_case(std::string_view text, std::span<char> buffer) {

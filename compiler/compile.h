@@ -51,6 +51,10 @@ constexpr size_t kExecuteCodeRoom = 1000;
 // Compile ZIR source held in memory into code (at most code.size() bytes);
 // the code length comes back in *length (0 after an error).
 platform::Status compile_string(std::string_view source, std::span<uint8_t> code, size_t* length);
+// Compile a script file's text already read (name as the file's); the
+// procedures' code goes to the temporary code file.
+platform::Status compile_script_text(std::string_view name, std::string_view text, std::span<uint8_t> code,
+                                     size_t* length);
 // Compile the script file of the given name. A file that cannot be opened is
 // message 221 with the name.
 platform::Status compile_script_file(std::string_view name, std::span<uint8_t> code, size_t* length);
