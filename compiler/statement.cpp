@@ -187,6 +187,15 @@ bool take_word(CompileState& cs, int w) {
   return true;
 }
 
+int take_one_of(CompileState& cs, std::initializer_list<int> words) {
+  int position = 1;
+  for (int w : words) {
+    if (take_word(cs, w)) return position;
+    ++position;
+  }
+  return 0;
+}
+
 void expect_word(CompileState& cs, int w) {
   if (!take_word(cs, w)) error_naming_word(cs, kErrWordMissing, w);
 }

@@ -5,6 +5,7 @@
 // compiler/statement_table.cpp; blocks and jumps: compiler/control_block.cpp.
 #pragma once
 #include <cstdint>
+#include <initializer_list>
 #include <string_view>
 #include <vector>
 
@@ -72,6 +73,8 @@ std::string_view reserved_word(const CompileState& cs, int n);
 void expect_word(CompileState& cs, int w);
 // The current token is reserved word w: read the next token and answer true.
 bool take_word(CompileState& cs, int w);
+// The first of words the current token is, taken: its position + 1; 0 none.
+int take_one_of(CompileState& cs, std::initializer_list<int> words);
 // The operands from the last to the first.
 void gen_operands_reversed(CompileState& cs, const OperandList& list);
 // The current token is the end or a keyword.

@@ -342,15 +342,7 @@ void stmt_highlight(CompileState& cs) {
 
 void stmt_sysinfo(CompileState& cs) {
   lex_next_token(cs);
-  uint8_t kind = 0;
-  if (take_word(cs, w::kSettings))
-    kind = 1;
-  else if (take_word(cs, w::kFiles))
-    kind = 2;
-  else if (take_word(cs, w::kTables))
-    kind = 3;
-  else if (take_word(cs, w::kMemory))
-    kind = 4;
+  uint8_t kind = uint8_t(take_one_of(cs, {w::kSettings, w::kFiles, w::kTables, w::kMemory}));
   if (kind == 1 && take_word(cs, w::kFrom))
     kind = uint8_t(kind + 8);
   else

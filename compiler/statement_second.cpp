@@ -245,14 +245,9 @@ void stmt_setkey(CompileState& cs) {
 
 void stmt_setoption(CompileState& cs) {
   lex_next_token(cs);
-  uint8_t bits = 0;
-  if (take_word(cs, w::kLocal))
-    bits = 1;
-  else if (take_word(cs, w::kNetwork))
-    bits = 2;
-  else if (take_word(cs, w::kBoth))
-    bits = 4;
-  else
+  const int j = take_one_of(cs, {w::kLocal, w::kNetwork, w::kBoth});
+  uint8_t bits = j ? uint8_t(1 << (j - 1)) : 0;
+  if (!j)
     compile_error(cs, kErrOneOfTwo, std::string(reserved_word(cs, w::kLocal)) + ", " +
                                         std::string(reserved_word(cs, w::kNetwork)));
   bits = uint8_t(bits | (parse_on_off(cs) ? 8 : 16));

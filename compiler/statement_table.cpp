@@ -109,11 +109,7 @@ void stmt_editor(CompileState& cs) {
 // Entry 6: a box between two corners.
 void stmt_box(CompileState& cs) {
   lex_next_token(cs);
-  uint8_t style = 0;
-  if (take_word(cs, w::kSingle))
-    style = 1;
-  else if (take_word(cs, w::kDouble))
-    style = 2;
+  const uint8_t style = uint8_t(take_one_of(cs, {w::kSingle, w::kDouble}));
   OperandList ops;
   expect_word(cs, w::kFrom);
   parse_expression_list(cs, 1, 4, 1, &ops, 0, 10);
@@ -246,12 +242,8 @@ void stmt_mouse(CompileState& cs) {
   uint8_t bits = 0;
   OperandList ops;
   if (kind <= 2) {
-    if (take_word(cs, w::kLeft))
-      bits = 0x40;
-    else if (take_word(cs, w::kRight))
-      bits = 0x80;
-    else if (take_word(cs, w::kBoth))
-      bits = 0xC0;
+    // Left 40h, right 80h, both C0h.
+    bits = uint8_t(0x40 * take_one_of(cs, {w::kLeft, w::kRight, w::kBoth}));
     if (kind == 2) expect_word(cs, w::kFrom);
     parse_expression_list(cs, 1, 4, 1, &ops, 0, 5);
     if (kind == 2) {
@@ -334,13 +326,8 @@ void stmt_paint(CompileState& cs) {
 // Entry 21: the CoEdit flags.
 void stmt_coedit(CompileState& cs) {
   lex_next_token(cs);
-  uint8_t bits = 0;
-  if (take_word(cs, w::kIntense))
-    bits = 1;
-  else if (take_word(cs, w::kAutoPost))
-    bits = 2;
-  else if (take_word(cs, w::kManual))
-    bits = 4;
+  const int j = take_one_of(cs, {w::kIntense, w::kAutoPost, w::kManual});
+  uint8_t bits = j ? uint8_t(1 << (j - 1)) : 0;
   if (bits && take_word(cs, w::kNoRefresh)) bits |= 8;
   ir_emit_op_byte(cs, 0xA8, bits);
 }
