@@ -84,6 +84,7 @@ TEST_F(ControlBlock, ElementLoopEndsThroughItsEndOpcode) {
   ASSERT_EQ(code[landing], 0x64);
   std::vector<size_t> targets;
   for (size_t at = 0; at < code.size(); at += 1 + stmt_test::operand_bytes(code, at)) {
+    if (code[at] != 0x34 && code[at] != 0x78) continue;
     const size_t d = size_t(code[at + 1] | code[at + 2] << 8);
     if (code[at] == 0x34) targets.push_back(at + 3 + d);
     if (code[at] == 0x78 && code[at + 3] != 1) targets.push_back(at + 4 + d);
