@@ -61,6 +61,7 @@ Status compile_in_state(std::string_view source_name, std::string_view source, S
     }
     emit_begin(cs, code);
     build_opcode_keyword_index(cs);
+    if (kind != SourceKind::Memory) compile_mode_clause(cs);
     compile_statements(cs);
     if (kind == SourceKind::Memory) {
       emit_statement_marker(cs, kOpEndMarker);

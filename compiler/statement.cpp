@@ -41,6 +41,7 @@ constexpr uint8_t kOpLibrary = 0x22;
 constexpr uint8_t kOpChoiceWithEndif = 214;
 constexpr uint8_t kChoiceEndifByte = 186;
 constexpr uint8_t kOpStatementMarker = 0x1D;
+constexpr uint8_t kOpModeClause = 0x9B;
 constexpr int kWordNone = 251;
 constexpr int kWordBracketOpen = 252;
 constexpr int kWordBracketClose = 253;
@@ -453,6 +454,22 @@ void compile_next_statement(CompileState& cs) {
       return compile_keyword_statement(cs, record);
     }
   }
+}
+
+void compile_mode_clause(CompileState& cs) {
+  if (lex_read_line(cs, 1) != 0) return;
+  const std::string_view line(cs.lex.line + cs.lex.pos);
+  if (line.size() < 5 || line[0] != ';') return;
+  for (size_t i = 0; i < 4; ++i)
+    if (ascii_upper(line[1 + i]) != "MODE"[i]) return;
+  size_t at = 5;
+  while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+  long n = 0;
+  size_t digits = 0;
+  for (; at < line.size() && line[at] >= '0' && line[at] <= '9' && n <= 32767; ++at, ++digits) n = n * 10 + (line[at] - '0');
+  if (digits == 0 || n > 32767) return;
+  ir_emit_op_byte(cs, kOpModeClause, uint8_t(n));
+  cs.lex.pos += line.size();  // the rest of the line is read no further
 }
 
 void compile_statements(CompileState& cs) {

@@ -43,6 +43,9 @@ using OperandList = std::vector<int32_t>;
 // source (the lexer has been started). Every statement ends the code buffer
 // 100 bytes early (581/582).
 void compile_statements(CompileState& cs);
+// A script file's first line ";MODE n" (any case, n a short number) writes
+// 9Bh n before the first statement; any other first line is read as usual.
+void compile_mode_clause(CompileState& cs);
 void compile_next_statement(CompileState& cs);
 void compile_keyword_statement(CompileState& cs, int record);
 void parse_command_args(CompileState& cs, int record);

@@ -129,6 +129,27 @@ TEST_F(Statement, MarkersHoldPositionLengthAndLine) {
   EXPECT_EQ(markers, want);
 }
 
+TEST_F(Statement, AModeFirstLineWritesItsNumberFirst) {
+  expect_listings({
+      {";MODE 3\nx = 1\n", "9B 03 1D 24 03 01 00 24 3B 02 58 00 3A 05"},
+      {";mode   12 and a comment\n\nBEEP\n", "9B 0C 1D 45"},
+      {"; MODE 3\nBEEP\n", "1D 45"},
+      {";MODE\nBEEP\n", "1D 45"},
+      {"BEEP\n;MODE 3\n", "1D 45"},
+  });
+  // The mode line counts: the statement after it is on line 2.
+  const auto r = compile(";MODE 3\nx = 1\n");
+  ASSERT_EQ(r.error, "");
+  EXPECT_EQ(stmt_test::marker_line(r.code, 2), 2);
+}
+
+TEST_F(Statement, EventKindsByName) {
+  const auto& t = compiler::compiler_state().vocabulary.keywords;
+  const std::pair<const char*, int> cases[] = {
+      {"MOUSE", 0}, {"key", 1}, {"Message", 2}, {"IDLE", 3}, {"TRIGGER", -1}, {"", -1}, {"KEYS", -1}};
+  for (const auto& [name, want] : cases) EXPECT_EQ(compiler::event_kind_from_name(t, name), want) << name;
+}
+
 TEST_F(Statement, CallsListEachNameOnceWithItsFirstLine) {
   const auto r = compile("f(1)\ng()\nf(2)\n");
   ASSERT_EQ(r.error, "");
