@@ -166,3 +166,73 @@ TEST_F(Statement, ExecuteTextsCallByProcedureNumber) {
 }
 
 }  // namespace
+
+namespace {
+
+// A vocabulary of one record per form the argument parser knows.
+compiler::Vocabulary fixture_vocabulary() {
+  static const compiler::KeywordSource kRecords[] = {
+      {"NOOP", 6, 0, 59},                     // entry 61 + 6: a do-nothing extension
+      {"NOOPTO", 3, 0, 60},                   // entry 61 + 3 through the second sub-dispatch
+      {"KEYONE", 0x19, 20, 13},               // a one-byte key
+      {"KEYTWO", 0x1A, 40, uint16_t(-71)},    // a two-byte key
+      {"OPTIONAL", 0x3D, 0x41, 0},            // one optional operand without a word
+      {"INTRODUCED", 0x3D, 0x42, 2},          // a required operand after TO, an optional one after FROM
+      {"LISTED", 0x3C, 0x41, 6},              // a list of type 2
+      {"PAIR", 0x3E, 0x31, 8},                // a list of type 4, the opcode alone
+  };
+  std::vector<uint8_t> args;
+  for (uint16_t d : {0xFB11, 119 << 8 | 0x01, 43 << 8 | 0x11, 0xFB21, 0xFB41})
+    args.insert(args.end(), {uint8_t(d), uint8_t(d >> 8)});
+  std::vector<std::string_view> reserved(241, "");
+  reserved[43] = "FROM";
+  reserved[119] = "TO";
+  compiler::Vocabulary v;
+  EXPECT_TRUE(compiler::keyword_table_from_list(kRecords, reserved, args, &v.keywords).ok());
+  v.menu_choices = {"Ask", "Cancel", "Report"};
+  return v;
+}
+
+class StatementForms : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    compiler::compiler_reset_for_tests();
+    compiler::compiler_use_vocabulary(fixture_vocabulary());
+  }
+};
+
+TEST_F(StatementForms, EachRecordFormWritesItsBytes) {
+  expect_listings({
+      {"NOOP\n", "1D FF 03 03"},
+      {"NOOPTO TO v\n", "1D 08 02 56 00 FF 03 00"},
+      {"KEYONE\n", "1D 19 0D"},
+      {"KEYTWO\n", "1D 1A B9 FF"},
+      {"OPTIONAL 5\n", "1D 03 05 00 3D 01"},
+      // Without its word an optional operand counts only on the keyword's line.
+      {"OPTIONAL\nx = 1\n", "1D 3D 00 1D 24 03 01 00 24 3B 02 58 00 3A 05"},
+      {"INTRODUCED TO 1\n", "1D 03 01 00 3D 00"},
+      {"INTRODUCED TO 1 FROM 2\n", "1D 03 02 00 03 01 00 3D 01"},
+      // A list of type 2 ends at a keyword and gives its count.
+      {"LISTED 1, 2 KEYONE\n", "1D 03 02 00 03 01 00 3C 02 1D 19 0D"},
+      {"PAIR 1, 2\n", "1D 03 02 00 03 01 00 3E"},
+      {"{report}\n", "1D 17 02 00"},
+      {"{Ask}\n", "1D 17 00 00"},
+  });
+}
+
+TEST_F(StatementForms, ArgumentErrors) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"INTRODUCED 1\n", "E58 TO @1"},
+      {"INTRODUCED TO\n", "E60  @1"},
+      {"INTRODUCED TO KEYONE\n", "E60 KEYONE @1"},
+      {"INTRODUCED TO 1 FROM\n", "E60  @1"},
+      {"LISTED KEYONE\n", "E60 KEYONE @1"},
+      {"LISTED 1 2\n", "E59  @1"},
+  };
+  for (const auto& [source, want] : cases) {
+    SCOPED_TRACE(source);
+    EXPECT_EQ(compile(source).error, want);
+  }
+}
+
+}  // namespace
