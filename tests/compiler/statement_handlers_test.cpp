@@ -237,6 +237,11 @@ TEST_F(StatementHandlers, OneByteCountsStopAt255) {
          return s + "\n";
        }, 255, 256},
       {"menu keys", [](int n) { return "SETMENUKEYS " + pairs(n) + "\n"; }, 127, 128},
+      {"text lines", [](int n) {
+         std::string s = "TEXT\n";
+         for (int i = 0; i < n; ++i) s += "a line\n";
+         return s + "ENDTEXT\n";
+       }, 255, 256},
       {"release", [](int n) {
          std::string s = "RELEASE VARS ";
          for (int i = 0; i < n; ++i) s += (i ? ",\nv" : "v") + std::to_string(i);

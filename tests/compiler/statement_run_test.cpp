@@ -37,6 +37,7 @@ TEST_F(StatementRun, ProgramsLeaveTheirValues) {
       {"quitloop", "i = 0 WHILE TRUE i = i + 1 IF i = 3 THEN QUITLOOP ENDIF ENDWHILE", {{"i", "s:3"}}},
       {"loop skips the rest", "i = 0 n = 0 WHILE i < 6 i = i + 1 IF i = 2 THEN LOOP ENDIF n = n + 1 ENDWHILE",
        {{"n", "s:5"}}},
+      {"a \";\" ends an EXECUTE text", "x = 1 ; y = 2", {{"x", "s:1"}, {"y", "unset"}}},
       {"nested whiles", "i = 0 t = 0 WHILE i < 3 i = i + 1 j = 0 WHILE j < i j = j + 1 t = t + 1 ENDWHILE ENDWHILE",
        {{"t", "s:6"}}},
   };
