@@ -101,6 +101,10 @@ TEST_F(StatementHandlers, SecondModule) {
       {"WAIT FIELD PROC \"p\" KEY 1 ENDWAIT\n", "03 01 00 01 02 70 00 E1 11 00 01 00 00 00 00"},
       {"SETFIELDS [a] WITH 1, [] 2\n", "03 02 00 66 03 01 00 01 02 61 00 FF 02 02"},
       {"SETKEY FROM v\n", "08 02 56 00 22 06 02"},
+      // The token after the keyword is passed over; the rest of the line
+      // after the value is a text (mode 1), or there is none (mode 0).
+      {"SETKEY k 5 abc  def  \nBEEP\n", "01 09 61 62 63 20 20 64 65 66 00 03 05 00 22 06 01 1D 45"},
+      {"SETKEY k 5\nBEEP\n", "03 05 00 22 06 00 1D 45"},
   });
 }
 
