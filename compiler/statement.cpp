@@ -188,6 +188,12 @@ bool take_word(CompileState& cs, int w) {
   return true;
 }
 
+bool take_word_operand(CompileState& cs, int w, OperandList* ops) {
+  if (!take_word(cs, w)) return false;
+  ops->push_back(parse_expression(cs, 0));
+  return true;
+}
+
 int take_one_of(CompileState& cs, std::initializer_list<int> words) {
   int position = 1;
   for (int w : words) {

@@ -76,6 +76,9 @@ std::string_view reserved_word(const CompileState& cs, int n);
 void expect_word(CompileState& cs, int w);
 // The current token is reserved word w: read the next token and answer true.
 bool take_word(CompileState& cs, int w);
+// Reserved word w and the expression after it, appended to ops: true when
+// w was there.
+bool take_word_operand(CompileState& cs, int w, OperandList* ops);
 // The first of words the current token is, taken: its position + 1; 0 none.
 int take_one_of(CompileState& cs, std::initializer_list<int> words);
 // The operands from the last to the first.

@@ -197,10 +197,7 @@ void stmt_assign(CompileState& cs) {
     mode = 3;
   } else {
     ops.push_back(parse_expression(cs, 0));
-    if (take_word(cs, w::kUsing)) {
-      ops.push_back(parse_expression(cs, 0));
-      mode = 1;
-    }
+    if (take_word_operand(cs, w::kUsing, &ops)) mode = 1;
     take_word(cs, w::kFrom);
     ops.push_back(parse_expression(cs, 0));
   }

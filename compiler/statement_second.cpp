@@ -364,10 +364,7 @@ void stmt_wait(CompileState& cs) {
   lex_next_token(cs);
   OperandList ops;
   if (token_is_reserved_word(cs, w::kProc) || token_is_reserved_word(cs, w::kTriggers)) {
-    if (take_word(cs, w::kProc)) {
-      flags |= 16;
-      ops.push_back(parse_expression(cs, 0));
-    }
+    if (take_word_operand(cs, w::kProc, &ops)) flags |= 16;
     take_word(cs, w::kTriggers);
     uint8_t counters[6];
     parse_event_kinds(cs, &ops, counters, kMaxByteCount);
@@ -381,10 +378,7 @@ void stmt_wait(CompileState& cs) {
     flags |= 16;
     prompts = parse_expression_list(cs, 0, 3, 1, &ops, 0, kMaxByteCount + 1);
   }
-  if (take_word(cs, w::kMessage)) {
-    flags |= 32;
-    ops.push_back(parse_expression(cs, 0));
-  }
+  if (take_word_operand(cs, w::kMessage, &ops)) flags |= 32;
   if (!token_is_reserved_word(cs, w::kUntil)) error_naming_word(cs, kErrWordMissing, w::kUntil);
   const size_t before = ops.size();
   parse_expression_list(cs, 0, 3, 1, &ops, 0, kMaxByteCount + 1);

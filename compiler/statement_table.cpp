@@ -142,10 +142,7 @@ void stmt_index(CompileState& cs) {
   OperandList ops;
   if (take_word(cs, w::kMaintained)) flags |= 1;
   ops.push_back(parse_expression(cs, 0));
-  if (take_word(cs, w::kLabel)) {
-    flags |= 2;
-    ops.push_back(parse_expression(cs, 0));
-  }
+  if (take_word_operand(cs, w::kLabel, &ops)) flags |= 2;
   if (take_word(cs, w::kCaseInsensitive)) flags |= 4;
   if (!token_is_reserved_word(cs, w::kOn)) error_naming_word(cs, kErrWordMissing, w::kOn);
   int count = 1;
@@ -285,11 +282,7 @@ void stmt_moveto(CompileState& cs) {
 void compile_traps(CompileState& cs, uint8_t op) {
   lex_next_token(cs);
   OperandList ops;
-  uint8_t with_proc = 0;
-  if (take_word(cs, w::kProc)) {
-    with_proc = 1;
-    ops.push_back(parse_expression(cs, 0));
-  }
+  const uint8_t with_proc = take_word_operand(cs, w::kProc, &ops) ? 1 : 0;
   uint8_t counters[6];
   parse_event_kinds(cs, &ops, counters, kMaxByteCount);
   finish(cs, ops, op);
@@ -337,11 +330,7 @@ void stmt_print(CompileState& cs) {
   cs.lex.argument_kind = 3;
   lex_next_token(cs);
   OperandList ops;
-  uint8_t op = 0xA9;
-  if (take_word(cs, w::kFile)) {
-    op = 0xAA;
-    ops.push_back(parse_expression(cs, 0));
-  }
+  const uint8_t op = take_word_operand(cs, w::kFile, &ops) ? 0xAA : 0xA9;
   const int count = parse_expression_list(cs, 1, 3, 3, &ops, 0, 500);
   if (count > kMaxByteCount) compile_error(cs, kErrTooManyOperands);
   finish(cs, ops, op);
