@@ -27,6 +27,7 @@ constexpr int kErrTooFewArguments = 82;
 constexpr int kErrOpenMissing = 83;
 constexpr int kErrBracketMissing = 84;
 constexpr int kErrOperandExpected = 85;
+constexpr int kMsgProcedureMissing = 199;  // shown before error 200
 constexpr int kErrNoSuchProcedure = 200;
 constexpr int kErrCallNotAllowed = 276;
 constexpr int kMsgNoSuchReportField = 675;

@@ -13,6 +13,7 @@
 // attribute bit 7 carries its argument count.
 #include <algorithm>
 
+#include "compiler/compiler_state.h"
 #include "compiler/emit.h"
 #include "compiler/expr.h"
 #include "compiler/lexer.h"
@@ -75,7 +76,10 @@ uint16_t procedure_reference(CompileState& cs, std::string_view name) {
   EmitState& e = cs.emit;
   if (cs.lex.kind == SourceKind::Memory) {
     const int number = e.procedure_number ? e.procedure_number(name) : -1;
-    if (number < 0) expr_raise(cs, kErrNoSuchProcedure, name);
+    if (number < 0) {
+      compiler_state().show_msg(kMsgProcedureMissing, name);
+      expr_raise(cs, kErrNoSuchProcedure, name);
+    }
     return uint16_t(number);
   }
   const auto it = std::find(e.called.begin(), e.called.end(), name);

@@ -158,10 +158,19 @@ TEST_F(Statement, CallsListEachNameOnceWithItsFirstLine) {
   EXPECT_EQ(e.called_line, (std::vector<int>{0, 1}));
 }
 
+std::vector<std::string> g_shown;
+
 TEST_F(Statement, ExecuteTextsCallByProcedureNumber) {
   compiler::compiler_state().procedure_number = [](std::string_view name) { return name == "KNOWN" ? 7 : -1; };
+  compiler::compiler_state().show_msg = [](int n, std::string_view text) {
+    g_shown.push_back(std::to_string(n) + " " + std::string(text));
+    return 0;
+  };
+  g_shown.clear();
   EXPECT_EQ(main_listing("known()", true), "1D 1F 00 07 00");
+  EXPECT_TRUE(g_shown.empty());
   EXPECT_EQ(compile("unknown()", true).error, "E200 UNKNOWN @1");
+  EXPECT_EQ(g_shown, std::vector<std::string>{"199 UNKNOWN"});
   compiler::compiler_state().procedure_number = nullptr;
 }
 
