@@ -23,6 +23,8 @@
 #include "storage/storage_state.h"
 #include "storage/table_memo.h"
 #include "storage/table_open.h"
+#include "compiler/build_compile.h"
+#include "compiler/compiler_state.h"
 #include "editor/editor_session.h"
 #include "tools/directory_change.h"
 #include "vm/input_loop.h"
@@ -138,6 +140,7 @@ int main(int argc, char** argv) {
   h.allocate_view_arrays = views::allocate_view_arrays;
   h.init_compiler_tables = views::init_compiler_and_pictures;
   views::views_install_kernel_hooks();
+  compiler::compiler_state().build.compile_source = compiler::compile_source_with_statements;
   sys::system_state().windows.hooks.set_retval_logical = [](bool v) { (void)vm::set_retval_logical(v); };
   h.install_critical_handlers = [] {
     sys::install_critical_error_handler();
