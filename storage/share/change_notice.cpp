@@ -199,7 +199,7 @@ void area_notice_changed(std::vector<uint8_t>& a, const NoticeFrom& f, uint32_t 
       a, f,
       [&](uint8_t* e) {
         int k = position_of(e, b);
-        if (k >= 0) set_bit(e + kWinChangedMask, k);
+        if (k >= 0 && position_record(e, k) == b) set_bit(e + kWinChangedMask, k);
         if (get32(e + kWinHeld) == b) e[kWinHeldChanged] = 1;
       },
       [&](uint8_t* e) {
@@ -231,7 +231,9 @@ void area_notice_deleted(std::vector<uint8_t>& a, const NoticeFrom& f, uint32_t 
       [&](uint8_t* e) {
         int k = position_of(e, b);
         if (k >= 0) {
-          set_bit(e + kWinDeletedMask, k);
+          // A record inserted after the window was set lies between two
+          // positions: its loss marks no record the image shows.
+          if (position_record(e, k) == b) set_bit(e + kWinDeletedMask, k);
           for (int j = k + 1; j < kWindowPositions; ++j) set_shift(e, j, shift_at(e, j) - 1);
         } else if (k == kBefore) {
           for (int j = 0; j < kWindowPositions; ++j) set_shift(e, j, shift_at(e, j) - 1);
