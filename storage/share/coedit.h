@@ -69,6 +69,10 @@ CoeditImage* coedit_image(int image);  // nullptr when the index is no image
 // Puts the image on record n of its table (the table's cursor too) and
 // copies the record into the image's record buffer: 0, or -1 when none.
 int coedit_show_record(int image, int32_t n);
+// Puts a keyed table's cursor on the record with the key at the start of
+// record: 1 found (its number in *n), 0 none (*n where it would go), -1 a
+// damaged index.
+int coedit_find_key(int16_t table, const uint8_t* record, int32_t* n);
 // Begins a new record on the image: the edit buffer is the record given.
 void coedit_begin_new_record(int image, const uint8_t* record);
 

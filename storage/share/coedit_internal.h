@@ -9,10 +9,6 @@
 
 namespace storage::share {
 
-// Puts a keyed table's cursor on the record with the key at the start of
-// record: 1 found (its number in *n), 0 none (*n where it would go), -1 a
-// damaged index.
-int coedit_find_key(int16_t table, const uint8_t* record, int32_t* n);
 // The key part of a record of the table (the whole record without a key).
 std::string_view coedit_key_of(int16_t table, const uint8_t* record);
 bool coedit_keyed(int16_t table);
