@@ -54,8 +54,9 @@ int record_hook(int16_t, const uint8_t* old_record, const uint8_t* record) {
   return 0;
 }
 
+// The driver has already written the "= " of the post's answer line.
 void pause_forever() {
-  std::cout << "= 777" << std::endl;
+  std::cout << "777" << std::endl;
   for (;;) ::pause();
 }
 
@@ -204,9 +205,10 @@ bool coedit_command(const std::string& cmd, std::istringstream& in, int* out) {
   std::string w1, w2;
   int i = 0, a = 0, b = 0, c = 0;
   share::CoeditImage* im = nullptr;
-  if (cmd == "create") {
+  if (cmd == "create") {  // create PATH [KEYS]: keyed on Id unless KEYS is 0
     in >> w1;
-    storage::NewTable spec{{{1, 10, "Id"}, {4, 4, "Qty"}}, 1};
+    if (!(in >> a)) a = 1;
+    storage::NewTable spec{{{1, 10, "Id"}, {4, 4, "Qty"}}, a};
     *out = storage::table_create(w1, spec).ok() ? 0 : -1;
   } else if (cmd == "open") {
     in >> w1;
@@ -216,17 +218,27 @@ bool coedit_command(const std::string& cmd, std::istringstream& in, int* out) {
   } else if (cmd == "image") {
     in >> a;
     *out = share::coedit_add_image(static_cast<int16_t>(a));
-  } else if (cmd == "master") {
+  } else if (cmd == "comaster") {
     im = image_arg(in, &i);
     in >> a;
     *out = im ? (im->master = static_cast<int16_t>(a), 0) : -1;
   } else if (cmd == "find") {
     in >> i >> w1;
     *out = find(i, w1);
-  } else if (cmd == "lock") {
+  } else if (cmd == "show") {  // the table re-read first, as a view does before it shows
+    in >> i >> a;
+    im = share::coedit_image(i);
+    int slot = im ? share::shared_table_slot(im->table) : -1;
+    if (slot >= 0 && share::table_lock_nested(slot) != 0) { *out = -2; return true; }
+    *out = im && share::table_resync(im->table) >= 0 ? share::coedit_show_record(i, a) : -2;
+    if (slot >= 0) (void)share::table_unlock_nested(slot);
+  } else if (cmd == "fastclock") {  // retries without pauses: a lock's tries run out at once
+    share::share_state().clock.sleep_ms = [](int) {};
+    *out = 0;
+  } else if (cmd == "colock") {
     in >> i;
     *out = share::coedit_lock_record(i);
-  } else if (cmd == "lockq") {
+  } else if (cmd == "colockq") {
     in >> i;
     *out = share::coedit_lock_record_quiet(i);
   } else if (cmd == "ilock") {
