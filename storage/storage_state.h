@@ -15,6 +15,7 @@
 #include "storage/secondary_index_state.h"
 #include "storage/share/share_state.h"
 #include "storage/table_state.h"
+#include "storage/undo_replay.h"
 
 namespace storage {
 
@@ -77,6 +78,7 @@ struct StorageState {
   TableStore tables;               // open tables, the block cache, known check values (storage/table_open.cpp)
   share::ShareState share;         // network membership, lock slots and the lock buffer (storage/share/)
   IndexRegistry indexes;           // links to the secondary-index descriptors of open tables (storage/secondary_index_registry.cpp)
+  UndoState undo;                  // the undo replay's hooks and status word (storage/undo_replay.cpp)
   int last_message = 0;            // the last numbered message this engine raised (tests read it)
   int last_internal_error = 0;     // the last internal error number it reported
   platform::Status last_failure{}; // the last failure without a message of its own
