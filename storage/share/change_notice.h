@@ -4,7 +4,9 @@
 // window, and the refresh of an image whose table changed. Stamp offsets:
 // storage/table_header.h; window entry layout: change_notice.cpp.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 namespace storage::share {
@@ -75,5 +77,12 @@ int table_resync(int16_t table);
 int flush_table_family(int16_t table);
 void reset_table_cursor(int16_t table);
 int image_count_of_table(int16_t table);
+
+// Whether the form file of the table (form 0: "<table>.F", else ".F<n>")
+// holds a marked region: 1 or 0. The bytes of a form, for the probe alone.
+constexpr uint32_t kFormProbeLimit = 1u << 20;  // larger files are refused, not read
+int form_has_marked_region(std::string_view table_path, int form);
+int form_bytes_have_marked_region(const uint8_t* bytes, size_t n);
+char* lower_ascii_in_place(char* text);
 
 }  // namespace storage::share
