@@ -196,6 +196,20 @@ int replay_by_key(int16_t t, const UndoTrailer& tr, uint8_t* image, bool for_goo
   return update_secondary(t, now.data(), image);
 }
 
+// A block's head as the logger records it (offset 0); the internal error
+// given when the block cannot be read.
+bool block_info(int16_t table, uint16_t block, int internal_error, BlockInfo* out) {
+  BlockRef ref;
+  const uint8_t* b = block ? record_block(table, block, &ref) : nullptr;
+  if (!b) {
+    storage_internal_error(internal_error);
+    return false;
+  }
+  *out = BlockInfo{block, 0, static_cast<int16_t>(blk_last(b)), blk_u16(b, kBlockPrev), blk_u16(b, kBlockNext),
+                   table_record_size(table)};
+  return true;
+}
+
 }  // namespace
 
 void undo_trailer_encode(const UndoTrailer& t, uint8_t out[kUndoTrailerSize]) {
@@ -267,35 +281,17 @@ int undo_replay(int16_t data, int16_t undo, bool for_good) {
 }
 
 int cursor_block_info(int16_t table, BlockInfo* out) {
-  OpenTableEntry* e = open_table_entry(table);
-  BlockRef ref;
-  const uint8_t* b = e && e->block ? record_block(table, e->block, &ref) : nullptr;
-  if (!b) {
-    storage_internal_error(5241);
-    return -1;
-  }
-  *out = BlockInfo{e->block, e->offset, static_cast<int16_t>(blk_last(b)), blk_u16(b, kBlockPrev), blk_u16(b, kBlockNext),
-                   table_record_size(table)};
+  const OpenTableEntry* e = open_table_entry(table);
+  if (!e || !block_info(table, e->block, 5241, out)) return -1;
+  out->offset = e->offset;
   return 0;
 }
 
 int next_block_info(int16_t table, BlockInfo* out) {
-  OpenTableEntry* e = open_table_entry(table);
-  BlockRef ref;
-  const uint8_t* b = e && e->block ? record_block(table, e->block, &ref) : nullptr;
-  if (!b) {
-    storage_internal_error(5242);
-    return -1;
-  }
-  uint16_t next = blk_u16(b, kBlockNext);
-  const uint8_t* nb = next ? record_block(table, next, &ref) : nullptr;
-  if (!nb) {
-    storage_internal_error(5243);
-    return -1;
-  }
-  *out = BlockInfo{next, 0, static_cast<int16_t>(blk_last(nb)), blk_u16(nb, kBlockPrev), blk_u16(nb, kBlockNext),
-                   table_record_size(table)};
-  return 0;
+  const OpenTableEntry* e = open_table_entry(table);
+  BlockInfo here;
+  if (!e || !block_info(table, e->block, 5242, &here)) return -1;
+  return block_info(table, here.next, 5243, out) ? 0 : -1;
 }
 
 int read_block_first_record(int16_t table, uint16_t block, uint8_t* buffer) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "storage/block_cache.h"
+#include "storage/fuzz_scratch.h"
 #include "storage/logical_file.h"
 #include "storage/primary_index.h"
 #include "storage/record.h"
@@ -21,14 +22,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
-  static const std::filesystem::path dir = [] {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "duvfuzz.XXXXXX").string();
-    return std::filesystem::path(::mkdtemp(tmpl.data()));
-  }();
-  storage::storage_reset_for_tests();
-  storage::logical_files_init(10);
-  storage::open_tables_init(4);
-  storage::block_cache_setup(16384);
+  const std::filesystem::path& dir = storage::fuzz_scratch_dir();
+  storage::fuzz_fresh_engine(16384);
   const bool for_good = data[0] & 1, keyed = data[0] & 2;
   std::string db = (dir / "D.DB").string(), ux = (dir / "U.DB").string();
   if (!storage::table_create(db, storage::NewTable{{{1, 10, "Id"}, {3, 2, "Qty"}}, keyed ? 1 : 0}).ok() ||

@@ -132,6 +132,19 @@ int on_image_area(int image, bool write, Body body) {
   return r;
 }
 
+// What ask answers on this session's window entry of the image number; -1
+// when there is none or the area cannot be read.
+template <class Ask>
+int on_own_entry(int image, uint16_t image_number, Ask ask) {
+  int state = -1;
+  int r = on_image_area(image, false, [&](std::vector<uint8_t>& a) {
+    uint32_t at = area_window_entry(a, share_state().net_session, image_number);
+    if (at) state = ask(&a[at]);
+    return 0;
+  });
+  return r < 0 ? -1 : state;
+}
+
 NoticeFrom notice_from(int image, bool with_own) {
   const CoeditImage* im = coedit_image(image);
   const OpenTableEntry* e = table_of_image(image);
@@ -291,23 +304,11 @@ int notice_record_inserted_others(int image, uint32_t r) { return notice(image, 
 int notice_record_deleted_others(int image, uint32_t r) { return notice(image, r, false, area_notice_deleted); }
 
 int image_record_lock_state(int image, uint16_t image_number, uint32_t record) {
-  int state = -1;
-  int r = on_image_area(image, false, [&](std::vector<uint8_t>& a) {
-    uint32_t at = area_window_entry(a, share_state().net_session, image_number);
-    if (at) state = window_record_state(&a[at], record);
-    return 0;
-  });
-  return r < 0 ? -1 : state;
+  return on_own_entry(image, image_number, [&](const uint8_t* e) { return window_record_state(e, record); });
 }
 
 int own_window_record_state(int image, uint16_t image_number, int32_t fallback) {
-  int state = -1;
-  int r = on_image_area(image, false, [&](std::vector<uint8_t>& a) {
-    uint32_t at = area_window_entry(a, share_state().net_session, image_number);
-    if (at) state = window_held_state(&a[at], fallback);
-    return 0;
-  });
-  return r < 0 ? -1 : state;
+  return on_own_entry(image, image_number, [&](const uint8_t* e) { return window_held_state(e, fallback); });
 }
 
 int set_own_window_record(int image, uint32_t record) {
