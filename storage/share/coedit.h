@@ -5,6 +5,7 @@
 // coedit_post.cpp; the change notices they send: change_notice.h.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace storage::share {
@@ -45,6 +46,9 @@ struct CoeditImage {
   std::vector<uint8_t> record;    // the image's copy of the table's current record
   std::vector<uint8_t> edit;      // the edit buffer
   std::vector<uint8_t> saved;     // the record as it was read when the edit began
+  uint16_t link_bytes = 0;        // a linked detail: combined width of its link fields, 0 not linked
+  int32_t group_first = 0;        // a linked detail: first record of the group shown for the master
+  int32_t group_count = 0;        //   and the group's number of records
   uint32_t stamp1 = 0;            // the table's change stamps as this image saw them last
   uint32_t stamp2 = 0;
 };
@@ -58,6 +62,7 @@ struct CoeditState {
   SecondaryIndexUpdate update_secondary = nullptr;  // wired by the program to the index layer
   bool form_view = false;                           // the desktop shows a form: no redraw notices
   void (*post_pause)() = nullptr;                   // tests: runs between a post's change and its write-back
+  std::string notice;                               // the last unnumbered notice for the user ("" none)
 };
 
 // A new image on an open table, on its first record: its index, or -1.
@@ -82,6 +87,16 @@ int coedit_lock_record_quiet(int image);
 int image_lock_record(int image);
 // Drops the lock of an image that holds no edit: 0, or 1 when it held none.
 int coedit_unlock_record(int image);
+
+// Master records of multi-table forms: the key ranges of the linked detail
+// images (link_bytes set, master naming the image) locked with the master
+// record: 0, or 1 when another user holds a record of a detail group (the
+// notice says so). Releasing a record on leaving it: the post's result, or 0.
+int lock_linked_detail_records(int image);
+int coedit_release_record(int image, int flags);
+constexpr int kReleaseKeepLocks = 2;  // coedit_release_record: post only
+int coedit_release_current_record_lock(int image);
+int coedit_record_in_use(int image);
 
 // Posting the held record (modes 0 no replace, 1 replace a clashing record,
 // 2 lock a clashing record; keep 1 keeps the lock): kPostDone or kPostRefused.

@@ -142,6 +142,9 @@ int post_keyed(Post& p) {
     int c = clash(p, at);
     if (c != 0) return c;
   }
+  // A mode-2 post left this user holding the clashing record as well.
+  if (im.key_clash && p.slot >= 0) (void)remove_first_record_lock(p.slot);
+  im.key_clash = false;
   // The old record leaves (a changed key) before the new one goes in: both
   // moves of the other users' record locks are then by today's numbers.
   if (p.keep == 0 || existing) (void)drop_own_lock(p);

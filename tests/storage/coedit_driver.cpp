@@ -218,6 +218,29 @@ bool coedit_command(const std::string& cmd, std::istringstream& in, int* out) {
   } else if (cmd == "image") {
     in >> a;
     *out = share::coedit_add_image(static_cast<int16_t>(a));
+  } else if (cmd == "link") {  // link DETAIL MASTER BYTES FIRST COUNT
+    im = image_arg(in, &i);
+    in >> a >> b >> c;
+    int count = 0;
+    in >> count;
+    if (!im) { *out = -1; return true; }
+    im->master = static_cast<int16_t>(a);
+    im->link_bytes = static_cast<uint16_t>(b);
+    im->group_first = c;
+    im->group_count = count;
+    *out = 0;
+  } else if (cmd == "lockdet") {
+    in >> i;
+    *out = share::lock_linked_detail_records(i);
+  } else if (cmd == "release") {
+    in >> i >> a;
+    *out = share::coedit_release_record(i, a);
+  } else if (cmd == "inuse") {
+    in >> i;
+    *out = share::coedit_record_in_use(i);
+  } else if (cmd == "notice") {
+    *out = share::share_state().coedit.notice.empty() ? 0 : 1;
+    share::share_state().coedit.notice.clear();
   } else if (cmd == "comaster") {
     im = image_arg(in, &i);
     in >> a;

@@ -172,6 +172,7 @@ TEST_F(CoeditProcesses, ModeTwoOntoAnExistingKeyLocksTheClashForThisUser) {
   EXPECT_EQ(b->send("post 0 1 0 1"), 0);
   ASSERT_EQ(a->send("find 0 K01"), 1);
   EXPECT_EQ(a->send("qty 0"), 9);
+  EXPECT_EQ(a->send("colock 0"), 0) << "the post gave the clashing record's lock back";
   EXPECT_EQ(a->send("check 0"), 2);
 }
 
@@ -201,6 +202,46 @@ TEST_F(CoeditProcesses, DetailCannotBeLockedWhileAnotherUserHoldsItsMaster) {
   EXPECT_EQ(b->send("colock 1"), 0);
   EXPECT_EQ(b->send("state 0 1"), 1);
   EXPECT_EQ(a->send("colock 0"), 1) << "b holds the master for its detail";
+}
+
+TEST_F(CoeditProcesses, MasterWithLinkedDetailsLocksTheirKeyRanges) {
+  int sa;
+  auto a = editor("M", &sa);
+  fill(a.get(), {"M01", "M02"});
+  ASSERT_EQ(a->send("create " + table("D")), 0);
+  int d = a->send("open " + table("D"));
+  ASSERT_EQ(a->send("image " + std::to_string(d)), 1);
+  for (const char* k : {"M01", "M02"}) {
+    ASSERT_EQ(a->send(std::string("new 1 ") + k + " 1"), 0);
+    ASSERT_EQ(a->send("post 1 0 0 1"), 0);
+  }
+  auto b = editor("M");
+  ASSERT_EQ(b->send("image " + std::to_string(b->send("open " + table("D")))), 1);
+  ASSERT_EQ(a->send("link 1 0 10 1 1"), 0);  // D's record 1 is M01's group
+  ASSERT_EQ(a->send("find 0 M01"), 1);
+  ASSERT_EQ(a->send("colock 0"), 0);
+  ASSERT_EQ(a->send("lockdet 0"), 0);
+  EXPECT_EQ(a->send("state 0 1"), 2);
+  ASSERT_EQ(b->send("find 1 M01"), 1);
+  EXPECT_EQ(b->send("colockq 1"), 1);
+  EXPECT_EQ(b->send("msg"), 574) << "the key lock of the master's details";
+  EXPECT_EQ(b->send("owner"), sa);
+  ASSERT_EQ(b->send("find 1 M02"), 2);
+  EXPECT_EQ(b->send("colock 1"), 0) << "another master's details are free";
+  ASSERT_EQ(a->send("release 0 0"), 0);
+  EXPECT_EQ(a->send("state 0 1"), 0);
+  EXPECT_EQ(a->send("inuse 0"), 0);
+  ASSERT_EQ(b->send("abandon 1"), 0);
+  ASSERT_EQ(b->send("find 1 M01"), 1);
+  ASSERT_EQ(b->send("colock 1"), 0) << "the key lock went with the release";
+  // b now holds a record of M01's group: the master cannot take its details.
+  ASSERT_EQ(a->send("find 0 M01"), 1);
+  ASSERT_EQ(a->send("colock 0"), 0);
+  EXPECT_EQ(a->send("lockdet 0"), 1);
+  EXPECT_EQ(a->send("notice"), 1);
+  EXPECT_EQ(a->send("state 0 1"), 1);
+  ASSERT_EQ(b->send("abandon 1"), 0);
+  EXPECT_EQ(b->send("colockq 1"), 0) << "the refused attempt left no key lock";
 }
 
 TEST_F(CoeditProcesses, OtherUsersPostIsSeenByRefreshButOwnPostIsNot) {
