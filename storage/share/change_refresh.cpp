@@ -89,6 +89,13 @@ int table_resync(int16_t table) {
     if (!reread_fixed_header(e->primary_index)) return -1;
     reset_table_cursor(e->primary_index);
   }
+  // The secondary indexes' headers (roots, counts, stamps) follow the table's.
+  for (int n = 0; const IndexDescriptor* d = index_descriptor_at(table, n); ++n)
+    for (int16_t ix : {d->x_table, d->y_table}) {
+      if (ix < 0) continue;
+      if (!reread_fixed_header(ix)) return -1;
+      reset_table_cursor(ix);
+    }
   return 1;
 }
 
