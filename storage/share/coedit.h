@@ -85,6 +85,11 @@ void coedit_begin_new_record(int image, const uint8_t* record);
 int coedit_lock_record(int image);
 int coedit_lock_record_quiet(int image);
 int image_lock_record(int image);
+// The workspace actions of scripts: a held record is posted (keeping its
+// lock on locking); otherwise the record is locked or unlocked. Refusals by
+// another user are script errors (code 9, naming him); 0 or 1.
+int lock_record_action(int image);
+int unlock_record_action(int image);
 // Drops the lock of an image that holds no edit: 0, or 1 when it held none.
 int coedit_unlock_record(int image);
 

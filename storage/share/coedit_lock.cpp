@@ -11,6 +11,10 @@
 // the step is refused: a slow neighbour never ends this user's work.
 #include <string>
 
+#include "storage/share/net_file.h"
+#include "system/messages.h"
+#include "system/system_state.h"
+
 #include "storage/share/change_notice.h"
 #include "storage/share/coedit_internal.h"
 #include "storage/share/lock_area.h"
@@ -33,6 +37,7 @@ struct LockErrors {
 constexpr LockErrors kCoeditErrors{7047, 7050, 7051, 7053, 7054, 7105};
 constexpr LockErrors kCoeditQuietErrors{7047, 7050, 7051, 7053, 7054, 7106};
 constexpr LockErrors kImageErrors{7065, 7068, 7069, 7071, 7072, 7075};
+constexpr int16_t kScriptLockErrorCode = 9;
 
 // How a lock operation talks to the user.
 struct LockWay {
@@ -41,7 +46,18 @@ struct LockWay {
   bool conflict_668;      // 668 naming the holder after the conflict test
   bool master_strict;     // the master is tested like a record (messages 572, 567, 574)
   const LockErrors* errors;
+  bool script = false;    // a script's action: conflicts are script errors, the master is held (state 3)
 };
+
+// A script's lock refused by another user: error code 9 with his name.
+void script_error_naming_owner(const char* lead) {
+  std::string owner;
+  (void)lock_owner_name(&owner);
+  sys::MessageState& m = sys::system_state().messages;
+  m.error_code = kScriptLockErrorCode;
+  m.error_message = std::string(lead) + owner;
+  sys::set_script_error_state(1);
+}
 
 int refuse(int slot, int master_slot) {
   if (master_slot >= 0) (void)table_unlock_nested(master_slot);
@@ -71,14 +87,15 @@ int lock_master_of(CoeditImage& im, const LockWay& way, int* master_slot) {
     return 1;
   }
   if (held > 0) {
-    if (!way.quiet && !way.master_strict) coedit_message_owner(652);
+    if (way.script) script_error_naming_owner("Master has been locked by ");
+    else if (!way.quiet && !way.master_strict) coedit_message_owner(652);
     return 1;
   }
   if (add_record_lock(ms, kKindMaster, record) != 0) {
     share_internal_error(way.errors->master_add);
     return 1;
   }
-  master->lock_state = kLockRecord;
+  master->lock_state = way.script ? kLockMasterHeld : kLockRecord;
   return 0;
 }
 
@@ -110,6 +127,7 @@ int lock_current(int image, const LockWay& way) {
     if (c < 0) share_internal_error(way.errors->test);
     if (c != 0) {
       if (c > 0 && way.conflict_668) coedit_message_owner(668);
+      if (c > 0 && way.script) script_error_naming_owner("Record has been locked by ");
       return refuse(slot, -1);
     }
     if (lock_master_of(*im, way, &master_slot) != 0) return refuse(slot, master_slot);
@@ -160,6 +178,31 @@ int image_lock_record(int image) {
   if (lock_current(image, way) != 0) return 1;
   if (!share_state().coedit.form_view) share_message1(561, "");
   return 0;
+}
+
+int lock_record_action(int image) {
+  CoeditImage* im = coedit_image(image);
+  if (!im) return 1;
+  if (im->record_held) {
+    int mode = im->key_clash && im->key_state != 8 ? 1 : 2;
+    return post_current_record(image, mode, 1, 1) == kPostDone ? 0 : 1;
+  }
+  if (im->lock_state == kLockRecord) {
+    share_message1(614, "");
+    return 1;
+  }
+  LockWay way{false, true, false, false, &kImageErrors, true};
+  return lock_current(image, way);
+}
+
+int unlock_record_action(int image) {
+  CoeditImage* im = coedit_image(image);
+  if (!im) return 1;
+  if (im->record_held) {
+    int mode = im->key_state == 1 || im->key_state == 2 || im->key_state == 5 ? 1 : 2;
+    return post_current_record(image, mode, 0, 1) == kPostDone ? 0 : 1;
+  }
+  return coedit_unlock_record(image);
 }
 
 int coedit_unlock_record(int image) {

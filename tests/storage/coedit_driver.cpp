@@ -25,6 +25,8 @@
 #include "storage/table_check.h"
 #include "storage/table_create.h"
 #include "storage/table_open.h"
+#include "system/messages.h"
+#include "system/system_state.h"
 
 namespace share = storage::share;
 
@@ -238,6 +240,21 @@ bool coedit_command(const std::string& cmd, std::istringstream& in, int* out) {
   } else if (cmd == "inuse") {
     in >> i;
     *out = share::coedit_record_in_use(i);
+  } else if (cmd == "lockact") {
+    in >> i;
+    *out = share::lock_record_action(i);
+  } else if (cmd == "unlockact") {
+    in >> i;
+    *out = share::unlock_record_action(i);
+  } else if (cmd == "scripterr") {  // code * 1000 + 1 "Record has been locked by", 2 "Master ..."
+    sys::MessageState& m = sys::system_state().messages;
+    int which = m.error_message.rfind("Record has been locked by user", 0) == 0   ? 1
+                : m.error_message.rfind("Master has been locked by user", 0) == 0 ? 2
+                                                                                   : 0;
+    *out = m.error_code * 1000 + which;
+    m.error_code = 0;
+    m.error_message.clear();
+    m.stop_request = 0;
   } else if (cmd == "notice") {
     *out = share::share_state().coedit.notice.empty() ? 0 : 1;
     share::share_state().coedit.notice.clear();

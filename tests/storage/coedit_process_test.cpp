@@ -244,6 +244,34 @@ TEST_F(CoeditProcesses, MasterWithLinkedDetailsLocksTheirKeyRanges) {
   EXPECT_EQ(b->send("colockq 1"), 0) << "the refused attempt left no key lock";
 }
 
+TEST_F(CoeditProcesses, ScriptLockActionsReportOtherUsersLocksAsScriptErrors) {
+  auto a = editor("M");
+  fill(a.get(), {"M01", "M02"});
+  auto b = editor("M");
+  ASSERT_EQ(b->send("create " + table("D")), 0);
+  ASSERT_EQ(b->send("image " + std::to_string(b->send("open " + table("D")))), 1);
+  ASSERT_EQ(b->send("new 1 D01 1"), 0);
+  ASSERT_EQ(b->send("post 1 0 0 1"), 0);
+  ASSERT_EQ(a->send("find 0 M01"), 1);
+  EXPECT_EQ(a->send("lockact 0"), 0);
+  EXPECT_EQ(a->send("state 0 1"), 1);
+  EXPECT_EQ(a->send("lockact 0"), 1) << "already locked";
+  EXPECT_EQ(a->send("msg"), 614);
+  ASSERT_EQ(b->send("find 0 M01"), 1);
+  EXPECT_EQ(b->send("lockact 0"), 1);
+  EXPECT_EQ(b->send("scripterr"), 9001);
+  ASSERT_EQ(b->send("comaster 1 0"), 0);
+  ASSERT_EQ(b->send("find 1 D01"), 1);
+  EXPECT_EQ(b->send("lockact 1"), 1);
+  EXPECT_EQ(b->send("scripterr"), 9002);
+  EXPECT_EQ(a->send("unlockact 0"), 0);
+  EXPECT_EQ(a->send("state 0 1"), 0);
+  EXPECT_EQ(a->send("unlockact 0"), 1) << "nothing to unlock";
+  EXPECT_EQ(b->send("lockact 1"), 0);
+  EXPECT_EQ(b->send("state 0 1"), 3) << "the master is held for the detail";
+  EXPECT_EQ(b->send("scripterr"), 0);
+}
+
 TEST_F(CoeditProcesses, OtherUsersPostIsSeenByRefreshButOwnPostIsNot) {
   auto a = editor("T");
   fill(a.get(), {"K01", "K02"});
