@@ -103,6 +103,13 @@ constexpr int kReleaseKeepLocks = 2;  // coedit_release_record: post only
 int coedit_release_current_record_lock(int image);
 int coedit_record_in_use(int image);
 
+// After a move in a keyed table: how the edited key now stands to the
+// table's records (key states 0 to 8; a clashing record's lock is given
+// back on the way). Always 0.
+int image_update_key_state(int image);
+// A held record whose key clashed: the lock on the record with its key goes.
+int release_key_record_lock(int image);
+
 // Posting the held record (modes 0 no replace, 1 replace a clashing record,
 // 2 lock a clashing record; keep 1 keeps the lock): kPostDone or kPostRefused.
 int post_current_record(int image, int mode, int keep, int force);

@@ -1,6 +1,7 @@
 // storage/share/coedit_release.cpp: the locks a master record of a
 // multi-table form takes on the key ranges of its linked detail records,
-// and releasing a record's locks when the user leaves it. Lock states of
+// releasing a record's locks when the user leaves it, and the key-state
+// steps of an edited keyed record. Lock states of
 // an image (coedit.h):
 //   1 -> 2   lock_linked_detail_records: a key lock on every linked detail
 //   2 -> 0   coedit_release_record / coedit_release_current_record_lock:
@@ -8,6 +9,10 @@
 //   a detail's master -> 3 when the detail's record is released
 #include <algorithm>
 #include <string_view>
+#include <utility>
+
+#include "storage/primary_index.h"
+#include "storage/record.h"
 
 #include "storage/share/change_notice.h"
 #include "storage/share/coedit_internal.h"
@@ -139,6 +144,87 @@ int coedit_release_current_record_lock(int image) {
 int coedit_record_in_use(int image) {
   const CoeditImage* im = coedit_image(image);
   return im && (im->record_held || im->lock_state != kLockNone) ? 1 : 0;
+}
+
+namespace {
+
+// The record with the edited key, found in the table: its number, or 0.
+int32_t find_edited_key(CoeditImage& im, int internal_error) {
+  int32_t at = 0;
+  int r = coedit_find_key(im.table, im.edit.data(), &at);
+  if (r < 0) share_internal_error(internal_error);
+  return r == 1 ? at : 0;
+}
+
+bool copy_found_into_saved(CoeditImage& im) {
+  const uint8_t* rec = refresh_record_pointer(im.table);
+  if (!rec) return false;
+  im.saved.assign(rec, rec + table_record_size(im.table));
+  return true;
+}
+
+// Drops this user's lock on the record holding the edited key.
+int release_lock_on_edited_key(CoeditImage& im, int area_error, int lookup_error) {
+  int slot = shared_table_slot(im.table);
+  if (slot < 0) return 0;
+  if (table_lock_nested(slot) != 0) {
+    share_internal_error(area_error);
+    return -1;
+  }
+  int r = table_resync(im.table) < 0 ? -1 : 0;
+  int32_t at = r == 0 ? find_edited_key(im, lookup_error) : 0;
+  if (at > 0) r = remove_record_lock(slot, kKindRecord, static_cast<uint32_t>(at));
+  (void)table_unlock_nested(slot);
+  return r;
+}
+
+}  // namespace
+
+int image_update_key_state(int image) {
+  CoeditImage* im = coedit_image(image);
+  if (!im || !coedit_keyed(im->table) || im->edit.empty()) return 0;
+  uint8_t& ks = im->key_state;
+  bool clash_held = im->key_clash && (ks == 2 || ks == 6 || ks == 7);
+  if (clash_held && px_key_bytes(im->table) >= im->link_bytes) {
+    if (release_lock_on_edited_key(*im, 7078, 7079) != 0) share_internal_error(7080);
+    ks = 0;
+    im->key_clash = false;
+    return 0;
+  }
+  switch (ks) {
+    case 8: ks = 0; break;
+    case 0:
+    case 1: {
+      int32_t at = find_edited_key(*im, 7081);
+      if (at > 0 && copy_found_into_saved(*im)) {
+        bool is_new = im->edit_state != kEditExisting;
+        ks = (is_new || at != im->current_record) ? 6 : 3;
+      } else {
+        ks = 0;
+        im->key_clash = false;
+      }
+      break;
+    }
+    case 2:
+      if (find_edited_key(*im, 7082) > 0) (void)copy_found_into_saved(*im);
+      ks = 6;
+      break;
+    case 7:
+    case 4:
+      std::swap(im->edit, im->saved);
+      ks = ks == 7 ? 6 : 3;
+      break;
+    default: break;
+  }
+  return 0;
+}
+
+int release_key_record_lock(int image) {
+  CoeditImage* im = coedit_image(image);
+  if (!im || !im->record_held) return 0;
+  uint8_t ks = im->key_state;
+  if (ks != 2 && ks != 5 && ks != 6 && ks != 7) return 0;
+  return release_lock_on_edited_key(*im, 10203, 10203);
 }
 
 }  // namespace storage::share
