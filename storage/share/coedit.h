@@ -46,6 +46,7 @@ struct CoeditImage {
   std::vector<uint8_t> record;    // the image's copy of the table's current record
   std::vector<uint8_t> edit;      // the edit buffer
   std::vector<uint8_t> saved;     // the record as it was read when the edit began
+  bool replace_forbidden = false; // a master whose linked details forbid replacing its record (message 591)
   uint16_t link_bytes = 0;        // a linked detail: combined width of its link fields, 0 not linked
   int32_t group_first = 0;        // a linked detail: first record of the group shown for the master
   int32_t group_count = 0;        //   and the group's number of records

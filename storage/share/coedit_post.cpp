@@ -103,6 +103,10 @@ int clash(Post& p, int32_t at) {
     }
     if (c > 0) return kPostRefused;
   }
+  if (p.mode == 1 && im.replace_forbidden) {
+    share_message1(591, "");
+    return kPostRefused;
+  }
   if (p.mode != 1) {
     const uint8_t* stored = refresh_record_pointer(p.t);
     if (stored) im.saved.assign(stored, stored + table_record_size(p.t));
