@@ -9,6 +9,7 @@
 #include "system/desktop_services.h"
 #include "system/fatal_screen.h"
 #include "system/menu_line.h"
+#include "system/message_box.h"
 #include "system/mouse.h"
 #include "system/screen_compose.h"
 #include "system/system_state.h"
@@ -166,12 +167,12 @@ int udf_count() { return int(ds().udfs.size()); }
 
 int call_udf(int n) {
   if (n < 0 || n >= udf_count()) {
-    (void)fatal_error("Not a valid UDF, pelik");
+    (void)show_alert("Not a valid UDF, pelik");
     return -1;
   }
   UdfFunction f = ds().udfs[size_t(n)];
   if (!f) {
-    (void)fatal_error("Undefined UDF was called, pelik");
+    (void)show_alert("Undefined UDF was called, pelik");
     return -1;
   }
   (void)f();

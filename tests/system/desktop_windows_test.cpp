@@ -82,18 +82,19 @@ TEST_F(Desktop, UdfCallsByNumber) {
   EXPECT_EQ(sys::udf_count(), 2);
   EXPECT_EQ(sys::call_udf(0), 0);
   EXPECT_EQ(g_udf_calls, 1);
-  test_support::ScopedEnv debugging("RKDEBUGING", "1");
   struct Case {
     int n;
     const char* alert;
   };
+  // An alert in a message box, never the fatal screen: the program goes on.
   for (Case c : {Case{1, "Undefined UDF was called, pelik"}, Case{2, "Not a valid UDF, pelik"},
                  Case{-1, "Not a valid UDF, pelik"}}) {
     SCOPED_TRACE(c.n);
-    sys::system_state().fatal.nesting = 0;
     EXPECT_EQ(sys::call_udf(c.n), -1);
     EXPECT_EQ(sys::system_state().box.last_box.lines.at(0), c.alert);
+    EXPECT_EQ(sys::system_state().fatal.nesting, 0);
   }
+  EXPECT_EQ(g_udf_calls, 1);
 }
 
 TEST_F(Desktop, ScreenScrollsUpOneLine) {
