@@ -30,6 +30,8 @@ struct DesktopServicesOps {
   void (*focus_menu_on_top_window)();   // the top window gets the menu focus
   void (*free_saved_work_area)();
   void (*read_next_event)();
+  // Redraws a menu bar or pull-down window with its items in its colours.
+  void (*repaint_menu_window)(int slot);
 };
 
 // Part of SystemState.

@@ -90,6 +90,11 @@ void set_window_colour_block(int slot, const uint8_t* block) {
   WindowDescriptor& d = *s->descriptor;
   std::memcpy(d.colours, block, sizeof d.colours);
   d.flags |= kFlagOwnColours;
+  // The engine draws the menus' items; the kernel knows only their frames.
+  if (d.kind >= kKindMenuBar && d.kind <= '-' && ds().ops.repaint_menu_window) {
+    ds().ops.repaint_menu_window(slot);
+    return;
+  }
   draw_window_frame(slot);
   repaint_window_edges(slot);
   relayout_after_redraw(slot);

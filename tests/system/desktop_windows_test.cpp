@@ -3,6 +3,8 @@
 // and user-defined functions.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "system/desktop_services.h"
 #include "system/window_colours.h"
 #include "system/window_kinds.h"
@@ -43,6 +45,22 @@ TEST_F(Desktop, AColourBlockIsKeptThroughAPalette) {
   sys::apply_colour_palette();
   EXPECT_EQ(desc(own).colours[1], 0x41);
   EXPECT_EQ(desc(plain).colours[1], 0x5E);
+}
+
+TEST_F(Desktop, AColourBlockOnAMenuWindowIsRedrawnWithItsItems) {
+  static std::vector<int> repainted;
+  repainted.clear();
+  sys::desktop_services_state().ops.repaint_menu_window = [](int slot) { repainted.push_back(slot); };
+  int16_t pull_down = make_window(',', 20, 2, 16, 6);
+  int16_t table = make_window('Q', 2, 10, 30, 8);
+  uint8_t block[32];
+  for (int i = 0; i < 32; ++i) block[i] = uint8_t(0x20 + i);
+  sys::set_window_colour_block(pull_down, block);
+  sys::set_window_colour_block(table, block);
+  EXPECT_EQ(repainted, std::vector<int>{pull_down});
+  EXPECT_EQ(desc(pull_down).colours[3], 0x23);
+  EXPECT_NE(desc(pull_down).flags & sys::kFlagOwnColours, 0u);
+  EXPECT_EQ(desc(table).colours[3], 0x23);
 }
 
 TEST_F(Desktop, MenuLineLayoutsChangeKindSizesAndMoveTheLines) {
