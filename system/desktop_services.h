@@ -3,7 +3,10 @@
 // ring between the engine's kind-6 and kind-7 markers so that the group is
 // taken before anything already waiting; scrolling a window to a place;
 // colour blocks; the menu-line layouts; the system menu; the user-defined
-// functions linked into a program.
+// functions linked into a program; bringing windows to the top, placeholders
+// and the windows scripts made; the script canvas on the screen and the
+// desktop's clean-up when a script ends. What belongs to the interactive
+// engine (UI commands, frames, the mode sync) goes through DesktopServicesOps.
 #pragma once
 #include <cstdint>
 #include <vector>
