@@ -40,6 +40,8 @@ struct VmDesktopOps {
   // The editor's memo target in an editor mode; false when it edits no memo.
   bool (*editor_memo_target)(FieldTarget* out);
   uint8_t (*mode_under_editor)();
+  // The image's current record (0 none) and its record count, for SCAN.
+  void (*image_position)(int image, int32_t* record, int32_t* count);
 };
 void vm_set_desktop_ops(const VmDesktopOps* ops);
 

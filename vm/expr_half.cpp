@@ -178,7 +178,12 @@ bool builtin_operand(uint32_t at, int* operand) {
 
 void expr_set_service_ops(const ExprServiceOps* ops) { ip_state().services = ops; }
 
-void set_run_mode(uint8_t mode) { ip_state().run_mode = mode; }
+// The system layer keeps its own copy: its message routing asks whether a
+// script runs.
+void set_run_mode(uint8_t mode) {
+  ip_state().run_mode = mode;
+  sys::system_state().startup.run_mode = mode;
+}
 
 void expr_stop_path() {
   const std::span<const uint8_t> code = running_code();

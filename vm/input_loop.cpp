@@ -52,7 +52,7 @@ int input_by_run_mode() {
         run_expression_code();
         break;
       case kRunPlayback:
-        s.run_mode = kRunStatementsMode;
+        set_run_mode(kRunStatementsMode);
         break;
       case kRunMouse: {
         const InputOps* o = input_ops();

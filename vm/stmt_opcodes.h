@@ -41,6 +41,10 @@ struct StmtServiceOps {
   int (*external_udf)(int count, int number, bool push);  // 20h
 };
 void stmt_set_service_ops(const StmtServiceOps* ops);
+// The machine's own service of an opcode or extension (vm/stmt_core.cpp),
+// used where the command table has none; null when the machine has none.
+StmtService stmt_core_service(uint8_t op);
+StmtService ext_core_service(uint8_t ext);
 
 // Runs statements at code_ip: 0 when the run mode or position changed, else
 // the request answer of a command for the desktop.

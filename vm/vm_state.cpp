@@ -61,7 +61,11 @@ void vm_setup(const VmConfig& config) {
   const ExprServiceOps* services = s.interp.services;
   const StmtServiceOps* commands = s.interp.commands;
   const InputOps* input = s.interp.input;
+  const ScriptEndOps* end_ops = s.end.ops;
+  const CompileOps* compile = s.compile;
   s = VmState{};
+  s.end.ops = end_ops;
+  s.compile = compile;
   s.msg = msg;
   s.swap.ops = ops;
   s.program.ops = program_ops;
@@ -74,7 +78,6 @@ void vm_setup(const VmConfig& config) {
   if (s.config.string_work_size > kTextBufSize) s.config.string_work_size = kTextBufSize;
   s.stack.cells.assign(config.stack_cells, ValueCell{});
   s.strings.heap.assign(config.string_heap_bytes, 0);
-  s.strings.snippets.assign(config.snippet_bytes, 0);
   s.swap.limit = config.swap_limit;
   code_heap_init(config.code_heap_budget);
   variables_reset();

@@ -66,8 +66,9 @@ struct ValueStackState {
 struct StringHeapState {
   std::vector<uint8_t> heap;      // the string heap; size fixed at set-up
   uint16_t top = 0;               // bytes in use
-  std::vector<uint8_t> snippets;  // the code-snippet stack
-  uint16_t snippet_top = 0;
+  // The code-snippet stack lies in the code arena's fixed code
+  // (CodeHeapState::snippet_base), so snippet code runs where procedures run.
+  uint16_t snippet_top = 0;       // bytes of the snippet stack in use
 };
 
 struct SwapFileState {
@@ -95,6 +96,9 @@ struct CodeHeapState {
   std::vector<uint8_t> proc_flags;         // per procedure: 0x01 preloaded, 0x02 released
   uint16_t cur_proc = 0xFFFF;         // the current procedure, 0xFFFF none
   uint32_t code_ip = 0;               // instruction position in the code heap while cur_proc runs
+  uint32_t fixed_code = 0;            // first byte of the fixed code after the segments (code_heap_init)
+  uint32_t snippet_base = 0;          // the code-snippet stack's first byte, after the canned end sequence
+  uint32_t snippet_size = 0;          // its capacity (the configuration's snippet bytes)
   const CodeHeapOwnerOps* owners = nullptr;  // who is told of moves; null: the variable tables
 };
 
@@ -191,6 +195,7 @@ struct InputOps;        // vm/input_loop.h
 struct InterpState {
   uint8_t run_mode = 1;          // 1 statement half, 2 expression half, others interactive
   int16_t cond_flag = -1;        // -1 none, 0 false, 1 true
+  bool loop_continue = false;    // set by a loop's step when the loop goes on; its end test clears it
   bool quiet = false;            // evaluating for a report or calculated field: stop after the 3Dh
   const ExprServiceOps* services = nullptr;  // built-in functions; null: none available
   const StmtServiceOps* commands = nullptr;  // statement services; null: none available
@@ -203,6 +208,20 @@ struct InterpState {
   // Moves code_ip on to the next statement marker after an abandoned
   // expression or a bad statement opcode; null: code_skip_to_statement.
   void (*skip_to_statement)() = nullptr;
+};
+
+struct ScriptEndOps;  // vm/script_end.h
+struct CompileOps;    // vm/calls.h
+
+// The error road and the end of a run (vm/script_end.cpp). The error code,
+// its text and stop_request are the message dispatcher's (sys::MessageState).
+struct ScriptEndState {
+  const ScriptEndOps* ops = nullptr;  // screen, exit and desktop steps; null: the system layer's
+  std::string end_message;            // shown when the run ends; error_to_desktop fills it
+  bool error_sent_to_desktop = false; // the end message is an unhandled error's: a key is awaited
+  bool errorproc_running = false;     // ERRORPROC was called; its frame's return clears it
+  uint16_t script_dialog_depth = 0;   // script dialogs open (the dialog statements count them)
+  uint32_t debug_line = 0;            // the line the debugger was last told of (development environment)
 };
 
 struct ArrayTableOps;  // vm/arrays.h
@@ -224,6 +243,8 @@ struct VmState {
   ProgramState program;        // the linked program (vm/program_loader.cpp)
   InterpState interp;          // run mode and condition register (vm/expr_half.cpp)
   FormatSettings format;       // display-format and conversion settings (vm/format_word.cpp, vm/convert.cpp)
+  ScriptEndState end;          // the error road and the end of a run (vm/script_end.cpp)
+  const CompileOps* compile = nullptr;  // EXECUTE's and PLAY's compiler; null: none (vm/calls.cpp)
 };
 
 VmState& vm_state();

@@ -1,0 +1,17 @@
+// vm/vm_reset.h: the run-time's set-up at start-up and its reset between
+// programs: the machine's globals back to their start values, the code
+// heap, the swap file and both stacks emptied.
+#pragma once
+
+namespace vm {
+
+// Once at start-up, after vm_setup: the error road's hook in the message
+// dispatcher and the RETVAL bucket.
+void vm_startup();
+// Between programs: every variable, long string, code block and both stacks
+// discarded, the base frame pushed, the globals at their start values.
+void vm_reset();
+// The interpreter's run-time globals back to their start values.
+void vm_reset_state();
+
+}  // namespace vm
