@@ -57,6 +57,7 @@ constexpr int16_t kActionLeaveFieldView = 41;
 constexpr int16_t kKeyEsc = 27;
 constexpr const char* kProductName = "Kovalith";
 constexpr long kKeyPollNanoseconds = 10 * 1000 * 1000;
+constexpr const char* kNoKeyText = "No more input: the wait for a key ends here.";
 
 ScriptEndState& es() { return vm_state().end; }
 sys::MessageState& msgs() { return sys::system_state().messages; }
@@ -65,12 +66,12 @@ bool in_ide() { return sys::param_word(0) == kProgramIde; }
 void system_shutdown(int code) { sys::shutdown(false, true, code); }
 
 // A key ends the wait; a run without a terminal whose scripted keys are
-// used up says what it waited on instead of waiting for ever.
+// used up says so instead of waiting for ever.
 void system_wait_for_key() {
   for (;;) {
     if (sys::read_key_event() != 0) return;
     if (platform::keyboard_input_ended()) {
-      platform::console_line(es().end_message);
+      platform::console_line(kNoKeyText);
       return;
     }
     timespec pause{0, kKeyPollNanoseconds};

@@ -39,7 +39,10 @@ VmState& vm_state() {
 VmConfig vm_config_from_params() {
   VmConfig c;
   c.stack_cells = static_cast<uint16_t>(system_parameter(22));
-  c.string_heap_bytes = static_cast<uint16_t>(system_parameter(23));
+  // The heap holds at most 65,535 bytes; a larger setting gives the most
+  // rather than its low 16 bits (131,072 would leave no heap at all).
+  const uint32_t heap = system_parameter(23);
+  c.string_heap_bytes = static_cast<uint16_t>(heap > 0xFFFF ? 0xFFFF : heap);
   uint32_t buckets = system_parameter(28);
   c.bucket_count = static_cast<uint16_t>(buckets == 0 ? 1 : (buckets > 256 ? 256 : buckets));
   c.snippet_bytes = static_cast<uint16_t>(system_parameter(29));
