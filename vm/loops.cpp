@@ -272,8 +272,7 @@ int foreach_step(uint8_t, const uint8_t* operands, size_t) {
   if (!pop_loop_name(&var) || !pop_loop_name(&array)) return 0;
   int answer = 0;
   if (operation == 0) {
-    foreach_enter();
-    answer = foreach_first_key(var, array);
+    answer = foreach_first_key(var, array);  // it enters the loop level itself
     if (answer == 2) {
       foreach_leave();
       jump_forward(d);
