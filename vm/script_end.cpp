@@ -252,7 +252,8 @@ void end_script(bool alert) {
   }
   if (!in_ide()) {
     o.shutdown(0);
-    set_run_mode(kRunInteractive);  // only an injected shutdown comes back
+    set_run_mode(kRunInteractive);  // only an injected shutdown comes back: nothing is left to do
+    vm_state().request = ScriptRequest{};
     return;
   }
   set_run_mode(kRunInteractive);

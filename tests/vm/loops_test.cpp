@@ -231,17 +231,8 @@ TEST_F(Loops, ForeachVisitsEveryKeyOnceAndLeavesNoKeyCell) {
   }
 }
 
-// Messages as the dispatcher routes an error-class message: recorded, then
-// the script's error state, which skips the rest of the statement.
-int error_class_message(int n, const std::string_view* texts, size_t count) {
-  vm_test::record_message(n, texts, count);
-  sys::set_script_error_state(1);
-  return 0;
-}
-const vm::VmMessageOps kErrorClass = {error_class_message, vm_test::record_internal};
-
 TEST_F(Loops, ForeachOverSomethingThatIsNoDynarrayRaisesMessage232AndEnds) {
-  vm::vm_state().msg = &kErrorClass;
+  vm::vm_state().msg = &vm_test::kErrorClassRecorder;
   vm::vm_startup();
   run(foreach_loop("NOSUCH"));
   EXPECT_EQ(vm_test::log().numbers, std::vector<int>{232});

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "system/messages.h"
 #include "vm/script_end.h"
 #include "vm/vm_state.h"
 
@@ -39,6 +40,15 @@ inline int record_message(int n, const std::string_view* texts, size_t count) {
 }
 inline void record_internal(int n) { log().internal.push_back(n); }
 inline const vm::VmMessageOps kRecorder = {record_message, record_internal};
+// Messages recorded and then routed as the dispatcher routes an error-class
+// message: the script's error state, which skips the rest of the statement
+// once vm_startup has put its hook in.
+inline int record_error_class(int n, const std::string_view* texts, size_t count) {
+  record_message(n, texts, count);
+  sys::set_script_error_state(1);
+  return 0;
+}
+inline const vm::VmMessageOps kErrorClassRecorder = {record_error_class, record_internal};
 
 // One in-memory file; fail_after counts transfers (seek, read, write) and
 // fails the one that brings it to zero.
