@@ -17,6 +17,7 @@
 #include "vm/operators.h"
 #include "vm/program_loader.h"
 #include "vm/stmt_opcodes.h"
+#include "vm/udf.h"
 #include "vm/string_heap.h"
 #include "vm/swap_file.h"
 #include "vm/text_handle.h"
@@ -333,7 +334,7 @@ bool run_external_udf(uint32_t at) {
   uint16_t number = 0;
   if (!count_and_number(at, &count, &number)) return run_invalid(at);
   const ExprServiceOps* s = services();
-  (s && s->external_udf) ? s->external_udf(count, number, true) : service_missing();
+  (s && s->external_udf) ? s->external_udf(count, number, true) : call_external_udf(count, number, true);
   return false;
 }
 

@@ -149,6 +149,8 @@ bool procedure_current() { return vm_state().code.cur_proc != kNoProcedure; }
 
 void script_end_set_ops(const ScriptEndOps* ops) { es().ops = ops; }
 
+int script_alert(std::string_view text) { return live().show_alert(text); }
+
 void error_state_clear() {
   sys::MessageState& m = msgs();
   m.error_code = 0;

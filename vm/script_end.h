@@ -27,6 +27,8 @@ struct ScriptEndOps {
 };
 // null restores the system layer's routines.
 void script_end_set_ops(const ScriptEndOps* ops);
+// An alert through the live routine (a message box).
+int script_alert(std::string_view text);
 
 // error_code 0, error_message empty, stop_request 0.
 void error_state_clear();

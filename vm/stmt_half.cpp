@@ -29,6 +29,7 @@
 #include "vm/script_end.h"
 #include "vm/stmt_opcodes.h"
 #include "vm/text_handle.h"
+#include "vm/udf.h"
 #include "vm/value_fetch.h"
 #include "vm/value_stack.h"
 #include "vm/variables.h"
@@ -626,7 +627,7 @@ int run_s_external_udf(uint32_t at) {
   uint16_t number = 0;
   if (!count_and_number(at, &count, &number)) return bad_code();
   const StmtServiceOps* s = commands();
-  (s && s->external_udf) ? s->external_udf(count, number, false) : missing_service();
+  (s && s->external_udf) ? s->external_udf(count, number, false) : call_external_udf(count, number, false);
   return kGoOn;
 }
 

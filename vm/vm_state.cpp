@@ -66,9 +66,12 @@ void vm_setup(const VmConfig& config) {
   const InputOps* input = s.interp.input;
   const ScriptEndOps* end_ops = s.end.ops;
   const CompileOps* compile = s.compile;
+  const UdfState udf = s.udf;
   s = VmState{};
   s.end.ops = end_ops;
   s.compile = compile;
+  s.udf.table = udf.table;
+  s.udf.count = udf.count;
   s.msg = msg;
   s.swap.ops = ops;
   s.program.ops = program_ops;

@@ -224,6 +224,20 @@ struct ScriptEndState {
   uint32_t debug_line = 0;            // the line the debugger was last told of (development environment)
 };
 
+struct UdfEntry;  // vm/udf.h
+
+// One argument of an external user function's call (vm/udf.cpp).
+struct UdfArg {
+  uint16_t type = 0;           // its value type; 27, 29 or 30 for a variable given by name
+  bool blank = false;
+  std::vector<uint8_t> bytes;  // the text with its NUL, the name, or eight payload bytes
+};
+struct UdfState {
+  const UdfEntry* table = nullptr;  // the linked functions; none in a standard build
+  size_t count = 0;
+  std::vector<UdfArg>* args = nullptr;  // the running call's descriptors, null between calls
+};
+
 struct ArrayTableOps;  // vm/arrays.h
 struct VmDesktopOps;   // vm/desktop_seam.h
 
@@ -245,6 +259,7 @@ struct VmState {
   FormatSettings format;       // display-format and conversion settings (vm/format_word.cpp, vm/convert.cpp)
   ScriptEndState end;          // the error road and the end of a run (vm/script_end.cpp)
   const CompileOps* compile = nullptr;  // EXECUTE's and PLAY's compiler; null: none (vm/calls.cpp)
+  UdfState udf;                // the linked user functions (vm/udf.cpp)
 };
 
 VmState& vm_state();
