@@ -31,10 +31,7 @@ uint32_t system_parameter(int n) { return sys::param_word(static_cast<unsigned>(
 
 }  // namespace
 
-VmState& vm_state() {
-  static VmState state;
-  return state;
-}
+VmState g_vm_state;
 
 VmConfig vm_config_from_params() {
   VmConfig c;

@@ -262,7 +262,10 @@ struct VmState {
   UdfState udf;                // the linked user functions (vm/udf.cpp)
 };
 
-VmState& vm_state();
+// The one instance. Every handler reaches the machine through this, many
+// times an opcode: it is inline over the object itself, with no guard.
+extern VmState g_vm_state;
+inline VmState& vm_state() { return g_vm_state; }
 // Sizes every store from the configuration and empties them (no swap file).
 void vm_setup(const VmConfig& config);
 // The configuration from the live parameter block.
