@@ -506,6 +506,9 @@ int run_s_marker(uint32_t at) {
     if (!operands_fit(at, 7)) return bad_code();
     code_ip() = at + 8;
   }
+  // An evaluation for another subsystem is abandoned here; it puts the
+  // error state back itself.
+  if (stop_requested() && vm_state().end.sync_depth > 0) return 0;
   if (commands() && commands()->call_errorproc) {
     if (stop_requested()) commands()->call_errorproc();
   } else if (op == 0x1C) {
@@ -661,7 +664,7 @@ int run_s_return(uint32_t at) {
     return kGoOn;
   }
   if (head[0] == kFrameErrorProc) errorproc_returned();
-  if (head[0] == kFrameExecute) snippet_frame_returned();
+  if (head[0] == kFrameExecute || head[0] == kFrameSnippet) snippet_frame_returned();
   uint32_t back = 0;
   uint16_t proc = 0;
   std::memcpy(&back, record, 4);
@@ -669,6 +672,10 @@ int run_s_return(uint32_t at) {
   if (proc != kNoProcedure) {
     if (procedure_load(proc) != 0) return 1;
     back += code_start();
+  } else {
+    // Back into code outside the procedures (a snippet): absolute, used in place.
+    vm_state().code.cur_proc = kNoProcedure;
+    vm_state().stack.literals_in_place = true;
   }
   code_ip() = back;
   set_run_mode(record[11]);

@@ -222,6 +222,7 @@ struct ScriptEndState {
   bool errorproc_running = false;     // ERRORPROC was called; its frame's return clears it
   uint16_t script_dialog_depth = 0;   // script dialogs open (the dialog statements count them)
   uint32_t debug_line = 0;            // the line the debugger was last told of (development environment)
+  uint16_t sync_depth = 0;            // evaluations for other subsystems in progress: errors abandon them
 };
 
 struct UdfEntry;  // vm/udf.h
