@@ -182,6 +182,7 @@ void expr_set_service_ops(const ExprServiceOps* ops) { ip_state().services = ops
 // The system layer keeps its own copy: its message routing asks whether a
 // script runs.
 void set_run_mode(uint8_t mode) {
+  vm_state().events.prev_run_mode = ip_state().run_mode;
   ip_state().run_mode = mode;
   sys::system_state().startup.run_mode = mode;
 }

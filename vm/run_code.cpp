@@ -11,7 +11,6 @@
 
 #include <cstring>
 
-#include "system/messages.h"
 #include "system/system_state.h"
 #include "vm/code_heap.h"
 #include "vm/expr_internal.h"
@@ -100,7 +99,7 @@ int run_code_sync(uint32_t code, uint8_t mode) {
   } else if (mode == kSyncExpression) {
     run_expression_code();
   } else {
-    sys::report_internal_error_32000(kErrBadSyncMode);
+    vm_internal_error(32000 + kErrBadSyncMode);
   }
   resume(back);
   return 0;
@@ -172,7 +171,7 @@ int eval_expression_code(std::span<const uint8_t> code, int kind, EvalResult* ou
         std::memcpy(out->raw, c.payload, 8);
       }
       break;
-    default: sys::report_internal_error_32000(kErrBadResultKind); break;
+    default: vm_internal_error(32000 + kErrBadResultKind); break;
   }
   return 0;
 }

@@ -1,12 +1,14 @@
 // vm/stmt_core.cpp: the statement services that are the machine's own: the
 // loops and jumps (vm/loops.h), the calls (vm/calls.h), the end of a run
-// (vm/script_end.h) and the small stack services. The command table of the
+// (vm/script_end.h), the speaker and pauses (vm/sound.h) and the small stack
+// services. The command table of the
 // built-in commands (StmtServiceOps) comes first; these stand in for every
 // service it leaves null.
 #include "vm/calls.h"
 #include "vm/desktop_seam.h"
 #include "vm/loops.h"
 #include "vm/script_end.h"
+#include "vm/sound.h"
 #include "vm/stmt_opcodes.h"
 #include "vm/value_stack.h"
 
@@ -32,6 +34,7 @@ constexpr CoreRow kCoreStmt[] = {
     {0x37, drop_top_service},           // value_drop
     {0x38, debug_statement},
     {0x3F, drop_top_service},           // drop_value_statement
+    {0x45, beep_statement},
     {0x65, jump_back_if_false},
     {0x67, scan_loop_next},
     {0x68, for_loop_test},
@@ -44,6 +47,8 @@ constexpr CoreRow kCoreStmt[] = {
     {0xA7, play_script},
     {0xB0, end_step_service},           // end_of_run_step
     {0xC1, scan_loop_start},
+    {0xEC, delay_statement},
+    {0xEE, sound_statement},
 };
 
 constexpr CoreRow kCoreExt[] = {

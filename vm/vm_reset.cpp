@@ -57,6 +57,7 @@ void vm_reset_state() {
   s.format.field_view_active = false;
   s.foreach = ForeachState{};
   s.request = ScriptRequest{};
+  s.events = ScriptEventState{};
   if (const uint32_t precision = sys::param_word(kPrecisionWord); precision != 0)
     s.config.compare_tolerance = std::pow(10.0, -static_cast<double>(precision));
 }

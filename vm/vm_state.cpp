@@ -64,7 +64,9 @@ void vm_setup(const VmConfig& config) {
   const ScriptEndOps* end_ops = s.end.ops;
   const CompileOps* compile = s.compile;
   const UdfState udf = s.udf;
+  const SoundOps* sound = s.sound;
   s = VmState{};
+  s.sound = sound;
   s.end.ops = end_ops;
   s.compile = compile;
   s.udf.table = udf.table;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "vm/desktop_seam.h"
+#include "vm/script_events.h"
 #include "vm/value_cell.h"
 
 namespace vm {
@@ -226,6 +227,7 @@ struct ScriptEndState {
 };
 
 struct UdfEntry;  // vm/udf.h
+struct SoundOps;  // vm/sound.h
 
 // One argument of an external user function's call (vm/udf.cpp).
 struct UdfArg {
@@ -237,6 +239,15 @@ struct UdfState {
   const UdfEntry* table = nullptr;  // the linked functions; none in a standard build
   size_t count = 0;
   std::vector<UdfArg>* args = nullptr;  // the running call's descriptors, null between calls
+};
+
+// What scripts trap while they wait, and their menu slots (vm/script_events.cpp).
+struct ScriptEventState {
+  TrapData traps;               // the trap data of the WAIT, GETEVENT or dialog in force
+  std::string wait_proc_name;   // the procedure that handles traps
+  bool has_wait_proc = false;   // false: none names one
+  int menu_count = 100;         // the next free script menu slot (kScriptMenuBase when none is used)
+  uint8_t prev_run_mode = 0;    // the run mode before the last change (set_run_mode)
 };
 
 struct ArrayTableOps;  // vm/arrays.h
@@ -261,6 +272,8 @@ struct VmState {
   ScriptEndState end;          // the error road and the end of a run (vm/script_end.cpp)
   const CompileOps* compile = nullptr;  // EXECUTE's and PLAY's compiler; null: none (vm/calls.cpp)
   UdfState udf;                // the linked user functions (vm/udf.cpp)
+  ScriptEventState events;     // traps, WAIT states and script menu slots (vm/script_events.cpp)
+  const SoundOps* sound = nullptr;  // clock, pause and speaker of SOUND and SLEEP; null: the platform's
 };
 
 // The one instance. Every handler reaches the machine through this, many

@@ -1,0 +1,274 @@
+// tests/vm/script_events_test.cpp: trap data against events and actions by
+// trap kind and run mode, the trigger names, WAIT states kept on the value
+// stack, the script menu slots, and the speaker and pauses over a fake
+// clock.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/vm/code_assembler.h"
+#include "tests/vm/program_test_support.h"
+#include "vm/expr_opcodes.h"
+#include "vm/input_loop.h"
+#include "vm/script_events.h"
+#include "vm/sound.h"
+#include "vm/stmt_opcodes.h"
+#include "vm/value_stack.h"
+#include "vm/vm_reset.h"
+
+namespace {
+
+using vm_test::CodeAsm;
+
+sys::EventRecord key(int16_t code) {
+  sys::EventRecord e;
+  e.kind = sys::kEventKey;
+  e.word[1] = uint16_t(code);
+  return e;
+}
+sys::EventRecord of_kind(uint8_t kind, uint16_t w0) {
+  sys::EventRecord e;
+  e.kind = kind;
+  e.word[0] = w0;
+  return e;
+}
+
+class ScriptEvents : public vm_test::VmTest {};
+
+TEST_F(ScriptEvents, TrapsCountOnlyInTheirOwnRunMode) {
+  struct Case {
+    uint8_t trap;
+    uint8_t mode;
+    bool counts;
+  };
+  const Case cases[] = {
+      {vm::kTrapGetEvent, vm::kRunGetEvent, true},   {vm::kTrapGetEvent, vm::kRunWaitProc, false},
+      {vm::kTrapDialog, vm::kRunDialog, true},       {vm::kTrapDialog, vm::kRunGetEvent, false},
+      {vm::kTrapWaitProc, vm::kRunWaitProc, true},   {vm::kTrapWaitProc, vm::kRunInteractive, false},
+      {vm::kTrapWaitUntil, vm::kRunWaitUntil, true}, {vm::kTrapWaitUntil, vm::kRunWaitProc, false},
+      {vm::kTrapNone, vm::kRunInteractive, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.trap) + " in run mode " + std::to_string(c.mode));
+    vm::TrapData& t = vm::vm_state().events.traps;
+    t = vm::TrapData{};
+    t.kind = c.trap;
+    t.all_events = true;
+    vm::set_run_mode(c.mode);
+    EXPECT_EQ(vm::event_is_trapped(key('a')), c.counts ? 1 : 0);
+    EXPECT_EQ(vm::event_is_trapped(of_kind(sys::kEventMouse, 0)), c.counts ? 1 : 0);
+    EXPECT_EQ(vm::action_is_trapped(505), (c.counts && c.trap != vm::kTrapGetEvent) ? 1 : 0)
+        << "GETEVENT traps no actions";
+  }
+}
+
+TEST_F(ScriptEvents, EventsMatchTheirOwnFlagsAndKeysTheirPlaceInTheList) {
+  vm::TrapData& t = vm::vm_state().events.traps;
+  t = vm::TrapData{};
+  t.kind = vm::kTrapWaitProc;
+  vm::set_run_mode(vm::kRunWaitProc);
+  t.keys[0] = -59;  // F1
+  t.keys[1] = 13;
+  t.key_count = 2;
+  t.mouse[1] = true;
+  t.messages[3] = true;
+  struct Case {
+    const char* what;
+    sys::EventRecord e;
+    int want;
+  };
+  const Case cases[] = {
+      {"the first trapped key", key(-59), 1},
+      {"the second trapped key", key(13), 2},
+      {"a key not in the list", key('x'), 0},
+      {"the trapped mouse action", of_kind(sys::kEventMouse, 1), 1},
+      {"another mouse action", of_kind(sys::kEventMouse, 0), 0},
+      {"a mouse action out of range", of_kind(sys::kEventMouse, 9), 0},
+      {"the trapped message", of_kind(sys::kEventMessage, 3), 1},
+      {"another message", of_kind(sys::kEventMessage, 0), 0},
+      {"idle without its flag", of_kind(sys::kEventIdle, 0), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(vm::event_is_trapped(c.e), c.want);
+  }
+  t.keys[2] = vm::kAnyKey;
+  t.key_count = 3;
+  EXPECT_EQ(vm::event_is_trapped(key('x')), 3) << "-9999 matches any key";
+  t.all_mouse = true;
+  t.all_messages = true;
+  t.idle = true;
+  EXPECT_EQ(vm::event_is_trapped(of_kind(sys::kEventMouse, 4)), 1);
+  EXPECT_EQ(vm::event_is_trapped(of_kind(sys::kEventMessage, 4)), 1);
+  EXPECT_EQ(vm::event_is_trapped(of_kind(sys::kEventIdle, 0)), 1);
+}
+
+TEST_F(ScriptEvents, ActionsMatchTheirEntryOrTheAllActionsEntry) {
+  vm::TrapData& t = vm::vm_state().events.traps;
+  t = vm::TrapData{};
+  t.kind = vm::kTrapDialog;
+  vm::set_run_mode(vm::kRunDialog);
+  t.actions[524 - vm::kFirstTrigger] = true;
+  EXPECT_EQ(vm::action_is_trapped(524), 1);
+  EXPECT_EQ(vm::action_is_trapped(523), 0);
+  EXPECT_EQ(vm::action_is_trapped(600), 0);
+  t.actions[vm::kAllActions - vm::kFirstTrigger] = true;
+  EXPECT_EQ(vm::action_is_trapped(523), 1);
+}
+
+TEST_F(ScriptEvents, TriggerNamesByCode) {
+  const struct {
+    int code;
+    std::string_view name;
+  } cases[] = {{500, "UPDATE"}, {508, "DEPARTFIELD"}, {524, "ARRIVEFIELD"}, {525, ""}, {526, "INSRECORD"},
+               {537, "CLOSE"},  {544, "ENDCYCLE"},    {499, ""},            {545, ""}};
+  for (const auto& c : cases) EXPECT_EQ(vm::trigger_name(c.code), c.name) << c.code;
+}
+
+TEST_F(ScriptEvents, WaitStatesNestAndComeBackWhole) {
+  vm::ScriptEventState& s = vm::vm_state().events;
+  s.traps.kind = vm::kTrapWaitProc;
+  s.traps.keys[0] = 27;
+  s.traps.key_count = 1;
+  vm::TrapData inner;
+  inner.kind = vm::kTrapWaitUntil;
+  inner.idle = true;
+  const vm::TrapData outer = s.traps;
+  ASSERT_EQ(vm::push_wait_state("OUTERPROC", s.traps, vm::kTypeWaitState), 0);
+  EXPECT_EQ(s.wait_proc_name, "OUTERPROC");
+  s.traps = inner;
+  ASSERT_EQ(vm::push_wait_state("", inner, vm::kTypeWaitState), 0);
+  EXPECT_FALSE(s.has_wait_proc);
+  s.traps = vm::TrapData{};
+  ASSERT_EQ(vm::pop_wait_state(), 0);
+  EXPECT_EQ(s.wait_proc_name, "OUTERPROC");
+  EXPECT_EQ(s.traps.kind, vm::kTrapWaitUntil);
+  EXPECT_TRUE(s.traps.idle);
+  ASSERT_EQ(vm::pop_wait_state(), 0);
+  EXPECT_FALSE(s.has_wait_proc) << "no procedure was named before the first WAIT";
+  EXPECT_EQ(s.traps.kind, outer.kind);
+  EXPECT_EQ(s.traps.keys[0], 27);
+  EXPECT_EQ(vm::value_depth(), 0);
+  vm::push_short(1);
+  EXPECT_EQ(vm::pop_wait_state(), 1) << "a cell of another kind";
+  EXPECT_EQ(vm_test::log().internal, std::vector<int>{32005});
+}
+
+TEST_F(ScriptEvents, ScriptMenuSlotsFrom100ForFifty) {
+  EXPECT_EQ(vm::script_menu_top(), -1);
+  EXPECT_EQ(vm::script_menu_first(), -1);
+  for (int i = 0; i < vm::kScriptMenuSlots; ++i) EXPECT_EQ(vm::script_menu_push(), vm::kScriptMenuBase + i);
+  EXPECT_EQ(vm::script_menu_push(), -1);
+  EXPECT_EQ(vm::script_menu_top(), 149);
+  EXPECT_EQ(vm::script_menu_first(), 100);
+  for (int i = 0; i < vm::kScriptMenuSlots; ++i) EXPECT_EQ(vm::script_menu_pop(), 0);
+  EXPECT_EQ(vm::script_menu_pop(), 1);
+  EXPECT_EQ(vm_test::log().internal, (std::vector<int>{6, 6})) << "full, then empty";
+  vm::script_menu_push();
+  vm::vm_reset_state();
+  EXPECT_EQ(vm::script_menu_top(), -1) << "a reset frees the slots";
+}
+
+// The fake clock: pauses move it; it may start just before midnight.
+struct FakeClock {
+  int32_t now = 0;
+  std::vector<int> pauses;
+  std::vector<std::pair<int, int>> tones;
+};
+FakeClock& clk() {
+  static FakeClock c;
+  return c;
+}
+const vm::SoundOps kFakeSound = {
+    [] { return clk().now; },
+    [](int ms) {
+      clk().pauses.push_back(ms);
+      clk().now = (clk().now + ms) % vm::kMsPerDay;
+    },
+    [](int duration, int divisor) { clk().tones.emplace_back(duration, divisor); },
+};
+
+class Sound : public vm_test::ProgramTest {
+ protected:
+  void SetUp() override {
+    vm_test::ProgramTest::SetUp();
+    clk() = FakeClock{};
+    vm::sound_set_ops(&kFakeSound);
+  }
+  void TearDown() override {
+    vm::sound_set_ops(nullptr);
+    vm_test::ProgramTest::TearDown();
+  }
+};
+
+TEST_F(Sound, DelayWaitsNineTenthsAcrossMidnightToo) {
+  struct Case {
+    const char* what;
+    int32_t start;
+    int n;
+    int waited;
+  };
+  const Case cases[] = {
+      {"SLEEP 0 returns at once", 1000, 0, 0},
+      {"SLEEP 1000 waits 900", 1000, 1000, 900},
+      {"across midnight", vm::kMsPerDay - 300, 1000, 900},
+      {"the whole part of 9n/10", 5000, 15, 13},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    clk() = FakeClock{};
+    clk().now = c.start;
+    vm::delay_ms(c.n);
+    int total = 0;
+    for (int p : clk().pauses) {
+      total += p;
+      EXPECT_LE(p, 10) << "polls at least every 10 ms";
+    }
+    EXPECT_EQ(total, c.waited);
+  }
+}
+
+TEST_F(Sound, SoundAndBeepSetTheSpeakerByTimerDivisor) {
+  vm::beep();
+  EXPECT_EQ(clk().tones, (std::vector<std::pair<int, int>>{{80, 10847}}));
+  struct Case {
+    const char* what;
+    int32_t hz, ms;
+    std::vector<std::pair<int, int>> tones;
+    std::vector<int> messages;
+  };
+  const Case cases[] = {
+      {"440 Hz for 200 ms", 440, 200, {{200, 1193180 / 440}}, {}},
+      {"the duration is cut to 16 bits", 1000, 65536 + 50, {{50, 1193}}, {}},
+      {"0 Hz", 0, 100, {}, {152}},
+      {"50,001 Hz", 50001, 100, {}, {152}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    clk().tones.clear();
+    vm_test::log().clear();
+    CodeAsm a;
+    a.op(0x1C).number(c.ms).number(c.hz).op(0xEE).op(0x1C);
+    if (!c.messages.empty()) a.op(0x37).op(0x1C);  // a refused frequency leaves the duration
+    a.op(0x21);
+    vm_test::enter_code(a.bytes());
+    vm::run_statement_code();
+    EXPECT_EQ(clk().tones, c.tones);
+    EXPECT_EQ(vm_test::log().numbers, c.messages);
+  }
+}
+
+TEST_F(Sound, SleepStatementTakesZeroTo30000) {
+  CodeAsm a;
+  a.op(0x1C).shrt(500).op(0xEC).op(0x1C).shrt(30001).op(0xEC).op(0x1C).op(0x00);
+  vm_test::enter_code(a.bytes());
+  vm::run_statement_code();
+  int total = 0;
+  for (int p : clk().pauses) total += p;
+  EXPECT_EQ(total, 450) << "only the first SLEEP waited";
+  ASSERT_FALSE(vm_test::log().numbers.empty());
+  EXPECT_NE(vm_test::log().numbers[0], 480) << "30001 is refused by the range check";
+}
+
+}  // namespace

@@ -1,0 +1,58 @@
+// vm/script_events.h: what scripts trap while they wait: the trap data of
+// a WAIT, GETEVENT or dialog and the tests of an event or an action against
+// it, the trigger names, the saved WAIT states on the value stack, and the
+// menu slots of script menus.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "system/keyboard.h"
+
+namespace vm {
+
+enum TrapKind : uint8_t { kTrapNone = 0, kTrapGetEvent = 1, kTrapDialog = 2, kTrapWaitProc = 3, kTrapWaitUntil = 4 };
+
+constexpr int kFirstTrigger = 500, kLastTrigger = 544;
+constexpr int kAllActions = 525;     // the entry standing for every action
+constexpr int16_t kAnyKey = -9999;   // a trapped key code matching every key
+constexpr int kMaxTrappedKeys = 128;
+
+// Kept whole: a WAIT's state copies it byte for byte into the string heap.
+struct TrapData {
+  uint8_t kind = kTrapNone;
+  bool mouse[5] = {};              // by mouse action (0 down .. 4 move)
+  bool all_mouse = false;
+  bool actions[kLastTrigger - kFirstTrigger + 1] = {};  // codes 500 to 544
+  bool messages[5] = {};           // by message kind (0 close .. 4 menu key)
+  bool all_messages = false;
+  bool idle = false;
+  bool all_events = false;
+  uint16_t key_count = 0;
+  int16_t keys[kMaxTrappedKeys] = {};
+};
+
+// 0, or for a key its 1-based place in the trapped list, 1 for the others.
+int event_is_trapped(const sys::EventRecord& e);
+int action_is_trapped(int code);
+// The trigger's name; empty for 525 and codes outside 500-544.
+std::string_view trigger_name(int code);
+
+// Pushes a cell of type (32 for a WAIT) keeping the trap data given and the
+// current WAIT procedure name; the procedure name given (empty: none)
+// becomes current. 0, or 1 after the stack's or the heap's message.
+int push_wait_state(std::string_view proc_name, const TrapData& traps, uint16_t type);
+// Pops such a cell and puts its procedure name and trap data back: 0, or 1
+// after internal error 32005 for a cell of another kind.
+int pop_wait_state();
+
+constexpr int kScriptMenuBase = 100;
+constexpr int kScriptMenuSlots = 50;
+// The next slot, or -1 after internal error 6 when all 50 are in use.
+int script_menu_push();
+// Releases the top slot: 0, or 1 after internal error 6 when none is in use.
+int script_menu_pop();
+int script_menu_top();    // -1 when none is in use
+int script_menu_first();  // the base when any is in use, else -1
+
+}  // namespace vm
