@@ -42,6 +42,10 @@ struct VmDesktopOps {
   uint8_t (*mode_under_editor)();
   // The image's current record (0 none) and its record count, for SCAN.
   void (*image_position)(int image, int32_t* record, int32_t* count);
+  // The prompt's pick list: whether it has the focus, and a text's 1-based
+  // item number in it (0 when absent).
+  bool (*picklist_has_focus)();
+  int (*picklist_find_item)(const std::string& text);
 };
 void vm_set_desktop_ops(const VmDesktopOps* ops);
 

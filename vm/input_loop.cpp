@@ -1,6 +1,5 @@
-// vm/input_loop.cpp: the input loop over the run modes. Keystroke play-back
-// has no list to play yet, so run mode 4 finds its list exhausted and goes
-// back to run mode 1, as an emptied list does.
+// vm/input_loop.cpp: the input loop over the run modes; run mode 4 plays
+// the keystroke list (vm/keystroke_playback.cpp).
 //
 // Two run modes would spin for ever as their rule stands: run mode 10 with
 // an empty mouse ring, and the modes nothing sets (3, 5, 12 and above). Both
@@ -9,6 +8,7 @@
 #include "vm/input_loop.h"
 
 #include "vm/expr_opcodes.h"
+#include "vm/keystroke_playback.h"
 #include "vm/stmt_opcodes.h"
 #include "vm/vm_state.h"
 
@@ -52,7 +52,7 @@ int input_by_run_mode() {
         run_expression_code();
         break;
       case kRunPlayback:
-        set_run_mode(kRunStatementsMode);
+        if (keystroke_playback_step()) return kAnswerRequest;
         break;
       case kRunMouse: {
         const InputOps* o = input_ops();

@@ -6,6 +6,7 @@
 // service it leaves null.
 #include "vm/calls.h"
 #include "vm/desktop_seam.h"
+#include "vm/keystroke_playback.h"
 #include "vm/loops.h"
 #include "vm/script_end.h"
 #include "vm/sound.h"
@@ -30,6 +31,7 @@ struct CoreRow {
 };
 
 constexpr CoreRow kCoreStmt[] = {
+    {0x1B, play_compiled_keystrokes},
     {0x36, skip_jump_and_marker},
     {0x37, drop_top_service},           // value_drop
     {0x38, debug_statement},

@@ -25,6 +25,7 @@ namespace vm {
 namespace {
 
 constexpr unsigned kPrecisionWord = 4 * (64 - 20);  // system parameter 64: the comparison precision
+constexpr unsigned kKeystrokeWord = 4 * (65 - 20);  // system parameter 65: the keystroke buffer's size
 
 // A message of an error class while statements run: the rest of the
 // statement is skipped, so its marker starts the error road.
@@ -38,6 +39,7 @@ void on_script_error(bool statements_running) {
 void vm_startup() {
   sys::system_state().messages.hooks.script_error_entered = on_script_error;
   vm_state().vars.retval_bucket = var_name_hash("RETVAL");
+  vm_state().keys.capacity = sys::param_word(kKeystrokeWord);
 }
 
 void vm_reset_state() {
@@ -58,6 +60,9 @@ void vm_reset_state() {
   s.foreach = ForeachState{};
   s.request = ScriptRequest{};
   s.events = ScriptEventState{};
+  const size_t key_capacity = s.keys.capacity;
+  s.keys = KeystrokeState{};
+  s.keys.capacity = key_capacity;
   if (const uint32_t precision = sys::param_word(kPrecisionWord); precision != 0)
     s.config.compare_tolerance = std::pow(10.0, -static_cast<double>(precision));
 }

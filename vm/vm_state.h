@@ -250,6 +250,16 @@ struct ScriptEventState {
   uint8_t prev_run_mode = 0;    // the run mode before the last change (set_run_mode)
 };
 
+// The keystroke list being played (vm/keystroke_playback.cpp).
+struct KeystrokeState {
+  std::vector<uint8_t> list;    // the list, at most capacity bytes
+  size_t at = 0;                // the next byte to play
+  std::string pending;          // the digits of an escaped control character, still to play
+  size_t capacity = 0;          // the keystroke buffer's size (system parameter 65); 0: the default
+  bool playing = false;         // run mode 4 plays this list
+  bool escape_controls = false; // a printer string is typed in: control characters are escaped
+};
+
 struct ArrayTableOps;  // vm/arrays.h
 struct VmDesktopOps;   // vm/desktop_seam.h
 
@@ -274,6 +284,7 @@ struct VmState {
   UdfState udf;                // the linked user functions (vm/udf.cpp)
   ScriptEventState events;     // traps, WAIT states and script menu slots (vm/script_events.cpp)
   const SoundOps* sound = nullptr;  // clock, pause and speaker of SOUND and SLEEP; null: the platform's
+  KeystrokeState keys;         // the keystroke list of run mode 4 (vm/keystroke_playback.cpp)
 };
 
 // The one instance. Every handler reaches the machine through this, many
