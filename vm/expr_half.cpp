@@ -214,6 +214,11 @@ void run_expression_code() {
       run_invalid(at - 1);
       return;
     }
+    if (InterpState& s = ip_state(); s.step_budget && --s.step_budget == 0) {
+      code_ip() = code_limit();
+      set_run_mode(0);  // the budget is spent: the desktop takes over
+      return;
+    }
     code_ip() = at + 1;
     if (expr_row(*heap_ptr(at)).run(at)) return;
   }

@@ -694,9 +694,14 @@ bool stmt_opcode_handled(uint8_t op) { return kStmtRows[op].run != run_s_none; }
 bool ext_opcode_handled(uint8_t ext) { return ext < kExtensionCount && kExtRows[ext].run != run_s_none; }
 
 int run_statement_code() {
+  InterpState& s = ip_state();
   for (;;) {
     const uint32_t at = code_ip();
     if (at >= code_limit()) return bad_code();
+    if (s.step_budget && --s.step_budget == 0) {
+      abandon_code();
+      return 0;
+    }
     code_ip() = at + 1;
     const int answer = kStmtRows[*heap_ptr(at)].run(at);
     if (answer != kGoOn) return answer;

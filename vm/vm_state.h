@@ -197,6 +197,7 @@ struct InterpState {
   uint8_t run_mode = 1;          // 1 statement half, 2 expression half, others interactive
   int16_t cond_flag = -1;        // -1 none, 0 false, 1 true
   bool loop_continue = false;    // set by a loop's step when the loop goes on; its end test clears it
+  uint32_t step_budget = 0;      // opcodes the halves may still run before the code is abandoned; 0: no limit
   bool quiet = false;            // evaluating for a report or calculated field: stop after the 3Dh
   const ExprServiceOps* services = nullptr;  // built-in functions; null: none available
   const StmtServiceOps* commands = nullptr;  // statement services; null: none available
