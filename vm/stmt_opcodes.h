@@ -53,6 +53,10 @@ int run_statement_code();
 // Moves code_ip on to the next statement marker; false (code_ip at the end
 // of the code) when there is none or the code cannot be measured.
 bool code_skip_to_statement();
+// As code_skip_to_statement, but an ADh, 21h, FBh or 78h met first puts
+// code_ip back at the current statement's marker (1), so the marker starts
+// the error road there. 0 at the next marker, -1 at the end of the code.
+int code_skip_to_statement_or_end();
 
 // Statement 3Ah over the operand slots (mode byte atop vm/assign_value.cpp):
 // 0, or 1 after a message. Leaves cond_flag -1 for an assignment.

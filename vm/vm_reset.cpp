@@ -31,7 +31,7 @@ constexpr unsigned kKeystrokeWord = 4 * (65 - 20);  // system parameter 65: the 
 // statement is skipped, so its marker starts the error road.
 void on_script_error(bool statements_running) {
   set_run_mode(kRunStatementsMode);
-  if (statements_running) (void)code_skip_to_statement();
+  if (statements_running) (void)code_skip_to_statement_or_end();
 }
 
 }  // namespace

@@ -318,3 +318,44 @@ TEST_F(ScriptEnd, ErrorStateClearEmptiesTheRecord) {
 }
 
 }  // namespace
+
+namespace {
+
+// The failing statement is the last of its body: the skip stops at the end
+// and puts code_ip back on the statement's marker, so the road starts there.
+TEST_F(ScriptEnd, ErrorInTheLastStatementOfABodyStillTakesTheRoad) {
+  CodeAsm main, sub;
+  main.op(0x1C).op(0x1F).byte(0).u16(1).op(0x1C).op(kRecord).op(0x1C).op(0x21);
+  sub.op(0x1C).shrt(1).op(kRaise).shrt(2).op(0xFB);
+  vm_test::enter_program({{"MAIN", main.bytes()}, {"SUB", sub.bytes()}}, "MAIN");
+  (void)drive();
+  EXPECT_EQ(ran(), std::vector<std::string>{"raise"});
+  EXPECT_EQ(end_log().alerts, std::vector<std::string>{"Something failed"});
+  EXPECT_EQ(end_log().shutdowns, std::vector<int>{0});
+}
+
+TEST_F(ScriptEnd, FlaggedSkipStopsAtTheEndsOfBodiesAndAtForeach) {
+  struct Case {
+    const char* what;
+    uint8_t end;
+  };
+  const Case cases[] = {{"end of a body", 0xFB}, {"end of a script", 0x21}, {"procedure entry", 0xAD},
+                        {"FOREACH", 0x78}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CodeAsm a;
+    a.op(0x1C).shrt(1).text("x").op(c.end).byte(0).byte(0).byte(0).byte(0).op(0x1C);
+    vm_test::enter_code(a.bytes());
+    vm::CodeHeapState& code = vm::vm_state().code;
+    const uint32_t marker = code.code_ip;  // as the first marker leaves it
+    vm::vm_state().interp.stmt_mark = marker;
+    code.code_ip = marker + 1;
+    EXPECT_EQ(vm::code_skip_to_statement_or_end(), 1);
+    EXPECT_EQ(code.code_ip, marker);
+    code.code_ip = marker + 1;
+    EXPECT_EQ(vm::code_skip_to_statement(), true) << "without the flag it goes on to the next marker";
+    EXPECT_GT(code.code_ip, marker);
+  }
+}
+
+}  // namespace
