@@ -14,6 +14,7 @@
 #include "vm/program_image.h"
 #include "vm/program_loader.h"
 #include "vm/script_end.h"
+#include "vm/sound.h"
 #include "vm/vm_reset.h"
 #include "vm/vm_state.h"
 
@@ -37,6 +38,10 @@ const vm::ProgramFileOps kMem = {
     [](int) {},
 };
 const vm::VmMessageOps kQuiet = {[](int, const std::string_view*, size_t) { return 0; }, [](int) {}};
+// SLEEP and SOUND on a clock that the pauses move: no real waiting.
+int32_t g_ms = 0;
+const vm::SoundOps kFakeSound = {[] { return g_ms; }, [](int ms) { g_ms = (g_ms + ms) % vm::kMsPerDay; },
+                                 [](int, int) {}};
 bool g_ended = false;
 const vm::ScriptEndOps kQuietEnd = {[](int) { g_ended = true; }, [](std::string_view) { return 0; },
                                      [](std::string_view) { return 0; }, [] {}, nullptr, nullptr, nullptr, nullptr};
@@ -66,6 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vm::vm_setup(vm::VmConfig{});
   vm::vm_startup();
   vm::script_end_set_ops(&kQuietEnd);
+  vm::sound_set_ops(&kFakeSound);
   vm::program_set_file_ops(&kMem);
   sys::system_state().messages.stop_request = 0;
   g_ended = false;
@@ -80,5 +86,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vm::program_close();
   vm::program_set_file_ops(nullptr);
   vm::script_end_set_ops(nullptr);
+  vm::sound_set_ops(nullptr);
   return 0;
 }
