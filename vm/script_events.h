@@ -46,6 +46,12 @@ int push_wait_state(std::string_view proc_name, const TrapData& traps, uint16_t 
 // after internal error 32005 for a cell of another kind.
 int pop_wait_state();
 
+// The event as a dynarray of that name at level (elements atop
+// vm/event_dynarray.cpp): 0, or 1 when it cannot be made or filled.
+int event_record_to_dynarray(std::string_view name, int16_t level, const sys::EventRecord& e);
+// "MOUSE", "KEY", "MESSAGE" or "IDLE" for event kinds 0 to 3.
+std::string_view event_kind_name(uint8_t kind);
+
 constexpr int kScriptMenuBase = 100;
 constexpr int kScriptMenuSlots = 50;
 // The next slot, or -1 after internal error 6 when all 50 are in use.

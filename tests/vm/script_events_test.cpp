@@ -9,7 +9,10 @@
 
 #include "tests/vm/code_assembler.h"
 #include "tests/vm/program_test_support.h"
+#include "vm/arrays.h"
 #include "vm/expr_opcodes.h"
+#include "vm/variables.h"
+#include <cstring>
 #include "vm/input_loop.h"
 #include "vm/script_events.h"
 #include "vm/sound.h"
@@ -269,6 +272,62 @@ TEST_F(Sound, SleepStatementTakesZeroTo30000) {
   EXPECT_EQ(total, 450) << "only the first SLEEP waited";
   ASSERT_FALSE(vm_test::log().numbers.empty());
   EXPECT_NE(vm_test::log().numbers[0], 480) << "30001 is refused by the range check";
+}
+
+}  // namespace
+
+namespace {
+
+std::string element_text(const char* key) {
+  char buf[vm::kTextBufSize] = {};
+  bool blank = false;
+  uint16_t type = 0;
+  if (vm::dynarray_get_element("EV", key, 0, buf, &blank, &type) != 0) return "<none>";
+  if (type == vm::kTypeText) return buf;
+  int16_t v;
+  std::memcpy(&v, buf, 2);
+  return (type == vm::kTypeLogical ? std::string(v ? "T" : "F") : std::to_string(v));
+}
+
+// Variables need the base frame a program start pushes.
+class EventDynarrays : public vm_test::ProgramTest {
+ protected:
+  void SetUp() override {
+    vm_test::ProgramTest::SetUp();
+    vm_test::enter_code({0x1C, 0x21});
+  }
+};
+
+TEST_F(EventDynarrays, EventsBecomeDynarraysByKind) {
+  struct Case {
+    const char* what;
+    sys::EventRecord e;
+    std::vector<std::pair<const char*, std::string>> elements;
+  };
+  sys::EventRecord mouse = of_kind(sys::kEventMouse, 3);
+  mouse.word[1] = 12;
+  mouse.word[2] = 5;
+  mouse.word[3] = 2;
+  mouse.word[4] = 2;
+  const sys::EventRecord k = sys::event_key(0x3B00, -59, 0);
+  const sys::EventRecord menu_key = sys::event_message(4, "", 0x2D, 'x');
+  const sys::EventRecord select = sys::event_message(3, "Reports", 0, 0);
+  const Case cases[] = {
+      {"a double click", mouse,
+       {{"BUTTONS", "RIGHT"}, {"DOUBLECLICK", "T"}, {"ROW", "5"}, {"COL", "12"}, {"ACTION", "AUTO"},
+        {"TYPE", "MOUSE"}}},
+      {"F1", k, {{"SCANCODE", "59"}, {"KEYCODE", "-59"}, {"TYPE", "KEY"}}},
+      {"a menu key", menu_key, {{"KEYCODE", "120"}, {"SCANCODE", "45"}, {"MESSAGE", "MENUKEY"}, {"TYPE", "MESSAGE"}}},
+      {"a menu choice", select, {{"MESSAGE", "MENUSELECT"}, {"MENUTAG", "Reports"}, {"KEYCODE", "<none>"}}},
+      {"idle", of_kind(sys::kEventIdle, 0), {{"TYPE", "IDLE"}, {"KEYCODE", "<none>"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    vm::variable_remove("EV", 0);
+    ASSERT_EQ(vm::event_record_to_dynarray("EV", 0, c.e), 0);
+    for (const auto& [key, want] : c.elements) EXPECT_EQ(element_text(key), want) << key;
+  }
+  EXPECT_EQ(vm_test::log().internal, std::vector<int>{});
 }
 
 }  // namespace
