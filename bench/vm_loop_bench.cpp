@@ -208,9 +208,10 @@ void report_ratios(benchmark::State& state, double ours, const std::string& lua,
   if (l <= 0) state.SetLabel("lua5.4 not on this machine");
 }
 
-void BM_CountedLoop(benchmark::State& state) {
-  const int n = loop_count();
-  load({{"MAIN", loop_program(n)}});
+// Times runs of the program to its end and sets the ratios.
+void time_program(benchmark::State& state, std::vector<std::pair<std::string, std::vector<uint8_t>>> procs,
+                  const std::string& lua, const std::string& python) {
+  load(std::move(procs));
   double total = 0;
   int runs = 0;
   for (auto _ : state) {
@@ -218,20 +219,17 @@ void BM_CountedLoop(benchmark::State& state) {
     ++runs;
   }
   state.counters["messages"] = g_messages;
-  report_ratios(state, total / runs, lua_loop(n), python_loop(n));
+  report_ratios(state, total / runs, lua, python);
+}
+
+void BM_CountedLoop(benchmark::State& state) {
+  const int n = loop_count();
+  time_program(state, {{"MAIN", loop_program(n)}}, lua_loop(n), python_loop(n));
 }
 BENCHMARK(BM_CountedLoop)->Unit(benchmark::kMillisecond);
 
 void BM_RecursiveCall(benchmark::State& state) {
-  load({{"FIB", fib_proc()}, {"MAIN", fib_main()}});
-  double total = 0;
-  int runs = 0;
-  for (auto _ : state) {
-    total += run_once();
-    ++runs;
-  }
-  state.counters["messages"] = g_messages;
-  report_ratios(state, total / runs, lua_fib(), python_fib());
+  time_program(state, {{"FIB", fib_proc()}, {"MAIN", fib_main()}}, lua_fib(), python_fib());
 }
 BENCHMARK(BM_RecursiveCall)->Unit(benchmark::kMillisecond);
 

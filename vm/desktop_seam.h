@@ -72,6 +72,9 @@ int current_window_or_error(int* w);        // 165
 int push_current_field_name();              // 15 when there is no current field
 // Statement 82h: 1 when the desktop must first close its extra items.
 int request_internal_command_32();
+// The script request becomes kind and code, nothing else; answers 1 (the
+// desktop must act first).
+int desktop_request(uint8_t kind, int16_t code);
 
 // Field references, forms 10 to 21: 0 with the target, 1 after a message.
 int resolve_field_reference(int form, FieldTarget* out);

@@ -29,13 +29,7 @@ constexpr int16_t kKeyEnter = 13, kKeyBackslash = '\\';
 
 KeystrokeState& ks() { return vm_state().keys; }
 
-bool play_key(int16_t code) {
-  ScriptRequest& r = vm_state().request;
-  r = ScriptRequest{};
-  r.kind = kRequestKey;
-  r.code = code;
-  return true;
-}
+bool play_key(int16_t code) { return desktop_request(kRequestKey, code) != 0; }
 
 void finish() {
   KeystrokeState& k = ks();

@@ -328,14 +328,6 @@ bool scan_image(int32_t* record, int32_t* count) {
   return true;
 }
 
-int ask_desktop_to_move(int16_t action) {
-  ScriptRequest& r = vm_state().request;
-  r = ScriptRequest{};
-  r.kind = kRequestAction;
-  r.code = action;
-  return 1;
-}
-
 }  // namespace
 
 // The desktop moves the image itself: the statement answers 1 with the
@@ -350,7 +342,7 @@ int scan_loop_start(uint8_t, const uint8_t* operands, size_t) {
     return 0;
   }
   if (record == 1) return 0;
-  return ask_desktop_to_move(kActionFirstRecord);
+  return desktop_request(kRequestAction, kActionFirstRecord);
 }
 
 int scan_loop_next(uint8_t, const uint8_t* operands, size_t) {
@@ -363,7 +355,7 @@ int scan_loop_next(uint8_t, const uint8_t* operands, size_t) {
   if (!scan_image(&record, &count)) return 0;
   if (record >= count) return 0;
   ip().loop_continue = true;
-  return ask_desktop_to_move(kActionNextRecord);
+  return desktop_request(kRequestAction, kActionNextRecord);
 }
 
 }  // namespace vm

@@ -28,6 +28,7 @@
 #include "system/startup.h"
 #include "system/system_state.h"
 #include "vm/code_heap.h"
+#include "vm/desktop_seam.h"
 #include "vm/expr_internal.h"
 #include "vm/expr_opcodes.h"
 #include "vm/frames.h"
@@ -214,7 +215,6 @@ void error_marker_service(uint32_t) {
 }
 
 int end_of_run_step(uint8_t operation) {
-  ScriptRequest& r = vm_state().request;
   const ScriptEndOps o = live();
   switch (operation) {
     case 0: error_to_desktop(""); return 0;
@@ -228,17 +228,9 @@ int end_of_run_step(uint8_t operation) {
       return 0;
     }
     case kStepLeaveFieldView:
-      if (!o.field_view_active || !o.field_view_active()) return 0;
-      r = ScriptRequest{};
-      r.kind = kRequestAction;
-      r.code = kActionLeaveFieldView;
-      return 1;
+      return (o.field_view_active && o.field_view_active()) ? desktop_request(kRequestAction, kActionLeaveFieldView) : 0;
     case kStepCommit:
-      if (!o.commit_and_leave_lookup || !o.commit_and_leave_lookup()) return 0;
-      r = ScriptRequest{};
-      r.kind = kRequestKey;
-      r.code = kKeyEsc;
-      return 1;
+      return (o.commit_and_leave_lookup && o.commit_and_leave_lookup()) ? desktop_request(kRequestKey, kKeyEsc) : 0;
     case kStepEnd: end_script(true); return 1;
     default: return 1;
   }

@@ -7,14 +7,12 @@
 // says so.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "tests/support/subprocess.h"
-#include "tests/support/temp_dir.h"
+#include "tests/app/run_support.h"
 #include "tests/vm/code_assembler.h"
 #include "tests/vm/program_test_support.h"
 #include "vm/value_cell.h"
@@ -118,22 +116,6 @@ std::vector<uint8_t> recover_code(bool fails) {
   return a.bytes();
 }
 
-// The resource sources with word 0 (the mode word) set to 2: a program file.
-void build_cnf(const fs::path& dir) {
-  const fs::path src = dir / "src";
-  fs::copy(fs::path(DUV_SOURCE_DIR) / "resources" / "src", src, fs::copy_options::recursive);
-  std::ifstream in(src / "params.tsv");
-  std::string text, line;
-  while (std::getline(in, line)) {
-    if (line.rfind("0\t", 0) == 0) line = line.substr(0, line.rfind('\t') + 1) + "2";
-    text += line + "\n";
-  }
-  in.close();
-  std::ofstream(src / "params.tsv") << text;
-  const std::string cmd = std::string(DUV_CNF_BUILD_PATH) + " " + src.string() + " " + (dir / "DUVUVAV.CNF").string();
-  ASSERT_EQ(std::system(cmd.c_str()), 0);
-}
-
 struct RunCase {
   const char* what;
   int16_t expected;
@@ -155,7 +137,7 @@ TEST(ProgramRun, CompiledProgramRunsToItsEndThroughTheBuiltProgram) {
     SCOPED_TRACE(c.what);
     test_support::TempDir tmp;
     fs::create_directory(tmp.path() / "private");
-    build_cnf(tmp.path());
+    app_test::build_cnf_with_mode(tmp.path(), 2);  // a program file named on the command line
     const std::vector<uint8_t> image =
         vm_test::write_program({{"FACT", fact_code()},
                                 {"MAIN", main_code(c.expected, c.errorproc)},
@@ -164,17 +146,7 @@ TEST(ProgramRun, CompiledProgramRunsToItsEndThroughTheBuiltProgram) {
     std::ofstream f(tmp.path() / "APP.DLM", std::ios::binary);
     f.write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
     f.close();
-    test_support::RunRequest spec;
-    spec.program = DUV_PROGRAM_PATH;
-    spec.argv = {DUV_PROGRAM_PATH, "APP"};
-    spec.env = {"DUVUVAVPRIVATE=private", "DUVSCREEN=headless", "DUVKEYS=", "HOME=" + tmp.path().string()};
-    spec.cwd = tmp.path().string();
-    test_support::RunResult r = test_support::run_program(spec);
-    ASSERT_TRUE(r.started);
-    EXPECT_FALSE(r.timed_out);
-    EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.exit_code, 0);
+    app_test::expect_clean_end(app_test::run_headless(tmp, {"APP"}), c.out);
   }
 }
 

@@ -22,21 +22,8 @@ using vm_test::CodeAsm;
 
 constexpr uint8_t kRecord = 0x47;
 
-std::vector<std::string>& ran() {
-  static std::vector<std::string> r;
-  return r;
-}
-int record_proc(uint8_t, const uint8_t*, size_t) {
-  const vm::CodeHeapState& c = vm::vm_state().code;
-  ran().push_back(c.cur_proc == 0xFFFF ? std::string("snippet") : std::string(vm::procedure_name(c.cur_proc)));
-  return 0;
-}
-vm::StmtServiceOps make_ops() {
-  vm::StmtServiceOps ops{};
-  ops.stmt[kRecord] = record_proc;
-  return ops;
-}
-const vm::StmtServiceOps kOps = make_ops();
+using vm_test::ran;
+const vm::StmtServiceOps kOps = vm_test::services_with({{kRecord, vm_test::record_procedure}});
 
 // The fake compiler: any source becomes a statement that records and an end.
 struct Compiled {
@@ -57,18 +44,11 @@ size_t fake_compile(std::string_view source, uint8_t* code, size_t room) {
 }
 const vm::CompileOps kFakeCompiler = {fake_compile, fake_compile};
 
-class Calls : public vm_test::ProgramTest {
+class Calls : public vm_test::FreshProgramTest {
  protected:
-  void SetUp() override {
-    vm_test::ProgramTest::SetUp();
-    fresh();
-  }
-  void fresh() {
-    vm_test::fresh_machine();
-    sys::system_state().messages.stop_request = 0;
-    vm::stmt_set_service_ops(&kOps);
+  void fresh() override {
+    fresh_with(&kOps);
     vm::calls_set_compile_ops(&kFakeCompiler);
-    ran().clear();
     compiled() = Compiled{};
   }
   // MAIN pushes text, runs opcode op on it, then records itself; SUB records.

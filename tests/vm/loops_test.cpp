@@ -68,24 +68,12 @@ int blank_i(uint8_t, const uint8_t*, size_t) {
   return vm::variable_assign("I", level(), vm::kTypeShort, &blank, true);
 }
 
-vm::StmtServiceOps make_ops() {
-  vm::StmtServiceOps ops{};
-  ops.stmt[kSeeI] = see_i;
-  ops.stmt[kBlankI] = blank_i;
-  return ops;
-}
-const vm::StmtServiceOps kOps = make_ops();
+const vm::StmtServiceOps kOps = vm_test::services_with({{kSeeI, see_i}, {kBlankI, blank_i}});
 
-class Loops : public vm_test::ProgramTest {
+class Loops : public vm_test::FreshProgramTest {
  protected:
-  void SetUp() override {
-    vm_test::ProgramTest::SetUp();
-    fresh();
-  }
-  void fresh() {
-    vm_test::fresh_machine();
-    sys::system_state().messages.stop_request = 0;
-    vm::stmt_set_service_ops(&kOps);
+  void fresh() override {
+    fresh_with(&kOps);
     seen().clear();
     keys().clear();
     g_blanked = false;

@@ -24,30 +24,16 @@ namespace {
 
 using vm_test::CodeAsm;
 
-std::vector<std::string>& ran() {
-  static std::vector<std::string> r;
-  return r;
-}
-int record_proc(uint8_t, const uint8_t*, size_t) {
-  const vm::CodeHeapState& c = vm::vm_state().code;
-  ran().push_back(c.cur_proc == 0xFFFF ? std::string("snippet") : std::string(vm::procedure_name(c.cur_proc)));
-  return 0;
-}
-vm::StmtServiceOps make_ops() {
-  vm::StmtServiceOps ops{};
-  ops.stmt[0x47] = record_proc;
-  return ops;
-}
-const vm::StmtServiceOps kOps = make_ops();
+using vm_test::ran;
+const vm::StmtServiceOps kOps = vm_test::services_with({{0x47, vm_test::record_procedure}});
 
 class RunCode : public vm_test::ProgramTest {
  protected:
   void SetUp() override {
     vm_test::ProgramTest::SetUp();
+    fresh_with(&kOps);
     vm::vm_state().msg = &vm_test::kErrorClassRecorder;
-    vm::stmt_set_service_ops(&kOps);
     vm::vm_startup();
-    ran().clear();
     // DOUBLE(N) returns N * 2; MAIN records itself and ends.
     CodeAsm twice, main, e;
     twice.name("N").op(0xAD).byte(0).byte(0).byte(1).byte(0).op(0x1C);

@@ -57,12 +57,7 @@ int read_record(uint8_t, const uint8_t*, size_t) {
   desk().visited.emplace_back(p ? reinterpret_cast<const char*>(p) : "?");
   return 0;
 }
-vm::StmtServiceOps make_ops() {
-  vm::StmtServiceOps ops{};
-  ops.stmt[kReadRecord] = read_record;
-  return ops;
-}
-const vm::StmtServiceOps kOps = make_ops();
+const vm::StmtServiceOps kOps = vm_test::services_with({{kReadRecord, read_record}});
 
 // SCAN: the head, the body, the step, the end test, back to the body.
 std::vector<uint8_t> scan_code() {

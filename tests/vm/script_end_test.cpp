@@ -31,10 +31,7 @@ using vm_test::end_log;
 constexpr uint8_t kRaise = 0x3E;   // a statement whose service raises a script error
 constexpr uint8_t kRecord = 0x47;  // a statement whose service records that it ran
 
-std::vector<std::string>& ran() {
-  static std::vector<std::string> r;
-  return r;
-}
+using vm_test::ran;
 
 int raise_error(uint8_t, const uint8_t*, size_t) {
   sys::MessageState& m = sys::system_state().messages;
@@ -45,19 +42,7 @@ int raise_error(uint8_t, const uint8_t*, size_t) {
   sys::set_script_error_state(1);  // as the message dispatcher does for an error-class message
   return 0;
 }
-int record_proc(uint8_t, const uint8_t*, size_t) {
-  const vm::CodeHeapState& c = vm::vm_state().code;
-  ran().push_back(c.cur_proc == 0xFFFF ? std::string("?") : std::string(vm::procedure_name(c.cur_proc)));
-  return 0;
-}
-
-vm::StmtServiceOps make_ops() {
-  vm::StmtServiceOps ops{};
-  ops.stmt[kRaise] = raise_error;
-  ops.stmt[kRecord] = record_proc;
-  return ops;
-}
-const vm::StmtServiceOps kOps = make_ops();
+const vm::StmtServiceOps kOps = vm_test::services_with({{kRaise, raise_error}, {kRecord, vm_test::record_procedure}});
 
 int g_items_open = 0;
 vm::VmDesktopOps make_desk() {
@@ -84,28 +69,21 @@ std::vector<Request> drive(int max_calls = 50) {
   return got;
 }
 
-class ScriptEnd : public vm_test::ProgramTest {
+class ScriptEnd : public vm_test::FreshProgramTest {
  protected:
-  void SetUp() override {
-    vm_test::ProgramTest::SetUp();
-    fresh();
-  }
   // A fresh machine with this test's services and desktop.
-  void fresh() {
-    vm_test::fresh_machine();
-    vm::stmt_set_service_ops(&kOps);
+  void fresh() override {
+    fresh_with(&kOps);
     vm::vm_set_desktop_ops(&kDesk);
     vm::vm_startup();
-    ran().clear();
     g_items_open = 0;
     sys::system_state().messages.error_message.clear();
-    sys::system_state().messages.stop_request = 0;
   }
   void TearDown() override {
     sys::set_param_word(0, 0);
     unsetenv("DDT");
     vm::vm_set_desktop_ops(nullptr);
-    vm_test::ProgramTest::TearDown();
+    vm_test::FreshProgramTest::TearDown();
   }
 };
 
