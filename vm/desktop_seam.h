@@ -46,6 +46,12 @@ struct VmDesktopOps {
   // item number in it (0 when absent).
   bool (*picklist_has_focus)();
   int (*picklist_find_item)(const std::string& text);
+  // The current dialog control's texts for a trap procedure: its check-box
+  // item, the value a change or move leads to, and its tag; empty texts
+  // when no dialog is open.
+  void (*trap_texts)(bool is_action, int code, std::string* item, std::string* value, std::string* tag);
+  // The UI engine is told that code runs now (is_action, 0).
+  void (*ui_level_hand_over)(int a, int b);
 };
 void vm_set_desktop_ops(const VmDesktopOps* ops);
 

@@ -11,7 +11,11 @@
 #include <cstring>
 #include <iterator>
 
+#include "vm/desktop_seam.h"
+#include "vm/expr_internal.h"
+#include "vm/frames.h"
 #include "vm/input_loop.h"
+#include "vm/program_loader.h"
 #include "vm/string_heap.h"
 #include "vm/text_handle.h"
 #include "vm/value_stack.h"
@@ -23,6 +27,7 @@ namespace {
 
 constexpr int kErrBadWaitCell = 5;
 constexpr int kErrMenuSlots = 6;
+constexpr int kMsgNoProcedure = 199;
 
 ScriptEventState& ev() { return vm_state().events; }
 
@@ -121,6 +126,30 @@ int pop_wait_state() {
   s.has_wait_proc = name != 0;
   s.wait_proc_name = name ? std::string(handle_ptr(name)) : std::string();
   value_drop();
+  return 0;
+}
+
+int call_trigger_procedure(bool is_action, int code) {
+  const ScriptEventState& s = ev();
+  const int n = s.has_wait_proc ? procedure_find(s.wait_proc_name) : -1;
+  if (n < 0) {
+    vm_message(kMsgNoProcedure, {s.wait_proc_name});
+    return kMsgNoProcedure;
+  }
+  std::string item, value, tag;
+  const VmDesktopOps* d = vm_state().desktop;
+  if (d && d->trap_texts) d->trap_texts(is_action, code, &item, &value, &tag);
+  const uint16_t depth = value_depth();
+  bool pushed = push_string(item) >= 0;
+  if (is_action) pushed = pushed && push_string(value) >= 0;
+  pushed = pushed && push_string(tag) >= 0;
+  pushed = pushed && push_string(is_action ? trigger_name(code) : std::string_view("EVENT")) >= 0;
+  if (!pushed || !call_into_procedure(kFrameTrap, is_action ? 4 : 3, kRunInteractive, static_cast<uint16_t>(n))) {
+    while (value_depth() > depth) value_drop();
+    return kMsgNoProcedure;
+  }
+  set_run_mode(kRunStatementsMode);
+  if (d && d->ui_level_hand_over) d->ui_level_hand_over(is_action ? 1 : 0, 0);
   return 0;
 }
 

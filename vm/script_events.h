@@ -32,6 +32,10 @@ struct TrapData {
   int16_t keys[kMaxTrappedKeys] = {};
 };
 
+// Calls the WAIT procedure for a trap with the control's texts and the
+// trigger's name (an event: "EVENT"): 0, or 199 after its message.
+int call_trigger_procedure(bool is_action, int code);
+
 // 0, or for a key its 1-based place in the trapped list, 1 for the others.
 int event_is_trapped(const sys::EventRecord& e);
 int action_is_trapped(int code);

@@ -4,6 +4,7 @@
 // clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "vm/expr_opcodes.h"
 #include "vm/variables.h"
 #include <cstring>
+#include "vm/frames.h"
 #include "vm/input_loop.h"
 #include "vm/script_events.h"
 #include "vm/sound.h"
@@ -328,6 +330,82 @@ TEST_F(EventDynarrays, EventsBecomeDynarraysByKind) {
     for (const auto& [key, want] : c.elements) EXPECT_EQ(element_text(key), want) << key;
   }
   EXPECT_EQ(vm_test::log().internal, std::vector<int>{});
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string>& bound() {
+  static std::vector<std::string> b;
+  return b;
+}
+// The trap procedure's body: the four parameters' texts.
+int read_params(uint8_t, const uint8_t*, size_t) {
+  for (const char* name : {"A", "B", "C", "D"}) {
+    char buf[vm::kTextBufSize] = {};
+    bool blank = false;
+    uint16_t type = 0;
+    bound().push_back(vm::variable_read(name, vm::vm_state().vars.proc_level, buf, &blank, &type) == 0 ? buf : "?");
+  }
+  return 0;
+}
+const vm::StmtServiceOps kTrapOps = vm_test::services_with({{0x47, read_params}});
+
+vm::VmDesktopOps make_dialog() {
+  vm::VmDesktopOps d{};
+  d.trap_texts = [](bool, int, std::string* item, std::string* value, std::string* tag) {
+    *item = "Second";
+    *value = "42";
+    *tag = "amount";
+  };
+  return d;
+}
+const vm::VmDesktopOps kDialog = make_dialog();
+
+class TriggerCall : public vm_test::FreshProgramTest {
+ protected:
+  void fresh() override {
+    fresh_with(&kTrapOps);
+    vm::vm_set_desktop_ops(&kDialog);
+    bound().clear();
+    CodeAsm trap, main;
+    trap.name("D").name("C").name("B").name("A").op(0xAD).byte(0).byte(0).byte(4).byte(0);
+    trap.op(0x1C).op(0x47).op(0x1C).op(0xFB);
+    main.op(0x1C).op(0x1C).op(0x21);
+    vm_test::enter_program({{"MAIN", main.bytes()}, {"TRAP", trap.bytes()}}, "MAIN");
+  }
+  void TearDown() override {
+    vm::vm_set_desktop_ops(nullptr);
+    vm_test::FreshProgramTest::TearDown();
+  }
+};
+
+TEST_F(TriggerCall, TheWaitProcedureGetsTheControlsTextsAndTheTriggerName) {
+  vm::ScriptEventState& s = vm::vm_state().events;
+  s.wait_proc_name = "trap";
+  s.has_wait_proc = true;
+  ASSERT_EQ(vm::call_trigger_procedure(true, 508), 0);
+  EXPECT_EQ(vm::frame_kind(vm::vm_state().stack.frame_top), vm::kFrameTrap);
+  EXPECT_EQ(vm::frame_value_count(vm::vm_state().stack.frame_top), 4);
+  EXPECT_EQ(vm::vm_state().interp.run_mode, vm::kRunStatementsMode);
+  vm::run_statement_code();
+  std::vector<std::string> got = bound();
+  std::sort(got.begin(), got.end());
+  // Trap procedures keep their third formal unbound for the frame, so the
+  // tag pushed third is not seen by name.
+  EXPECT_EQ(got, (std::vector<std::string>{"42", "?", "DEPARTFIELD", "Second"}));
+  EXPECT_EQ(vm::vm_state().interp.run_mode, vm::kRunInteractive) << "the trap's frame resumes the user";
+}
+
+TEST_F(TriggerCall, NoWaitProcedureRaises199) {
+  vm::ScriptEventState& s = vm::vm_state().events;
+  s.wait_proc_name = "nosuch";
+  s.has_wait_proc = true;
+  const int depth = vm::value_depth();
+  EXPECT_EQ(vm::call_trigger_procedure(false, 0), 199);
+  EXPECT_EQ(vm_test::log().numbers, std::vector<int>{199});
+  EXPECT_EQ(vm::value_depth(), depth) << "nothing was pushed";
 }
 
 }  // namespace
