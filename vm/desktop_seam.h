@@ -52,6 +52,11 @@ struct VmDesktopOps {
   void (*trap_texts)(bool is_action, int code, std::string* item, std::string* value, std::string* tag);
   // The UI engine is told that code runs now (is_action, 0).
   void (*ui_level_hand_over)(int a, int b);
+  // An UNTIL key ends a WAIT: the field being left takes its default (false
+  // when it cannot be left); then the WAIT's scope, canvas and prompt lines
+  // are put back.
+  bool (*apply_field_default)();
+  void (*until_wait_ended)();
 };
 void vm_set_desktop_ops(const VmDesktopOps* ops);
 

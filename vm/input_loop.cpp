@@ -8,13 +8,18 @@
 #include "vm/input_loop.h"
 
 #include "vm/expr_opcodes.h"
+#include "vm/desktop_seam.h"
 #include "vm/keystroke_playback.h"
+#include "vm/script_events.h"
 #include "vm/stmt_opcodes.h"
 #include "vm/vm_state.h"
 
 namespace vm {
 
 namespace {
+
+constexpr uint8_t kRequestKey = 1;
+constexpr int16_t kKeyEnter = 13;
 
 const InputOps*& input_ops() { return vm_state().interp.input; }
 
@@ -43,8 +48,17 @@ int input_by_run_mode() {
       case kRunDialog:
       case kRunBuiltinWait:
       case kRunGetEvent:
-      case kRunWaitUntil:
         return read_key();
+      case kRunWaitUntil: {
+        const int key = read_key();
+        if (key == 0 || until_key_filter(key)) return key;
+        // Refused, or the WAIT ended: in field view the field is left with Enter.
+        if (vm_state().format.field_view_active) {
+          desktop_request(kRequestKey, kKeyEnter);
+          return kAnswerRequest;
+        }
+        break;
+      }
       case kRunStatementsMode:
         if (run_statement_code() != 0) return kAnswerRequest;
         break;

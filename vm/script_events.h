@@ -36,6 +36,22 @@ struct TrapData {
 // trigger's name (an event: "EVENT"): 0, or 199 after its message.
 int call_trigger_procedure(bool is_action, int code);
 
+// The value an UNTIL key hands back in RETVAL: a text, short, currency or
+// number.
+struct UntilValue {
+  uint16_t type = 0;
+  std::string text;
+  double number = 0;  // shorts too
+};
+// Entry n (1-based) of the UNTIL values into the variable (RETVAL when
+// empty) at proc_level; n = 0 stores False. 0, or 1 after internal error
+// 32047 (n past the list) or 32048 (a type it cannot hold).
+int store_until_key(std::string_view variable, int n);
+
+// Run mode 9's filter on a key the user typed: 1 when it passes to the
+// desktop; 0 when it was refused with a beep or ended the WAIT (run mode 1).
+int until_key_filter(int key);
+
 // 0, or for a key its 1-based place in the trapped list, 1 for the others.
 int event_is_trapped(const sys::EventRecord& e);
 int action_is_trapped(int code);

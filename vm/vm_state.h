@@ -248,6 +248,8 @@ struct ScriptEventState {
   std::string wait_proc_name;   // the procedure that handles traps
   bool has_wait_proc = false;   // false: none names one
   int menu_count = 100;         // the next free script menu slot (kScriptMenuBase when none is used)
+  TrapData kept_traps;          // the trap data a WAIT with UNTIL keys found, put back when it ends
+  std::vector<UntilValue> until_values;  // the value of each UNTIL key, in the keys' order (the WAIT fills it)
   uint8_t prev_run_mode = 0;    // the run mode before the last change (set_run_mode)
 };
 

@@ -409,3 +409,113 @@ TEST_F(TriggerCall, NoWaitProcedureRaises199) {
 }
 
 }  // namespace
+
+namespace {
+
+bool g_field_leaves = true;
+int g_wait_ends = 0;
+vm::VmDesktopOps make_wait_desk() {
+  vm::VmDesktopOps d{};
+  d.apply_field_default = [] { return g_field_leaves; };
+  d.until_wait_ended = [] { ++g_wait_ends; };
+  return d;
+}
+const vm::VmDesktopOps kWaitDesk = make_wait_desk();
+
+class UntilKeys : public Sound {
+ protected:
+  void SetUp() override {
+    Sound::SetUp();
+    vm::vm_set_desktop_ops(&kWaitDesk);
+    g_field_leaves = true;
+    g_wait_ends = 0;
+    vm_test::enter_code({0x1C, 0x21});
+    vm::ScriptEventState& s = vm::vm_state().events;
+    s.kept_traps = vm::TrapData{};
+    s.kept_traps.kind = vm::kTrapWaitProc;  // what the WAIT found
+    s.traps = vm::TrapData{};
+    s.traps.kind = vm::kTrapWaitUntil;
+    s.traps.keys[0] = -68;  // F10
+    s.traps.keys[1] = 27;
+    s.traps.keys[2] = -59;  // F1
+    s.traps.key_count = 3;
+    s.until_values = {{vm::kTypeText, "done", 0}, {vm::kTypeShort, "", 2}, {vm::kTypeText, "help", 0}};
+    vm::set_run_mode(vm::kRunWaitUntil);
+  }
+  void TearDown() override {
+    vm::vm_set_desktop_ops(nullptr);
+    Sound::TearDown();
+  }
+  std::string retval() {
+    char buf[vm::kTextBufSize] = {};
+    bool blank = false;
+    uint16_t type = 0;
+    if (vm::variable_read("RETVAL", 0, buf, &blank, &type) != 0) return "<none>";
+    if (type == vm::kTypeText) return buf;
+    int16_t v;
+    std::memcpy(&v, buf, 2);
+    return std::to_string(v);
+  }
+};
+
+TEST_F(UntilKeys, FilterEndsTheWaitRefusesDesktopKeysAndPassesTheRest) {
+  struct Case {
+    const char* what;
+    int key;
+    bool leaves;
+    int passes;
+    bool ends;
+    int beeps;
+    std::string retval;
+  };
+  const Case cases[] = {
+      {"the first UNTIL key", -68, true, 0, true, 0, "done"},
+      {"the second, a short", 27, true, 0, true, 0, "2"},
+      {"F2 is refused", -60, true, 0, false, 1, "<none>"},
+      {"F7 is refused", -65, true, 0, false, 1, "<none>"},
+      {"F4 goes to the desktop", -62, true, 1, false, 0, "<none>"},
+      {"a letter goes to the desktop", 'a', true, 1, false, 0, "<none>"},
+      {"an UNTIL key whose field cannot be left beeps", 27, false, 0, false, 1, "<none>"},
+      {"but F1 does not", -59, false, 0, false, 0, "<none>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    g_field_leaves = c.leaves;
+    EXPECT_EQ(vm::until_key_filter(c.key), c.passes);
+    EXPECT_EQ(vm::vm_state().interp.run_mode, c.ends ? vm::kRunStatementsMode : vm::kRunWaitUntil);
+    EXPECT_EQ(vm::vm_state().events.traps.kind, c.ends ? vm::kTrapWaitProc : vm::kTrapWaitUntil);
+    EXPECT_EQ(g_wait_ends, c.ends ? 1 : 0);
+    EXPECT_EQ(int(clk().tones.size()), c.beeps);
+    EXPECT_EQ(retval(), c.retval);
+  }
+}
+
+TEST_F(UntilKeys, StoreUntilKeyZeroIsFalseAndPastTheListAnInternalError) {
+  EXPECT_EQ(vm::store_until_key("CHOICE", 0), 0);
+  char buf[16] = {};
+  bool blank = true;
+  uint16_t type = 0;
+  ASSERT_EQ(vm::variable_read("CHOICE", 0, buf, &blank, &type), 0);
+  EXPECT_EQ(type, vm::kTypeLogical);
+  EXPECT_EQ(buf[0], 0);
+  EXPECT_EQ(vm::store_until_key("CHOICE", 4), 1);
+  EXPECT_EQ(vm_test::log().internal, std::vector<int>{32047});
+}
+
+TEST_F(UntilKeys, InputLoopAnswersPassingKeysAndResumesTheScriptAfterTheWait) {
+  static int key = 0;
+  static const vm::InputOps kKeys = {[] { return key; }, [] { return false; }};
+  vm::input_set_ops(&kKeys);
+  key = 'a';
+  EXPECT_EQ(vm::input_by_run_mode(), 'a');
+  key = 0;
+  EXPECT_EQ(vm::input_by_run_mode(), 0) << "no key: answered at once";
+  key = 27;
+  (void)vm::input_by_run_mode();
+  EXPECT_EQ(vm::vm_state().interp.run_mode, vm::kRunInteractive) << "the script resumed and ran to its end";
+  EXPECT_EQ(vm_test::end_log().shutdowns, std::vector<int>{0});
+  vm::input_set_ops(nullptr);
+}
+
+}  // namespace
