@@ -25,6 +25,8 @@ namespace vm {
 namespace {
 
 constexpr unsigned kPrecisionWord = 4 * (64 - 20);  // system parameter 64: the comparison precision
+constexpr int kMsgProgramUnreadable = 506;
+constexpr int kProgramReadFailed = 244;
 constexpr unsigned kKeystrokeWord = 4 * (65 - 20);  // system parameter 65: the keystroke buffer's size
 
 // A message of an error class while statements run: the rest of the
@@ -78,6 +80,19 @@ void vm_reset() {
   variables_reset();
   vm_reset_stacks();
   vm_reset_state();
+}
+
+int program_run_from_ide(const std::string& path, uint32_t build_stamp) {
+  program_close();
+  if (!program_open_image(path, false, build_stamp).ok() || !program_read_tables(true).ok() ||
+      program_load_embedded_files() != 0) {
+    program_close();
+    vm_message(kMsgProgramUnreadable);
+    return kProgramReadFailed;
+  }
+  vm_reset();
+  sys::system_state().messages.stop_request = 0;
+  return 0;
 }
 
 }  // namespace vm

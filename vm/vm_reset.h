@@ -2,6 +2,8 @@
 // programs: the machine's globals back to their start values, the code
 // heap, the swap file and both stacks emptied.
 #pragma once
+#include <cstdint>
+#include <string>
 
 namespace vm {
 
@@ -13,5 +15,11 @@ void vm_startup();
 void vm_reset();
 // The interpreter's run-time globals back to their start values.
 void vm_reset_state();
+
+// The development environment's Run: the program's tables read with all
+// six procedure columns, its embedded files loaded, the run-time reset and
+// no stop pending. 0, or 244 after message 506 when the file cannot be read
+// as a program. The caller then loads the main procedure and runs it.
+int program_run_from_ide(const std::string& path, uint32_t build_stamp);
 
 }  // namespace vm

@@ -144,3 +144,32 @@ TEST_F(RunCode, SnippetWithoutRoomRaises471AndRunsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+class IdeRun : public vm_test::ProgramTest {};
+
+TEST_F(IdeRun, EachRunStartsFromAResetRunTime) {
+  CodeAsm main;
+  main.op(0x1C).op(0x21);
+  vm_test::use_program_bytes(vm_test::write_program({{"MAIN", main.bytes()}, {"SUB", main.bytes()}}, "MAIN"));
+  ASSERT_EQ(vm::program_run_from_ide("prog.tln", vm_test::kTestStamp), 0);
+  ASSERT_EQ(vm::program_start(), 0);
+  ASSERT_EQ(vm::set_string_variable("LEFT", "over"), 0);
+  sys::system_state().messages.stop_request = 1;
+  ASSERT_EQ(vm::program_run_from_ide("prog.tln", vm_test::kTestStamp), 0);
+  EXPECT_EQ(vm::variable_resolve("LEFT", 0), 0u) << "the last run's variables are gone";
+  EXPECT_EQ(sys::system_state().messages.stop_request, 0);
+  EXPECT_EQ(vm::procedure_find("sub"), 1);
+  EXPECT_EQ(vm::vm_state().program.line_no.size(), 2u) << "all six columns were read";
+  EXPECT_EQ(vm_test::log().numbers, std::vector<int>{});
+}
+
+TEST_F(IdeRun, AFileThatIsNoProgramAnswers244After506) {
+  vm_test::use_program_bytes(std::vector<uint8_t>(40, 0x41));
+  EXPECT_EQ(vm::program_run_from_ide("junk.tln", vm_test::kTestStamp), 244);
+  EXPECT_EQ(vm_test::log().numbers, std::vector<int>{506});
+  EXPECT_EQ(vm::vm_state().program.file, -1);
+}
+
+}  // namespace
