@@ -26,6 +26,8 @@ namespace {
 constexpr uint8_t kRequestKey = 1, kRequestCommand = 5;
 constexpr int16_t kCommandPickChoice = 30;
 constexpr int16_t kKeyEnter = 13, kKeyBackslash = '\\';
+constexpr uint8_t kMainMode = 128;
+constexpr int kMsgInFieldView = 255;
 
 KeystrokeState& ks() { return vm_state().keys; }
 
@@ -109,6 +111,24 @@ bool keystroke_playback_step() {
   }
   if (nul != k.list.end()) *nul = static_cast<uint8_t>(kKeyEnter);
   return false;
+}
+
+int refuse_outside_main_mode() {
+  if (sys::system_state().startup.interface_mode != kMainMode) {
+    vm_message(kMsgNotInPickList);
+    return 1;
+  }
+  if (vm_state().format.field_view_active) {
+    vm_message(kMsgInFieldView);
+    return 1;
+  }
+  return 0;
+}
+
+int exit_by_keystrokes(uint8_t, const uint8_t*, size_t) {
+  if (refuse_outside_main_mode()) return 0;
+  static constexpr uint8_t kExitKeys[] = {'e', 'y'};  // the main menu's Exit, then Yes
+  return keystrokes_begin(kExitKeys) ? 1 : 0;
 }
 
 int play_compiled_keystrokes(uint8_t, const uint8_t* operands, size_t) {

@@ -26,6 +26,11 @@ bool keystrokes_playing();
 // the list is exhausted (run mode 1 again) or a step only moved on.
 bool keystroke_playback_step();
 
+// 1 after message 181 outside Main mode or 255 in field view, else 0.
+int refuse_outside_main_mode();
+// Statement 72h: in Main mode the keys of the main menu's exit are played.
+int exit_by_keystrokes(uint8_t op, const uint8_t* operands, size_t n);
+
 // Statement 1Bh: the count byte, then the list read from the code.
 int play_compiled_keystrokes(uint8_t op, const uint8_t* operands, size_t n);
 

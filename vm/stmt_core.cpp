@@ -43,6 +43,7 @@ constexpr CoreRow kCoreStmt[] = {
     {0x69, for_loop_step},
     {0x70, call_procedure_by_name},
     {0x71, execute_string},
+    {0x72, exit_by_keystrokes},
     {0x78, foreach_step},
     {0x79, foreach_end},
     {0x82, close_extra_items_service},  // request_internal_command_32

@@ -137,3 +137,38 @@ TEST_F(Playback, StatementPlaysItsListThenTheScriptGoesOn) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Playback, ExitByKeystrokesPlaysTheMenusExitOnlyInMainMode) {
+  struct Case {
+    const char* what;
+    uint8_t mode;
+    bool field_view;
+    std::vector<int> keys;
+    std::vector<int> messages;
+  };
+  const Case cases[] = {
+      {"Main mode", 128, false, {'e', 'y'}, {}},
+      {"another mode", 129, false, {}, {181}},
+      {"field view", 128, true, {}, {255}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    vm_test::log().clear();
+    sys::system_state().startup.interface_mode = c.mode;
+    CodeAsm a;
+    a.op(0x1C).op(0x72).op(0x1C).op(0x21);
+    vm_test::enter_code(a.bytes());
+    vm::vm_state().format.field_view_active = c.field_view;
+    std::vector<int> keys;
+    for (int i = 0; i < 10 && vm::vm_state().interp.run_mode != vm::kRunInteractive; ++i)
+      if (vm::input_by_run_mode() == vm::kAnswerRequest && vm::vm_state().interp.run_mode == vm::kRunPlayback)
+        keys.push_back(vm::vm_state().request.code);
+    EXPECT_EQ(keys, c.keys);
+    EXPECT_EQ(vm_test::log().numbers, c.messages);
+  }
+  sys::system_state().startup.interface_mode = 0;
+}
+
+}  // namespace
