@@ -19,6 +19,7 @@ namespace vm {
 namespace {
 
 constexpr uint8_t kRequestKey = 1;
+constexpr uint8_t kResumeAfterMenuKey = 2;
 constexpr int16_t kKeyEnter = 13;
 
 const InputOps*& input_ops() { return vm_state().interp.input; }
@@ -60,7 +61,14 @@ int input_by_run_mode() {
         break;
       }
       case kRunStatementsMode:
-        if (run_statement_code() != 0) return kAnswerRequest;
+        if (run_statement_code() != 0) {
+          // A WAIT resumed after a menu key goes on waiting instead.
+          if (s.run_mode == kRunWaitProc && vm_state().events.wait_resume_kind == kResumeAfterMenuKey) {
+            clear_menu_key_seen();
+            break;
+          }
+          return kAnswerRequest;
+        }
         break;
       case kRunExpressionMode:
         run_expression_code();

@@ -153,6 +153,29 @@ int call_trigger_procedure(bool is_action, int code) {
   return 0;
 }
 
+void set_menu_key_seen() { ev().menu_key_seen = true; }
+bool menu_key_seen() { return ev().menu_key_seen; }
+void clear_menu_key_seen() { ev().menu_key_seen = false; }
+void keep_wait_canvas_state(int state) { ev().kept_canvas_state = state; }
+int kept_wait_canvas_state() { return ev().kept_canvas_state; }
+void set_wait_cycle(int cycle) { ev().wait_cycle = cycle; }
+
+int wait_resume_info(uint8_t* resume_kind, sys::EventRecord* event) {
+  *resume_kind = ev().wait_resume_kind;
+  *event = ev().wait_event;
+  return ev().wait_cycle;
+}
+
+void set_wait_resume(uint8_t resume_kind, const sys::EventRecord& event) {
+  ev().wait_resume_kind = resume_kind;
+  ev().wait_event = event;
+}
+
+const std::string& set_event_text(std::string_view text) {
+  ev().event_text = std::string(text.substr(0, 255));
+  return ev().event_text;
+}
+
 int script_menu_push() {
   ScriptEventState& s = ev();
   if (s.menu_count >= kScriptMenuBase + kScriptMenuSlots) {

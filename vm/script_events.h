@@ -72,6 +72,19 @@ int event_record_to_dynarray(std::string_view name, int16_t level, const sys::Ev
 // "MOUSE", "KEY", "MESSAGE" or "IDLE" for event kinds 0 to 3.
 std::string_view event_kind_name(uint8_t kind);
 
+// The WAIT's state as the menus, the views and the built-in commands reach it.
+void set_menu_key_seen();
+bool menu_key_seen();
+void clear_menu_key_seen();
+void keep_wait_canvas_state(int state);
+int kept_wait_canvas_state();  // -1 when none was kept
+void set_wait_cycle(int cycle);
+// The cycle value, the resume kind and the saved event.
+int wait_resume_info(uint8_t* resume_kind, sys::EventRecord* event);
+void set_wait_resume(uint8_t resume_kind, const sys::EventRecord& event);
+// The text kept (cut to 255 characters) for the desktop.
+const std::string& set_event_text(std::string_view text);
+
 constexpr int kScriptMenuBase = 100;
 constexpr int kScriptMenuSlots = 50;
 // The next slot, or -1 after internal error 6 when all 50 are in use.

@@ -251,6 +251,12 @@ struct ScriptEventState {
   TrapData kept_traps;          // the trap data a WAIT with UNTIL keys found, put back when it ends
   std::vector<UntilValue> until_values;  // the value of each UNTIL key, in the keys' order (the WAIT fills it)
   uint8_t prev_run_mode = 0;    // the run mode before the last change (set_run_mode)
+  bool menu_key_seen = false;   // the menu key handler saw the menu key; the view's action loop clears it
+  int kept_canvas_state = -1;   // the script canvas state a WAIT began with, -1 none
+  int wait_cycle = 0;           // the WAIT procedure's cycle value
+  uint8_t wait_resume_kind = 0; // how the WAIT resumes (2: after a menu key)
+  sys::EventRecord wait_event;  // the event the WAIT saved
+  std::string event_text;       // a text handed to the desktop with an event, at most 255 characters
 };
 
 // The keystroke list being played (vm/keystroke_playback.cpp).

@@ -519,3 +519,28 @@ TEST_F(UntilKeys, InputLoopAnswersPassingKeysAndResumesTheScriptAfterTheWait) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ScriptEvents, WaitAccessorsKeepWhatTheyAreGiven) {
+  EXPECT_FALSE(vm::menu_key_seen());
+  vm::set_menu_key_seen();
+  EXPECT_TRUE(vm::menu_key_seen());
+  vm::clear_menu_key_seen();
+  EXPECT_FALSE(vm::menu_key_seen());
+  EXPECT_EQ(vm::kept_wait_canvas_state(), -1);
+  vm::keep_wait_canvas_state(3);
+  EXPECT_EQ(vm::kept_wait_canvas_state(), 3);
+  vm::set_wait_cycle(7);
+  vm::set_wait_resume(2, key(-66));
+  uint8_t kind = 0;
+  sys::EventRecord e;
+  EXPECT_EQ(vm::wait_resume_info(&kind, &e), 7);
+  EXPECT_EQ(kind, 2);
+  EXPECT_EQ(int16_t(e.word[1]), -66);
+  EXPECT_EQ(vm::set_event_text(std::string(300, 'x')).size(), 255u);
+  vm::vm_reset_state();
+  EXPECT_EQ(vm::kept_wait_canvas_state(), -1) << "a reset forgets the WAIT";
+}
+
+}  // namespace
