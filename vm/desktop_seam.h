@@ -57,6 +57,9 @@ struct VmDesktopOps {
   // are put back.
   bool (*apply_field_default)();
   void (*until_wait_ended)();
+  // Writes text at a column and row of the focus window; null: the window
+  // kernel's focus write.
+  void (*focus_write)(int col, int row, uint8_t attr, std::string_view text);
 };
 void vm_set_desktop_ops(const VmDesktopOps* ops);
 

@@ -8,9 +8,11 @@
 // of the trap data.
 #include "vm/script_events.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 
+#include "system/window_write.h"
 #include "vm/desktop_seam.h"
 #include "vm/expr_internal.h"
 #include "vm/frames.h"
@@ -174,6 +176,25 @@ void set_wait_resume(uint8_t resume_kind, const sys::EventRecord& event) {
 const std::string& set_event_text(std::string_view text) {
   ev().event_text = std::string(text.substr(0, 255));
   return ev().event_text;
+}
+
+void write_text_wrapped(const char* text, int* row, int* col, int rows, int width, int n, uint8_t style) {
+  if (rows <= 0 || width <= 0) return;
+  const VmDesktopOps* d = vm_state().desktop;
+  for (int i = 0; i < n;) {
+    if (*col >= width) *col = 0;
+    if (*row >= rows || *row < 0) *row = 0;
+    const int take = std::min(width - *col, n - i);
+    const std::string_view piece(text + i, static_cast<size_t>(take));
+    if (d && d->focus_write) d->focus_write(*col, *row, style, piece);
+    else sys::focus_write_text(*col, *row, style, piece.data(), take);
+    i += take;
+    *col += take;
+    if (*col >= width) {
+      *col = 0;
+      if (++*row >= rows) *row = 0;
+    }
+  }
 }
 
 int script_menu_push() {

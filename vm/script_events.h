@@ -85,6 +85,11 @@ void set_wait_resume(uint8_t resume_kind, const sys::EventRecord& event);
 // The text kept (cut to 255 characters) for the desktop.
 const std::string& set_event_text(std::string_view text);
 
+// Writes n characters of text into the focus window from *row, *col, on at
+// column 0 of the next row past width and back at row 0 past the last of
+// rows; *row and *col are left where the next call goes on.
+void write_text_wrapped(const char* text, int* row, int* col, int rows, int width, int n, uint8_t style);
+
 constexpr int kScriptMenuBase = 100;
 constexpr int kScriptMenuSlots = 50;
 // The next slot, or -1 after internal error 6 when all 50 are in use.

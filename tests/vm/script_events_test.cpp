@@ -544,3 +544,48 @@ TEST_F(ScriptEvents, WaitAccessorsKeepWhatTheyAreGiven) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string>& writes() {
+  static std::vector<std::string> w;
+  return w;
+}
+vm::VmDesktopOps make_writer() {
+  vm::VmDesktopOps d{};
+  d.focus_write = [](int col, int row, uint8_t attr, std::string_view t) {
+    writes().push_back(std::to_string(row) + "," + std::to_string(col) + "," + std::to_string(attr) + ":" +
+                       std::string(t));
+  };
+  return d;
+}
+const vm::VmDesktopOps kWriter = make_writer();
+
+TEST_F(ScriptEvents, WrappedTextFillsRowsAndComesBackToTheTop) {
+  vm::vm_set_desktop_ops(&kWriter);
+  struct Case {
+    const char* what;
+    const char* text;
+    int row, col, n;
+    std::vector<std::string> written;
+    int end_row, end_col;
+  };
+  const Case cases[] = {
+      {"within a row", "abc", 0, 1, 3, {"0,1,7:abc"}, 0, 4},
+      {"the rest of a row, then the next", "abcdefg", 0, 3, 7, {"0,3,7:ab", "1,0,7:cdefg"}, 2, 0},
+      {"past the last row back to the top", "abcdefgh", 2, 2, 8, {"2,2,7:abc", "0,0,7:defgh"}, 1, 0},
+      {"only n characters", "abcdef", 1, 0, 2, {"1,0,7:ab"}, 1, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writes().clear();
+    int row = c.row, col = c.col;
+    vm::write_text_wrapped(c.text, &row, &col, 3, 5, c.n, 7);
+    EXPECT_EQ(writes(), c.written);
+    EXPECT_EQ(row, c.end_row);
+    EXPECT_EQ(col, c.end_col);
+  }
+  vm::vm_set_desktop_ops(nullptr);
+}
+
+}  // namespace
