@@ -29,14 +29,15 @@ const std::string kRkc = std::string(DUV_BINARY_DIR) + "/rkc";
 const std::string kInputEnded = std::string(ui::kInputEndedText) + "\n";
 const std::string kDamaged = "The program file cannot be opened or read.";
 
-// The program ran the image: it opened, its tables read and its main
-// procedure started (a damaged or missing image ends the start-up with exit 1).
+// The program ran the image to its end: it opened, its tables read, its main
+// procedure ran and the run ended by itself without waiting for input (a
+// damaged or missing image ends the start-up with exit 1).
 void expect_program_ran(const test_support::RunResult& p) {
   EXPECT_FALSE(p.timed_out);
   EXPECT_EQ(p.exit_code, 0) << p.out;
   EXPECT_EQ(p.out.find(kDamaged), std::string::npos) << p.out;
   EXPECT_EQ(p.out.find("Cannot open file"), std::string::npos) << p.out;
-  EXPECT_NE(p.out.find(kInputEnded), std::string::npos) << p.out;
+  EXPECT_EQ(p.out.find(kInputEnded), std::string::npos) << "the program waited for input: [" << p.out << "]";
 }
 
 uint32_t built_stamp() {
@@ -161,7 +162,7 @@ TEST(RkcRun, StandAloneExecutableRunsOnItsOwnFromAnotherDirectory) {
     SCOPED_TRACE(c.what);
     test_support::TempDir tmp;
     write_objects(tmp.path());
-    std::ofstream(tmp.path() / "main.sc") << "PROC SHOW(n)\n  x = n\nENDPROC\nSHOW(1)\n";
+    std::ofstream(tmp.path() / "main.sc") << "PROC SHOW(n)\n  x = n\nENDPROC\nSHOW(7)\n";
     fs::create_directory(tmp.path() / "out");
     std::vector<std::string> args = {"-cx", "-d", "out", "-x", "app"};
     args.insert(args.end(), c.inputs.begin(), c.inputs.end());
