@@ -210,7 +210,7 @@ inline void print_ratios(const std::vector<std::string>& workloads, const std::s
     for (const std::string& t : theirs) {
       auto x = measured().find(w + "/" + t);
       if (x == measured().end()) {
-        std::printf("   %s skipped", t.c_str());
+        std::printf("   %s not measured", t.c_str());
         continue;
       }
       std::printf("   %s %9.3f ms ratio %7.2f", t.c_str(), x->second * 1000,

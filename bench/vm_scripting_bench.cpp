@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,16 +35,16 @@ long scale() {
 }
 
 // One workload: its count (passes of the loop, rounds over the array), our
-// program, the other two scripts (taking the count as their argument) and
-// the result all three must give.
+// program (leaving its result in sum), the other two scripts (taking the
+// count as their argument, printing the result) and the result all three
+// must give.
 struct Workload {
   const char* name;
   long base_count;
   std::vector<NamedProc> (*zir)(long count);
-  const char* result_variable;  // ours
   std::string (*want)(long count);
-  const char* lua;
-  const char* python;
+  const char* lua;     // the body: n is the count, sum the result
+  const char* python;  // the body of main(n): total is the result
 };
 
 std::string number_text(double v) {
@@ -52,77 +53,64 @@ std::string number_text(double v) {
   return b;
 }
 
-// i counts 0 .. count-1; sum adds each.
-std::vector<NamedProc> zir_loop(long count) {
+// The main procedure: sum from 0, the setup, then body while i counts
+// 0 .. count-1.
+ProcCode counted_main(long count, const std::vector<std::string>& setup, const std::function<void(ProcCode&)>& body) {
   ProcCode m;
   bench_zir::code_assign(m, "i = 0.0");
   bench_zir::code_assign(m, "sum = 0.0");
+  for (const std::string& statement : setup) bench_zir::code_assign(m, statement);
   bench_zir::code_while(m, "loop", "i < " + std::to_string(count) + ".0");
-  bench_zir::code_assign(m, "sum = sum + i");
+  body(m);
   bench_zir::code_assign(m, "i = i + 1");
   bench_zir::code_endwhile(m, "loop");
   m.bytes.push_back(bench_zir::kOpEnd);
-  return {{"MAIN", m}};
+  return m;
+}
+
+// sum adds each i.
+std::vector<NamedProc> zir_loop(long count) {
+  return {{"MAIN", counted_main(count, {}, [](ProcCode& m) { bench_zir::code_assign(m, "sum = sum + i"); })}};
 }
 std::string want_loop(long count) { return number_text(double(count) * double(count - 1) / 2); }
 
-constexpr char kLuaLoop[] = R"(local n = tonumber(arg[1])
-local sum, i = 0, 0
+constexpr char kLuaLoop[] = R"(local sum, i = 0, 0
 while i < n do
   sum = sum + i
   i = i + 1
 end
-print(string.format("%.0f", sum))
 )";
-constexpr char kPythonLoop[] = R"(import sys
-def main(n):
-    total = 0
+constexpr char kPythonLoop[] = R"(    total = 0
     i = 0
     while i < n:
         total = total + i
         i = i + 1
-    print("%.0f" % total)
-main(int(sys.argv[1]))
 )";
 
 // Each pass joins two texts and compares the result with a literal, in one
 // expression: a joined text stored into a variable comes out empty today.
 std::vector<NamedProc> zir_strings(long count) {
-  ProcCode m;
-  bench_zir::code_assign(m, "i = 0.0");
-  bench_zir::code_assign(m, "c = 0.0");
-  bench_zir::code_assign(m, "s = \"item\"");
-  bench_zir::code_assign(m, "u = \"value\"");
-  bench_zir::code_while(m, "loop", "i < " + std::to_string(count) + ".0");
-  bench_zir::code_if_assign(m, "same", "s + u = \"itemvalue\"", "c = c + 1");
-  bench_zir::code_assign(m, "i = i + 1");
-  bench_zir::code_endwhile(m, "loop");
-  m.bytes.push_back(bench_zir::kOpEnd);
-  return {{"MAIN", m}};
+  return {{"MAIN", counted_main(count, {"s = \"item\"", "u = \"value\""}, [](ProcCode& m) {
+             bench_zir::code_if_assign(m, "same", "s + u = \"itemvalue\"", "sum = sum + 1");
+           })}};
 }
 std::string want_count(long count) { return number_text(double(count)); }
 
-constexpr char kLuaStrings[] = R"(local n = tonumber(arg[1])
-local i, c = 0, 0
+constexpr char kLuaStrings[] = R"(local i, sum = 0, 0
 local s, u = "item", "value"
 while i < n do
-  if s .. u == "itemvalue" then c = c + 1 end
+  if s .. u == "itemvalue" then sum = sum + 1 end
   i = i + 1
 end
-print(string.format("%.0f", c))
 )";
-constexpr char kPythonStrings[] = R"(import sys
-def main(n):
-    i = 0
-    c = 0
+constexpr char kPythonStrings[] = R"(    i = 0
+    total = 0
     s = "item"
     u = "value"
     while i < n:
         if s + u == "itemvalue":
-            c = c + 1
+            total = total + 1
         i = i + 1
-    print("%.0f" % c)
-main(int(sys.argv[1]))
 )";
 
 // Each pass calls a procedure of two arguments that adds them.
@@ -131,37 +119,25 @@ std::vector<NamedProc> zir_calls(long count) {
   bench_zir::code_enter(add, {"x", "y"});
   bench_zir::code_assign(add, "sum = x + y");
   add.bytes.push_back(bench_zir::kOpReturn);
-  ProcCode m;
-  bench_zir::code_assign(m, "i = 0.0");
-  bench_zir::code_assign(m, "sum = 0.0");
-  bench_zir::code_while(m, "loop", "i < " + std::to_string(count) + ".0");
-  bench_zir::code_call(m, 0, {"sum", "i"});  // ADD sorts before MAIN
-  bench_zir::code_assign(m, "i = i + 1");
-  bench_zir::code_endwhile(m, "loop");
-  m.bytes.push_back(bench_zir::kOpEnd);
+  // ADD sorts before MAIN: it is procedure 0.
+  ProcCode m = counted_main(count, {}, [](ProcCode& c) { bench_zir::code_call(c, 0, {"sum", "i"}); });
   return {{"ADD", add}, {"MAIN", m}};
 }
 
-constexpr char kLuaCalls[] = R"(local n = tonumber(arg[1])
-local function add(x, y) return x + y end
+constexpr char kLuaCalls[] = R"(local function add(x, y) return x + y end
 local sum, i = 0, 0
 while i < n do
   sum = add(sum, i)
   i = i + 1
 end
-print(string.format("%.0f", sum))
 )";
-constexpr char kPythonCalls[] = R"(import sys
-def add(x, y):
-    return x + y
-def main(n):
+constexpr char kPythonCalls[] = R"(    def add(x, y):
+        return x + y
     total = 0
     i = 0
     while i < n:
         total = add(total, i)
         i = i + 1
-    print("%.0f" % total)
-main(int(sys.argv[1]))
 )";
 
 // count rounds over a 1,000-element array: each element is stored, then
@@ -187,8 +163,7 @@ std::string want_arrays(long count) {
   return number_text(r * n * (n + 1) / 2 + n * r * (r - 1) / 2);
 }
 
-constexpr char kLuaArrays[] = R"(local n = tonumber(arg[1])
-local a = {}
+constexpr char kLuaArrays[] = R"(local a = {}
 for k = 1, 1000 do a[k] = 0 end
 local r, sum = 0, 0
 while r < n do
@@ -200,11 +175,8 @@ while r < n do
   end
   r = r + 1
 end
-print(string.format("%.0f", sum))
 )";
-constexpr char kPythonArrays[] = R"(import sys
-def main(n):
-    a = [0] * 1001
+constexpr char kPythonArrays[] = R"(    a = [0] * 1001
     r = 0
     total = 0
     while r < n:
@@ -214,15 +186,13 @@ def main(n):
             total = total + a[j]
             j = j + 1
         r = r + 1
-    print("%.0f" % total)
-main(int(sys.argv[1]))
 )";
 
 const Workload kWorkloads[] = {
-    {"loop", 1000000, zir_loop, "sum", want_loop, kLuaLoop, kPythonLoop},
-    {"strings", 1000000, zir_strings, "c", want_count, kLuaStrings, kPythonStrings},
-    {"calls", 1000000, zir_calls, "sum", want_loop, kLuaCalls, kPythonCalls},
-    {"arrays", 1000, zir_arrays, "sum", want_arrays, kLuaArrays, kPythonArrays},
+    {"loop", 1000000, zir_loop, want_loop, kLuaLoop, kPythonLoop},
+    {"strings", 1000000, zir_strings, want_count, kLuaStrings, kPythonStrings},
+    {"calls", 1000000, zir_calls, want_loop, kLuaCalls, kPythonCalls},
+    {"arrays", 1000, zir_arrays, want_arrays, kLuaArrays, kPythonArrays},
 };
 
 void run_ours(benchmark::State& state, const Workload& w) {
@@ -248,7 +218,7 @@ void run_ours(benchmark::State& state, const Workload& w) {
     const auto start = std::chrono::steady_clock::now();
     const std::string e = bench_zir::run_program();
     const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const std::string got = bench_zir::variable_text(w.result_variable);
+    const std::string got = bench_zir::variable_text("sum");
     if (!e.empty() || got != want) {
       state.SkipWithError(("ours: " + e + " result " + got + ", not " + want).c_str());
       return;
@@ -264,7 +234,11 @@ void run_ours(benchmark::State& state, const Workload& w) {
 void run_other(benchmark::State& state, const Workload& w, bool lua) {
   const long count = w.base_count * scale();
   const char* ext = lua ? ".lua" : ".py";
-  const std::string file = bench_other::scratch_file(std::string(w.name) + ext, lua ? w.lua : w.python);
+  const std::string text = lua ? std::string("local n = tonumber(arg[1])\n") + w.lua +
+                                       "print(string.format(\"%.0f\", sum))\n"
+                                 : std::string("import sys\ndef main(n):\n") + w.python +
+                                       "    print(\"%.0f\" % total)\nmain(int(sys.argv[1]))\n";
+  const std::string file = bench_other::scratch_file(std::string(w.name) + ext, text);
   if (file.empty()) {
     state.SkipWithError("cannot write the script");
     return;
