@@ -8,7 +8,6 @@
 // its row is skipped with a clear line.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -83,23 +82,13 @@ void BM_CompileZir(benchmark::State& state) {
   const long lines = line_count();
   const std::string source = script(lines, false);
   std::vector<uint8_t> code(size_t(lines) * 200);
-  double total = 0;
-  int64_t n = 0;
-  for (auto _ : state) {
+  auto work = [&]() -> std::string {
     std::string error;
-    const auto start = std::chrono::steady_clock::now();
-    const long statements = compile_assignments(source, code, &error);
-    const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (statements != lines) {
-      state.SkipWithError(("ours: " + (error.empty() ? "statement count differs" : error)).c_str());
-      return;
-    }
-    state.SetIterationTime(t);
-    total += t;
-    ++n;
-  }
+    if (compile_assignments(source, code, &error) == lines) return "";
+    return error.empty() ? "the statement count differs" : error;
+  };
+  bench_other::time_in_process(state, "compile/zir", [] { return std::string(); }, work);
   state.counters["lines"] = double(lines);
-  bench_other::record_own("compile/zir", total, n);
 }
 
 void BM_CompileLua(benchmark::State& state) {

@@ -8,15 +8,18 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <string>
@@ -80,6 +83,7 @@ inline std::string scratch_file(const std::string& name, const std::string& text
 struct RunResult {
   bool ok = false;      // started, ended by itself with exit status 0
   double seconds = 0;   // wall time from the spawn to the end
+  double cpu = 0;       // the child's user and system time
   std::string output;   // what it wrote on standard output
 };
 
@@ -110,11 +114,12 @@ inline RunResult run_timed(const std::vector<std::string>& argv) {
   ::fcntl(out[0], F_SETFL, O_NONBLOCK);
   int status = 0;
   bool ended = false;
+  struct rusage usage {};
   const auto deadline = start + std::chrono::seconds(kRunLimitSeconds);
   char buf[4096];
   for (;;) {
     for (long n; (n = ::read(out[0], buf, sizeof buf)) > 0;) r.output.append(buf, size_t(n));
-    const pid_t w = ::waitpid(pid, &status, WNOHANG);
+    const pid_t w = ::wait4(pid, &status, WNOHANG, &usage);
     if (w == pid) {
       ended = true;
       break;
@@ -130,6 +135,8 @@ inline RunResult run_timed(const std::vector<std::string>& argv) {
   for (long n; (n = ::read(out[0], buf, sizeof buf)) > 0;) r.output.append(buf, size_t(n));
   ::close(out[0]);
   r.ok = ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  r.cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+          double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   return r;
 }
 
@@ -142,25 +149,34 @@ inline std::string real_executable(const std::string& found) {
   return r.ok && !r.output.empty() && ::access(r.output.c_str(), X_OK) == 0 ? r.output : found;
 }
 
-// The fastest of a few runs: the start-up cost to subtract.
-inline double fastest_run(const std::vector<std::string>& argv, int runs) {
-  double best = -1;
+// The fastest of a few runs (wall and CPU apart): the start-up to subtract.
+inline bool fastest_run(const std::vector<std::string>& argv, int runs, RunResult* best) {
   for (int i = 0; i < runs; ++i) {
     RunResult r = run_timed(argv);
-    if (!r.ok) return -1;
-    if (best < 0 || r.seconds < best) best = r.seconds;
+    if (!r.ok) return false;
+    if (i == 0 || r.seconds < best->seconds) best->seconds = r.seconds;
+    if (i == 0 || r.cpu < best->cpu) best->cpu = r.cpu;
   }
-  return best;
+  return true;
 }
 
-// Seconds per run of each benchmark, by its name, for the ratio lines.
+// This process's CPU time, for our side of the ratios.
+inline double cpu_now() {
+  timespec t{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// CPU seconds per run of each benchmark, by its name, for the ratio lines:
+// on a shared machine they move less with the load than wall time does.
 inline std::map<std::string, double>& measured() {
   static std::map<std::string, double> m;
   return m;
 }
 
-// Times argv once per benchmark iteration, less the start-up time, and
-// checks the output. A missing interpreter skips with a clear line.
+// Times argv once per benchmark iteration, less the start-up, and checks
+// the output: the wall time is the benchmark's, the CPU time goes to the
+// ratios. A missing interpreter skips with a clear line.
 inline void time_subprocess(benchmark::State& state, const std::string& key, const std::string& program,
                             const std::vector<std::string>& work, const std::vector<std::string>& startup,
                             const std::string& want) {
@@ -173,12 +189,12 @@ inline void time_subprocess(benchmark::State& state, const std::string& key, con
   std::vector<std::string> run = {exe}, idle = {exe};
   run.insert(run.end(), work.begin(), work.end());
   idle.insert(idle.end(), startup.begin(), startup.end());
-  const double base = fastest_run(idle, 3);
-  if (base < 0) {
+  RunResult base;
+  if (!fastest_run(idle, 3, &base)) {
     state.SkipWithError((program + " did not run its start-up script").c_str());
     return;
   }
-  double total = 0;
+  double cpu = 0;
   int64_t n = 0;
   for (auto _ : state) {
     RunResult r = run_timed(run);
@@ -186,23 +202,48 @@ inline void time_subprocess(benchmark::State& state, const std::string& key, con
       state.SkipWithError((program + " failed or printed \"" + r.output + "\", not \"" + want + "\"").c_str());
       return;
     }
-    const double t = std::max(0.0, r.seconds - base);
-    state.SetIterationTime(t);
-    total += t;
+    state.SetIterationTime(std::max(0.0, r.seconds - base.seconds));
+    cpu += std::max(0.0, r.cpu - base.cpu);
     ++n;
   }
-  state.counters["startup_ms"] = base * 1000;
-  if (n) measured()[key] = total / double(n);
+  state.counters["startup_ms"] = base.seconds * 1000;
+  if (n) measured()[key] = cpu / double(n);
+  if (n) state.counters["cpu_ms"] = cpu / double(n) * 1000;
 }
 
-inline void record_own(const std::string& key, double total, int64_t n) {
-  if (n) measured()[key] = total / double(n);
+// Times work once per benchmark iteration in this process, after setup
+// (not timed). Each answers "" or what went wrong, which skips the row.
+inline void time_in_process(benchmark::State& state, const std::string& key,
+                            const std::function<std::string()>& setup, const std::function<std::string()>& work) {
+  double cpu = 0;
+  int64_t n = 0;
+  for (auto _ : state) {
+    if (std::string e = setup(); !e.empty()) {
+      state.SkipWithError(e.c_str());
+      return;
+    }
+    const double cpu_start = cpu_now();
+    const auto start = std::chrono::steady_clock::now();
+    const std::string e = work();
+    const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double c = cpu_now() - cpu_start;
+    if (!e.empty()) {
+      state.SkipWithError(("ours: " + e).c_str());
+      return;
+    }
+    state.SetIterationTime(t);
+    cpu += c;
+    ++n;
+  }
+  if (!n) return;
+  measured()[key] = cpu / double(n);
+  state.counters["cpu_ms"] = cpu / double(n) * 1000;
 }
 
 // "ours against theirs" lines for each workload that has both times.
 inline void print_ratios(const std::vector<std::string>& workloads, const std::string& ours,
                          const std::vector<std::string>& theirs) {
-  std::printf("\nRatios (time of ours / time of theirs; above 1: ours is slower)\n");
+  std::printf("\nRatios of CPU time, start-up excluded (ours / theirs; above 1: ours is slower)\n");
   for (const std::string& w : workloads) {
     auto o = measured().find(w + "/" + ours);
     if (o == measured().end()) continue;

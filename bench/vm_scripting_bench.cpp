@@ -10,7 +10,6 @@
 // the work (1). A missing interpreter skips its rows with a clear line.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -203,32 +202,20 @@ void run_ours(benchmark::State& state, const Workload& w) {
     return;
   }
   const std::string want = w.want(count);
-  double total = 0;
-  int64_t n = 0;
-  for (auto _ : state) {
-    if (std::string e = bench_zir::load_program(path); !e.empty()) {
-      state.SkipWithError(e.c_str());
-      return;
-    }
+  auto setup = [&]() -> std::string {
+    if (std::string e = bench_zir::load_program(path); !e.empty()) return e;
     if (std::string(w.name) == "arrays" &&
-        vm::array_create("A", kArrayLength, int16_t(vm::vm_state().vars.proc_level)) != 0) {
-      state.SkipWithError("the array could not be made");
-      return;
-    }
-    const auto start = std::chrono::steady_clock::now();
+        vm::array_create("A", kArrayLength, int16_t(vm::vm_state().vars.proc_level)) != 0)
+      return "the array could not be made";
+    return "";
+  };
+  auto work = [&]() -> std::string {
     const std::string e = bench_zir::run_program();
-    const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const std::string got = bench_zir::variable_text("sum");
-    if (!e.empty() || got != want) {
-      state.SkipWithError(("ours: " + e + " result " + got + ", not " + want).c_str());
-      return;
-    }
-    state.SetIterationTime(t);
-    total += t;
-    ++n;
-  }
+    return e.empty() && got == want ? "" : e + " result " + got + ", not " + want;
+  };
+  bench_other::time_in_process(state, std::string(w.name) + "/zir", setup, work);
   state.counters["count"] = double(count);
-  bench_other::record_own(std::string(w.name) + "/zir", total, n);
 }
 
 void run_other(benchmark::State& state, const Workload& w, bool lua) {
