@@ -27,16 +27,17 @@ long line_count() {
 }
 
 // Line k of the script in either language; the two differ only in how they
-// spell joining texts and AND.
+// spell joining texts and AND. Each group of five lines reads only numbers
+// its own earlier lines made, so the script also runs.
 std::string script_line(long k, bool lua) {
   const std::string n = std::to_string(k);
-  const std::string a = "v" + std::to_string(k < 5 ? 0 : k - 1), b = "v" + std::to_string(k < 5 ? 0 : k - 2);
+  const std::string a = "v" + std::to_string(k - k % 5), b = "v" + std::to_string(k - k % 5 + 1);
   switch (k % 5) {
     case 0: return "v" + n + " = " + std::to_string(k % 100) + " + " + std::to_string(k % 7) + " * 3";
-    case 1: return "v" + n + " = " + a + " * 2 + (" + b + " - 7) / 3";
+    case 1: return "v" + n + " = " + a + " * 2 + (" + a + " - 7) / 3";
     case 2: return "t" + n + " = \"abc\"" + (lua ? " .. " : " + ") + "\"def" + n + "\"";
-    case 3: return "v" + n + " = " + a + " > 3" + (lua ? " and " : " AND ") + b + " <= 10";
-    default: return "v" + n + " = -" + a + " + 12.5 * (" + b + " + " + a + ")";
+    case 3: return "b" + n + " = " + a + " > 3" + (lua ? " and " : " AND ") + b + " <= 10";
+    default: return "v" + n + " = -" + b + " + 12.5 * (" + a + " + " + b + ")";
   }
 }
 
@@ -47,8 +48,9 @@ std::string script(long lines, bool lua) {
 }
 
 // The statement loop as far as the compiler goes today: every statement an
-// assignment. The statement count, or -1 with *error set.
-long compile_assignments(const std::string& source, std::vector<uint8_t>& code, std::string* error) {
+// assignment. The statement count and the code's length, or -1 with *error
+// set.
+long compile_assignments(const std::string& source, std::vector<uint8_t>& code, size_t* length, std::string* error) {
   compiler::CompileState cs;
   compiler::emit_begin(cs, code);
   try {
@@ -70,6 +72,7 @@ long compile_assignments(const std::string& source, std::vector<uint8_t>& code, 
       compiler::compile_assignment(cs, target, compiler::parse_expression_fresh(cs, 1));
       ++statements;
     }
+    *length = cs.emit.write;
     return cs.emit.statement_count == statements ? statements : -1;
   } catch (const compiler::CompileAbort&) {
     const compiler::Diagnostic& d = cs.diagnostics.back();
@@ -78,13 +81,36 @@ long compile_assignments(const std::string& source, std::vector<uint8_t>& code, 
   }
 }
 
+// The code of the script's first lines (as many as one procedure holds)
+// runs on the machine to its end with no message: "" or what went wrong.
+std::string check_compiled_code_runs() {
+  constexpr long kCheckedLines = 1000;
+  std::vector<uint8_t> room(size_t(kCheckedLines) * 200);
+  std::string error;
+  size_t length = 0;
+  if (compile_assignments(script(kCheckedLines, false), room, &length, &error) != kCheckedLines) return error;
+  bench_zir::ProcCode main;
+  main.bytes.assign(room.begin(), room.begin() + long(length));
+  main.bytes.push_back(bench_zir::kOpEnd);
+  const std::string path = (bench_other::scratch().path / "compiled.dlm").string();
+  if (std::string e = bench_zir::write_program({{"MAIN", main}}, "MAIN", path); !e.empty()) return e;
+  if (std::string e = bench_zir::load_program(path); !e.empty()) return e;
+  if (std::string e = bench_zir::run_program(); !e.empty()) return "the compiled code ran with " + e;
+  return bench_zir::variable_text("v" + std::to_string(kCheckedLines - 1)) == "?" ? "the last line stored nothing" : "";
+}
+
 void BM_CompileZir(benchmark::State& state) {
   const long lines = line_count();
   const std::string source = script(lines, false);
   std::vector<uint8_t> code(size_t(lines) * 200);
+  if (std::string e = check_compiled_code_runs(); !e.empty()) {
+    state.SkipWithError(("ours: " + e).c_str());
+    return;
+  }
   auto work = [&]() -> std::string {
     std::string error;
-    if (compile_assignments(source, code, &error) == lines) return "";
+    size_t length = 0;
+    if (compile_assignments(source, code, &length, &error) == lines) return "";
     return error.empty() ? "the statement count differs" : error;
   };
   bench_other::time_in_process(state, "compile/zir", [] { return std::string(); }, work);
