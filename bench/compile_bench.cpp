@@ -92,7 +92,8 @@ std::string check_compiled_code_runs() {
   bench_zir::ProcCode main;
   main.bytes.assign(room.begin(), room.begin() + long(length));
   main.bytes.push_back(bench_zir::kOpEnd);
-  const std::string path = (bench_other::scratch().path / "compiled.dlm").string();
+  const std::string path = bench_other::scratch_path("compiled.dlm");
+  if (path.empty()) return "no scratch directory";
   if (std::string e = bench_zir::write_program({{"MAIN", main}}, "MAIN", path); !e.empty()) return e;
   if (std::string e = bench_zir::load_program(path); !e.empty()) return e;
   if (std::string e = bench_zir::run_program(); !e.empty()) return "the compiled code ran with " + e;

@@ -71,13 +71,18 @@ inline ScratchDir& scratch() {
   return d;
 }
 
+// The path of a file of the scratch directory; "" when there is none.
+inline std::string scratch_path(const std::string& name) {
+  return scratch().path.empty() ? "" : (scratch().path / name).string();
+}
+
 // Writes text to a file of the scratch directory; "" when it cannot.
 inline std::string scratch_file(const std::string& name, const std::string& text) {
-  if (scratch().path.empty()) return "";
-  const std::filesystem::path p = scratch().path / name;
+  const std::string p = scratch_path(name);
+  if (p.empty()) return "";
   std::ofstream out(p, std::ios::binary | std::ios::trunc);
   out << text;
-  return out ? p.string() : "";
+  return out ? p : "";
 }
 
 struct RunResult {

@@ -42,6 +42,7 @@ struct Workload {
   long base_count;
   std::vector<NamedProc> (*zir)(long count);
   std::string (*want)(long count);
+  int array_length;    // of our array A, made before the run; 0 none
   const char* lua;     // the body: n is the count, sum the result
   const char* python;  // the body of main(n): total is the result
 };
@@ -188,15 +189,19 @@ constexpr char kPythonArrays[] = R"(    a = [0] * 1001
 )";
 
 const Workload kWorkloads[] = {
-    {"loop", 1000000, zir_loop, want_loop, kLuaLoop, kPythonLoop},
-    {"strings", 1000000, zir_strings, want_count, kLuaStrings, kPythonStrings},
-    {"calls", 1000000, zir_calls, want_loop, kLuaCalls, kPythonCalls},
-    {"arrays", 1000, zir_arrays, want_arrays, kLuaArrays, kPythonArrays},
+    {"loop", 1000000, zir_loop, want_loop, 0, kLuaLoop, kPythonLoop},
+    {"strings", 1000000, zir_strings, want_count, 0, kLuaStrings, kPythonStrings},
+    {"calls", 1000000, zir_calls, want_loop, 0, kLuaCalls, kPythonCalls},
+    {"arrays", 1000, zir_arrays, want_arrays, kArrayLength, kLuaArrays, kPythonArrays},
 };
 
 void run_ours(benchmark::State& state, const Workload& w) {
   const long count = w.base_count * scale();
-  const std::string path = (bench_other::scratch().path / (std::string(w.name) + ".dlm")).string();
+  const std::string path = bench_other::scratch_path(std::string(w.name) + ".dlm");
+  if (path.empty()) {
+    state.SkipWithError("no scratch directory");
+    return;
+  }
   if (std::string e = bench_zir::write_program(w.zir(count), "MAIN", path); !e.empty()) {
     state.SkipWithError(e.c_str());
     return;
@@ -204,8 +209,8 @@ void run_ours(benchmark::State& state, const Workload& w) {
   const std::string want = w.want(count);
   auto setup = [&]() -> std::string {
     if (std::string e = bench_zir::load_program(path); !e.empty()) return e;
-    if (std::string(w.name) == "arrays" &&
-        vm::array_create("A", kArrayLength, int16_t(vm::vm_state().vars.proc_level)) != 0)
+    if (w.array_length &&
+        vm::array_create("A", w.array_length, int16_t(vm::vm_state().vars.proc_level)) != 0)
       return "the array could not be made";
     return "";
   };
