@@ -1,7 +1,7 @@
 // bench/vm_scripting_bench.cpp: the same script work run by our interpreter
 // and by lua5.4 and python3 in the same run: a counting loop summing
 // numbers, string building and comparison, procedure calls with arguments,
-// and array element access. Ours runs in process from a linked-program file
+// a recursive call, and array element access. Ours runs in process from a linked-program file
 // (bench/zir_program_builder.h); the others run as subprocesses timed from
 // outside, their start-up (the same script with no work) subtracted. Each
 // side prints or leaves its result, which is checked before a time counts.
@@ -140,6 +140,55 @@ constexpr char kPythonCalls[] = R"(    def add(x, y):
         i = i + 1
 )";
 
+// Each pass starts a recursion kRecursionDepth deep: the procedure adds its
+// argument to the sum and calls itself with one less, down to 0.
+constexpr int kRecursionDepth = 100;
+
+std::vector<NamedProc> zir_recursion(long count) {
+  ProcCode down;  // DOWN sorts before MAIN: it is procedure 0
+  bench_zir::code_enter(down, {"k"});
+  bench_zir::code_compile(down, "k > 0", true);
+  bench_zir::code_jump_unless(down, "out");
+  bench_zir::code_assign(down, "sum = sum + k");
+  bench_zir::code_assign(down, "j = k - 1");
+  bench_zir::code_call(down, 0, {"j"});
+  bench_zir::code_label(down, "out");
+  down.bytes.push_back(bench_zir::kOpReturn);
+  ProcCode m = counted_main(count, {}, [](ProcCode& c) {
+    bench_zir::code_assign(c, "j = " + std::to_string(kRecursionDepth));
+    bench_zir::code_call(c, 0, {"j"});
+  });
+  return {{"DOWN", down}, {"MAIN", m}};
+}
+std::string want_recursion(long count) {
+  return number_text(double(count) * kRecursionDepth * (kRecursionDepth + 1) / 2);
+}
+
+constexpr char kLuaRecursion[] = R"(local sum = 0
+local function down(k)
+  if k > 0 then
+    sum = sum + k
+    down(k - 1)
+  end
+end
+local i = 0
+while i < n do
+  down(100)
+  i = i + 1
+end
+)";
+constexpr char kPythonRecursion[] = R"(    total = 0
+    def down(k):
+        nonlocal total
+        if k > 0:
+            total = total + k
+            down(k - 1)
+    i = 0
+    while i < n:
+        down(100)
+        i = i + 1
+)";
+
 // count rounds over a 1,000-element array: each element is stored, then
 // read back into the sum.
 std::vector<NamedProc> zir_arrays(long count) {
@@ -192,6 +241,7 @@ const Workload kWorkloads[] = {
     {"loop", 1000000, zir_loop, want_loop, 0, kLuaLoop, kPythonLoop},
     {"strings", 1000000, zir_strings, want_count, 0, kLuaStrings, kPythonStrings},
     {"calls", 1000000, zir_calls, want_loop, 0, kLuaCalls, kPythonCalls},
+    {"recursion", 10000, zir_recursion, want_recursion, 0, kLuaRecursion, kPythonRecursion},
     {"arrays", 1000, zir_arrays, want_arrays, kArrayLength, kLuaArrays, kPythonArrays},
 };
 
