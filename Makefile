@@ -52,15 +52,14 @@ test-fuzz:
 
 test: test-plain test-asan test-fuzz
 
-# Keyed tables against SQLite (needs libsqlite3-dev); DUV_BENCH_RECORDS sets the size.
-# Scripts against lua5.4 and python3, compiling against luac5.4 (each skipped
-# when missing); DUV_BENCH_SCRIPT_SCALE and DUV_BENCH_COMPILE_LINES size them.
+# Every benchmark in bench/, each printing its figures and ratios; those
+# against SQLite need libsqlite3-dev, DUV_BENCH_RECORDS sets their size.
+# Scripts run against lua5.4 and python3 and compiling against luac5.4 (each
+# skipped when missing); DUV_BENCH_SCRIPT_SCALE and DUV_BENCH_COMPILE_LINES
+# size them.
 bench: build
-	cmake --build $(BUILD) --target table_sqlite_bench secondary_index_sqlite_bench vm_scripting_bench compile_bench
-	$(BUILD)/bench/table_sqlite_bench
-	$(BUILD)/bench/secondary_index_sqlite_bench
-	$(BUILD)/bench/vm_scripting_bench
-	$(BUILD)/bench/compile_bench
+	cmake --build $(BUILD) -j $(JOBS) --target all
+	@for b in $(BUILD)/bench/*_bench; do [ -x $$b ] || continue; echo "== $${b##*/}"; $$b || exit 1; done
 
 clean:
 	rm -rf $(BUILD) $(ASAN) $(FUZZ)

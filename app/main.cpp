@@ -23,10 +23,13 @@
 #include "storage/storage_state.h"
 #include "storage/table_memo.h"
 #include "storage/table_open.h"
+#include "compiler/build_compile.h"
+#include "compiler/compiler_state.h"
 #include "editor/editor_session.h"
 #include "tools/directory_change.h"
 #include "vm/input_loop.h"
 #include "vm/program_loader.h"
+#include "vm/storage_value_text.h"
 #include "vm/swap_file.h"
 #include "vm/value_fetch.h"
 #include "vm/vm_state.h"
@@ -84,6 +87,7 @@ void init_storage() {
   storage::storage_setup(setup);
   storage::open_tables_init(0);
   storage::table_memo_install_hooks();
+  vm::install_storage_value_text();
   join_network(dirs);
 }
 
@@ -136,6 +140,7 @@ int main(int argc, char** argv) {
   h.allocate_view_arrays = views::allocate_view_arrays;
   h.init_compiler_tables = views::init_compiler_and_pictures;
   views::views_install_kernel_hooks();
+  compiler::compiler_state().build.compile_source = compiler::compile_source_with_statements;
   sys::system_state().windows.hooks.set_retval_logical = [](bool v) { (void)vm::set_retval_logical(v); };
   h.install_critical_handlers = [] {
     sys::install_critical_error_handler();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "compiler/build_compile.h"
 #include "compiler/compiler_state.h"
 #include "compiler/rkc.h"
 #include "platform/paths.h"
@@ -87,8 +88,8 @@ int main(int argc, char** argv) {
   const char* check = platform::env_value("CHECKMEMORYFILE");
   b.check_memory_file = check && std::string(check) == "1";
   b.runtime_dirs = runtime_directories();
-  // The statement compiler turns a script into its object unit; the lead
-  // wires it here (compiler::BuildState::compile_source).
+  // The statement compiler turns a script into its object unit.
+  b.compile_source = compiler::compile_source_with_statements;
 
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string out;

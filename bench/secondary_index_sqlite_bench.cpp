@@ -4,11 +4,13 @@
 // through the index in random order, and range searches that read every
 // record of a range of values. SQLite is tuned as in table_sqlite_bench.cpp
 // (WITHOUT ROWID keyed table, one transaction, synchronous and journal off,
-// a page cache for the whole table, memory-mapped I/O); our block cache
-// gets the same memory. DUV_BENCH_RECORDS sets the number of records
+// a page cache for the whole table, memory-mapped I/O); our block and page
+// caches together get the same memory. DUV_BENCH_RECORDS sets the number of records
 // (1,000,000).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+
+#include "bench/sqlite_bench_support.h"
 
 #include <algorithm>
 #include <chrono>
@@ -24,6 +26,7 @@
 #include "storage/block_cache.h"
 #include "storage/index_search.h"
 #include "storage/logical_file.h"
+#include "storage/page_cache.h"
 #include "storage/primary_index.h"
 #include "storage/record.h"
 #include "storage/secondary_index.h"
@@ -40,10 +43,9 @@ constexpr size_t kLookups = 200000;
 constexpr size_t kRanges = 20000;
 constexpr int kRangeWidth = 10;               // values per range: about 100 records
 
-size_t record_count() {
-  const char* v = std::getenv("DUV_BENCH_RECORDS");
-  return v && *v ? std::strtoul(v, nullptr, 10) : 1000000;
-}
+using bench_support::fresh_dir;
+using bench_support::record_count;
+using bench_support::seconds;
 
 struct Data {
   std::vector<std::string> keys;   // random order
@@ -69,16 +71,6 @@ const Data& data() {
   return d;
 }
 
-std::map<std::string, double>& seconds() {
-  static std::map<std::string, double> s;
-  return s;
-}
-
-std::filesystem::path fresh_dir() {
-  std::string tmpl = (std::filesystem::temp_directory_path() / "duvsecidx.XXXXXX").string();
-  return ::mkdtemp(tmpl.data());
-}
-
 // ---- ours: Key A10, Group L4, Amount N8; a maintained index on Group ----
 struct Ours {
   std::filesystem::path dir = fresh_dir();
@@ -87,7 +79,11 @@ struct Ours {
     storage::storage_reset_for_tests();
     storage::logical_files_init(10);
     storage::open_tables_init(6);
+    // The block cache holds at most 8000 blocks: the rest of the memory SQLite
+    // gets goes to the page cache under it.
     storage::block_cache_setup(kCacheBytes);
+    const uint32_t block_bytes = static_cast<uint32_t>(storage::block_cache_slot_count()) * 4096u;
+    storage::page_cache_setup(kCacheBytes > block_bytes ? kCacheBytes - block_bytes : 0);
     std::string db = (dir / "B.DB").string();
     (void)storage::table_create(db, storage::NewTable{{{1, 10, "Key"}, {4, 4, "Group"}, {6, 8, "Amount"}}, 1});
     (void)storage::open_table_default(db, &t);
@@ -113,16 +109,8 @@ struct Ours {
 };
 
 // ---- SQLite ----
-struct Lite {
-  std::filesystem::path dir = fresh_dir();
-  sqlite3* db = nullptr;
-  Lite() {
-    (void)sqlite3_open((dir / "b.sqlite").string().c_str(), &db);
-    std::string pragmas = "PRAGMA locking_mode=EXCLUSIVE; PRAGMA synchronous=OFF; PRAGMA journal_mode=OFF; "
-                          "PRAGMA cache_size=-" + std::to_string(kCacheBytes / 1024) + "; PRAGMA mmap_size=" +
-                          std::to_string(kCacheBytes) + ";" +
-                          "CREATE TABLE t(k TEXT PRIMARY KEY, g INTEGER, n REAL) WITHOUT ROWID;";
-    exec(pragmas.c_str());
+struct Lite : bench_support::LiteDb {
+  Lite() : LiteDb(kCacheBytes, "CREATE TABLE t(k TEXT PRIMARY KEY, g INTEGER, n REAL) WITHOUT ROWID;") {
     exec("BEGIN");
     sqlite3_stmt* s = prepare("INSERT INTO t VALUES(?,?,?)");
     for (size_t i = 0; i < data().keys.size(); ++i) {
@@ -136,33 +124,12 @@ struct Lite {
     exec("CREATE INDEX tg ON t(g)");
     exec("COMMIT");
   }
-  ~Lite() {
-    sqlite3_close(db);
-    std::filesystem::remove_all(dir);
-  }
-  void exec(const char* sql) { (void)sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
-  sqlite3_stmt* prepare(const char* sql) {
-    sqlite3_stmt* s = nullptr;
-    (void)sqlite3_prepare_v2(db, sql, -1, &s, nullptr);
-    return s;
-  }
 };
 
 template <typename Engine, typename Op>
 void run(benchmark::State& state, const char* name, Op op) {
   (void)data();
-  for (auto _ : state) {
-    state.PauseTiming();
-    {
-      Engine e;
-      state.ResumeTiming();
-      auto start = std::chrono::steady_clock::now();
-      benchmark::DoNotOptimize(op(e));
-      seconds()[name] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      state.PauseTiming();
-    }
-    state.ResumeTiming();
-  }
+  bench_support::run<Engine>(state, name, [](Engine&) {}, op);
 }
 
 double amount_of(int16_t t) { return storage::stored_double_value(storage::refresh_record_pointer(t) + 14); }
@@ -240,10 +207,6 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   std::printf("\n%zu records, %zu lookups, %zu ranges of %d values; time ours / time SQLite (below 1 is faster):\n",
               data().keys.size(), kLookups, kRanges, kRangeWidth);
-  for (const char* op : {"lookup", "range"}) {
-    auto o = seconds().find(std::string(op) + " ours"), l = seconds().find(std::string(op) + " sqlite");
-    if (o != seconds().end() && l != seconds().end())
-      std::printf("  %-7s ours %9.3f s  sqlite %9.3f s  ratio %.2f\n", op, o->second, l->second, o->second / l->second);
-  }
+  bench_support::print_ratios({"lookup", "range"});
   return 0;
 }

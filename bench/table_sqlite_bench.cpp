@@ -8,6 +8,8 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include "bench/sqlite_bench_support.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -29,12 +31,11 @@
 
 namespace {
 
-constexpr uint32_t kCacheBytes = 96u << 20;  // both engines
+using bench_support::kCacheBytes;
 
-size_t record_count() {
-  const char* v = std::getenv("DUV_BENCH_RECORDS");
-  return v && *v ? std::strtoul(v, nullptr, 10) : 1000000;
-}
+using bench_support::fresh_dir;
+using bench_support::record_count;
+using bench_support::seconds;
 
 // The data: key "k" + 8 digits, a number and a date, in random order.
 struct Data {
@@ -56,16 +57,6 @@ struct Data {
 const Data& data() {
   static Data d;
   return d;
-}
-
-std::map<std::string, double>& seconds() {
-  static std::map<std::string, double> s;
-  return s;
-}
-
-std::filesystem::path fresh_dir() {
-  std::string tmpl = (std::filesystem::temp_directory_path() / "duvsqlite.XXXXXX").string();
-  return ::mkdtemp(tmpl.data());
 }
 
 // ---- ours ----
@@ -103,26 +94,8 @@ struct Ours {
 };
 
 // ---- SQLite ----
-struct Lite {
-  std::filesystem::path dir = fresh_dir();
-  sqlite3* db = nullptr;
-  Lite() {
-    (void)sqlite3_open((dir / "b.sqlite").string().c_str(), &db);
-    std::string pragmas = "PRAGMA locking_mode=EXCLUSIVE; PRAGMA synchronous=OFF; PRAGMA journal_mode=OFF; PRAGMA cache_size=-" +
-                          std::to_string(kCacheBytes / 1024) + "; PRAGMA mmap_size=" + std::to_string(kCacheBytes) + ";" +
-                          "CREATE TABLE t(k TEXT PRIMARY KEY, n REAL, d INTEGER) WITHOUT ROWID;";
-    exec(pragmas.c_str());
-  }
-  ~Lite() {
-    sqlite3_close(db);
-    std::filesystem::remove_all(dir);
-  }
-  void exec(const char* sql) { (void)sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
-  sqlite3_stmt* prepare(const char* sql) {
-    sqlite3_stmt* s = nullptr;
-    (void)sqlite3_prepare_v2(db, sql, -1, &s, nullptr);
-    return s;
-  }
+struct Lite : bench_support::LiteDb {
+  Lite() : LiteDb(kCacheBytes, "CREATE TABLE t(k TEXT PRIMARY KEY, n REAL, d INTEGER) WITHOUT ROWID;") {}
   void insert_all() {
     exec("BEGIN");
     sqlite3_stmt* s = prepare("INSERT INTO t VALUES(?,?,?)");
@@ -141,20 +114,8 @@ struct Lite {
 template <typename Engine, typename Op>
 void run(benchmark::State& state, const char* name, Op op) {
   (void)data();
-  for (auto _ : state) {
-    state.PauseTiming();
-    {
-      Engine e;
-      bool insert_only = std::strstr(name, "insert") != nullptr;
-      if (!insert_only) e.insert_all();
-      state.ResumeTiming();
-      auto start = std::chrono::steady_clock::now();
-      benchmark::DoNotOptimize(op(e));
-      seconds()[name] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      state.PauseTiming();
-    }
-    state.ResumeTiming();
-  }
+  const bool insert_only = std::strstr(name, "insert") != nullptr;
+  bench_support::run<Engine>(state, name, [insert_only](Engine& e) { if (!insert_only) e.insert_all(); }, op);
   state.SetItemsProcessed(static_cast<int64_t>(data().keys.size()));
 }
 
@@ -244,10 +205,6 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   std::printf("\n%zu records; time ours / time SQLite (below 1 is faster):\n", data().keys.size());
-  for (const char* op : {"insert", "lookup", "scan", "delete"}) {
-    auto o = seconds().find(std::string(op) + " ours"), l = seconds().find(std::string(op) + " sqlite");
-    if (o != seconds().end() && l != seconds().end())
-      std::printf("  %-7s ours %9.3f s  sqlite %9.3f s  ratio %.2f\n", op, o->second, l->second, o->second / l->second);
-  }
+  bench_support::print_ratios({"insert", "lookup", "scan", "delete"});
   return 0;
 }

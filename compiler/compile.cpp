@@ -1,14 +1,19 @@
-// compiler/compile.cpp: the compiler's entry points. The statement compiler
-// that drives the lexer, the expression parser and the emitters is not built
-// yet: every compilation ends with one diagnostic saying so, through the same
-// unwinding the real parser uses.
+// compiler/compile.cpp: the compiler's entry points: a unit is read by the
+// lexer, compiled statement by statement (compiler/statement.cpp) and closed
+// with the end marker and the end-of-script opcode. A compile error unwinds
+// here and only here.
 #include "compiler/compile.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "compiler/compiler_state.h"
+#include "compiler/emit.h"
+#include "compiler/lexer.h"
+#include "compiler/statement.h"
 #include "platform/paths.h"
+#include "vm/program_loader.h"
 
 namespace compiler {
 
@@ -18,24 +23,58 @@ using platform::Status;
 
 namespace {
 
-constexpr char kNotBuilt[] = "the compiler is not built yet";
 constexpr int kMsgCannotOpenScript = 221;
+constexpr uint8_t kOpEndMarker = 0x64;
+constexpr uint8_t kOpEndScript = 0x21;
+// Code offsets and sizes are 16-bit in the compiled code.
+constexpr size_t kCodeLimit = 65535;
 
-// Where the statement loop will go; for now it refuses every source.
-size_t compile_unit(CompileState& cs, std::string_view, std::span<uint8_t>) {
-  report_error(cs, 0, kNotBuilt);
+int running_procedure_number(std::string_view name) { return vm::procedure_find(name); }
+
+// The main script's name: the file name without its folder and extension.
+std::string unit_name(std::string_view path) {
+  std::string stem = std::filesystem::path(std::string(path)).stem().string();
+  for (char& c : stem)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  return stem;
 }
 
-Status compile_in_state(std::string_view source_name, std::string_view source, std::span<uint8_t> code,
-                        size_t* length) {
-  CompileState& cs = compiler_state().compile;
+Status compile_in_state(std::string_view source_name, std::string_view source, SourceKind kind,
+                        std::span<uint8_t> code, size_t* length) {
+  CompilerState& state = compiler_state();
+  if (!state.vocabulary.loaded) (void)compiler_load_vocabulary();
+  CompileState& cs = state.compile;
   cs = CompileState{};
   cs.source_name = std::string(source_name);
+  cs.stmt.keywords = &state.vocabulary.keywords;
+  cs.keywords = cs.stmt.keywords;  // the block statements' view of the same vocabulary
+  cs.keyword_statement = compile_keyword_statement;
+  cs.stmt.menu_choices = &state.vocabulary.menu_choices;
+  cs.stmt.temp_write = state.temp_write;
   *length = 0;
+  if (code.size() > kCodeLimit) code = code.first(kCodeLimit);
   try {
-    *length = compile_unit(cs, source, code);
+    if (kind == SourceKind::Memory) {
+      lex_begin_memory(cs, source, true, &state.vocabulary.builtins);
+      cs.stmt.in_memory = true;
+      cs.emit.procedure_number = state.procedure_number ? state.procedure_number : running_procedure_number;
+    } else {
+      lex_begin_stream(cs, source, kind, &state.vocabulary.builtins);
+    }
+    emit_begin(cs, code);
+    build_opcode_keyword_index(cs);
+    if (kind != SourceKind::Memory) compile_mode_clause(cs);
+    compile_statements(cs);
+    if (kind == SourceKind::Memory) {
+      emit_statement_marker(cs, kOpEndMarker);
+      ir_emit_byte(cs, kOpEndScript);
+    } else {
+      compile_end_of_script(cs, unit_name(source_name));
+    }
+    *length = cs.emit.write;
   } catch (const CompileAbort&) {
-    return fail(Code::Invalid, kNotBuilt);
+    *length = 0;
+    return fail(Code::Invalid, "the script has errors");
   }
   return {};
 }
@@ -53,7 +92,7 @@ void compile_error(CompileState& cs, int n, std::string_view text) {
 }
 
 Status compile_string(std::string_view source, std::span<uint8_t> code, size_t* length) {
-  return compile_in_state("", source, code, length);
+  return compile_in_state("", source, SourceKind::Memory, code, length);
 }
 
 Status compile_script_file(std::string_view name, std::span<uint8_t> code, size_t* length) {
@@ -64,7 +103,11 @@ Status compile_script_file(std::string_view name, std::span<uint8_t> code, size_
     return fail(Code::NotFound, "script file cannot be opened");
   }
   const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return compile_in_state(name, source, code, length);
+  return compile_script_text(name, source, code, length);
+}
+
+Status compile_script_text(std::string_view name, std::string_view text, std::span<uint8_t> code, size_t* length) {
+  return compile_in_state(name, text, SourceKind::File, code, length);
 }
 
 Status copy_upper_case(std::string_view text, std::span<char> buffer) {

@@ -13,6 +13,7 @@
 
 #include "compiler/emit_state.h"
 #include "compiler/lexer_state.h"
+#include "compiler/statement_state.h"
 #include "platform/status.h"
 
 namespace compiler {
@@ -42,6 +43,7 @@ struct CompileState {
   // Compiles the keyword statement of a record in place (the statements a
   // dialog definition holds); set by the driver, null: none are taken.
   void (*keyword_statement)(CompileState& cs, int record) = nullptr;
+  StmtState stmt;                        // the statement compiler: vocabulary, blocks, procedures
 };
 
 [[noreturn]] void report_error(CompileState& cs, int line, const char* msg);
@@ -55,6 +57,10 @@ constexpr size_t kExecuteCodeRoom = 1000;
 // Compile ZIR source held in memory into code (at most code.size() bytes);
 // the code length comes back in *length (0 after an error).
 platform::Status compile_string(std::string_view source, std::span<uint8_t> code, size_t* length);
+// Compile a script file's text already read (name as the file's); the
+// procedures' code goes to the temporary code file.
+platform::Status compile_script_text(std::string_view name, std::string_view text, std::span<uint8_t> code,
+                                     size_t* length);
 // Compile the script file of the given name. A file that cannot be opened is
 // message 221 with the name.
 platform::Status compile_script_file(std::string_view name, std::span<uint8_t> code, size_t* length);

@@ -27,6 +27,7 @@ constexpr int kErrTooFewArguments = 82;
 constexpr int kErrOpenMissing = 83;
 constexpr int kErrBracketMissing = 84;
 constexpr int kErrOperandExpected = 85;
+constexpr int kMsgProcedureMissing = 199;  // shown before error 200
 constexpr int kErrNoSuchProcedure = 200;
 constexpr int kErrCallNotAllowed = 276;
 constexpr int kMsgNoSuchReportField = 675;
@@ -51,6 +52,10 @@ int32_t parse_array_element(CompileState& cs, int32_t name, bool as_target);
 void gen_expression(CompileState& cs, int32_t node);
 void gen_target(CompileState& cs, int32_t node);
 void gen_node(CompileState& cs, int32_t node);
+// A called procedure's reference: its index in the unit's list of called
+// names (a new name is appended), or in a text compiled in memory its
+// number in the running program (200 when it has none).
+uint16_t procedure_reference(CompileState& cs, std::string_view name);
 // parse_expression_fresh and gen_expression.
 void compile_expression(CompileState& cs, int read_first);
 

@@ -13,6 +13,7 @@
 // attribute bit 7 carries its argument count.
 #include <algorithm>
 
+#include "compiler/compiler_state.h"
 #include "compiler/emit.h"
 #include "compiler/expr.h"
 #include "compiler/lexer.h"
@@ -69,11 +70,16 @@ void expr_type_of_field(CompileState& cs, const ExprNode& field_form) {
   ir_emit_op_byte(cs, kOpType, uint8_t(field_form.kind));
 }
 
+}  // namespace
+
 uint16_t procedure_reference(CompileState& cs, std::string_view name) {
   EmitState& e = cs.emit;
   if (cs.lex.kind == SourceKind::Memory) {
     const int number = e.procedure_number ? e.procedure_number(name) : -1;
-    if (number < 0) expr_raise(cs, kErrNoSuchProcedure, name);
+    if (number < 0) {
+      compiler_state().show_msg(kMsgProcedureMissing, name);
+      expr_raise(cs, kErrNoSuchProcedure, name);
+    }
     return uint16_t(number);
   }
   const auto it = std::find(e.called.begin(), e.called.end(), name);
@@ -82,8 +88,6 @@ uint16_t procedure_reference(CompileState& cs, std::string_view name) {
   e.called_line.push_back(cs.lex.line_number - 1);
   return uint16_t(e.called.size() - 1);
 }
-
-}  // namespace
 
 void gen_node(CompileState& cs, int32_t n) {
   const ExprNode node = node_at(cs, n);

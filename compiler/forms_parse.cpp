@@ -43,7 +43,7 @@ void forms_require_word(CompileState& cs, int n) {
 
 int32_t forms_parse_variable_name(CompileState& cs, int read_first) {
   if (read_first) lex_next_token(cs);
-  if (cs.lex.token != kTokWord) compile_error(cs, kErrVariableExpected);
+  if (cs.lex.token != kTokWord) compile_error(cs, kErrNameExpected);
   const int32_t n = node_new(cs, kTokWord);
   cs.emit.nodes[size_t(n)].text_offset = cs.lex.text_offset;
   cs.emit.nodes[size_t(n)].text_length = cs.lex.text_length;
@@ -53,7 +53,7 @@ int32_t forms_parse_variable_name(CompileState& cs, int read_first) {
 
 int32_t forms_parse_variable_operand(CompileState& cs, int read_first, int mode) {
   if (read_first) lex_next_token(cs);
-  if (cs.lex.token != kTokWord) compile_error(cs, (mode == 0 || mode == 2) ? kErrNameExpected : kErrVariableExpected);
+  if (cs.lex.token != kTokWord) compile_error(cs, (mode == 0 || mode == 2) ? kErrNotAVariable : kErrNameExpected);
   const int line = cs.lex.token_line;
   const int32_t name = forms_parse_variable_name(cs, 0);
   if (mode != 2 && cs.lex.token == kTokBracketOpen && cs.lex.token_line == line)

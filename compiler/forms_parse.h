@@ -11,19 +11,11 @@
 #include <vector>
 
 #include "compiler/compile.h"
+#include "compiler/statement.h"
 
 namespace compiler {
 
-// Node indices of a statement's operands, first operand first.
-using OperandList = std::vector<int32_t>;
 
-constexpr int kErrWordMissing = 58;      // with the word that was expected
-constexpr int kErrCommaMissing = 59;
-constexpr int kErrUnexpectedWord = 60;   // with the word met
-constexpr int kErrListEmpty = 64;
-constexpr int kErrNameExpected = 71;
-constexpr int kErrVariableExpected = 94;
-constexpr int kErrTooManyOperands = 630;
 
 // Operand lists take at most limit - 1 operands in all: a one-byte count
 // with the usual limit of 256 never wraps.

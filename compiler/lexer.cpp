@@ -470,4 +470,16 @@ std::string_view lex_token_text(const CompileState& cs) {
 
 void lex_pool_reset(CompileState& cs) { cs.lex.pool_used = 0; }
 
+bool lex_menu_choice(CompileState& cs, std::string* name) {
+  LexState& L = cs.lex;
+  name->clear();
+  for (;;) {
+    const char c = cur(L);
+    if (line_end(L, c)) return false;
+    ++L.pos;
+    if (c == '}') return true;
+    name->push_back(c == '\\' ? lex_escape_char(L) : c);
+  }
+}
+
 }  // namespace compiler

@@ -2,6 +2,7 @@
 // and expression compilers. The token codes and the lexer's record are in
 // compiler/lexer_state.h; the reading rules atop compiler/lexer.cpp.
 #pragma once
+#include <string>
 #include <string_view>
 
 #include "compiler/compile.h"
@@ -36,6 +37,11 @@ int lex_bracket_name(CompileState& cs, int mode);
 void lex_save_token_text(CompileState& cs, std::string_view text);
 // The current token's text (codes 1 and 8, and after lex_bracket_name).
 std::string_view lex_token_text(const CompileState& cs);
+// A menu selection after "{": the characters up to "}" with the escapes
+// of strings, into *name; the "}" is consumed. False when the line ends
+// first.
+bool lex_menu_choice(CompileState& cs, std::string* name);
+
 // Empties the token text pool; the statement loop does so before every
 // statement.
 void lex_pool_reset(CompileState& cs);

@@ -72,19 +72,56 @@ bool functions_entry(const CnfSource& src, Bytes* e) {
   return true;
 }
 
-// Until the compiler brings its keyword tables this is the least that passes
-// the reader's checks: no records.
-Bytes keywords_entry() {
-  Bytes e;
-  sys::cnf_put_u16(&e, 0);       // records
-  sys::cnf_put_u16(&e, 0);       // name pool
-  sys::cnf_put_u16(&e, 'A');
-  sys::cnf_put_u16(&e, 'A');
-  sys::cnf_put_u16(&e, 0xFFFF);  // first-letter index of 'A'
-  sys::cnf_put_u8(&e, 0);        // reserved words
-  sys::cnf_put_u16(&e, 0);       // reserved-word pool
-  sys::cnf_put_u16(&e, 0);       // argument descriptors
-  return e;
+// Entry 3, the keyword table (layout atop compiler/keywords.cpp): the
+// records sorted by name with their name pool and first-letter index, the
+// reserved words by number, and the argument pool that records of word
+// lists and descriptors point into.
+bool keywords_entry(const CnfSource& src, Bytes* e) {
+  Bytes names, args;
+  for (const KeywordRow& k : src.keywords) {
+    names.insert(names.end(), k.name.begin(), k.name.end());
+    names.push_back(0);
+    if (k.has_arguments) args.insert(args.end(), k.arguments.begin(), k.arguments.end());
+  }
+  if (names.size() > 0xFFFF || args.size() > 0xFFFF) return false;
+  sys::cnf_put_u16(e, uint16_t(src.keywords.size()));
+  size_t name_at = 0, arg_at = 0;
+  for (const KeywordRow& k : src.keywords) {
+    sys::cnf_put_u16(e, uint16_t(name_at));
+    sys::cnf_put_u8(e, uint8_t(k.opcode));
+    sys::cnf_put_u8(e, uint8_t(k.klass));
+    sys::cnf_put_u16(e, uint16_t(k.has_arguments ? arg_at : size_t(k.value & 0xFFFF)));
+    name_at += k.name.size() + 1;
+    if (k.has_arguments) arg_at += k.arguments.size();
+  }
+  sys::cnf_put_u16(e, uint16_t(names.size()));
+  e->insert(e->end(), names.begin(), names.end());
+  const uint8_t lo = src.keywords.empty() ? 'A' : uint8_t(src.keywords.front().name[0]);
+  const uint8_t hi = src.keywords.empty() ? 'A' : uint8_t(src.keywords.back().name[0]);
+  std::vector<uint16_t> index(size_t(hi - lo) + 1, 0xFFFF);
+  for (size_t i = src.keywords.size(); i-- > 0;) index[uint8_t(src.keywords[i].name[0]) - lo] = uint16_t(i);
+  sys::cnf_put_u16(e, lo);
+  sys::cnf_put_u16(e, hi);
+  for (uint16_t f : index) sys::cnf_put_u16(e, f);
+  const int words = src.reserved.empty() ? 0 : src.reserved.rbegin()->first + 1;
+  Bytes pool{0};  // offset 0: the empty word of numbers without a row
+  sys::cnf_put_u8(e, uint8_t(words));
+  for (int n = 0; n < words; ++n) {
+    const auto it = src.reserved.find(n);
+    if (it == src.reserved.end()) {
+      sys::cnf_put_u16(e, 0);
+      continue;
+    }
+    sys::cnf_put_u16(e, uint16_t(pool.size()));
+    pool.insert(pool.end(), it->second.begin(), it->second.end());
+    pool.push_back(0);
+  }
+  if (pool.size() > 0xFFFF) return false;
+  sys::cnf_put_u16(e, uint16_t(pool.size()));
+  e->insert(e->end(), pool.begin(), pool.end());
+  sys::cnf_put_u16(e, uint16_t(args.size()));
+  e->insert(e->end(), args.begin(), args.end());
+  return true;
 }
 
 // A screen-driver directory whose drivers are data only. This system writes
@@ -227,7 +264,8 @@ bool cnf_assemble(const CnfSource& src, std::vector<uint8_t>* image, std::string
   entries[sys::kCnfEntryParameters] = parameters_entry(src);
   if (!functions_entry(src, &entries[sys::kCnfEntryFunctions]))
     return fault(error, "builtins.tsv: the name pool passes its 64 KB offsets");
-  entries[sys::kCnfEntryKeywords] = keywords_entry();
+  if (!keywords_entry(src, &entries[sys::kCnfEntryKeywords]))
+    return fault(error, "keywords.tsv: the names or arguments pass their 64 KB offsets");
   entries[sys::kCnfEntryCollation] = src.collation;
   entries[sys::kCnfEntryDrivers] = drivers_entry();
   if (!sys::cnf_encode_text_table(dense(src.startup), true, &entries[sys::kCnfEntryStartupMessages]))

@@ -388,6 +388,7 @@ bool source_read_dir(const std::string& dir_name, CnfSource* src, std::string* e
   if (!read_config(dir, src, error)) return false;
   if (!read_collation(dir, src, error)) return false;
   if (!read_builtins(dir, src, error)) return false;
+  if (!read_keywords(dir, src, error)) return false;
   return read_menus(dir, src, error);
 }
 

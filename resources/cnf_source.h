@@ -49,6 +49,15 @@ struct BuiltinRow {     // builtins.tsv: one built-in function name
   SourcePlace place;
 };
 
+struct KeywordRow {     // keywords.tsv: one keyword record
+  std::string name;     // upper case
+  int klass = 0;        // how the statement compiles (see README.md)
+  int opcode = 0;
+  int value = 0;        // statement entry or key code; for lists and descriptors set by the builder
+  std::vector<uint8_t> arguments;  // descriptors (2 bytes each) or reserved-word numbers
+  bool has_arguments = false;      // value is the offset of arguments in the pool
+};
+
 struct CnfSource {
   std::vector<ParamRow> params;                  // exactly kParamWords rows, by word
   std::map<int, std::string> startup;            // start-up messages (entry 8)
@@ -59,6 +68,8 @@ struct CnfSource {
   std::vector<ConfigField> config;               // entry 25
   std::vector<MenuRow> menus;                    // entry 27, in source order
   std::vector<BuiltinRow> builtins;             // entry 2, sorted by name
+  std::map<int, std::string> reserved;           // entry 3: reserved words by number
+  std::vector<KeywordRow> keywords;              // entry 3, sorted by name
   std::vector<uint8_t> collation;                // entry 4: the four sets, in the order ascii, intl, swedfin, nordan40
 };
 

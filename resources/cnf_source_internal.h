@@ -32,5 +32,7 @@ bool parse_number(const FileReader& r, const std::string& text, long long lo, lo
 // builtins.tsv into src->builtins.
 struct CnfSource;
 bool read_builtins(const std::filesystem::path& dir, CnfSource* src, std::string* error);
+// reserved.tsv and keywords.tsv into src->reserved and src->keywords.
+bool read_keywords(const std::filesystem::path& dir, CnfSource* src, std::string* error);
 
 }  // namespace resources

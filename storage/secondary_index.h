@@ -27,7 +27,7 @@ bool secondary_index_entry(int16_t t, int16_t x, const IndexDescriptor& d, const
 // Inserts an entry into the index's tree (.Y over .X): 0, or -1.
 int secondary_index_insert_key(int16_t x, int16_t y, const uint8_t* entry);
 // Deletes the entry equal to `entry`: 0, or -1 (internal error 411 when it is
-// not there).
+// not there). A zoom position kept on that entry becomes -2 (void).
 int index_delete_key(int16_t x, int16_t y, const uint8_t* entry);
 
 // The INDEX statement's services. open_table_checked: open_table_default,

@@ -21,6 +21,7 @@
 
 #include <cstring>
 
+#include "storage/block_cache.h"
 #include "storage/index_key.h"
 #include "storage/primary_index.h"
 #include "storage/record.h"
@@ -110,6 +111,10 @@ int index_delete_key(int16_t x, int16_t y, const uint8_t* entry) {
     storage_internal_error(411);
     return -1;
   }
+  // A zoom that last matched the entry about to go must not come back to
+  // whatever entry takes its number.
+  const OpenTableEntry* base = open_table_entry(owner_table(x));
+  if (base && base->zoom_position == x && xe->zoom_position == xe->record_number) xe->zoom_position = -2;
   return px_delete_key(y, x) == 0 ? 0 : -1;
 }
 

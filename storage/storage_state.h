@@ -12,6 +12,7 @@
 #include "storage/directories.h"
 #include "storage/logical_file.h"
 #include "storage/page_cache.h"
+#include "storage/password_state.h"
 #include "storage/secondary_index_state.h"
 #include "storage/share/share_state.h"
 #include "storage/table_state.h"
@@ -77,6 +78,7 @@ struct StorageState {
   CollationState collation;        // the sort order and its tables (storage/collation.cpp)
   TableStore tables;               // open tables, the block cache, known check values (storage/table_open.cpp)
   share::ShareState share;         // network membership, lock slots and the lock buffer (storage/share/)
+  PasswordHooks passwords;         // the password prompt and notice line (storage/password_check.cpp)
   IndexRegistry indexes;           // links to the secondary-index descriptors of open tables (storage/secondary_index_registry.cpp)
   ValueTextHooks value_text{};     // field values as text for pattern matching; installed by the value layer
   int last_message = 0;            // the last numbered message this engine raised (tests read it)

@@ -7,6 +7,7 @@
 
 #include "platform/paths.h"
 #include "storage/collation.h"
+#include "storage/directories.h"
 #include "storage/logical_file.h"
 #include "storage/memo_file.h"
 #include "storage/table_header.h"
@@ -165,6 +166,13 @@ platform::Status table_create(std::string_view db_name, const NewTable& spec) {
   if (platform::Status s = table_write_new_file(db_name, db); !s.ok()) return s;
   if (spec.key_fields > 0)
     if (platform::Status s = table_write_new_file(px_name, px); !s.ok()) return s;
+  // Indexes of an older table of the name would be opened with this one and
+  // could pass for current; an unkeyed table has no primary index at all.
+  if (!table_name_has_wildcards(db_name)) {
+    if (spec.key_fields == 0) (void)delete_matching_files(px_name);
+    (void)delete_matching_files(table_sibling_name(db_name, "X??"));
+    (void)delete_matching_files(table_sibling_name(db_name, "Y??"));
+  }
   // A table with memo or BLOB fields opens its .MB with it, so the empty
   // file is made now; an old one of the name would hold another table's values.
   for (const NewField& f : spec.fields)

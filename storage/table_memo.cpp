@@ -4,13 +4,16 @@
 // storage/memo_file_layout.cpp; the device: storage/memo_file_device.cpp.
 #include "storage/table_memo.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "platform/paths.h"
 #include "storage/blob_temp.h"
 #include "storage/directories.h"
 #include "storage/logical_file.h"
 #include "storage/memo_cache.h"
+#include "storage/memo_fields.h"
 #include "storage/memo_file_device.h"
 #include "storage/share/directory_locks.h"
 #include "storage/storage_state.h"
@@ -174,9 +177,21 @@ MemoFile* table_memo_file_or_open(int16_t t) {
   return table_memo_file(t);
 }
 
+// A replaced record's values leave the .MB; the record itself stays as it
+// is (it may be the block's own bytes), so the references are cleared in a copy.
+void free_replaced_memo_values(int16_t t, const uint8_t* record) {
+  const OpenTableEntry* e = open_table_entry(t);
+  if (!e || !record) return;
+  size_t length = 0;
+  for (const FieldDescriptor& f : e->fields) length = std::max<size_t>(length, size_t(f.offset) + f.width);
+  std::vector<uint8_t> copy(record, record + length);
+  (void)blob_free_record_values(t, copy.data());
+}
+
 void table_memo_install_hooks() {
   ts().hooks.memo_open = memo_hook_open;
   ts().hooks.memo_close = memo_hook_close;
+  ts().keyed_add.free_memo_values = free_replaced_memo_values;
 }
 
 }  // namespace storage

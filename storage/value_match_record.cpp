@@ -3,9 +3,12 @@
 #include "storage/value_match_record.h"
 
 #include <cstring>
+#include <string_view>
 
 #include "storage/collation.h"
 #include "storage/key_compare.h"
+#include "storage/memo_file.h"
+#include "storage/memo_search.h"
 #include "storage/storage_state.h"
 #include "storage/stored_value.h"
 #include "storage/value_match.h"
@@ -23,11 +26,30 @@ bool is_number_type(uint8_t type) {
 
 // Compares one field; `text_length` is how many text bytes count for
 // non-number fields (memo: its inline part).
-int field_difference(const FieldDescriptor& f, const uint8_t* value, size_t text_length, const uint8_t* record) {
+// A memo value kept in the .MB of table t: the text found in it, from its
+// start, over its whole length.
+bool outside_memo_is(int16_t t, const uint8_t* ref_bytes, std::string_view text) {
+  BlobRef ref;
+  blob_ref_decode(ref_bytes, &ref);
+  uint32_t length = 0;
+  return blob_match_text(t, text, MemoSearchMode::Text, ref, true, &length) == 1 && length == ref.length &&
+         text.size() == ref.length;
+}
+
+std::string_view text_upto_nul(const uint8_t* p, size_t n) {
+  const void* nul = std::memchr(p, 0, n);
+  return {reinterpret_cast<const char*>(p), nul ? static_cast<size_t>(static_cast<const uint8_t*>(nul) - p) : n};
+}
+
+int field_difference(const FieldDescriptor& f, const uint8_t* value, size_t text_length, const uint8_t* record,
+                     int16_t table) {
   const uint8_t* field = record + f.offset;
   if (is_number_type(f.type)) return compare_stored_numbers(value, field);
   if (f.type == static_cast<uint8_t>(FieldTypeCode::Memo)) {
-    if (f.width < kMemoRefBytes || memo_outside_length(field + f.width - kMemoRefBytes, f.width) != 0) return 1;
+    if (f.width < kMemoRefBytes) return 1;
+    const uint8_t* ref = field + f.width - kMemoRefBytes;
+    if (memo_outside_length(ref, f.width) != 0)
+      return table >= 0 && outside_memo_is(table, ref, text_upto_nul(value, text_length)) ? 0 : 1;
     if (text_length > static_cast<size_t>(f.width - kMemoRefBytes)) text_length = f.width - kMemoRefBytes;
   } else if (f.type != static_cast<uint8_t>(FieldTypeCode::Alpha)) {
     // Stored dates, shorts and longs hold zero bytes inside a value (7 is
@@ -58,29 +80,30 @@ uint32_t memo_outside_length(const uint8_t* ref, uint8_t width) {
   return length;
 }
 
-bool field_value_equals(const FieldDescriptor& f, const uint8_t* value, size_t length, const uint8_t* record) {
-  return field_difference(f, value, length, record) == 0;
+bool field_value_equals(const FieldDescriptor& f, const uint8_t* value, size_t length, const uint8_t* record,
+                        int16_t table) {
+  return field_difference(f, value, length, record, table) == 0;
 }
 
 bool record_fields_match(const uint8_t* record, const FieldDescriptor* fields, int field_count, const uint8_t* values,
-                         const uint8_t* numbers, int count) {
+                         const uint8_t* numbers, int count, int16_t table) {
   size_t at = 0;
   for (int i = 0; i < count; ++i) {
     if (numbers[i] < 1 || numbers[i] > field_count) return false;
     const FieldDescriptor& f = fields[numbers[i] - 1];
-    if (field_difference(f, values + at, f.width, record) != 0) return false;
+    if (field_difference(f, values + at, f.width, record, table) != 0) return false;
     at += f.width;
   }
   return true;
 }
 
 KeyMatch record_key_matches(const uint8_t* record, const FieldDescriptor* fields, int field_count, int key_fields,
-                            const uint8_t* values, int count) {
+                            const uint8_t* values, int count, int16_t table) {
   KeyMatch m;
   size_t at = 0;
   for (int i = 0; i < count && i < field_count; ++i) {
     const FieldDescriptor& f = fields[i];
-    const int d = field_difference(f, values + at, f.width, record);
+    const int d = field_difference(f, values + at, f.width, record, table);
     if (d != 0) {
       if (i < key_fields) {
         // The direction follows the fields' order, not the equality test.
@@ -99,7 +122,7 @@ bool record_matches_fields(int16_t t, const uint8_t* values, const uint8_t* numb
   const OpenTableEntry* e = nullptr;
   const uint8_t* record = nullptr;
   if (!current_record(t, &e, &record)) return false;
-  return record_fields_match(record, e->fields.data(), static_cast<int>(e->fields.size()), values, numbers, count);
+  return record_fields_match(record, e->fields.data(), static_cast<int>(e->fields.size()), values, numbers, count, t);
 }
 
 KeyMatch key_matches_values(int16_t t, const uint8_t* values, int count) {
@@ -107,7 +130,7 @@ KeyMatch key_matches_values(int16_t t, const uint8_t* values, int count) {
   const uint8_t* record = nullptr;
   if (!current_record(t, &e, &record)) return {};
   return record_key_matches(record, e->fields.data(), static_cast<int>(e->fields.size()), key_field_count(*e), values,
-                            count);
+                            count, t);
 }
 
 namespace {
@@ -127,7 +150,7 @@ size_t copy_upper(const uint8_t* src, size_t n, char* out) {
 }  // namespace
 
 bool record_fields_match_pattern(const uint8_t* record, const FieldDescriptor* fields, int field_count,
-                                 const uint8_t* patterns, const uint8_t* numbers, int count) {
+                                 const uint8_t* patterns, const uint8_t* numbers, int count, int16_t table) {
   char pattern[kPatternBuffer] = {}, text[kPatternBuffer] = {};
   size_t at = 0;
   for (int i = 0; i < count; ++i) {
@@ -137,7 +160,17 @@ bool record_fields_match_pattern(const uint8_t* record, const FieldDescriptor* f
     const uint8_t* field = record + f.offset;
     at += f.width;
     if (f.type == static_cast<uint8_t>(FieldTypeCode::Memo)) {
-      if (f.width < kMemoRefBytes || memo_outside_length(field + f.width - kMemoRefBytes, f.width) != 0) return false;
+      if (f.width < kMemoRefBytes) return false;
+      const uint8_t* ref_bytes = field + f.width - kMemoRefBytes;
+      if (memo_outside_length(ref_bytes, f.width) != 0) {
+        if (table < 0) return false;
+        BlobRef ref;
+        blob_ref_decode(ref_bytes, &ref);
+        uint32_t unused = 0;
+        const size_t pn = copy_upper(pat, f.width, pattern);
+        if (blob_match_text(table, {pattern, pn}, MemoSearchMode::Pattern, ref, false, &unused) != 1) return false;
+        continue;
+      }
       const size_t inline_part = f.width - kMemoRefBytes;
       size_t pn = copy_upper(pat, inline_part, pattern), tn = copy_upper(field, inline_part, text);
       if (!match_text({pattern, pn}, {text, tn})) return false;
@@ -164,7 +197,7 @@ bool record_matches_pattern(int16_t t, const uint8_t* patterns, const uint8_t* n
   const uint8_t* record = nullptr;
   if (!current_record(t, &e, &record)) return false;
   return record_fields_match_pattern(record, e->fields.data(), static_cast<int>(e->fields.size()), patterns, numbers,
-                                     count);
+                                     count, t);
 }
 
 }  // namespace storage

@@ -35,27 +35,30 @@ uint32_t memo_outside_length(const uint8_t* ref, uint8_t width);
 // One field of a record against one value: numbers and currency as numbers,
 // alphanumeric as text over `length` bytes (equal through a NUL), memo by its
 // inline text, every other type byte for byte over its width.
-// A memo kept in the memo file never compares equal here: its text is not
-// in the record.
-bool field_value_equals(const FieldDescriptor& f, const uint8_t* value, size_t length, const uint8_t* record);
+// A memo kept in the memo file is read from open table `table`'s .MB and is
+// equal when its whole value is the text; with no table (-1) it never
+// compares equal, its text not being in the record.
+bool field_value_equals(const FieldDescriptor& f, const uint8_t* value, size_t length, const uint8_t* record,
+                        int16_t table = -1);
 
 // The listed fields (1-based numbers) of a record against values laid out at
 // the fields' widths. False as well for a field number outside the table.
 bool record_fields_match(const uint8_t* record, const FieldDescriptor* fields, int field_count, const uint8_t* values,
-                         const uint8_t* numbers, int count);
+                         const uint8_t* numbers, int count, int16_t table = -1);
 
 // The first `count` fields of a record against values; key_fields is the
 // table's primary-key field count (0 unkeyed).
 KeyMatch record_key_matches(const uint8_t* record, const FieldDescriptor* fields, int field_count, int key_fields,
-                            const uint8_t* values, int count);
+                            const uint8_t* values, int count, int16_t table = -1);
 
 // The listed fields shown as text against patterns (storage/value_match.h)
 // laid out at the fields' widths, each a text ended by a NUL or the width;
 // letter case is ignored. A memo matches on its text in the record; one
-// kept in the memo file does not match here. A blank pattern after one
-// that holds "@" matches nothing.
+// kept in the memo file is searched in table `table`'s .MB (with no table,
+// -1, it does not match). A blank pattern after one that holds "@" matches
+// nothing.
 bool record_fields_match_pattern(const uint8_t* record, const FieldDescriptor* fields, int field_count,
-                                 const uint8_t* patterns, const uint8_t* numbers, int count);
+                                 const uint8_t* patterns, const uint8_t* numbers, int count, int16_t table = -1);
 
 // The same over the current record of open table t; no current record never
 // matches.

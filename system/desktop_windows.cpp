@@ -28,7 +28,6 @@ namespace sys {
 namespace {
 
 constexpr int kFirstTrappable = 508, kLastTrappable = 545;
-constexpr int kBarWindow = 3;
 constexpr int kMenuLineWindows[] = {4, 6};
 
 WindowState& ws() { return system_state().windows; }

@@ -118,6 +118,29 @@ TEST(RkcRun, ObjectsLinkIntoALibraryImageTheProgramRuns) {
   EXPECT_EQ(d.exit_code, 1);
 }
 
+TEST(RkcRun, AScriptCompilesLinksAndRuns) {
+  test_support::TempDir tmp;
+  std::ofstream(tmp.path() / "main.sc") << "PROC SHOW(n)\n  x = n + 1\nENDPROC\nSHOW(41)\n";
+  const test_support::RunResult r = run(kRkc, {"-co", "main.sc"}, tmp.path());
+  ASSERT_TRUE(r.started);
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_TRUE(fs::exists(tmp.path() / "main.OB") || fs::exists(tmp.path() / "MAIN.OB"));
+  ASSERT_TRUE(fs::exists(tmp.path() / "main.DLM")) << r.out;
+  fs::create_directory(tmp.path() / "private");
+  write_cnf_with_mode(tmp.path(), 2);
+  expect_program_ran(run(DUV_PROGRAM_PATH, {"main"}, tmp.path(), {"DUVUVAVPRIVATE=private"}));
+}
+
+TEST(RkcRun, AScriptWithAnErrorIsReportedAndLeavesNoObject) {
+  test_support::TempDir tmp;
+  std::ofstream(tmp.path() / "bad.sc") << "IF x THEN\n  y = 1\n";
+  const test_support::RunResult r = run(kRkc, {"-co", "bad.sc"}, tmp.path());
+  ASSERT_TRUE(r.started);
+  EXPECT_EQ(r.exit_code, 1) << r.out;
+  EXPECT_FALSE(fs::exists(tmp.path() / "bad.OB") || fs::exists(tmp.path() / "BAD.OB"));
+  EXPECT_FALSE(fs::exists(tmp.path() / "bad.DLM"));
+}
+
 TEST(RkcRun, AProjectFileNamesTheObjects) {
   test_support::TempDir tmp;
   write_objects(tmp.path());

@@ -22,31 +22,8 @@
 
 namespace {
 
-constexpr int kMsgBadStatementOpcode = 480;
-
 const compiler::BuiltinNames& names() { return compiler_test::roundtrip_names(); }
-
-// A variable as "type:value", "unset" when it does not exist.
-std::string variable_text(const std::string& name) {
-  char buf[300] = {};
-  bool blank = false;
-  uint16_t type = 0;
-  if (vm::variable_read(name, vm::vm_state().vars.proc_level, buf, &blank, &type) != 0) return "unset";
-  if (blank) return "blank";
-  char b[64];
-  int16_t s = 0;
-  double d = 0;
-  switch (type) {
-    case vm::kTypeShort: std::memcpy(&s, buf, 2); return "s:" + std::to_string(s);
-    case vm::kTypeLogical: std::memcpy(&s, buf, 2); return s ? "TRUE" : "FALSE";
-    case vm::kTypeNumber:
-      std::memcpy(&d, buf, 8);
-      std::snprintf(b, sizeof b, "n:%g", d);
-      return b;
-    case vm::kTypeText: return "t:" + std::string(buf);
-    default: return "type " + std::to_string(type);
-  }
-}
+using compiler_test::variable_text;
 
 class AssignRoundTrip : public vm_test::ProgramTest {
  protected:
@@ -76,9 +53,6 @@ class AssignRoundTrip : public vm_test::ProgramTest {
       return "compile error " + std::to_string(cs.diagnostics.back().number);
     }
     code->resize(cs.emit.write);
-    vm_test::fresh_machine();
-    sys::system_state().messages.stop_request = 0;
-    vm_test::enter_code(*code);
     return "";
   }
 
@@ -89,20 +63,7 @@ class AssignRoundTrip : public vm_test::ProgramTest {
     std::vector<uint8_t> code;
     std::vector<size_t> markers;
     if (std::string e = compile(statements, &code, &markers); !e.empty()) return e;
-    vm::set_run_mode(1);
-    const uint8_t& mode = vm::vm_state().interp.run_mode;
-    for (int round = 0; round < 100 && (mode == 1 || mode == 2); ++round) {
-      if (mode == 1) vm::run_statement_code();
-      else vm::run_expression_code();
-    }
-    const std::vector<int>& messages = vm_test::log().numbers;
-    if (messages.size() != 1 || messages[0] != kMsgBadStatementOpcode) {
-      std::string m = "messages";
-      for (int n : messages) m += " " + std::to_string(n);
-      return m;
-    }
-    if (mode != 0) return "run mode " + std::to_string(mode);
-    return "";
+    return compiler_test::run_until_stopped(code);
   }
 };
 
@@ -142,6 +103,7 @@ TEST_F(AssignRoundTrip, TheSkipperStopsAtEachCompiledMarker) {
     std::vector<uint8_t> code;
     std::vector<size_t> markers;
     ASSERT_EQ(compile(statements, &code, &markers), "") << statements[0];
+    compiler_test::enter_fresh(code);
     markers.push_back(code.size() - 1);  // the trailing 00h: no marker, so the end
     for (size_t i = 0; i + 1 < markers.size(); ++i) {
       SCOPED_TRACE(statements[i]);

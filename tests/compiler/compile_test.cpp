@@ -37,13 +37,37 @@ class Compile : public ::testing::Test {
 TEST_F(Compile, StringReportsThroughItsStatusAndLeavesNoCode) {
   uint8_t code[compiler::kExecuteCodeRoom];
   size_t len = 77;
-  const platform::Status s = compiler::compile_string("x = 1", code, &len);
+  const platform::Status s = compiler::compile_string("x", code, &len);
   EXPECT_EQ(s.code, Code::Invalid);
-  EXPECT_STREQ(s.what, "the compiler is not built yet");
+  EXPECT_STREQ(s.what, "the script has errors");
   EXPECT_EQ(len, 0u);
   const auto& d = compiler::compiler_state().compile.diagnostics;
   ASSERT_EQ(d.size(), 1u);
   EXPECT_EQ(d[0].source, "");
+  EXPECT_EQ(d[0].number, 74);
+}
+
+TEST_F(Compile, StringThatCompilesGivesItsCodeLength) {
+  uint8_t code[compiler::kExecuteCodeRoom];
+  size_t len = 0;
+  ASSERT_TRUE(compiler::compile_string("x = 1", code, &len).ok());
+  // marker, the short's slot, the name's slot (count, X, NUL), the slot
+  // operation, then the end marker and 21h
+  EXPECT_EQ(len, 8u + 4u + 5u + 2u + 8u + 1u);
+  EXPECT_EQ(code[len - 9], 0x64);
+  EXPECT_EQ(code[len - 1], 0x21);
+}
+
+TEST_F(Compile, CodeBufferFullIs582InMemoryAnd581ForAFile) {
+  uint8_t code[120];
+  size_t len = 0;
+  EXPECT_EQ(compiler::compile_string("x = 1 y = 2 z = 3", code, &len).code, Code::Invalid);
+  EXPECT_EQ(compiler::compiler_state().compile.diagnostics.back().number, 582);
+  test_support::TempDir dir;
+  std::ofstream(dir.path() / "full.sc") << "x = 1\ny = 2\nz = 3\n";
+  EXPECT_EQ(compiler::compile_script_file((dir.path() / "full.sc").string(), code, &len).code, Code::Invalid);
+  EXPECT_EQ(compiler::compiler_state().compile.diagnostics.back().number, 581);
+  EXPECT_EQ(compiler::compiler_state().compile.diagnostics.back().text, (dir.path() / "full.sc").string());
 }
 
 TEST_F(Compile, EachCompilationStartsWithFreshDiagnostics) {
@@ -67,14 +91,16 @@ TEST_F(Compile, ScriptFileThatCannotBeOpenedIsNotFound) {
 
 TEST_F(Compile, ScriptFileIsFoundWhateverTheCaseOfItsName) {
   test_support::TempDir dir;
-  std::ofstream(dir.path() / "play.sc") << "x = 1\n";
-  uint8_t code[16];
+  std::ofstream(dir.path() / "play.sc") << "x\n";
+  uint8_t code[1000];
   size_t len = 5;
   const platform::Status s = compiler::compile_script_file((dir.path() / "PLAY.SC").string(), code, &len);
-  EXPECT_EQ(s.code, Code::Invalid);  // opened: it reached the compiler itself
+  EXPECT_EQ(s.code, Code::Invalid);  // opened: its error is the compiler's own
   EXPECT_TRUE(g_shown.empty());
   ASSERT_EQ(compiler::compiler_state().compile.diagnostics.size(), 1u);
   EXPECT_EQ(compiler::compiler_state().compile.diagnostics[0].source, (dir.path() / "PLAY.SC").string());
+  EXPECT_EQ(compiler::compiler_state().compile.diagnostics[0].number, 74);
+  EXPECT_EQ(compiler::compiler_state().compile.diagnostics[0].line, 1);
 }
 
 TEST_F(Compile, ReportErrorRecordsThenUnwinds) {

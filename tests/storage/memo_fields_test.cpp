@@ -7,7 +7,9 @@
 #include <map>
 #include <random>
 
+#include "storage/keyed_add.h"
 #include "storage/logical_file.h"
+#include "storage/primary_index.h"
 #include "storage/memo_file.h"
 #include "storage/storage_state.h"
 #include "storage/table_create.h"
@@ -261,6 +263,31 @@ TEST_F(MemoFields, RandomFieldOperationsAgainstAModelLeakNothing) {
     for (Rec& x : recs[k]) ASSERT_TRUE(storage::blob_free_record_values(tables[k], x.bytes.data()).ok());
     EXPECT_TRUE(memo_file_empty(tables[k]));
   }
+}
+
+}  // namespace
+
+namespace {
+
+class MemoKeyedAdd : public memo_test::MemoTableTest {};
+
+// Add replacing a record whose memo lives in the .MB gives that space back
+// (the hook start-up installs), and leaves the record being replaced alone.
+TEST_F(MemoKeyedAdd, AReplacedRecordsMemoValueLeavesTheMemoFile) {
+  storage::NewTable spec{{{1, 10, "Id"}, {12, 20, "Note"}}, 1};
+  int16_t t = -1;
+  ASSERT_EQ(storage::open_table_default(make("K.DB", spec), &t), storage::kOpenOk);
+  std::vector<uint8_t> rec = record_for(t);
+  std::memcpy(rec.data(), "a", 1);
+  set_value(t, rec.data(), 1, std::vector<uint8_t>(3000, 'x'));
+  ASSERT_EQ(storage::keyed_write_record(t, rec.data()), 0);
+  ASSERT_FALSE(memo_file_empty(t));
+  std::vector<uint8_t> replacement = record_for(t);
+  std::memcpy(replacement.data(), "a", 1);
+  set_value(t, replacement.data(), 1, std::vector<uint8_t>(4, 'y'));  // short: kept in the record
+  int16_t keyviol = storage::kNoSideTable, changed = storage::kNoSideTable;
+  ASSERT_EQ(storage::keyed_add_record(t, replacement.data(), &keyviol, &changed, -1), 0);
+  EXPECT_TRUE(memo_file_empty(t));
 }
 
 }  // namespace

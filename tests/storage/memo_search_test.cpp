@@ -2,9 +2,12 @@
 // values, in a buffer and over a table's .MB, and a value's start.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "storage/memo_search.h"
+#include "storage/value_match_record.h"
 #include "tests/storage/memo_table_support.h"
 
 namespace {
@@ -101,6 +104,46 @@ TEST_F(MemoSearchTable, ValuesInTheMemoFileAreSearchedAcrossBlocks) {
   // A damaged reference is simply not found.
   uint32_t length = 0;
   EXPECT_EQ(storage::blob_match_text(t, "needle", MemoSearchMode::Text, BlobRef{r.location, 5, 0}, true, &length), 0);
+}
+
+TEST_F(MemoSearchTable, QueriesCompareAndMatchValuesKeptInTheMemoFile) {
+  int16_t t = open_memo_table("Q.DB", {20});
+  const storage::OpenTableEntry* e = storage::open_table_entry(t);
+  const int count = static_cast<int>(e->fields.size());
+  std::vector<uint8_t> rec = record_for(t);
+  const std::string kept = "fifteen letters";  // past the 10 inline bytes: kept in the .MB
+  set_value(t, rec.data(), 1, std::vector<uint8_t>(kept.begin(), kept.end()));
+  ASSERT_NE(storage::blob_field_length(t, rec.data(), 1), 0u);
+  const uint8_t numbers[] = {2};
+  auto value = [](const std::string& v) {
+    std::vector<uint8_t> out(20, 0);
+    std::memcpy(out.data(), v.data(), std::min<size_t>(v.size(), out.size()));
+    return out;
+  };
+  struct Case {
+    const char* what;
+    std::string query;
+    int16_t table;
+    bool equal, pattern;
+  };
+  const Case cases[] = {
+      {"the whole value", kept, t, true, false},
+      {"a leading part only", "fifteen", t, false, false},
+      {"longer than the value", kept + "!", t, false, false},
+      {"without the table", kept, -1, false, false},
+      {"a pattern over the value", "..LETTERS", t, true, true},
+      {"a pattern that is not there", "..numbers", t, false, true},
+      {"a pattern without the table", "..LETTERS", -1, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<uint8_t> v = value(c.query);
+    const bool got = c.pattern ? storage::record_fields_match_pattern(rec.data(), e->fields.data(), count, v.data(),
+                                                                      numbers, 1, c.table)
+                               : storage::record_fields_match(rec.data(), e->fields.data(), count, v.data(), numbers,
+                                                              1, c.table);
+    EXPECT_EQ(got, c.equal);
+  }
 }
 
 }  // namespace

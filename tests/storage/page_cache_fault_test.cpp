@@ -10,31 +10,15 @@
 #include "storage/logical_file.h"
 #include "storage/page_cache.h"
 #include "storage/storage_state.h"
+#include "tests/storage/failing_ops.h"
 #include "tests/storage/storage_fixture.h"
 
 namespace {
 
 using namespace storage;
 
-enum class Fault { Read, Write, Seek };
-struct FaultPlan { Fault kind = Fault::Read; int at = 0; int calls = 0; bool fired = false; };
-FaultPlan& plan() { static FaultPlan p; return p; }
-
-bool fault_now(Fault k) {
-  if (plan().kind != k || plan().fired) return false;
-  if (++plan().calls != plan().at) return false;
-  plan().fired = true;
-  return true;
-}
-int32_t failing_read(int h, void* b, uint32_t n) {
-  return fault_now(Fault::Read) ? -platform::kDosReadFault : platform::dos_read(h, b, n);
-}
-int32_t failing_write(int h, const void* b, uint32_t n) {
-  return fault_now(Fault::Write) ? -platform::kDosWriteFault : platform::dos_write(h, b, n);
-}
-int32_t failing_seek(int h, int32_t o, int w) {
-  return fault_now(Fault::Seek) ? -platform::kDosInvalidAccess : platform::dos_seek(h, o, w);
-}
+using storage_test::Fault;
+using storage_test::plan;
 
 struct Step { int file; bool write; uint32_t offset; uint32_t length; };
 constexpr Step kWorkload[] = {
@@ -51,12 +35,8 @@ TEST_P(FaultTest, EveryFailureKeepsTheCacheWholeAndTheWrittenBytes) {
     storage_reset_for_tests();
     logical_files_init(10);
     page_cache_setup(storage_test::budget_for_pages(2));
-    plan() = FaultPlan{GetParam(), at, 0, false};
-    platform::FileOps ops = platform::posix_file_ops();
-    ops.read = failing_read;
-    ops.write = failing_write;
-    ops.seek = failing_seek;
-    storage_state().os = &ops;
+    plan() = storage_test::FaultPlan{GetParam(), at, 0, false};
+    storage_state().os = &storage_test::failing_file_ops();
     std::string sure[2], maybe[2];  // reported written; and with the failed write too
     const char* names[] = {"A.DB", "B.DB"};
     int16_t lfs[2];

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "storage/block_cache.h"
+#include "storage/index_search.h"
 #include "storage/primary_index.h"
 #include "storage/secondary_index_stamps.h"
 #include "storage/storage_state.h"
@@ -104,6 +105,37 @@ struct ModelIndex {
                                        << " records, first difference at " << i;
 }
 
+// Every 100 steps: the table read through the Qty index follows the
+// brute-force index order, and a locate of one Qty value through the index
+// reaches exactly the model's records of that value, in key order.
+::testing::AssertionResult reads_agree(int16_t t, const std::map<std::string, Record>& model, int16_t qty) {
+  const IndexDescriptor* d = descriptor_labelled(t, "Qty");
+  if (!d) return ::testing::AssertionFailure() << "Qty not registered";
+  std::vector<Record> want;
+  for (const auto& [k, r] : model) want.push_back(r);
+  std::stable_sort(want.begin(), want.end(),
+                   [](const Record& a, const Record& b) { return a.substr(kQtyAt, 2) < b.substr(kQtyAt, 2); });
+  open_table_entry(t)->active_index = d->x_table;
+  std::vector<Record> have;
+  for (int r = first_record(t); r == 0 && have.size() <= want.size(); r = next_record(t)) {
+    if (open_table_entry(t)->record_number != static_cast<int32_t>(have.size()) + 1)
+      return ::testing::AssertionFailure() << "record number " << open_table_entry(t)->record_number;
+    have.push_back(record_under_cursor(t));
+  }
+  open_table_entry(t)->active_index = -1;
+  if (have != want) return ::testing::AssertionFailure() << "index order: " << have.size() << " of " << want.size();
+  Record value(2, '\0');
+  put_short(&value, 0, qty);
+  std::vector<Record> located, expected;
+  for (int r = index_locate_first(t, 2, bytes(value)); r == 0 && located.size() <= model.size();
+       r = index_locate_next(t, 2, bytes(value)))
+    located.push_back(record_under_cursor(t));
+  for (const auto& [k, r] : model)
+    if (r.substr(kQtyAt, 2) == value) expected.push_back(r);
+  if (located != expected) return ::testing::AssertionFailure() << "locate " << qty << ": " << located.size() << " of " << expected.size();
+  return ::testing::AssertionSuccess();
+}
+
 class IndexModel : public TableTest {
  protected:
   void SetUp() override {
@@ -176,6 +208,10 @@ TEST_F(IndexModel, KeyedTableIndexesFollowEveryChange) {
     ASSERT_TRUE(table_ok(t, &rep));
     ASSERT_EQ(rep.records, model.size());
     ASSERT_EQ(rep.indexes, plain_current ? 3u : 2u);
+    if (step % 100 == 0) {
+      ASSERT_TRUE(reads_agree(t, model, static_cast<int16_t>(rng() % 40 - 5)));
+      plain_current = true;  // a locate rebuilds the stale indexes first
+    }
     const ModelIndex& m = ms[step % ms.size()];
     if (&m != &ms[2] || plain_current) {
       ASSERT_TRUE(index_agrees(t, m));

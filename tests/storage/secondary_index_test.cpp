@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -74,6 +75,12 @@ TEST_F(SecondaryIndex, EachKindOfIndexIsNamedTypedAndHoldsOneEntryPerRecord) {
     const OpenTableEntry* xe = open_table_entry(x);
     EXPECT_EQ(platform::path_extension(xe->name), c.extension);
     EXPECT_EQ(xe->header[kHdrFileType], c.type);
+    // The label stored in the .X: none for a single case-sensitive field,
+    // which is known by its field's name; else capitalised.
+    const size_t label_at = hdr_u16(xe->header.data(), 104) + 88u;
+    ASSERT_LT(label_at, xe->header.size());
+    std::string stored(reinterpret_cast<const char*>(xe->header.data() + label_at));
+    EXPECT_EQ(stored, c.type == 3 || c.type == 5 ? std::string() : std::string(1, static_cast<char>(std::toupper(c.label[0]))) + (c.label + 1));
     ASSERT_EQ(index_descriptor_count(t), 1);
     const IndexDescriptor* d = index_descriptor_at(t, 0);
     EXPECT_STREQ(d->label, c.label);
@@ -155,6 +162,25 @@ TEST_F(SecondaryIndex, ADuplicateLabelOrFieldListIsRefusedUnlessReplaced) {
     EXPECT_STREQ(storage_state().last_failure.what, c.message);
     EXPECT_EQ(labels_in_chain(t), c.chain);
     EXPECT_TRUE(table_ok(t));
+    ASSERT_EQ(release_table(t), 0);
+  }
+}
+
+TEST_F(SecondaryIndex, ATableMadeAgainUnderItsNameLeavesNoOldIndexBehind) {
+  std::string p = make("O.DB", people_table());
+  int16_t t = -1;
+  ASSERT_EQ(open_table_default(p, &t), kOpenOk);
+  fill(t, 20);
+  ASSERT_GE(build(t, index_on({2}, true, false)), 0);
+  ASSERT_EQ(release_table(t), 0);
+  for (bool keyed : {true, false}) {
+    SCOPED_TRACE(keyed);
+    ASSERT_TRUE(table_create(p, people_table(keyed)).ok());
+    ASSERT_EQ(open_table_default(p, &t), kOpenOk);
+    EXPECT_EQ(index_descriptor_count(t), 0);
+    EXPECT_EQ(open_table_entry(t)->primary_index >= 0, keyed);
+    TableCheckReport rep;
+    EXPECT_TRUE(table_ok(t, &rep));
     ASSERT_EQ(release_table(t), 0);
   }
 }
@@ -389,9 +415,41 @@ TEST_F(SecondaryIndex, TheIndexStatementsServicesFindFieldsTablesAndLabels) {
     EXPECT_EQ(open_table_checked(o.file, &out, false), -1);
     EXPECT_EQ(storage_state().last_message, o.name == std::string("damaged") ? 317 : 0);  // the open's own message
   }
+  // Several fields need a label: refused without a message.
+  storage_state().last_message = 0;
+  storage_state().last_failure = {};
+  int16_t nx = -1, ny = -1;
+  EXPECT_EQ(build_secondary_index(t, index_on({2, 3}, false, false), false, &nx, &ny), kBuildFailed);
+  EXPECT_EQ(storage_state().last_message, 0);
+  EXPECT_STREQ(storage_state().last_failure.what, "");
   int16_t again = -1;
   EXPECT_EQ(open_table_checked(path("N.DB"), &again, true), 0);
   EXPECT_EQ(again, t);
+}
+
+TEST_F(SecondaryIndex, DeletingTheEntryAZoomLastMatchedVoidsItsPosition) {
+  struct Case { const char* name; const char* deleted; bool zoom_on_index; int32_t want; };
+  // Index on Qty: the entry of N000 (Qty 50) is the last, number 10.
+  const Case cases[] = {
+      {"the zoomed entry", "N000", true, -2},
+      {"another entry", "N037", true, 10},
+      {"zoom on no index", "N000", false, 10},
+  };
+  int i = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int16_t t = open_people(("V" + std::to_string(i++) + ".DB").c_str());
+    fill(t, 10);
+    int16_t x = build(t, index_on({2}, true, false));
+    ASSERT_EQ(last_record(x), 0);
+    ASSERT_EQ(record_under_cursor(x).substr(2, 4), "N000");
+    open_table_entry(t)->zoom_position = c.zoom_on_index ? x : -1;
+    open_table_entry(x)->zoom_position = open_table_entry(x)->record_number;
+    ASSERT_EQ(delete_matching_record(t, bytes(person(c.deleted, 0, "", 0))), 0);
+    EXPECT_EQ(open_table_entry(x)->zoom_position, c.want);
+    ASSERT_TRUE(table_ok(t));
+    ASSERT_EQ(release_table(t), 0);
+  }
 }
 
 }  // namespace

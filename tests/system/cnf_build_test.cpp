@@ -236,6 +236,22 @@ const BadSource kBadSources[] = {  // built at start-up: rows hold strings
   {"built-in opcode 3Fh",   Edit::Append, "builtins.tsv", "", "ZED\t9\t0x3F",          "@: opcode 0x3F outside 64 to 241"},
   {"built-in two fields",   Edit::Append, "builtins.tsv", "", "ZED\t9",                "@: expected 3 tab-separated fields, found 2"},
   {"no built-ins file",     Edit::RemoveFile, "builtins.tsv", "", "",                 "builtins.tsv: cannot be read"},
+  {"keyword lower case",    Edit::Append, "keywords.tsv", "", "If\t0\t0\t10",        "@: keyword \"If\" is not 1 to 31 upper-case letters and digits"},
+  {"keyword twice",         Edit::Append, "keywords.tsv", "", "IF\t0\t0\t10",        "@: keyword IF given twice"},
+  {"keyword empty handler", Edit::Append, "keywords.tsv", "", "ZED\t0\t0\t8",        "@: statement entry 8 has no handler"},
+  {"keyword entry 101",     Edit::Append, "keywords.tsv", "", "ZED\t0\t0\t101",      "@: statement entry 101 outside 0 to 100"},
+  {"sub-dispatch past 39",  Edit::Append, "keywords.tsv", "", "ZED\t0\t40\t59",      "@: a sub-dispatched statement's opcode is 0 to 39"},
+  {"key code past 16 bits", Edit::Append, "keywords.tsv", "", "ZED\t32\t0x1A\t-32769", "@: key code -32769 outside -32768 to 32767"},
+  {"list word unknown",     Edit::Append, "keywords.tsv", "", "ZED\t81\t0x5E\tON MAYBE", "@: \"MAYBE\" is no reserved word of reserved.tsv"},
+  {"list too long",         Edit::Append, "keywords.tsv", "", "ZED\t81\t0x5E\tON OFF ON", "@: a word list of class 81 holds 1 to 2 words"},
+  {"descriptors too few",   Edit::Append, "keywords.tsv", "", "ZED\t50\t0xEE\t1/0/-",  "@: class 50 takes 2 descriptors"},
+  {"descriptor shape",      Edit::Append, "keywords.tsv", "", "ZED\t49\t0xEC\t1-0",    "@: descriptor \"1-0\" is not kind/form/word"},
+  {"descriptor kind 16",    Edit::Append, "keywords.tsv", "", "ZED\t49\t0xEC\t16/0/-", "@: operand kind 16 outside 0 to 15"},
+  {"descriptor word",       Edit::Append, "keywords.tsv", "", "ZED\t49\t0xEC\t1/0/ZZZ", "@: \"ZZZ\" is no reserved word of reserved.tsv"},
+  {"reserved number 241",   Edit::Append, "reserved.tsv", "", "241\tZED",             "@: reserved-word number 241 outside 0 to 240"},
+  {"reserved twice",        Edit::Append, "reserved.tsv", "", "0\tZED",               "@: number 0 given twice"},
+  {"reserved lower case",   Edit::Append, "reserved.tsv", "", "230\tzed",             "@: word \"zed\" is not 1 to 31 upper-case letters and digits"},
+  {"no keywords file",      Edit::RemoveFile, "keywords.tsv", "", "",                 "keywords.tsv: cannot be read"},
 };
 
 TEST_F(CnfBuild, RefusesBadSourceWithFileAndLine) {

@@ -1,0 +1,21 @@
+// storage/temp_claim.h: claiming a name for a work file beside the user's
+// files that no file has, in any letter case, so that a rewrite never
+// overwrites something of the user's. Naming only: no file format.
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace storage {
+
+// Creates an empty file named dir + prefix + four digits + ext that did not
+// exist before (owner-only when asked) and answers its name; empty when
+// every name is taken or the file cannot be made.
+std::string claim_unused_name(std::string_view dir, const char* prefix, const char* ext, bool owner_only);
+
+// Leaves only the owner's read and write permission on a file: false when it cannot.
+bool make_owner_only(std::string_view path);
+
+// The directory part of a path, with its separator.
+std::string directory_of(std::string_view path);
+
+}  // namespace storage
