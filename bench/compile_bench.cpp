@@ -16,10 +16,7 @@
 #include <vector>
 
 #include "bench/other_language_runner.h"
-#include "compiler/compile.h"
-#include "compiler/compiler_state.h"
-#include "system/cnf.h"
-#include "system/system_state.h"
+#include "bench/zir_program_builder.h"
 
 namespace {
 
@@ -63,23 +60,6 @@ std::string script(long lines, bool lua) {
   return s;
 }
 
-// The compiler with the vocabulary of the build's resource file: "" or what failed.
-std::string load_vocabulary() {
-  sys::system_reset_for_tests();
-  compiler::compiler_reset_for_tests();
-  if (platform::Status s = sys::cnf_open(DUV_CNF_PATH); !s.ok()) return std::string("resource file: ") + s.what;
-  platform::Status s = sys::cnf_load_tables(0);
-  if (s.ok()) s = compiler::compiler_load_vocabulary();
-  sys::cnf_close();
-  return s.ok() ? "" : std::string("vocabulary: ") + s.what;
-}
-
-std::string last_diagnostic() {
-  const auto& d = compiler::compiler_state().compile.diagnostics;
-  if (d.empty()) return "no diagnostic";
-  return "error " + std::to_string(d.back().number) + " " + d.back().text + " at line " + std::to_string(d.back().line);
-}
-
 void BM_CompileZir(benchmark::State& state) {
   const long lines = line_count();
   const std::string file = bench_other::scratch_file("script.sc", script(lines, false));
@@ -87,7 +67,7 @@ void BM_CompileZir(benchmark::State& state) {
     state.SkipWithError("cannot write the script");
     return;
   }
-  if (std::string e = load_vocabulary(); !e.empty()) {
+  if (std::string e = bench_zir::load_vocabulary(DUV_CNF_PATH); !e.empty()) {
     state.SkipWithError(e.c_str());
     return;
   }
@@ -95,7 +75,7 @@ void BM_CompileZir(benchmark::State& state) {
   size_t procedure_bytes = 0;
   auto work = [&]() -> std::string {
     size_t length = 0;
-    if (!compiler::compile_script_file(file, code, &length).ok()) return last_diagnostic();
+    if (!compiler::compile_script_file(file, code, &length).ok()) return bench_zir::last_diagnostic();
     procedure_bytes = compiler::compiler_state().compile.stmt.temp_code.size();
     return procedure_bytes ? "" : "no procedure code";
   };

@@ -70,7 +70,8 @@ ProcCode counted_main(long count, const std::vector<std::string>& setup, const s
 
 // sum adds each i.
 std::vector<NamedProc> zir_loop(long count) {
-  return {{"MAIN", counted_main(count, {}, [](ProcCode& m) { bench_zir::code_assign(m, "sum = sum + i"); })}};
+  return {{"MAIN", bench_zir::code_from_source("i = 0.0\nsum = 0.0\nWHILE i < " + std::to_string(count) +
+                                               ".0\n  sum = sum + i\n  i = i + 1\nENDWHILE\n")}};
 }
 std::string want_loop(long count) { return number_text(double(count) * double(count - 1) / 2); }
 
@@ -90,9 +91,10 @@ constexpr char kPythonLoop[] = R"(    total = 0
 // Each pass joins two texts and compares the result with a literal, in one
 // expression: a joined text stored into a variable comes out empty today.
 std::vector<NamedProc> zir_strings(long count) {
-  return {{"MAIN", counted_main(count, {"s = \"item\"", "u = \"value\""}, [](ProcCode& m) {
-             bench_zir::code_if_assign(m, "same", "s + u = \"itemvalue\"", "sum = sum + 1");
-           })}};
+  return {{"MAIN", bench_zir::code_from_source("i = 0.0\nsum = 0.0\ns = \"item\"\nu = \"value\"\nWHILE i < " +
+                                               std::to_string(count) +
+                                               ".0\n  IF s + u = \"itemvalue\" THEN\n    sum = sum + 1\n  ENDIF\n"
+                                               "  i = i + 1\nENDWHILE\n")}};
 }
 std::string want_count(long count) { return number_text(double(count)); }
 
@@ -192,20 +194,10 @@ constexpr char kPythonRecursion[] = R"(    total = 0
 // count rounds over a 1,000-element array: each element is stored, then
 // read back into the sum.
 std::vector<NamedProc> zir_arrays(long count) {
-  ProcCode m;
-  bench_zir::code_assign(m, "r = 0.0");
-  bench_zir::code_assign(m, "sum = 0.0");
-  bench_zir::code_while(m, "round", "r < " + std::to_string(count) + ".0");
-  bench_zir::code_assign(m, "j = 1");
-  bench_zir::code_while(m, "element", "j <= " + std::to_string(kArrayLength));
-  bench_zir::code_assign(m, "a[j] = j + r");
-  bench_zir::code_assign(m, "sum = sum + a[j]");
-  bench_zir::code_assign(m, "j = j + 1");
-  bench_zir::code_endwhile(m, "element");
-  bench_zir::code_assign(m, "r = r + 1");
-  bench_zir::code_endwhile(m, "round");
-  m.bytes.push_back(bench_zir::kOpEnd);
-  return {{"MAIN", m}};
+  return {{"MAIN", bench_zir::code_from_source(
+                       "r = 0.0\nsum = 0.0\nWHILE r < " + std::to_string(count) + ".0\n  j = 1\n  WHILE j <= " +
+                       std::to_string(kArrayLength) +
+                       "\n    a[j] = j + r\n    sum = sum + a[j]\n    j = j + 1\n  ENDWHILE\n  r = r + 1\nENDWHILE\n")}};
 }
 std::string want_arrays(long count) {
   const double r = double(count), n = kArrayLength;
@@ -250,6 +242,10 @@ void run_ours(benchmark::State& state, const Workload& w) {
   const std::string path = bench_other::scratch_path(std::string(w.name) + ".dlm");
   if (path.empty()) {
     state.SkipWithError("no scratch directory");
+    return;
+  }
+  if (std::string e = bench_zir::load_vocabulary(DUV_CNF_PATH); !e.empty()) {
+    state.SkipWithError(e.c_str());
     return;
   }
   if (std::string e = bench_zir::write_program(w.zir(count), "MAIN", path); !e.empty()) {

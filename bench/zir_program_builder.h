@@ -16,9 +16,11 @@
 #include <vector>
 
 #include "compiler/compile.h"
+#include "compiler/compiler_state.h"
 #include "compiler/emit.h"
 #include "compiler/expr.h"
 #include "compiler/lexer.h"
+#include "system/cnf.h"
 #include "system/system_state.h"
 #include "vm/expr_opcodes.h"
 #include "vm/input_loop.h"
@@ -140,6 +142,40 @@ inline void code_if_assign(ProcCode& p, const std::string& label, std::string_vi
   code_jump_unless(p, label);
   code_assign(p, statement);
   code_label(p, label);
+}
+
+// The compiler with the vocabulary of the build's resource file (at path):
+// "" or what failed.
+inline std::string load_vocabulary(const char* path) {
+  sys::system_reset_for_tests();
+  compiler::compiler_reset_for_tests();
+  if (platform::Status s = sys::cnf_open(path); !s.ok()) return std::string("resource file: ") + s.what;
+  platform::Status s = sys::cnf_load_tables(0);
+  if (s.ok()) s = compiler::compiler_load_vocabulary();
+  sys::cnf_close();
+  return s.ok() ? "" : std::string("vocabulary: ") + s.what;
+}
+
+inline std::string last_diagnostic() {
+  const auto& d = compiler::compiler_state().compile.diagnostics;
+  if (d.empty()) return "no diagnostic";
+  return "error " + std::to_string(d.back().number) + " " + d.back().text + " at line " + std::to_string(d.back().line);
+}
+
+// A whole procedure body compiled from ZIR source by the compiler's text
+// entry (the vocabulary loaded); its closing return becomes the end of code.
+inline ProcCode code_from_source(const std::string& source) {
+  ProcCode p;
+  std::vector<uint8_t> room(65535);
+  size_t length = 0;
+  if (!compiler::compile_string(source, room, &length).ok()) {
+    p.error = last_diagnostic();
+    return p;
+  }
+  p.bytes.assign(room.begin(), room.begin() + long(length));
+  if (p.bytes.empty()) p.error = "no code";
+  else p.bytes.back() = kOpEnd;
+  return p;
 }
 
 inline std::string upper(std::string_view s) {
