@@ -63,14 +63,8 @@ std::string script(long lines, bool lua) {
 void BM_CompileZir(benchmark::State& state) {
   const long lines = line_count();
   const std::string file = bench_other::scratch_file("script.sc", script(lines, false));
-  if (file.empty()) {
-    state.SkipWithError("cannot write the script");
-    return;
-  }
-  if (std::string e = bench_zir::load_vocabulary(DUV_CNF_PATH); !e.empty()) {
-    state.SkipWithError(e.c_str());
-    return;
-  }
+  if (bench_other::skipped(state, file.empty() ? "cannot write the script" : "")) return;
+  if (bench_other::skipped(state, bench_zir::load_vocabulary(DUV_CNF_PATH))) return;
   std::vector<uint8_t> code(65535);
   size_t procedure_bytes = 0;
   auto work = [&]() -> std::string {

@@ -145,6 +145,13 @@ inline RunResult run_timed(const std::vector<std::string>& argv) {
   return r;
 }
 
+// Skips the benchmark's row with what, unless it is "": true when skipped.
+inline bool skipped(benchmark::State& state, const std::string& what) {
+  if (what.empty()) return false;
+  state.SkipWithError(what.c_str());
+  return true;
+}
+
 // A launcher script on PATH (a version manager's shim) would add its own
 // start-up to every run: python3 is asked for the interpreter it really is.
 inline std::string real_executable(const std::string& found) {

@@ -18,6 +18,7 @@
 
 #include "bench/other_language_runner.h"
 #include "bench/zir_program_builder.h"
+#include "compiler/compiler_state.h"
 #include "vm/arrays.h"
 
 namespace {
@@ -53,26 +54,27 @@ std::string number_text(double v) {
   return b;
 }
 
-// The main procedure: sum from 0, the setup, then body while i counts
-// 0 .. count-1.
-ProcCode counted_main(long count, const std::vector<std::string>& setup, const std::function<void(ProcCode&)>& body) {
-  ProcCode m;
-  bench_zir::code_assign(m, "i = 0.0");
-  bench_zir::code_assign(m, "sum = 0.0");
-  for (const std::string& statement : setup) bench_zir::code_assign(m, statement);
-  bench_zir::code_while(m, "loop", "i < " + std::to_string(count) + ".0");
-  body(m);
-  bench_zir::code_assign(m, "i = i + 1");
-  bench_zir::code_endwhile(m, "loop");
-  m.bytes.push_back(bench_zir::kOpEnd);
-  return m;
+// Procedure calls in compiled code name procedure 0: the one procedure a
+// workload's main calls, sorting before MAIN.
+int called_procedure_number(std::string_view) { return 0; }
+
+// A procedure with formal parameters and its body compiled from source.
+ProcCode called_procedure(const std::vector<std::string>& params, const std::string& body) {
+  ProcCode prologue;
+  bench_zir::code_enter(prologue, params);
+  compiler::compiler_state().procedure_number = called_procedure_number;
+  return bench_zir::code_from_source(body, bench_zir::kOpReturn, prologue);
+}
+
+// The main procedure: sum from 0, setup, then body while i counts 0 .. count-1.
+ProcCode counted_main(long count, const std::string& body, const std::string& setup = "") {
+  compiler::compiler_state().procedure_number = called_procedure_number;
+  return bench_zir::code_from_source("i = 0.0\nsum = 0.0\n" + setup + "WHILE i < " + std::to_string(count) + ".0\n" +
+                                     body + "  i = i + 1\nENDWHILE\n");
 }
 
 // sum adds each i.
-std::vector<NamedProc> zir_loop(long count) {
-  return {{"MAIN", bench_zir::code_from_source("i = 0.0\nsum = 0.0\nWHILE i < " + std::to_string(count) +
-                                               ".0\n  sum = sum + i\n  i = i + 1\nENDWHILE\n")}};
-}
+std::vector<NamedProc> zir_loop(long count) { return {{"MAIN", counted_main(count, "  sum = sum + i\n")}}; }
 std::string want_loop(long count) { return number_text(double(count) * double(count - 1) / 2); }
 
 constexpr char kLuaLoop[] = R"(local sum, i = 0, 0
@@ -91,10 +93,8 @@ constexpr char kPythonLoop[] = R"(    total = 0
 // Each pass joins two texts and compares the result with a literal, in one
 // expression: a joined text stored into a variable comes out empty today.
 std::vector<NamedProc> zir_strings(long count) {
-  return {{"MAIN", bench_zir::code_from_source("i = 0.0\nsum = 0.0\ns = \"item\"\nu = \"value\"\nWHILE i < " +
-                                               std::to_string(count) +
-                                               ".0\n  IF s + u = \"itemvalue\" THEN\n    sum = sum + 1\n  ENDIF\n"
-                                               "  i = i + 1\nENDWHILE\n")}};
+  return {{"MAIN", counted_main(count, "  IF s + u = \"itemvalue\" THEN\n    sum = sum + 1\n  ENDIF\n",
+                                "s = \"item\"\nu = \"value\"\n")}};
 }
 std::string want_count(long count) { return number_text(double(count)); }
 
@@ -117,13 +117,7 @@ constexpr char kPythonStrings[] = R"(    i = 0
 
 // Each pass calls a procedure of two arguments that adds them.
 std::vector<NamedProc> zir_calls(long count) {
-  ProcCode add;
-  bench_zir::code_enter(add, {"x", "y"});
-  bench_zir::code_assign(add, "sum = x + y");
-  add.bytes.push_back(bench_zir::kOpReturn);
-  // ADD sorts before MAIN: it is procedure 0.
-  ProcCode m = counted_main(count, {}, [](ProcCode& c) { bench_zir::code_call(c, 0, {"sum", "i"}); });
-  return {{"ADD", add}, {"MAIN", m}};
+  return {{"ADD", called_procedure({"x", "y"}, "sum = x + y\n")}, {"MAIN", counted_main(count, "  ADD(sum, i)\n")}};
 }
 
 constexpr char kLuaCalls[] = R"(local function add(x, y) return x + y end
@@ -147,20 +141,9 @@ constexpr char kPythonCalls[] = R"(    def add(x, y):
 constexpr int kRecursionDepth = 100;
 
 std::vector<NamedProc> zir_recursion(long count) {
-  ProcCode down;  // DOWN sorts before MAIN: it is procedure 0
-  bench_zir::code_enter(down, {"k"});
-  bench_zir::code_compile(down, "k > 0", true);
-  bench_zir::code_jump_unless(down, "out");
-  bench_zir::code_assign(down, "sum = sum + k");
-  bench_zir::code_assign(down, "j = k - 1");
-  bench_zir::code_call(down, 0, {"j"});
-  bench_zir::code_label(down, "out");
-  down.bytes.push_back(bench_zir::kOpReturn);
-  ProcCode m = counted_main(count, {}, [](ProcCode& c) {
-    bench_zir::code_assign(c, "j = " + std::to_string(kRecursionDepth));
-    bench_zir::code_call(c, 0, {"j"});
-  });
-  return {{"DOWN", down}, {"MAIN", m}};
+  // DOWN is a word of the language: the procedure is DESCEND.
+  return {{"DESCEND", called_procedure({"k"}, "IF k > 0 THEN\n  sum = sum + k\n  DESCEND(k - 1)\nENDIF\n")},
+          {"MAIN", counted_main(count, "  DESCEND(" + std::to_string(kRecursionDepth) + ")\n")}};
 }
 std::string want_recursion(long count) {
   return number_text(double(count) * kRecursionDepth * (kRecursionDepth + 1) / 2);
@@ -240,18 +223,9 @@ const Workload kWorkloads[] = {
 void run_ours(benchmark::State& state, const Workload& w) {
   const long count = w.base_count * scale();
   const std::string path = bench_other::scratch_path(std::string(w.name) + ".dlm");
-  if (path.empty()) {
-    state.SkipWithError("no scratch directory");
-    return;
-  }
-  if (std::string e = bench_zir::load_vocabulary(DUV_CNF_PATH); !e.empty()) {
-    state.SkipWithError(e.c_str());
-    return;
-  }
-  if (std::string e = bench_zir::write_program(w.zir(count), "MAIN", path); !e.empty()) {
-    state.SkipWithError(e.c_str());
-    return;
-  }
+  if (bench_other::skipped(state, path.empty() ? "no scratch directory" : "")) return;
+  if (bench_other::skipped(state, bench_zir::load_vocabulary(DUV_CNF_PATH))) return;
+  if (bench_other::skipped(state, bench_zir::write_program(w.zir(count), "MAIN", path))) return;
   const std::string want = w.want(count);
   auto setup = [&]() -> std::string {
     if (std::string e = bench_zir::load_program(path); !e.empty()) return e;
@@ -277,10 +251,7 @@ void run_other(benchmark::State& state, const Workload& w, bool lua) {
                                  : std::string("import sys\ndef main(n):\n") + w.python +
                                        "    print(\"%.0f\" % total)\nmain(int(sys.argv[1]))\n";
   const std::string file = bench_other::scratch_file(std::string(w.name) + ext, text);
-  if (file.empty()) {
-    state.SkipWithError("cannot write the script");
-    return;
-  }
+  if (bench_other::skipped(state, file.empty() ? "cannot write the script" : "")) return;
   const std::string program = lua ? "lua5.4" : "python3";
   bench_other::time_subprocess(state, std::string(w.name) + "/" + program, program, {file, std::to_string(count)},
                                {file, "0"}, w.want(count) + "\n");

@@ -1,25 +1,21 @@
 // bench/zir_program_builder.h: compiled ZIR programs for the benchmarks.
-// Assignments and conditions go through the compiler's own expression and
-// assignment emitters; the loops, calls and procedure entries around them are
-// assembled here, as the statement compiler will lay them out (a statement
-// marker, the condition, 87h over the body, 35h back to the marker). The
-// program is written as a linked-program image (layout: vm/program_image.h)
-// and run by the two interpreter halves, handing over as the input loop does.
+// Procedure bodies are ZIR source compiled by the compiler's text entry; a
+// called procedure's entry (its formal parameters) is assembled here, since
+// a text compiled in memory holds no PROC. The procedures are written as a
+// linked-program image (layout: vm/program_image.h) and run by the two
+// interpreter halves, handing over as the input loop does.
 #pragma once
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "compiler/compile.h"
 #include "compiler/compiler_state.h"
-#include "compiler/emit.h"
-#include "compiler/expr.h"
-#include "compiler/lexer.h"
 #include "system/cnf.h"
 #include "system/system_state.h"
 #include "vm/expr_opcodes.h"
@@ -33,116 +29,18 @@
 namespace bench_zir {
 
 constexpr uint32_t kStamp = 0x20261226;
-constexpr uint8_t kOpMarker = 0x1D;
 constexpr uint8_t kOpVariableRef = 0x08;
-constexpr uint8_t kOpCall = 0x1F;
-constexpr uint8_t kOpJumpBack = 0x35;
-constexpr uint8_t kOpJumpUnless = 0x87;
 constexpr uint8_t kOpEnter = 0xAD;
 constexpr uint8_t kOpReturn = 0xFB;
 constexpr uint8_t kOpEnd = 0x00;  // no handler: message 480 ends the run
 constexpr int kMsgEndOfCode = 480;
 constexpr uint32_t kCodeHeapBudget = 1u << 20;
 
-// One procedure's code being built; error holds the first compile failure.
+// One procedure's code being built; error holds the first failure.
 struct ProcCode {
   std::vector<uint8_t> bytes;
-  std::map<std::string, std::vector<size_t>> forward;  // label: u16 places to fill
-  std::map<std::string, size_t> back;                  // label: offset a 35h returns to
   std::string error;
 };
-
-inline void code_u16(ProcCode& p, uint16_t v) {
-  p.bytes.push_back(uint8_t(v & 0xFF));
-  p.bytes.push_back(uint8_t(v >> 8));
-}
-
-// The target of an assignment: a name, an array element or a field, from
-// the next token (read_first) or the current one; the token after it is
-// left current.
-inline int32_t parse_assignment_target(compiler::CompileState& cs, bool read_first) {
-  if (read_first) compiler::lex_next_token(cs);
-  if (cs.lex.token == compiler::kTokBracketOpen) return compiler::parse_field_reference(cs, 0);
-  const int32_t name = compiler::node_new(cs, compiler::kTokWord);
-  cs.emit.nodes[size_t(name)].text_offset = cs.lex.text_offset;
-  cs.emit.nodes[size_t(name)].text_length = cs.lex.text_length;
-  compiler::lex_next_token(cs);
-  if (cs.lex.token == compiler::kTokBracketOpen) return compiler::parse_array_element(cs, name, true);
-  return name;
-}
-
-// Compiles one statement behind its marker: an assignment "name = e", or
-// (condition true) an expression whose truth the next 87h tests.
-inline void code_compile(ProcCode& p, std::string_view text, bool condition) {
-  if (!p.error.empty()) return;
-  compiler::CompileState cs;
-  std::vector<uint8_t> room(4000);
-  compiler::emit_begin(cs, room);
-  try {
-    compiler::lex_begin_memory(cs, text, false, nullptr);
-    compiler::expr_statement_reset(cs);
-    compiler::emit_statement_marker(cs, kOpMarker);
-    if (condition) {
-      compiler::compile_condition(cs, compiler::parse_expression_fresh(cs, 1));
-    } else {
-      const int32_t target = parse_assignment_target(cs, true);
-      if (cs.lex.token != compiler::kTokEqual) {
-        p.error = "not an assignment: " + std::string(text);
-        return;
-      }
-      compiler::compile_assignment(cs, target, compiler::parse_expression_fresh(cs, 1));
-    }
-  } catch (const compiler::CompileAbort&) {
-    p.error = "compile error " + std::to_string(cs.diagnostics.back().number) + " in " + std::string(text);
-    return;
-  }
-  p.bytes.insert(p.bytes.end(), room.begin(), room.begin() + long(cs.emit.write));
-}
-
-inline void code_assign(ProcCode& p, std::string_view text) { code_compile(p, text, false); }
-
-// A 35h target: the next statement.
-inline void code_mark(ProcCode& p, const std::string& label) { p.back[label] = p.bytes.size(); }
-
-// Fills in the forward jumps to label: u16 distances from the end of each operand.
-inline void code_label(ProcCode& p, const std::string& label) {
-  for (size_t at : p.forward[label]) {
-    const uint16_t d = uint16_t(p.bytes.size() - (at + 2));
-    std::memcpy(p.bytes.data() + at, &d, 2);
-  }
-  p.forward.erase(label);
-}
-
-inline void code_jump_unless(ProcCode& p, const std::string& label) {
-  p.bytes.push_back(kOpJumpUnless);
-  p.forward[label].push_back(p.bytes.size());
-  code_u16(p, 0);
-}
-
-inline void code_jump_back(ProcCode& p, const std::string& label) {
-  p.bytes.push_back(kOpJumpBack);
-  code_u16(p, uint16_t(p.bytes.size() + 2 - p.back.at(label)));
-}
-
-// WHILE condition ... ENDWHILE as a pair: the body goes between them.
-inline void code_while(ProcCode& p, const std::string& label, std::string_view condition) {
-  code_mark(p, label);
-  code_compile(p, condition, true);
-  code_jump_unless(p, label + ".end");
-}
-inline void code_endwhile(ProcCode& p, const std::string& label) {
-  code_jump_back(p, label);
-  code_label(p, label + ".end");
-}
-
-// IF condition THEN statement ENDIF.
-inline void code_if_assign(ProcCode& p, const std::string& label, std::string_view condition,
-                           std::string_view statement) {
-  code_compile(p, condition, true);
-  code_jump_unless(p, label);
-  code_assign(p, statement);
-  code_label(p, label);
-}
 
 // The compiler with the vocabulary of the build's resource file (at path):
 // "" or what failed.
@@ -162,19 +60,21 @@ inline std::string last_diagnostic() {
   return "error " + std::to_string(d.back().number) + " " + d.back().text + " at line " + std::to_string(d.back().line);
 }
 
-// A whole procedure body compiled from ZIR source by the compiler's text
-// entry (the vocabulary loaded); its closing return becomes the end of code.
-inline ProcCode code_from_source(const std::string& source) {
-  ProcCode p;
+// A procedure body compiled from ZIR source by the compiler's text entry
+// (the vocabulary loaded) after the bytes of prologue; its closing opcode
+// becomes last: the end of code for a main procedure, a return for one
+// that is called.
+inline ProcCode code_from_source(const std::string& source, uint8_t last = kOpEnd, const ProcCode& prologue = {}) {
+  ProcCode p = prologue;
   std::vector<uint8_t> room(65535);
   size_t length = 0;
   if (!compiler::compile_string(source, room, &length).ok()) {
     p.error = last_diagnostic();
     return p;
   }
-  p.bytes.assign(room.begin(), room.begin() + long(length));
-  if (p.bytes.empty()) p.error = "no code";
-  else p.bytes.back() = kOpEnd;
+  if (length == 0) p.error = "no code";
+  p.bytes.insert(p.bytes.end(), room.begin(), room.begin() + long(length));
+  if (length) p.bytes.back() = last;
   return p;
 }
 
@@ -190,16 +90,6 @@ inline void code_variable_ref(ProcCode& p, std::string_view name) {
   p.bytes.push_back(uint8_t(u.size() + 1));
   p.bytes.insert(p.bytes.end(), u.begin(), u.end());
   p.bytes.push_back(0);
-}
-
-// A procedure call statement whose arguments are the named variables.
-inline void code_call(ProcCode& p, uint16_t proc, const std::vector<std::string>& args) {
-  p.bytes.push_back(kOpMarker);
-  p.bytes.insert(p.bytes.end(), 7, 0);
-  for (const std::string& a : args) code_variable_ref(p, a);
-  p.bytes.push_back(kOpCall);
-  p.bytes.push_back(uint8_t(args.size()));
-  code_u16(p, proc);
 }
 
 // The procedure's entry: its formal parameters, bound to the arguments in order.
@@ -225,7 +115,6 @@ inline std::string write_program(std::vector<NamedProc> procs, const std::string
   image.header.build_stamp = kStamp;
   for (size_t i = 0; i < procs.size(); ++i) {
     if (!procs[i].code.error.empty()) return procs[i].code.error;
-    if (!procs[i].code.forward.empty()) return "a jump of " + procs[i].name + " has no label";
     if (procs[i].name == main) image.header.main = int16_t(i);
     vm::ProcInfo info;
     info.fileno = uint16_t(i + 1);
