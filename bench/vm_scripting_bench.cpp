@@ -1,7 +1,8 @@
 // bench/vm_scripting_bench.cpp: the same script work run by our interpreter
 // and by lua5.4 and python3 in the same run: a counting loop summing
 // numbers, string building and comparison, procedure calls with arguments,
-// a recursive call, and array element access. Ours runs in process from a linked-program file
+// a recursive call, and array element access. Ours is ZIR source compiled
+// by the statement compiler and run in process from a linked-program file
 // (bench/zir_program_builder.h); the others run as subprocesses timed from
 // outside, their start-up (the same script with no work) subtracted. Each
 // side prints or leaves its result, which is checked before a time counts.
