@@ -1,6 +1,7 @@
 // app/main.cpp: the program file. It wires each subsystem's start-up and
 // shutdown steps into the spine and hands over to it.
 #include "platform/process.h"
+#include "ui/command_queue.h"
 #include "ui/desktop_loop.h"
 #include "modes/housekeeping.h"
 #include "system/directories.h"
@@ -27,11 +28,14 @@
 #include "compiler/compiler_state.h"
 #include "editor/editor_session.h"
 #include "tools/directory_change.h"
+#include "compiler/compile.h"
+#include "vm/calls.h"
 #include "vm/input_loop.h"
 #include "vm/program_loader.h"
 #include "vm/storage_value_text.h"
 #include "vm/swap_file.h"
 #include "vm/value_fetch.h"
+#include "vm/vm_reset.h"
 #include "vm/vm_state.h"
 #include "views/images.h"
 #include "views/view_startup.h"
@@ -126,11 +130,30 @@ void start_compiled_program(int) {
 }
 
 // Step 12: a program started in step 11 runs until it wants the user's
-// input or ends; the desktop takes over from there.
+// input or ends; the desktop takes over from there. Until the desktop
+// performs script requests, a request the program hands over is dropped and
+// the program goes on.
 void desktop_main_loop() {
-  if (sys::system_state().startup.run_mode == vm::kRunStatementsMode) (void)vm::input_by_run_mode();
+  if (sys::system_state().startup.run_mode == vm::kRunStatementsMode) {
+    for (;;) {
+      const uint8_t m = vm::vm_state().interp.run_mode;
+      if (m != vm::kRunStatementsMode && m != vm::kRunExpressionMode && m != vm::kRunPlayback) break;
+      (void)vm::input_by_run_mode();
+    }
+  }
   ui::desktop_main_loop();
 }
+
+// EXECUTE and PLAY compile through the compiler, which sits above the machine.
+size_t compile_text(std::string_view source, uint8_t* code, size_t room) {
+  size_t length = 0;
+  return compiler::compile_string(source, {code, room}, &length).ok() ? length : 0;
+}
+size_t compile_file(std::string_view path, uint8_t* code, size_t room) {
+  size_t length = 0;
+  return compiler::compile_script_file(path, {code, room}, &length).ok() ? length : 0;
+}
+const vm::CompileOps kCompileOps = {compile_text, compile_file};
 
 }  // namespace
 
@@ -140,6 +163,7 @@ int main(int argc, char** argv) {
   h.allocate_view_arrays = views::allocate_view_arrays;
   h.init_compiler_tables = views::init_compiler_and_pictures;
   views::views_install_kernel_hooks();
+  ui::command_queue_serve_desktop();
   compiler::compiler_state().build.compile_source = compiler::compile_source_with_statements;
   sys::system_state().windows.hooks.set_retval_logical = [](bool v) { (void)vm::set_retval_logical(v); };
   h.install_critical_handlers = [] {
@@ -165,7 +189,11 @@ int main(int argc, char** argv) {
   h.desktop_main_loop = desktop_main_loop;
   h.start_compiled_program = start_compiled_program;
   h.restore_screen = sys::video_restore_screen;
-  h.init_interpreter = [] { vm::vm_setup(vm::vm_config_from_params()); };
+  h.init_interpreter = [] {
+    vm::vm_setup(vm::vm_config_from_params());
+    vm::vm_startup();
+    vm::calls_set_compile_ops(&kCompileOps);
+  };
   h.create_swap_file = [] {
     if (vm::create_swap_file(sys::system_state().startup.dirs.private_dir, sys::program_name()) != 0) {
       sys::cnf_set_pending_detail(vm::vm_state().swap.name);

@@ -17,6 +17,7 @@
 #include "storage/share/share_state.h"
 #include "storage/table_state.h"
 #include "storage/value_match_record.h"
+#include "storage/undo_replay.h"
 
 namespace storage {
 
@@ -81,6 +82,7 @@ struct StorageState {
   PasswordHooks passwords;         // the password prompt and notice line (storage/password_check.cpp)
   IndexRegistry indexes;           // links to the secondary-index descriptors of open tables (storage/secondary_index_registry.cpp)
   ValueTextHooks value_text{};     // field values as text for pattern matching; installed by the value layer
+  UndoState undo;                  // the undo replay's hooks and status word (storage/undo_replay.cpp)
   int last_message = 0;            // the last numbered message this engine raised (tests read it)
   int last_internal_error = 0;     // the last internal error number it reported
   platform::Status last_failure{}; // the last failure without a message of its own

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "storage/block_cache.h"
+#include "storage/fuzz_scratch.h"
 #include "storage/logical_file.h"
 #include "storage/primary_index.h"
 #include "storage/record.h"
@@ -51,14 +52,8 @@ void write_family(const std::string& name, std::vector<uint8_t> header, const ui
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < kHead) return 0;
-  static const std::filesystem::path dir = [] {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "duvfuzz.XXXXXX").string();
-    return std::filesystem::path(::mkdtemp(tmpl.data()));
-  }();
-  storage::storage_reset_for_tests();
-  storage::logical_files_init(10);
-  storage::open_tables_init(4);
-  storage::block_cache_setup(4096);
+  const std::filesystem::path& dir = storage::fuzz_scratch_dir();
+  storage::fuzz_fresh_engine(4096);
   std::string db = (dir / "F.DB").string(), px = (dir / "F.PX").string();
   if (!storage::table_create(db, storage::NewTable{{{1, 10, "Id"}, {3, 2, "Qty"}}, 1}).ok()) return 0;
   std::vector<uint8_t> dh = file_bytes(db), xh = file_bytes(px);

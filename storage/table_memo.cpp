@@ -17,6 +17,7 @@
 #include "storage/memo_file_device.h"
 #include "storage/share/directory_locks.h"
 #include "storage/storage_state.h"
+#include "storage/undo_replay.h"
 #include "storage/table_internal.h"
 #include "storage/table_open.h"
 
@@ -192,6 +193,12 @@ void table_memo_install_hooks() {
   ts().hooks.memo_open = memo_hook_open;
   ts().hooks.memo_close = memo_hook_close;
   ts().keyed_add.free_memo_values = free_replaced_memo_values;
+  UndoHooks& undo = storage_state().undo.hooks;
+  undo.blob_free_record_values = [](int16_t t, const uint8_t* record) {
+    free_replaced_memo_values(t, record);
+    return 0;
+  };
+  undo.blob_restore_record = [](int16_t t, uint8_t* record) { return blob_temp_restore_record(t, record).ok() ? 0 : -1; };
 }
 
 }  // namespace storage

@@ -3,10 +3,15 @@
 // ring between the engine's kind-6 and kind-7 markers so that the group is
 // taken before anything already waiting; scrolling a window to a place;
 // colour blocks; the menu-line layouts; the system menu; the user-defined
-// functions linked into a program.
+// functions linked into a program; bringing windows to the top, placeholders
+// and the windows scripts made; the script canvas on the screen and the
+// desktop's clean-up when a script ends. What belongs to the interactive
+// engine (UI commands, frames, the mode sync) goes through DesktopServicesOps.
 #pragma once
 #include <cstdint>
 #include <vector>
+
+#include "system/window_types.h"
 
 namespace sys {
 
@@ -16,6 +21,20 @@ using UdfFunction = int (*)();
 struct DesktopServicesOps {
   void (*prepare_menu_resource)();  // after the system menu changed
   void (*show_mode_menu)(int mode);  // the interface mode's menu on the menu line
+  // UI commands and their argument words, in the order the engine takes them.
+  void (*queue_ui_words)(const int16_t* words, int count);
+  void (*activate_data_window)(int slot);  // makes the window's image current
+  void (*sync_mode_to_top_window)();       // the interface mode from the top window
+  // Applies a script's attribute record; 1 when the interface mode changed.
+  int (*apply_window_attributes_core)(int slot, const WindowAttributes& a, uint32_t mask, int resize_flag);
+  void (*discard_suspended_dialogs)();
+  void (*free_picklist_buffers)();
+  void (*focus_workspace)();            // the keys go to the workspace
+  void (*focus_menu_on_top_window)();   // the top window gets the menu focus
+  void (*free_saved_work_area)();
+  void (*read_next_event)();
+  // Redraws a menu bar or pull-down window with its items in its colours.
+  void (*repaint_menu_window)(int slot);
 };
 
 // Part of SystemState.
@@ -54,6 +73,29 @@ void return_to_table_mode();
 // Every screen row up by one; the last row blank in attribute 7.
 void scroll_screen_up_one_line();
 int trappable_action(int code);  // 1 for the action codes 508 to 545
+
+// Windows (system/desktop_script_windows.cpp). The present top window is the
+// active floating window, else the top desktop window.
+void bring_window_forward(int slot);
+void bring_window_to_top_direct(int slot);
+void bring_window_to_top_cmd(int slot, int mode);
+void bring_window_to_top(int slot, int topmost, bool commands, int mode);
+int apply_window_attributes(int slot, const WindowAttributes& a, uint32_t mask);
+int apply_window_attributes_flagged(int slot, const WindowAttributes& a, uint32_t mask);
+// The window goes, its slot stays as a placeholder; 1 when the interface mode changed.
+int close_window_keep_slot(int slot);
+// A placeholder becomes a table window with the title and the focus; 1 when reopened.
+int reopen_placeholder_window(int slot, const char* title);
+void hide_menu_window(int slot);
+void close_script_windows();  // every window a script made
+void repaint_after_clearing_images(bool image_current);
+
+// The script canvas (system/desktop_canvas_services.cpp).
+void set_canvas_clear_message(int state);
+void set_canvas_keep_message(int state);
+// Puts the desktop windows or the script canvas on the screen when the other shows.
+void switch_canvas_display(int state);
+void restore_desktop_after_script();
 
 int udf_count();
 // 0 after calling entry n; -1 after the alert for n past the table or an empty entry.

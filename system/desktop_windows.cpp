@@ -9,6 +9,7 @@
 #include "system/desktop_services.h"
 #include "system/fatal_screen.h"
 #include "system/menu_line.h"
+#include "system/message_box.h"
 #include "system/mouse.h"
 #include "system/screen_compose.h"
 #include "system/system_state.h"
@@ -88,6 +89,11 @@ void set_window_colour_block(int slot, const uint8_t* block) {
   WindowDescriptor& d = *s->descriptor;
   std::memcpy(d.colours, block, sizeof d.colours);
   d.flags |= kFlagOwnColours;
+  // The engine draws the menus' items; the kernel knows only their frames.
+  if (d.kind >= kKindMenuBar && d.kind <= '-' && ds().ops.repaint_menu_window) {
+    ds().ops.repaint_menu_window(slot);
+    return;
+  }
   draw_window_frame(slot);
   repaint_window_edges(slot);
   relayout_after_redraw(slot);
@@ -165,12 +171,12 @@ int udf_count() { return int(ds().udfs.size()); }
 
 int call_udf(int n) {
   if (n < 0 || n >= udf_count()) {
-    (void)fatal_error("Not a valid UDF, pelik");
+    (void)show_alert("Not a valid UDF, pelik");
     return -1;
   }
   UdfFunction f = ds().udfs[size_t(n)];
   if (!f) {
-    (void)fatal_error("Undefined UDF was called, pelik");
+    (void)show_alert("Undefined UDF was called, pelik");
     return -1;
   }
   (void)f();

@@ -110,9 +110,10 @@ void paint_menu_line(std::string_view text, int column, int width, uint8_t colou
   if (!repaint_kept) kept = KeptLineCall{std::string(text.substr(0, kKeptTextLimit)), column, width, colour};
   int slot = menu_line_current_window();
   WindowSlot* s = window_slot(slot);
-  const MenuLineBuffer* buf = menu_line_window_buffer(slot);
-  if (!buf || !s || !s->descriptor) return;
   bool layout2 = system_state().windows.menu_line_layout == 2;
+  // Layout 2 paints no buffer, so any line window may show the text.
+  const MenuLineBuffer* buf = layout2 ? nullptr : menu_line_window_buffer(slot);
+  if ((!layout2 && !buf) || !s || !s->descriptor) return;
   MenuLineColours colour_of = menu_line_colours();
   uint8_t line = colour_of.line, tcol = colour_of.text;
   LineCells cells{s, std::min<int>(s->descriptor->a.width, kMenuLineCols)};

@@ -95,7 +95,11 @@ int show_alert(std::string_view text) { return show_message_box(text, kBoxAlert)
 
 int script_message_box(std::string_view text) { return show_message_box(text, kBoxScriptMessage); }
 
-void show_corner_notice(std::string_view text) { live_ops().corner_notice(text.substr(0, kShownTextLimit)); }
+// The notice and its two blanks fit a line of 80 ending 3 columns from the edge.
+void show_corner_notice(std::string_view text) {
+  constexpr size_t kCornerNoticeLimit = 76;
+  live_ops().corner_notice(text.substr(0, kCornerNoticeLimit));
+}
 
 void clear_message() {
   MessageState& m = system_state().messages;

@@ -71,7 +71,8 @@ void window_corner_notice(std::string_view text) {
   const WindowState& ws = system_state().windows;
   const std::string shown = " " + std::string(text) + " ";
   const int row = ws.screen_rows - 3;
-  const int col = ws.screen_cols - 3 - int(shown.size());
+  // The last blank stands at column screen_cols - 3: a notice of 76 fills the line from column 0.
+  const int col = ws.screen_cols - 2 - int(shown.size());
   write_screen_text_safe(col < 0 ? 0 : col, row, ws.message_colour, shown.c_str());
   const int shadow_col = col + 2 < 0 ? 0 : col + 2;
   fill_screen_run_safe(shadow_col, row + 1, kShadowAttr, ' ', ws.screen_cols - shadow_col);

@@ -2,6 +2,8 @@
 // ui/command_queue.h.
 #include "ui/command_queue.h"
 
+#include "system/desktop_services.h"
+#include "system/system_state.h"
 #include "ui/ui_state.h"
 
 namespace ui {
@@ -36,5 +38,16 @@ int16_t peek_ui_command() {
 int ui_command_count() { return ui_state().queue.count; }
 
 void queue_escape() { push_ui_command_short(kUiCodeEscape); }
+
+void push_ui_sequence(const int16_t* words, int count) {
+  if (count <= 0) return;
+  if (ui_state().queue.count + count > kUiQueueSize) {
+    if (ui_state().hooks.show_msg) ui_state().hooks.show_msg(kMsgUiQueueFull);
+    return;
+  }
+  for (int i = count - 1; i >= 0; --i) push_ui_command_short(words[i]);
+}
+
+void command_queue_serve_desktop() { sys::system_state().desktop.ops.queue_ui_words = push_ui_sequence; }
 
 }  // namespace ui

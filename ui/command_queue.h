@@ -25,5 +25,12 @@ int16_t take_ui_command();
 int16_t peek_ui_command();                // -1 when empty
 int ui_command_count();
 void queue_escape();
+// Queues words so that they are taken in the given order before anything
+// already waiting. A queue without room for all of them shows message 819
+// and takes none, so no command is left without its argument words.
+void push_ui_sequence(const int16_t* words, int count);
+// Gives the desktop services of the system layer this queue for the UI
+// commands they queue.
+void command_queue_serve_desktop();
 
 }  // namespace ui

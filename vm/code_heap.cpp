@@ -109,8 +109,12 @@ void code_heap_init(uint32_t budget) {
     at += s;
     total += s;
   }
-  // Offset 0 is a segment's 254, so no block handle is ever 0.
-  c.mem.assign(at, 0);
+  // Offset 0 is a segment's 254, so no block handle is ever 0. The fixed
+  // code follows the last segment, where compaction never reaches.
+  c.fixed_code = at;
+  c.snippet_base = at + kFixedCodeBytes;
+  c.snippet_size = vm_state().config.snippet_bytes;
+  c.mem.assign(c.snippet_base + c.snippet_size, 0);
   sys::set_param_word(96, total);
   code_heap_reset();
 }

@@ -16,6 +16,10 @@ constexpr uint32_t kSegmentMax = 65400;
 constexpr uint32_t kCodeHeapDefault = 5000;
 constexpr uint32_t kCodeHeapMax = 16000000;
 constexpr uint32_t kMinBlock = 10;
+// Code that runs outside any procedure and never moves lies after the last
+// segment: the canned end of a script (vm/script_end.cpp), then the
+// code-snippet stack (vm/string_heap.cpp).
+constexpr uint32_t kFixedCodeBytes = 8;
 
 // Tells the owners of a block that it moves from old_at to new_at, before the
 // bytes move. 0 lets the move go ahead; anything else keeps the block.

@@ -1,5 +1,6 @@
 // vm/code_skip.cpp: the statement skipper of the error road: from code_ip on
-// to the next statement marker (1Ch, 1Dh, 64h), stepping over every opcode's
+// to the next statement marker (1Ch, 1Dh, 64h), or back to the current one
+// when a body's end comes first (the flagged form), stepping over every opcode's
 // operands by the statement length table (vm/stmt_half.cpp) and, for the
 // variable lengths, by the operand itself:
 //   01h, 08h, 18h, 1Bh   byte n, then n bytes
@@ -21,6 +22,8 @@ namespace vm {
 namespace {
 
 bool is_marker(uint8_t op) { return op == 0x1C || op == 0x1D || op == 0x64; }
+// Procedure entry, the ends of a script and of a body, and FOREACH.
+bool is_end(uint8_t op) { return op == 0xAD || op == 0x21 || op == 0xFB || op == 0x78; }
 
 }  // namespace
 
@@ -58,21 +61,35 @@ bool stmt_operand_bytes(std::span<const uint8_t> code, size_t at, size_t* n) {
   }
 }
 
-bool code_skip_to_statement() {
+namespace {
+
+// 0 at a marker; 1 at an end of a body or a FOREACH when stop_at_ends, with
+// code_ip back at the current statement's marker; -1 at the end of the code.
+int skip_over(bool stop_at_ends) {
   const uint32_t start = code_start();
   const std::span<const uint8_t> code{heap_ptr(start), code_limit() - start};
   size_t at = vm_state().code.code_ip - start;
   while (at < code.size()) {
     if (is_marker(code[at])) {
       vm_state().code.code_ip = start + static_cast<uint32_t>(at);
-      return true;
+      return 0;
+    }
+    if (stop_at_ends && is_end(code[at])) {
+      vm_state().code.code_ip = vm_state().interp.stmt_mark;
+      return 1;
     }
     size_t n = 0;
     if (!stmt_operand_bytes(code, at, &n) || n > code.size() - at - 1) break;
     at += 1 + n;
   }
   vm_state().code.code_ip = start + static_cast<uint32_t>(code.size());
-  return false;
+  return -1;
 }
+
+}  // namespace
+
+bool code_skip_to_statement() { return skip_over(false) == 0; }
+
+int code_skip_to_statement_or_end() { return skip_over(true); }
 
 }  // namespace vm

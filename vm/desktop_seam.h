@@ -40,6 +40,26 @@ struct VmDesktopOps {
   // The editor's memo target in an editor mode; false when it edits no memo.
   bool (*editor_memo_target)(FieldTarget* out);
   uint8_t (*mode_under_editor)();
+  // The image's current record (0 none) and its record count, for SCAN.
+  void (*image_position)(int image, int32_t* record, int32_t* count);
+  // The prompt's pick list: whether it has the focus, and a text's 1-based
+  // item number in it (0 when absent).
+  bool (*picklist_has_focus)();
+  int (*picklist_find_item)(const std::string& text);
+  // The current dialog control's texts for a trap procedure: its check-box
+  // item, the value a change or move leads to, and its tag; empty texts
+  // when no dialog is open.
+  void (*trap_texts)(bool is_action, int code, std::string* item, std::string* value, std::string* tag);
+  // The UI engine is told that code runs now (is_action, 0).
+  void (*ui_level_hand_over)(int a, int b);
+  // An UNTIL key ends a WAIT: the field being left takes its default (false
+  // when it cannot be left); then the WAIT's scope, canvas and prompt lines
+  // are put back.
+  bool (*apply_field_default)();
+  void (*until_wait_ended)();
+  // Writes text at a column and row of the focus window; null: the window
+  // kernel's focus write.
+  void (*focus_write)(int col, int row, uint8_t attr, std::string_view text);
 };
 void vm_set_desktop_ops(const VmDesktopOps* ops);
 
@@ -66,6 +86,9 @@ int current_window_or_error(int* w);        // 165
 int push_current_field_name();              // 15 when there is no current field
 // Statement 82h: 1 when the desktop must first close its extra items.
 int request_internal_command_32();
+// The script request becomes kind and code, nothing else; answers 1 (the
+// desktop must act first).
+int desktop_request(uint8_t kind, int16_t code);
 
 // Field references, forms 10 to 21: 0 with the target, 1 after a message.
 int resolve_field_reference(int form, FieldTarget* out);

@@ -17,6 +17,7 @@
 #include "vm/operators.h"
 #include "vm/program_loader.h"
 #include "vm/stmt_opcodes.h"
+#include "vm/udf.h"
 #include "vm/string_heap.h"
 #include "vm/swap_file.h"
 #include "vm/text_handle.h"
@@ -178,7 +179,13 @@ bool builtin_operand(uint32_t at, int* operand) {
 
 void expr_set_service_ops(const ExprServiceOps* ops) { ip_state().services = ops; }
 
-void set_run_mode(uint8_t mode) { ip_state().run_mode = mode; }
+// The system layer keeps its own copy: its message routing asks whether a
+// script runs.
+void set_run_mode(uint8_t mode) {
+  vm_state().events.prev_run_mode = ip_state().run_mode;
+  ip_state().run_mode = mode;
+  sys::system_state().startup.run_mode = mode;
+}
 
 void expr_stop_path() {
   const std::span<const uint8_t> code = running_code();
@@ -205,6 +212,11 @@ void run_expression_code() {
     const uint32_t at = code_ip();
     if (at >= code_limit()) {
       run_invalid(at - 1);
+      return;
+    }
+    if (InterpState& s = ip_state(); s.step_budget && --s.step_budget == 0) {
+      code_ip() = code_limit();
+      set_run_mode(0);  // the budget is spent: the desktop takes over
       return;
     }
     code_ip() = at + 1;
@@ -328,7 +340,7 @@ bool run_external_udf(uint32_t at) {
   uint16_t number = 0;
   if (!count_and_number(at, &count, &number)) return run_invalid(at);
   const ExprServiceOps* s = services();
-  (s && s->external_udf) ? s->external_udf(count, number, true) : service_missing();
+  (s && s->external_udf) ? s->external_udf(count, number, true) : call_external_udf(count, number, true);
   return false;
 }
 

@@ -88,6 +88,14 @@ int push_current_field_name() {
   return push_string(name) < 0 ? 1 : 0;
 }
 
+int desktop_request(uint8_t kind, int16_t code) {
+  ScriptRequest& r = vm_state().request;
+  r = ScriptRequest{};
+  r.kind = kind;
+  r.code = code;
+  return 1;
+}
+
 int request_internal_command_32() {
   int open = ops() && ops()->desktop_items_open ? ops()->desktop_items_open() : 0;
   if (open <= 1) return 0;

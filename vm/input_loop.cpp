@@ -1,6 +1,5 @@
-// vm/input_loop.cpp: the input loop over the run modes. Keystroke play-back
-// has no list to play yet, so run mode 4 finds its list exhausted and goes
-// back to run mode 1, as an emptied list does.
+// vm/input_loop.cpp: the input loop over the run modes; run mode 4 plays
+// the keystroke list (vm/keystroke_playback.cpp).
 //
 // Two run modes would spin for ever as their rule stands: run mode 10 with
 // an empty mouse ring, and the modes nothing sets (3, 5, 12 and above). Both
@@ -9,12 +8,19 @@
 #include "vm/input_loop.h"
 
 #include "vm/expr_opcodes.h"
+#include "vm/desktop_seam.h"
+#include "vm/keystroke_playback.h"
+#include "vm/script_events.h"
 #include "vm/stmt_opcodes.h"
 #include "vm/vm_state.h"
 
 namespace vm {
 
 namespace {
+
+constexpr uint8_t kRequestKey = 1;
+constexpr uint8_t kResumeAfterMenuKey = 2;
+constexpr int16_t kKeyEnter = 13;
 
 const InputOps*& input_ops() { return vm_state().interp.input; }
 
@@ -43,16 +49,32 @@ int input_by_run_mode() {
       case kRunDialog:
       case kRunBuiltinWait:
       case kRunGetEvent:
-      case kRunWaitUntil:
         return read_key();
+      case kRunWaitUntil: {
+        const int key = read_key();
+        if (key == 0 || until_key_filter(key)) return key;
+        // Refused, or the WAIT ended: in field view the field is left with Enter.
+        if (vm_state().format.field_view_active) {
+          desktop_request(kRequestKey, kKeyEnter);
+          return kAnswerRequest;
+        }
+        break;
+      }
       case kRunStatementsMode:
-        if (run_statement_code() != 0) return kAnswerRequest;
+        if (run_statement_code() != 0) {
+          // A WAIT resumed after a menu key goes on waiting instead.
+          if (s.run_mode == kRunWaitProc && vm_state().events.wait_resume_kind == kResumeAfterMenuKey) {
+            clear_menu_key_seen();
+            break;
+          }
+          return kAnswerRequest;
+        }
         break;
       case kRunExpressionMode:
         run_expression_code();
         break;
       case kRunPlayback:
-        s.run_mode = kRunStatementsMode;
+        if (keystroke_playback_step()) return kAnswerRequest;
         break;
       case kRunMouse: {
         const InputOps* o = input_ops();

@@ -11,11 +11,13 @@
 #include <vector>
 
 #include "vm/arrays.h"
+#include "vm/script_end.h"
 #include "vm/frames.h"
 #include "vm/string_heap.h"
 #include "vm/swap_file.h"
 #include "vm/text_handle.h"
 #include "vm/value_stack.h"
+#include "vm/value_text.h"
 #include "vm/var_entry_internal.h"
 #include "vm/variables.h"
 #include "vm/vm_state.h"
@@ -324,6 +326,10 @@ int return_from_procedure(bool with_value) {
     if (value_depth() != 0) vm_internal_error(20131);
     if (strheap_top() != 0) vm_internal_error(20132);
     if (v.proc_depth != 0) vm_internal_error(20133);
+    std::string shown;
+    if (have_value && typed_value_to_text(kept.type, text.s, cell_is_blank(kept), &shown) != 0)
+      shown.clear();
+    error_to_desktop(shown);
     return 2;
   }
   ValueCell* frame = value_top();

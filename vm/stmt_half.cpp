@@ -20,13 +20,16 @@
 #include <iterator>
 
 #include "system/system_state.h"
+#include "vm/calls.h"
 #include "vm/code_heap.h"
 #include "vm/expr_internal.h"
 #include "vm/frames.h"
 #include "vm/operands.h"
 #include "vm/program_loader.h"
+#include "vm/script_end.h"
 #include "vm/stmt_opcodes.h"
 #include "vm/text_handle.h"
+#include "vm/udf.h"
 #include "vm/value_fetch.h"
 #include "vm/value_stack.h"
 #include "vm/variables.h"
@@ -466,7 +469,8 @@ int run_s_service(uint32_t at) {
   const uint8_t op = *heap_ptr(at);
   const StmtRow& row = kStmtRows[op];
   const uint32_t n = row.length == kVariableLength ? 1 : row.length;  // FAh: the sub-command
-  return call_service(commands() ? commands()->stmt[op] : nullptr, row, op, at + 1, n);
+  StmtService f = commands() ? commands()->stmt[op] : nullptr;
+  return call_service(f ? f : stmt_core_service(op), row, op, at + 1, n);
 }
 
 int run_s_extension(uint32_t at) {
@@ -481,7 +485,8 @@ int run_s_extension(uint32_t at) {
 int run_s_ext_service(uint32_t at) {
   const uint8_t ext = *heap_ptr(at);
   const StmtRow& row = kExtRows[ext];
-  return call_service(commands() ? commands()->ext[ext] : nullptr, row, ext, at + 1, row.length - 1u);
+  StmtService f = commands() ? commands()->ext[ext] : nullptr;
+  return call_service(f ? f : ext_core_service(ext), row, ext, at + 1, row.length - 1u);
 }
 
 int run_s_expression(uint32_t at) {
@@ -501,8 +506,18 @@ int run_s_marker(uint32_t at) {
     if (!operands_fit(at, 7)) return bad_code();
     code_ip() = at + 8;
   }
-  // The debugger hook of 1Dh does nothing in this build.
-  if (stop_requested() && commands() && commands()->call_errorproc) commands()->call_errorproc();
+  // An evaluation for another subsystem is abandoned here; it puts the
+  // error state back itself.
+  if (stop_requested() && vm_state().end.sync_depth > 0) return 0;
+  if (commands() && commands()->call_errorproc) {
+    if (stop_requested()) commands()->call_errorproc();
+  } else if (op == 0x1C) {
+    if (stop_requested()) (void)call_errorproc();
+  } else if (op == 0x1D) {
+    debug_marker_service(at + 1);
+  } else {
+    error_marker_service(at + 1);
+  }
   return kGoOn;
 }
 
@@ -615,7 +630,7 @@ int run_s_external_udf(uint32_t at) {
   uint16_t number = 0;
   if (!count_and_number(at, &count, &number)) return bad_code();
   const StmtServiceOps* s = commands();
-  (s && s->external_udf) ? s->external_udf(count, number, false) : missing_service();
+  (s && s->external_udf) ? s->external_udf(count, number, false) : call_external_udf(count, number, false);
   return kGoOn;
 }
 
@@ -640,7 +655,16 @@ int run_s_return(uint32_t at) {
   int frame = vm_state().stack.frame_top;
   uint8_t head[10] = {}, record[kCallFrameSize] = {};
   if (frame >= 0) frame_copy(frame, head, record);
-  if (return_from_procedure(with_value) != 0) return 1;
+  // The last return ends the program through the canned sequence; a failed
+  // return has no marker after it, so the error road starts here.
+  const int ended = return_from_procedure(with_value);
+  if (ended == 2) return kGoOn;
+  if (ended != 0) {
+    (void)call_errorproc();
+    return kGoOn;
+  }
+  if (head[0] == kFrameErrorProc) errorproc_returned();
+  if (head[0] == kFrameExecute || head[0] == kFrameSnippet) snippet_frame_returned();
   uint32_t back = 0;
   uint16_t proc = 0;
   std::memcpy(&back, record, 4);
@@ -648,6 +672,10 @@ int run_s_return(uint32_t at) {
   if (proc != kNoProcedure) {
     if (procedure_load(proc) != 0) return 1;
     back += code_start();
+  } else {
+    // Back into code outside the procedures (a snippet): absolute, used in place.
+    vm_state().code.cur_proc = kNoProcedure;
+    vm_state().stack.literals_in_place = true;
   }
   code_ip() = back;
   set_run_mode(record[11]);
@@ -666,9 +694,14 @@ bool stmt_opcode_handled(uint8_t op) { return kStmtRows[op].run != run_s_none; }
 bool ext_opcode_handled(uint8_t ext) { return ext < kExtensionCount && kExtRows[ext].run != run_s_none; }
 
 int run_statement_code() {
+  InterpState& s = ip_state();
   for (;;) {
     const uint32_t at = code_ip();
     if (at >= code_limit()) return bad_code();
+    if (s.step_budget && --s.step_budget == 0) {
+      abandon_code();
+      return 0;
+    }
     code_ip() = at + 1;
     const int answer = kStmtRows[*heap_ptr(at)].run(at);
     if (answer != kGoOn) return answer;

@@ -42,6 +42,10 @@ struct StmtServiceOps {
   int (*external_udf)(int count, int number, bool push);  // 20h
 };
 void stmt_set_service_ops(const StmtServiceOps* ops);
+// The machine's own service of an opcode or extension (vm/stmt_core.cpp),
+// used where the command table has none; null when the machine has none.
+StmtService stmt_core_service(uint8_t op);
+StmtService ext_core_service(uint8_t ext);
 
 // Runs statements at code_ip: 0 when the run mode or position changed, else
 // the request answer of a command for the desktop.
@@ -55,6 +59,10 @@ bool stmt_operand_bytes(std::span<const uint8_t> code, size_t at, size_t* n);
 // Moves code_ip on to the next statement marker; false (code_ip at the end
 // of the code) when there is none or the code cannot be measured.
 bool code_skip_to_statement();
+// As code_skip_to_statement, but an ADh, 21h, FBh or 78h met first puts
+// code_ip back at the current statement's marker (1), so the marker starts
+// the error road there. 0 at the next marker, -1 at the end of the code.
+int code_skip_to_statement_or_end();
 
 // Statement 3Ah over the operand slots (mode byte atop vm/assign_value.cpp):
 // 0, or 1 after a message. Leaves cond_flag -1 for an assignment.

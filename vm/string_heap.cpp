@@ -12,6 +12,7 @@
 
 #include <cstring>
 
+#include "vm/code_heap.h"
 #include "vm/text_handle.h"
 #include "vm/vm_state.h"
 
@@ -21,18 +22,29 @@ namespace {
 
 StringHeapState& sh() { return vm_state().strings; }
 
-uint16_t read_u16(const std::vector<uint8_t>& v, uint32_t at) {
+// A byte stack: its bytes and capacity.
+struct ByteStack {
+  uint8_t* bytes;
+  size_t size;
+};
+ByteStack string_stack() { return {sh().heap.data(), sh().heap.size()}; }
+ByteStack snippet_stack() {
+  const CodeHeapState& c = vm_state().code;
+  return {heap_ptr(c.snippet_base), c.snippet_size};
+}
+
+uint16_t read_u16(ByteStack v, uint32_t at) {
   uint16_t x;
-  std::memcpy(&x, v.data() + at, 2);
+  std::memcpy(&x, v.bytes + at, 2);
   return x;
 }
-void write_u16(std::vector<uint8_t>& v, uint32_t at, uint16_t x) { std::memcpy(v.data() + at, &x, 2); }
+void write_u16(ByteStack v, uint32_t at, uint16_t x) { std::memcpy(v.bytes + at, &x, 2); }
 
 // Reserves n bytes and the back link on a byte stack; false when it would
 // pass the capacity.
-bool stack_take(std::vector<uint8_t>& bytes, uint16_t& top, uint32_t n, uint32_t* at) {
+bool stack_take(ByteStack bytes, uint16_t& top, uint32_t n, uint32_t* at) {
   uint32_t end = static_cast<uint32_t>(top) + n + 2;
-  if (end > bytes.size() || end > 0xFFFF) return false;
+  if (end > bytes.size || end > 0xFFFF) return false;
   write_u16(bytes, top + n, top);
   *at = top;
   top = static_cast<uint16_t>(end);
@@ -59,7 +71,7 @@ char* handle_ptr(uint32_t h) {
 
 uint32_t strheap_alloc(uint32_t n) {
   uint32_t at;
-  if (!stack_take(sh().heap, sh().top, n, &at)) {
+  if (!stack_take(string_stack(), sh().top, n, &at)) {
     vm_message(477);
     return 0;
   }
@@ -72,7 +84,7 @@ int strheap_release_top() {
     vm_message(478);
     return 1;
   }
-  s.top = read_u16(s.heap, s.top - 2u);
+  s.top = read_u16(string_stack(), s.top - 2u);
   return 0;
 }
 
@@ -84,7 +96,7 @@ void strheap_restore_top(uint16_t top) {
 
 int32_t snippet_stack_alloc(uint32_t n) {
   uint32_t at;
-  if (!stack_take(sh().snippets, sh().snippet_top, n, &at)) {
+  if (!stack_take(snippet_stack(), sh().snippet_top, n, &at)) {
     vm_message(471);
     return -1;
   }
@@ -97,10 +109,10 @@ int32_t snippet_stack_pop() {
     vm_message(472);
     return -1;
   }
-  s.snippet_top = read_u16(s.snippets, s.snippet_top - 2u);
+  s.snippet_top = read_u16(snippet_stack(), s.snippet_top - 2u);
   return s.snippet_top;
 }
 
-uint8_t* snippet_ptr(int32_t offset) { return sh().snippets.data() + offset; }
+uint8_t* snippet_ptr(int32_t offset) { return heap_ptr(vm_state().code.snippet_base + uint32_t(offset)); }
 
 }  // namespace vm

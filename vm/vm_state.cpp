@@ -31,15 +31,15 @@ uint32_t system_parameter(int n) { return sys::param_word(static_cast<unsigned>(
 
 }  // namespace
 
-VmState& vm_state() {
-  static VmState state;
-  return state;
-}
+VmState g_vm_state;
 
 VmConfig vm_config_from_params() {
   VmConfig c;
   c.stack_cells = static_cast<uint16_t>(system_parameter(22));
-  c.string_heap_bytes = static_cast<uint16_t>(system_parameter(23));
+  // The heap holds at most 65,535 bytes; a larger setting gives the most
+  // rather than its low 16 bits (131,072 would leave no heap at all).
+  const uint32_t heap = system_parameter(23);
+  c.string_heap_bytes = static_cast<uint16_t>(heap > 0xFFFF ? 0xFFFF : heap);
   uint32_t buckets = system_parameter(28);
   c.bucket_count = static_cast<uint16_t>(buckets == 0 ? 1 : (buckets > 256 ? 256 : buckets));
   c.snippet_bytes = static_cast<uint16_t>(system_parameter(29));
@@ -61,7 +61,16 @@ void vm_setup(const VmConfig& config) {
   const ExprServiceOps* services = s.interp.services;
   const StmtServiceOps* commands = s.interp.commands;
   const InputOps* input = s.interp.input;
+  const ScriptEndOps* end_ops = s.end.ops;
+  const CompileOps* compile = s.compile;
+  const UdfState udf = s.udf;
+  const SoundOps* sound = s.sound;
   s = VmState{};
+  s.sound = sound;
+  s.end.ops = end_ops;
+  s.compile = compile;
+  s.udf.table = udf.table;
+  s.udf.count = udf.count;
   s.msg = msg;
   s.swap.ops = ops;
   s.program.ops = program_ops;
@@ -74,7 +83,6 @@ void vm_setup(const VmConfig& config) {
   if (s.config.string_work_size > kTextBufSize) s.config.string_work_size = kTextBufSize;
   s.stack.cells.assign(config.stack_cells, ValueCell{});
   s.strings.heap.assign(config.string_heap_bytes, 0);
-  s.strings.snippets.assign(config.snippet_bytes, 0);
   s.swap.limit = config.swap_limit;
   code_heap_init(config.code_heap_budget);
   variables_reset();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "vm/desktop_seam.h"
+#include "vm/script_events.h"
 #include "vm/value_cell.h"
 
 namespace vm {
@@ -66,8 +67,9 @@ struct ValueStackState {
 struct StringHeapState {
   std::vector<uint8_t> heap;      // the string heap; size fixed at set-up
   uint16_t top = 0;               // bytes in use
-  std::vector<uint8_t> snippets;  // the code-snippet stack
-  uint16_t snippet_top = 0;
+  // The code-snippet stack lies in the code arena's fixed code
+  // (CodeHeapState::snippet_base), so snippet code runs where procedures run.
+  uint16_t snippet_top = 0;       // bytes of the snippet stack in use
 };
 
 struct SwapFileState {
@@ -95,6 +97,9 @@ struct CodeHeapState {
   std::vector<uint8_t> proc_flags;         // per procedure: 0x01 preloaded, 0x02 released
   uint16_t cur_proc = 0xFFFF;         // the current procedure, 0xFFFF none
   uint32_t code_ip = 0;               // instruction position in the code heap while cur_proc runs
+  uint32_t fixed_code = 0;            // first byte of the fixed code after the segments (code_heap_init)
+  uint32_t snippet_base = 0;          // the code-snippet stack's first byte, after the canned end sequence
+  uint32_t snippet_size = 0;          // its capacity (the configuration's snippet bytes)
   const CodeHeapOwnerOps* owners = nullptr;  // who is told of moves; null: the variable tables
 };
 
@@ -191,6 +196,8 @@ struct InputOps;        // vm/input_loop.h
 struct InterpState {
   uint8_t run_mode = 1;          // 1 statement half, 2 expression half, others interactive
   int16_t cond_flag = -1;        // -1 none, 0 false, 1 true
+  bool loop_continue = false;    // set by a loop's step when the loop goes on; its end test clears it
+  uint32_t step_budget = 0;      // opcodes the halves may still run before the code is abandoned; 0: no limit
   bool quiet = false;            // evaluating for a report or calculated field: stop after the 3Dh
   const ExprServiceOps* services = nullptr;  // built-in functions; null: none available
   const StmtServiceOps* commands = nullptr;  // statement services; null: none available
@@ -203,6 +210,63 @@ struct InterpState {
   // Moves code_ip on to the next statement marker after an abandoned
   // expression or a bad statement opcode; null: code_skip_to_statement.
   void (*skip_to_statement)() = nullptr;
+};
+
+struct ScriptEndOps;  // vm/script_end.h
+struct CompileOps;    // vm/calls.h
+
+// The error road and the end of a run (vm/script_end.cpp). The error code,
+// its text and stop_request are the message dispatcher's (sys::MessageState).
+struct ScriptEndState {
+  const ScriptEndOps* ops = nullptr;  // screen, exit and desktop steps; null: the system layer's
+  std::string end_message;            // shown when the run ends; error_to_desktop fills it
+  bool error_sent_to_desktop = false; // the end message is an unhandled error's: a key is awaited
+  bool errorproc_running = false;     // ERRORPROC was called; its frame's return clears it
+  uint16_t script_dialog_depth = 0;   // script dialogs open (the dialog statements count them)
+  uint32_t debug_line = 0;            // the line the debugger was last told of (development environment)
+  uint16_t sync_depth = 0;            // evaluations for other subsystems in progress: errors abandon them
+};
+
+struct UdfEntry;  // vm/udf.h
+struct SoundOps;  // vm/sound.h
+
+// One argument of an external user function's call (vm/udf.cpp).
+struct UdfArg {
+  uint16_t type = 0;           // its value type; 27, 29 or 30 for a variable given by name
+  bool blank = false;
+  std::vector<uint8_t> bytes;  // the text with its NUL, the name, or eight payload bytes
+};
+struct UdfState {
+  const UdfEntry* table = nullptr;  // the linked functions; none in a standard build
+  size_t count = 0;
+  std::vector<UdfArg>* args = nullptr;  // the running call's descriptors, null between calls
+};
+
+// What scripts trap while they wait, and their menu slots (vm/script_events.cpp).
+struct ScriptEventState {
+  TrapData traps;               // the trap data of the WAIT, GETEVENT or dialog in force
+  std::string wait_proc_name;   // the procedure that handles traps
+  bool has_wait_proc = false;   // false: none names one
+  int menu_count = 100;         // the next free script menu slot (kScriptMenuBase when none is used)
+  TrapData kept_traps;          // the trap data a WAIT with UNTIL keys found, put back when it ends
+  std::vector<UntilValue> until_values;  // the value of each UNTIL key, in the keys' order (the WAIT fills it)
+  uint8_t prev_run_mode = 0;    // the run mode before the last change (set_run_mode)
+  bool menu_key_seen = false;   // the menu key handler saw the menu key; the view's action loop clears it
+  int kept_canvas_state = -1;   // the script canvas state a WAIT began with, -1 none
+  int wait_cycle = 0;           // the WAIT procedure's cycle value
+  uint8_t wait_resume_kind = 0; // how the WAIT resumes (2: after a menu key)
+  sys::EventRecord wait_event;  // the event the WAIT saved
+  std::string event_text;       // a text handed to the desktop with an event, at most 255 characters
+};
+
+// The keystroke list being played (vm/keystroke_playback.cpp).
+struct KeystrokeState {
+  std::vector<uint8_t> list;    // the list, at most capacity bytes
+  size_t at = 0;                // the next byte to play
+  std::string pending;          // the digits of an escaped control character, still to play
+  size_t capacity = 0;          // the keystroke buffer's size (system parameter 65); 0: the default
+  bool playing = false;         // run mode 4 plays this list
+  bool escape_controls = false; // a printer string is typed in: control characters are escaped
 };
 
 struct ArrayTableOps;  // vm/arrays.h
@@ -224,9 +288,18 @@ struct VmState {
   ProgramState program;        // the linked program (vm/program_loader.cpp)
   InterpState interp;          // run mode and condition register (vm/expr_half.cpp)
   FormatSettings format;       // display-format and conversion settings (vm/format_word.cpp, vm/convert.cpp)
+  ScriptEndState end;          // the error road and the end of a run (vm/script_end.cpp)
+  const CompileOps* compile = nullptr;  // EXECUTE's and PLAY's compiler; null: none (vm/calls.cpp)
+  UdfState udf;                // the linked user functions (vm/udf.cpp)
+  ScriptEventState events;     // traps, WAIT states and script menu slots (vm/script_events.cpp)
+  const SoundOps* sound = nullptr;  // clock, pause and speaker of SOUND and SLEEP; null: the platform's
+  KeystrokeState keys;         // the keystroke list of run mode 4 (vm/keystroke_playback.cpp)
 };
 
-VmState& vm_state();
+// The one instance. Every handler reaches the machine through this, many
+// times an opcode: it is inline over the object itself, with no guard.
+extern VmState g_vm_state;
+inline VmState& vm_state() { return g_vm_state; }
 // Sizes every store from the configuration and empties them (no swap file).
 void vm_setup(const VmConfig& config);
 // The configuration from the live parameter block.

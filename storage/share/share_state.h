@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "storage/share/coedit.h"
+
 namespace storage::share {
 
 // One table (by path) of which this session uses or locks something.
@@ -62,6 +64,7 @@ struct ShareState {
   int16_t lock_hold_table = -1;         // open table of the held area
   int16_t lock_hold_blocks = 0;         // size in blocks of the held area, grown in memory
   int16_t lock_hold_start_blocks = 0;   // its size when the hold began: a larger one moves at the end
+  CoeditState coedit;                   // images editing shared tables, the index hook (coedit_*.cpp)
   // Swap points.
   ShareClock clock = system_share_clock();            // retry periods and pauses
   int16_t (*find_open_table)(std::string_view path) = nullptr;  // open table of a path; null: none

@@ -6,8 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/support/subprocess.h"
-#include "tests/support/temp_dir.h"
+#include "tests/app/run_support.h"
 #include "ui/desktop_loop.h"
 
 namespace {
@@ -35,18 +34,7 @@ TEST(HeadlessRun, ScriptedInputDecidesHowTheRunEnds) {
     test_support::TempDir tmp;
     fs::create_directory(tmp.path() / "private");
     fs::copy_file(DUV_CNF_PATH, tmp.path() / "DUVUVAV.CNF");
-    test_support::RunRequest spec;
-    spec.program = DUV_PROGRAM_PATH;
-    spec.argv = {DUV_PROGRAM_PATH};
-    spec.env = {"DUVUVAVPRIVATE=private", "DUVSCREEN=headless", std::string("DUVKEYS=") + c.script,
-                "HOME=" + tmp.path().string()};
-    spec.cwd = tmp.path().string();
-    test_support::RunResult r = test_support::run_program(spec);
-    ASSERT_TRUE(r.started);
-    EXPECT_FALSE(r.timed_out);
-    EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.exit_code, 0);
+    app_test::expect_clean_end(app_test::run_headless(tmp, {}, c.script), c.out);
   }
 }
 

@@ -29,14 +29,15 @@ const std::string kRkc = std::string(DUV_BINARY_DIR) + "/rkc";
 const std::string kInputEnded = std::string(ui::kInputEndedText) + "\n";
 const std::string kDamaged = "The program file cannot be opened or read.";
 
-// The program ran the image: it opened, its tables read and its main
-// procedure started (a damaged or missing image ends the start-up with exit 1).
+// The program ran the image to its end: it opened, its tables read, its main
+// procedure ran and the run ended by itself without waiting for input (a
+// damaged or missing image ends the start-up with exit 1).
 void expect_program_ran(const test_support::RunResult& p) {
   EXPECT_FALSE(p.timed_out);
   EXPECT_EQ(p.exit_code, 0) << p.out;
   EXPECT_EQ(p.out.find(kDamaged), std::string::npos) << p.out;
   EXPECT_EQ(p.out.find("Cannot open file"), std::string::npos) << p.out;
-  EXPECT_NE(p.out.find(kInputEnded), std::string::npos) << p.out;
+  EXPECT_EQ(p.out.find(kInputEnded), std::string::npos) << "the program waited for input: [" << p.out << "]";
 }
 
 uint32_t built_stamp() {
@@ -152,23 +153,33 @@ TEST(RkcRun, AProjectFileNamesTheObjects) {
 }
 
 TEST(RkcRun, StandAloneExecutableRunsOnItsOwnFromAnotherDirectory) {
-  test_support::TempDir tmp;
-  write_objects(tmp.path());
-  fs::create_directory(tmp.path() / "out");
-  const test_support::RunResult r =
-      run(kRkc, {"-cx", "-d", "out", "-x", "app", "main.ob", "lib.ob"}, tmp.path(), {"RKC=" DUV_BINARY_DIR});
-  ASSERT_EQ(r.exit_code, 0) << r.out;
-  const fs::path exe = tmp.path() / "out" / "app.EXE";
-  ASSERT_TRUE(fs::exists(exe));
-  EXPECT_TRUE(fs::exists(tmp.path() / "out" / "app.CNF"));
-  EXPECT_NE(fs::status(exe).permissions() & fs::perms::owner_exec, fs::perms::none);
-  // Elsewhere, found through PATH like any installed program, with nothing but
-  // its own two files; argv[0] is the bare name a shell passes, so the image
-  // can only be found through the executable file itself.
-  fs::create_directory(tmp.path() / "elsewhere");
-  fs::create_directory(tmp.path() / "elsewhere" / "private");
-  expect_program_ran(run(exe.string(), {}, tmp.path() / "elsewhere",
-                         {"DUVUVAVPRIVATE=private", "PATH=" + (tmp.path() / "out").string()}, "app.EXE"));
+  struct Case {
+    const char* what;
+    std::vector<std::string> inputs;
+  };
+  const Case cases[] = {{"from objects", {"main.ob", "lib.ob"}}, {"from a script", {"main.sc"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test_support::TempDir tmp;
+    write_objects(tmp.path());
+    std::ofstream(tmp.path() / "main.sc") << "PROC SHOW(n)\n  x = n\nENDPROC\nSHOW(7)\n";
+    fs::create_directory(tmp.path() / "out");
+    std::vector<std::string> args = {"-cx", "-d", "out", "-x", "app"};
+    args.insert(args.end(), c.inputs.begin(), c.inputs.end());
+    const test_support::RunResult r = run(kRkc, args, tmp.path(), {"RKC=" DUV_BINARY_DIR});
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    const fs::path exe = tmp.path() / "out" / "app.EXE";
+    ASSERT_TRUE(fs::exists(exe));
+    EXPECT_TRUE(fs::exists(tmp.path() / "out" / "app.CNF"));
+    EXPECT_NE(fs::status(exe).permissions() & fs::perms::owner_exec, fs::perms::none);
+    // Elsewhere, found through PATH like any installed program, with nothing but
+    // its own two files; argv[0] is the bare name a shell passes, so the image
+    // can only be found through the executable file itself.
+    fs::create_directory(tmp.path() / "elsewhere");
+    fs::create_directory(tmp.path() / "elsewhere" / "private");
+    expect_program_ran(run(exe.string(), {}, tmp.path() / "elsewhere",
+                           {"DUVUVAVPRIVATE=private", "PATH=" + (tmp.path() / "out").string()}, "app.EXE"));
+  }
 }
 
 TEST(RkcRun, NamesLeftForAnOutsideLinkEndWith101) {

@@ -154,6 +154,8 @@ TEST_F(StatementHandlers, ExtensionStatements) {
       {"CALCDEBUG ON \"x\"\n", "01 02 78 00 FF 0A 01"},
       {"SETPALETTE FROM d\n", "08 02 44 00 FF 0B 01"},
       {"SETPALETTE DEFAULT\n", "FF 0B 00"},
+      {"ACCEPT \"N\" TO v\n", "08 02 56 00 01 02 4E 00 FF 13 00"},
+      {"ACCEPT \"N\" MIN 1 MAX 9 TO v\n", "08 02 56 00 03 09 00 03 01 00 01 02 4E 00 FF 13 06"},
       {"TRAPKEYS TRAP CLEAR 1, 2\n", "03 02 00 03 01 00 FF 0C 02 C0"},
       {"TABLEINFO \"t\" TO v\n", "08 02 56 00 01 02 74 00 FF 0D 00"},
       {"TABLEINFO \"t\" FIELDS TO DYNARRAY v\n", "08 02 56 00 01 02 74 00 FF 0D 01"},
@@ -205,7 +207,7 @@ TEST_F(StatementHandlers, HandlerErrors) {
       {"ENDTEXT\n", "E60 ENDTEXT @1"},
       {"SHOWDIALOG \"d\"\n", "E155  @1"},  // the source ends inside the dialog
       {"QUERY\n", "E172  @1"},               // and inside the query block
-      {"ACCEPT \"N\" TO v\n", "E1099 ACCEPT @1"},
+      {"ACCEPT \"N\" v\n", "E58 TO @1"},
   };
   for (const auto& [source, want] : cases) {
     SCOPED_TRACE(source);

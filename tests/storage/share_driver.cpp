@@ -18,6 +18,7 @@
 #include "storage/share/share_state.h"
 #include "storage/share/table_locks.h"
 #include "storage/storage_state.h"
+#include "tests/storage/coedit_driver.h"
 
 namespace share = storage::share;
 
@@ -72,7 +73,9 @@ int run(const std::string& line) {
     in >> sys >> priv >> user;
     share::share_configure(1, sys, user, 100);
     storage::storage_state().dirs.private_dir = priv;
+    coedit_driver_setup();
     int session = share::netfile_join();
+    coedit_driver_joined();
     if (session < 0) return -1;
     int r = share::lock_private_directory(priv);
     return r == 0 ? session : -100000 - r;
@@ -116,6 +119,7 @@ int run(const std::string& line) {
   if (cmd == "blocks") return in >> a, share::share_state().slots[static_cast<size_t>(a)].area_size;
   if (cmd == "tlcount") return in >> a, share::table_lock_count(a);
   if (cmd == "leave") return share::net_release_all();
+  if (int r = 0; coedit_command(cmd, in, &r)) return r;
   if (cmd == "stress") {
     unsigned seed = 0;
     in >> w1 >> w2 >> a >> seed;

@@ -3,6 +3,8 @@
 // and user-defined functions.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "system/desktop_services.h"
 #include "system/window_colours.h"
 #include "system/window_kinds.h"
@@ -45,6 +47,22 @@ TEST_F(Desktop, AColourBlockIsKeptThroughAPalette) {
   EXPECT_EQ(desc(plain).colours[1], 0x5E);
 }
 
+TEST_F(Desktop, AColourBlockOnAMenuWindowIsRedrawnWithItsItems) {
+  static std::vector<int> repainted;
+  repainted.clear();
+  sys::desktop_services_state().ops.repaint_menu_window = [](int slot) { repainted.push_back(slot); };
+  int16_t pull_down = make_window(',', 20, 2, 16, 6);
+  int16_t table = make_window('Q', 2, 10, 30, 8);
+  uint8_t block[32];
+  for (int i = 0; i < 32; ++i) block[i] = uint8_t(0x20 + i);
+  sys::set_window_colour_block(pull_down, block);
+  sys::set_window_colour_block(table, block);
+  EXPECT_EQ(repainted, std::vector<int>{pull_down});
+  EXPECT_EQ(desc(pull_down).colours[3], 0x23);
+  EXPECT_NE(desc(pull_down).flags & sys::kFlagOwnColours, 0u);
+  EXPECT_EQ(desc(table).colours[3], 0x23);
+}
+
 TEST_F(Desktop, MenuLineLayoutsChangeKindSizesAndMoveTheLines) {
   const uint8_t q_width = ws().kinds['Q' & 15].b[sys::kKbDefaultWidth];
   const int bottom = desc(4).a.originrow;
@@ -82,18 +100,19 @@ TEST_F(Desktop, UdfCallsByNumber) {
   EXPECT_EQ(sys::udf_count(), 2);
   EXPECT_EQ(sys::call_udf(0), 0);
   EXPECT_EQ(g_udf_calls, 1);
-  test_support::ScopedEnv debugging("RKDEBUGING", "1");
   struct Case {
     int n;
     const char* alert;
   };
+  // An alert in a message box, never the fatal screen: the program goes on.
   for (Case c : {Case{1, "Undefined UDF was called, pelik"}, Case{2, "Not a valid UDF, pelik"},
                  Case{-1, "Not a valid UDF, pelik"}}) {
     SCOPED_TRACE(c.n);
-    sys::system_state().fatal.nesting = 0;
     EXPECT_EQ(sys::call_udf(c.n), -1);
     EXPECT_EQ(sys::system_state().box.last_box.lines.at(0), c.alert);
+    EXPECT_EQ(sys::system_state().fatal.nesting, 0);
   }
+  EXPECT_EQ(g_udf_calls, 1);
 }
 
 TEST_F(Desktop, ScreenScrollsUpOneLine) {

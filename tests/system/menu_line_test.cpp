@@ -135,6 +135,17 @@ TEST_F(MenuLine, OtherWindowsAreNotMenuLines) {
   EXPECT_EQ(sys::system_state().box.last_box.lines.at(0), "Not valid menu handle, pelik");
 }
 
+TEST_F(MenuLine, LayoutTwoPaintsAnyLineWindowWithoutItsBuffer) {
+  test_support::ScopedEnv debugging("RKDEBUGING", "1");
+  window_test::ws().menu_line_layout = 2;
+  sys::menu_line_state().ops.current_window = [] { return 5; };
+  sys::paint_menu_line("top", 0, 0, 0, false);
+  EXPECT_EQ(sys::system_state().fatal.nesting, 0);
+  const sys::WindowSlot& s = window_test::ws().slots[5];
+  EXPECT_EQ(std::string(s.chars.begin(), s.chars.begin() + 4), "top ");
+  EXPECT_EQ(s.attrs[0], 0x1B);
+}
+
 TEST_F(MenuLine, RecordPaintCopiesFilledColumnsFlagsAndKeysOnly) {
   sys::MenuLineBuffer rec;
   sys::menu_line_fill(&rec, {{27, "~E~sc"}}, 1);  // " Esc " in 5 columns

@@ -49,8 +49,11 @@ TEST_F(BoxWindows, CornerNoticeWritesOverTheWindowsWithAShadow) {
   sys::show_corner_notice("Saving");
   const int row = ws().screen_rows - 3;
   const int end = ws().screen_cols - 3;
-  EXPECT_EQ(screen_text(end - 8, row, 8), " Saving ");
-  EXPECT_EQ(platform::screen_attr_at(scr(), end - 8, row), ws().message_colour);
+  EXPECT_EQ(screen_text(end - 7, row, 8), " Saving ");
+  EXPECT_EQ(platform::screen_attr_at(scr(), end - 7, row), ws().message_colour);
+  EXPECT_EQ(platform::screen_attr_at(scr(), end, row), ws().message_colour);
+  EXPECT_NE(platform::screen_attr_at(scr(), end + 1, row), ws().message_colour);
+  EXPECT_EQ(platform::screen_attr_at(scr(), end - 5, row + 1), 0x08);  // the shadow starts two to the right
   EXPECT_EQ(platform::screen_attr_at(scr(), ws().screen_cols - 1, row + 1), 0x08);
   EXPECT_EQ(sys::system_state().box.last_corner_notice, "Saving");
 }
@@ -70,6 +73,24 @@ TEST(BoxWindowsEarly, AMessageBeforeTheFixedWindowsIsKeptAndClosingItTouchesNoWi
   ASSERT_EQ(w, sys::kHeadlessBoxSlot);
   sys::close_message_window();  // the early box was no window: slot 9's window stays
   EXPECT_NE(sys::window_descriptor(w), nullptr);
+}
+
+TEST_F(BoxWindows, CornerNoticeIsCutToSeventySixCharacters) {
+  struct Case {
+    size_t length, shown;
+  };
+  for (Case c : {Case{75, 75}, Case{76, 76}, Case{77, 76}, Case{120, 76}}) {
+    SCOPED_TRACE(c.length);
+    std::string text;
+    for (size_t i = 0; i < c.length; ++i) text += char('a' + i % 26);
+    sys::show_corner_notice(text);
+    EXPECT_EQ(sys::system_state().box.last_corner_notice, text.substr(0, c.shown));
+    const int row = ws().screen_rows - 3;
+    const int end = ws().screen_cols - 3;
+    const int start = end - int(c.shown) - 1;
+    EXPECT_GE(start, 0);
+    EXPECT_EQ(screen_text(start, row, int(c.shown) + 2), " " + text.substr(0, c.shown) + " ");
+  }
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include <random>
 #include <vector>
 
+#include "system/desktop_services.h"
+#include "system/system_state.h"
 #include "ui/ui_state.h"
 
 namespace {
@@ -151,6 +153,44 @@ TEST_F(UiQueue, RandomPushesAndTakesMatchFrontInsertion) {
     ASSERT_EQ(size_t(ui::ui_command_count()), model.size()) << "step " << step;
   }
   EXPECT_EQ(g_messages.size(), refused);
+}
+
+TEST_F(UiQueue, SequencesAreTakenInTheirOrderAheadOfWaitingCodes) {
+  struct Case {
+    int waiting;  // codes already queued
+    std::vector<int16_t> words;
+    std::vector<int> taken;
+    std::vector<int> messages;
+  };
+  std::vector<int> full_queue(ui::kUiQueueSize - 2, 7);
+  std::vector<int> filled{64, 60};
+  filled.insert(filled.end(), full_queue.begin(), full_queue.end());
+  const Case cases[] = {
+      {0, {58, 9, 59, 9, 12, 1, 131}, {58, 9, 59, 9, 12, 1, 131}, {}},
+      {2, {68, 140, 64}, {68, 140, 64, 7, 7}, {}},
+      {ui::kUiQueueSize - 2, {64, 60, 3}, full_queue, {ui::kMsgUiQueueFull}},  // no room: none of them
+      {ui::kUiQueueSize - 2, {64, 60}, filled, {}},                            // exactly fills it
+      {1, {}, {7}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words.size());
+    ui::ui_reset_for_tests();
+    ui::ui_state().hooks.show_msg = record_msg;
+    g_messages.clear();
+    for (int i = 0; i < c.waiting; ++i) ui::push_ui_command(7);
+    ui::push_ui_sequence(c.words.data(), int(c.words.size()));
+    EXPECT_EQ(take_all(), c.taken);
+    EXPECT_EQ(g_messages, c.messages);
+  }
+}
+
+TEST_F(UiQueue, TheDesktopServicesQueueThroughIt) {
+  sys::system_reset_for_tests();
+  ui::command_queue_serve_desktop();
+  ui::push_ui_command(7);
+  const int16_t words[] = {58, 4, 59};
+  sys::system_state().desktop.ops.queue_ui_words(words, 3);
+  EXPECT_EQ(take_all(), (std::vector<int>{58, 4, 59, 7}));
 }
 
 }  // namespace

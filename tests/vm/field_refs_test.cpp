@@ -56,7 +56,8 @@ bool fake_memo(vm::FieldTarget* out) {
 uint8_t fake_under() { return 130; }
 
 const vm::VmDesktopOps kDesk = {fake_image_count, fake_current_image, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                fake_resolve, fake_field_number, fake_read, fake_shows, fake_memo, fake_under};
+                                fake_resolve, fake_field_number, fake_read, fake_shows, fake_memo, fake_under, nullptr,
+                                nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 
 class FieldRefs : public vm_test::VmTest {
  protected:

@@ -10,6 +10,7 @@
 #include "tests/vm/program_test_support.h"
 #include "vm/expr_opcodes.h"
 #include "vm/input_loop.h"
+#include "vm/script_events.h"
 #include "vm/stmt_opcodes.h"
 
 namespace {
@@ -100,6 +101,38 @@ TEST_F(InputLoop, InteractiveModes) {
     const bool interactive = mode == 0 || mode == 6 || mode == 7 || mode == 9 || mode == 11;
     EXPECT_EQ(vm::run_mode_is_interactive(uint8_t(mode)), interactive ? 1 : 0) << mode;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// 53h (exit A) stands for a statement that starts a WAIT and hands the
+// desktop a request.
+int start_wait(uint8_t, const uint8_t*, size_t) {
+  vm::set_run_mode(vm::kRunWaitProc);
+  return 1;
+}
+const vm::StmtServiceOps kWaitOps = vm_test::services_with({{0x53, start_wait}});
+
+TEST_F(InputLoop, AWaitResumedAfterAMenuKeyGoesOnWaitingForTheUser) {
+  vm::stmt_set_service_ops(&kWaitOps);
+  vm::input_set_ops(&kKeys);
+  g_key = 'k';
+  for (uint8_t resume : {0, 2}) {
+    SCOPED_TRACE(int(resume));
+    vm_test::enter_code({0x1C, 0x53, 0x1C, 0x21});
+    vm::set_wait_resume(resume, sys::EventRecord{});
+    vm::set_menu_key_seen();
+    if (resume == 2) {
+      EXPECT_EQ(vm::input_by_run_mode(), 'k') << "the user's next key";
+      EXPECT_FALSE(vm::menu_key_seen());
+    } else {
+      EXPECT_EQ(vm::input_by_run_mode(), vm::kAnswerRequest);
+      EXPECT_TRUE(vm::menu_key_seen());
+    }
+  }
+  vm::input_set_ops(nullptr);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // file of vm_test_support.h as the program file.
 #pragma once
 #include <algorithm>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "tests/vm/vm_test_support.h"
 #include "vm/program_image.h"
 #include "vm/program_loader.h"
+#include "vm/stmt_opcodes.h"
 #include "vm/value_stack.h"
 
 namespace vm_test {
@@ -111,6 +113,25 @@ inline const vm::ValueCell& pushed(size_t n) { return vm::vm_state().stack.cells
 
 namespace vm_test {
 
+// The procedures statements ran in, in order, by a service that records
+// it ("snippet" for code outside the procedures).
+inline std::vector<std::string>& ran() {
+  static std::vector<std::string> r;
+  return r;
+}
+inline int record_procedure(uint8_t, const uint8_t*, size_t) {
+  const vm::CodeHeapState& c = vm::vm_state().code;
+  ran().push_back(c.cur_proc == 0xFFFF ? std::string("snippet") : std::string(vm::procedure_name(c.cur_proc)));
+  return 0;
+}
+// A command table holding only the services given: the machine's own serve
+// every other opcode.
+inline vm::StmtServiceOps services_with(std::initializer_list<std::pair<uint8_t, vm::StmtService>> rows) {
+  vm::StmtServiceOps ops{};
+  for (const auto& [op, f] : rows) ops.stmt[op] = f;
+  return ops;
+}
+
 // A fresh machine with no script error pending; the program file layer is
 // put back afterwards.
 class ProgramTest : public VmTest {
@@ -119,11 +140,32 @@ class ProgramTest : public VmTest {
     VmTest::SetUp();
     sys::system_state().messages.stop_request = 0;
   }
+  // A fresh machine with the command table ops and nothing recorded.
+  static void fresh_with(const vm::StmtServiceOps* ops) {
+    fresh_machine();
+    sys::system_state().messages.stop_request = 0;
+    vm::stmt_set_service_ops(ops);
+    ran().clear();
+  }
   void TearDown() override {
     sys::system_state().messages.stop_request = 0;
     vm::program_set_file_ops(nullptr);
     VmTest::TearDown();
   }
+};
+
+}  // namespace vm_test
+
+namespace vm_test {
+
+// A fixture whose every case starts from fresh(), as a table's rows do.
+class FreshProgramTest : public ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    fresh();
+  }
+  virtual void fresh() = 0;
 };
 
 }  // namespace vm_test

@@ -337,15 +337,25 @@ TEST_F(StmtHalf, CallEntersTheProcedureAndReturnComesBack) {
 
 namespace {
 
+// The recording table with the machine's own end of a run.
+vm::StmtServiceOps make_recording_with_end() {
+  vm::StmtServiceOps ops = make_recording();
+  ops.stmt[0xB0] = nullptr;
+  ops.stmt[0x82] = nullptr;
+  return ops;
+}
+const vm::StmtServiceOps kRecordingWithEnd = make_recording_with_end();
+
 // A procedure that calls itself until the value stack holds no more frames:
 // the call that does not fit raises 475 and the statement goes on, so every
-// level returns in turn and the run ends at the base frame.
+// level returns in turn and the run ends at the base frame, through the
+// canned end sequence to the end of the run.
 TEST_F(StmtHalf, RecursionStopsAtTheStackLimitAndUnwinds) {
   vm::VmConfig config;
   config.stack_cells = 40;
   vm_test::fresh_machine(config);
   sys::system_state().messages.stop_request = 0;
-  vm::stmt_set_service_ops(&kRecording);
+  vm::stmt_set_service_ops(&kRecordingWithEnd);
   calls().clear();
   CodeAsm self;
   self.op(0x3E).op(0x1F).byte(0).u16(0).op(0xFB);
@@ -357,6 +367,7 @@ TEST_F(StmtHalf, RecursionStopsAtTheStackLimitAndUnwinds) {
   EXPECT_EQ(calls().size(), 40u) << "the main level and one called level per cell above the base frame";
   EXPECT_EQ(std::count(vm_test::log().numbers.begin(), vm_test::log().numbers.end(), 475), 1);
   EXPECT_EQ(rounds, 39) << "each return hands back to the input loop once";
+  EXPECT_EQ(vm_test::end_log().shutdowns, std::vector<int>{0}) << "the run-time ends with exit code 0";
 }
 
 }  // namespace

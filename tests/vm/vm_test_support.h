@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "system/messages.h"
+#include "vm/script_end.h"
 #include "vm/vm_state.h"
 
 namespace vm_test {
@@ -38,6 +40,15 @@ inline int record_message(int n, const std::string_view* texts, size_t count) {
 }
 inline void record_internal(int n) { log().internal.push_back(n); }
 inline const vm::VmMessageOps kRecorder = {record_message, record_internal};
+// Messages recorded and then routed as the dispatcher routes an error-class
+// message: the script's error state, which skips the rest of the statement
+// once vm_startup has put its hook in.
+inline int record_error_class(int n, const std::string_view* texts, size_t count) {
+  record_message(n, texts, count);
+  sys::set_script_error_state(1);
+  return 0;
+}
+inline const vm::VmMessageOps kErrorClassRecorder = {record_error_class, record_internal};
 
 // One in-memory file; fail_after counts transfers (seek, read, write) and
 // fails the one that brings it to zero.
@@ -90,9 +101,37 @@ inline bool mem_remove(const char*) {
 }
 inline const vm::SwapFileOps kMemOps = {mem_open, mem_seek, mem_read, mem_write, mem_size, mem_close, mem_remove};
 
-// A fresh machine with recorded messages and an in-memory swap file.
+// What the end of a run did: no test ends the process or touches the screen.
+struct EndLog {
+  std::vector<int> shutdowns;       // exit codes handed to shutdown
+  std::vector<std::string> alerts;  // alerts shown, in order
+  std::vector<std::string> lines;   // one-line messages shown
+  int waits = 0;                    // waits for a key
+  bool field_view = false;          // what end step 101 finds
+  bool lookup_help = false;         // what end step 102 finds
+  std::vector<bool> ide_ends;       // the development environment's end: restore_editors
+};
+inline EndLog& end_log() {
+  static EndLog l;
+  return l;
+}
+inline const vm::ScriptEndOps kEndRecorder = {
+    [](int code) { end_log().shutdowns.push_back(code); },
+    [](std::string_view t) { end_log().alerts.emplace_back(t); return 0; },
+    [](std::string_view t) { end_log().lines.emplace_back(t); return 0; },
+    [] { ++end_log().waits; },
+    [] { return end_log().field_view; },
+    [] { return end_log().lookup_help; },
+    nullptr,
+    [](bool restore) { end_log().ide_ends.push_back(restore); },
+};
+
+// A fresh machine with recorded messages, a recorded end of run and an
+// in-memory swap file.
 inline void fresh_machine(vm::VmConfig config = {}) {
   vm::vm_reset_for_tests();
+  end_log() = EndLog{};
+  vm::script_end_set_ops(&kEndRecorder);
   vm::vm_state().msg = &kRecorder;
   vm::vm_state().swap.ops = &kMemOps;
   vm::vm_setup(config);

@@ -1,0 +1,79 @@
+// storage/undo_replay.h: undoing logged record changes: the undo record (a
+// data record followed by a 24-byte trailer, laid out atop
+// storage/undo_replay.cpp), the replay of the undo table's current entry
+// and its group onto the data table, and the block positions the logger
+// records.
+#pragma once
+#include <cstdint>
+
+namespace storage {
+
+constexpr int kUndoTrailerSize = 24;
+
+// Logged operations (stored in undo tables: never renumber).
+constexpr uint8_t kUndoInsert = 'I';
+constexpr uint8_t kUndoInsertGroup = 'i';
+constexpr uint8_t kUndoInsertSplit = 'S';
+constexpr uint8_t kUndoDelete = 'D';
+constexpr uint8_t kUndoDeleteNext = 'd';   // the cursor's number is the logged one + 1
+constexpr uint8_t kUndoOldImage = 'c';
+constexpr uint8_t kUndoNewImage = 'C';
+constexpr uint8_t kUndoMarker = 'B';
+
+// The status word of the replay.
+constexpr int kUndoNoEntry = -200;        // the undo table has no current record
+constexpr int kUndoBlockFailed = -201;    // the logged block cannot be fetched
+constexpr int kUndoNeighbourFailed = -202;
+constexpr int kUndoNoFirstRecord = -205;
+
+struct UndoTrailer {
+  uint16_t block = 0;      // data block of the record
+  uint16_t offset = 0;     // byte offset of the record in the block's record area
+  uint8_t operation = 0;   // kUndo* above
+  int32_t record = 0;      // record number
+  uint16_t prev = 0;       // the block's neighbours in the data chain when logged
+  uint16_t next = 0;
+  uint8_t state = 0;       // given back to the edited image when undone for good
+};
+void undo_trailer_encode(const UndoTrailer& t, uint8_t out[kUndoTrailerSize]);
+UndoTrailer undo_trailer_decode(const uint8_t in[kUndoTrailerSize]);
+
+// What the replay asks of the layers above it; null members do nothing.
+struct UndoHooks {
+  int (*blob_free_record_values)(int16_t table, const uint8_t* record);   // an insert undone for good
+  int (*blob_restore_record)(int16_t table, uint8_t* record);             // a delete undone for good
+  int (*blob_swap_record)(int16_t table, uint8_t* record);                // a change undone for good
+  int (*cascade_master_key)(int16_t table, const uint8_t* record, const uint8_t* kept);
+  void (*image_state)(uint8_t state);  // the edited image's state byte, from an entry undone for good
+  int (*update_secondary)(int16_t table, const uint8_t* old_record, const uint8_t* record);
+};
+
+struct UndoState {
+  UndoHooks hooks{};   // installed by the editing layer; null until then
+  int16_t status = 0;  // the status word: 0, or the last replay's failure
+};
+
+// Replays the undo table's current entry (and its group of up to three
+// entries) onto the data table: 0, a record-access code of the undo table's
+// move, or an operation code it does not know. The status word receives
+// the failure (kUndo* above).
+int undo_replay(int16_t data, int16_t undo, bool for_good);
+int undo_status();
+
+// Where the table's cursor stands (its block, the record's offset, the
+// block's last-record offset and neighbours): 0, or -1 (internal error 5241).
+struct BlockInfo {
+  uint16_t block = 0;
+  int16_t offset = 0;
+  int16_t last = 0;
+  uint16_t prev = 0;
+  uint16_t next = 0;
+  uint16_t record_size = 0;
+};
+int cursor_block_info(int16_t table, BlockInfo* out);
+// The same for the block after the cursor's block (5242, 5243).
+int next_block_info(int16_t table, BlockInfo* out);
+// Copies the first record of a block and puts the cursor on it: 0 or -205.
+int read_block_first_record(int16_t table, uint16_t block, uint8_t* buffer);
+
+}  // namespace storage

@@ -1,0 +1,367 @@
+// tests/storage/coedit_driver.cpp: the share driver's CoEdit commands (see
+// coedit_driver.h). Tables are keyed on an Id of 10 characters followed by
+// a long Qty: 14-byte records.
+#include "tests/storage/coedit_driver.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <random>
+#include <vector>
+
+#include "storage/block_cache.h"
+#include "storage/logical_file.h"
+#include "storage/record.h"
+#include "storage/share/change_notice.h"
+#include "storage/share/coedit.h"
+#include "storage/share/lock_area.h"
+#include "storage/share/open_table_locks.h"
+#include "storage/share/share_state.h"
+#include "storage/storage_state.h"
+#include "storage/stored_value.h"
+#include "storage/secondary_index.h"
+#include "storage/table_check.h"
+#include "storage/table_create.h"
+#include "storage/table_open.h"
+#include "system/messages.h"
+#include "system/system_state.h"
+
+namespace share = storage::share;
+
+namespace {
+
+constexpr size_t kKeyBytes = 10;
+constexpr size_t kRecordBytes = 14;
+
+std::vector<uint8_t> make_record(const std::string& key, int32_t qty) {
+  std::vector<uint8_t> r(kRecordBytes, 0);
+  std::memcpy(r.data(), key.data(), std::min(key.size(), kKeyBytes));
+  storage::store_long(qty, r.data() + kKeyBytes);
+  return r;
+}
+std::string key_of(const uint8_t* r) { return std::string(reinterpret_cast<const char*>(r), strnlen(reinterpret_cast<const char*>(r), kKeyBytes)); }
+int32_t qty_of(const uint8_t* r) { return storage::stored_long_value(r + kKeyBytes); }
+
+// The secondary-index hook of this member: every call, for the stress run to
+// compare with what it posted.
+struct HookCall { std::string old_key, new_key; int32_t new_qty; };
+std::vector<HookCall>& hook_calls() {
+  static std::vector<HookCall> calls;
+  return calls;
+}
+int record_hook(int16_t, const uint8_t* old_record, const uint8_t* record) {
+  hook_calls().push_back({old_record ? key_of(old_record) : "", record ? key_of(record) : "", record ? qty_of(record) : 0});
+  return 0;
+}
+
+// The driver has already written the "= " of the post's answer line.
+void pause_forever() {
+  std::cout << "777" << std::endl;
+  for (;;) ::pause();
+}
+
+// The image on the record with the key, the table re-read first: its
+// number, 0 when there is none (the image then stays where it was).
+int find(int image, const std::string& key) {
+  share::CoeditImage* im = share::coedit_image(image);
+  if (!im) return -1;
+  int slot = share::shared_table_slot(im->table);
+  if (slot >= 0 && share::table_lock_nested(slot) != 0) return -1;
+  int32_t at = 0;
+  std::vector<uint8_t> probe = make_record(key, 0);
+  int r = share::table_resync(im->table) < 0 ? -1 : share::coedit_find_key(im->table, probe.data(), &at);
+  if (r == 1) r = share::coedit_show_record(image, at) == 0 ? at : -1;
+  if (r == 0 && at <= static_cast<int32_t>(storage::table_record_count(im->table))) (void)share::coedit_show_record(image, at);
+  if (slot >= 0) (void)share::table_unlock_nested(slot);
+  return r;
+}
+
+void abandon(int image) {
+  share::CoeditImage* im = share::coedit_image(image);
+  if (!im) return;
+  im->record_held = false;
+  im->key_clash = false;
+  im->key_state = 0;
+  (void)share::coedit_unlock_record(image);
+}
+
+// Whether the stored record of the held edit is still the one read when it
+// was locked: another user's write in between would be a lost update.
+bool held_record_untouched(int image) {
+  share::CoeditImage* im = share::coedit_image(image);
+  int slot = share::shared_table_slot(im->table);
+  if (share::table_lock_nested(slot) != 0) return false;
+  int32_t at = 0;
+  bool ok = share::table_resync(im->table) >= 0 && share::coedit_find_key(im->table, im->saved.data(), &at) == 1;
+  const uint8_t* stored = ok ? storage::refresh_record_pointer(im->table) : nullptr;
+  ok = stored && std::memcmp(stored, im->saved.data(), kRecordBytes) == 0;
+  (void)share::table_unlock_nested(slot);
+  return ok;
+}
+
+// Posts random changes to random records of table t for millis; each post
+// is logged "stamp kind old-key new-key qty". The answer is the number of
+// posts, or minus 1,000,000 plus the number of faults seen on the way.
+int stress(int16_t t, const std::string& log_path, int millis, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::ofstream log(log_path);
+  int image = share::coedit_add_image(t);
+  if (image < 0) return -2000000;
+  int posts = 0, faults = 0;
+  const uint64_t end = share::share_state().clock.now_ms() + static_cast<uint64_t>(millis);
+  while (share::share_state().clock.now_ms() < end) {
+    char key[8];
+    std::snprintf(key, sizeof key, "K%02u", static_cast<unsigned>(rng() % 24));
+    int32_t qty = static_cast<int32_t>(rng() % 100000);
+    unsigned kind = rng() % 10;
+    int at = find(image, key);
+    if (at < 0) { ++faults; continue; }
+    share::CoeditImage* im = share::coedit_image(image);
+    std::string old_key, new_key = key;
+    char op = 'N';
+    if (at > 0) {
+      if (share::coedit_lock_record_quiet(image) != 0) continue;
+      ::usleep(rng() % 300);
+      if (!held_record_untouched(image)) ++faults;
+      op = 'U';
+      old_key = key;
+      if (kind < 3) {
+        char other[8];
+        std::snprintf(other, sizeof other, "K%02u", static_cast<unsigned>(rng() % 24));
+        new_key = other;
+        op = 'R';
+      }
+      std::vector<uint8_t> rec = make_record(new_key, qty);
+      std::memcpy(im->edit.data(), rec.data(), kRecordBytes);
+      im->edit_flag = true;
+    } else {
+      std::vector<uint8_t> rec = make_record(key, qty);
+      share::coedit_begin_new_record(image, rec.data());
+    }
+    hook_calls().clear();
+    if (share::post_current_record(image, 0, 0, 1) != share::kPostDone) {
+      abandon(image);
+      continue;
+    }
+    // The index hook saw exactly this change.
+    bool renamed = op == 'R' && old_key != new_key;
+    size_t want_calls = renamed ? 2 : 1;
+    const std::vector<HookCall>& calls = hook_calls();
+    if (calls.size() != want_calls || calls.back().new_key != new_key || calls.back().new_qty != qty ||
+        (renamed && (calls[0].old_key != old_key || !calls[0].new_key.empty())))
+      ++faults;
+    ++posts;
+    log << share::table_change_stamp(t) << ' ' << op << ' ' << (old_key.empty() ? "-" : old_key) << ' ' << new_key << ' '
+        << qty << '\n';
+    log.flush();
+  }
+  share::coedit_remove_image(image);
+  return faults ? -1000000 + faults : posts;
+}
+
+int dump(int16_t t, const std::string& path) {
+  int slot = share::shared_table_slot(t);
+  if (slot >= 0 && share::table_lock_nested(slot) != 0) return -1;
+  int r = share::table_resync(t) < 0 ? -1 : 0;
+  std::ofstream out(path);
+  int n = 0;
+  for (int m = r == 0 ? storage::first_record(t) : -1; m == 0; m = storage::next_record(t)) {
+    const uint8_t* rec = storage::refresh_record_pointer(t);
+    if (!rec) { r = -1; break; }
+    out << key_of(rec) << ' ' << qty_of(rec) << '\n';
+    ++n;
+  }
+  if (slot >= 0) (void)share::table_unlock_nested(slot);
+  return r == 0 ? n : -1;
+}
+
+int check(int16_t t) {
+  int slot = share::shared_table_slot(t);
+  if (slot >= 0 && share::table_lock_nested(slot) != 0) return -1;
+  storage::TableCheckReport report;
+  int r = share::table_resync(t) < 0 ? -2 : storage::table_check(t, &report).ok() ? static_cast<int>(report.records) : -3;
+  if (slot >= 0) (void)share::table_unlock_nested(slot);
+  if (r < 0) std::cerr << "check: " << report.detail << std::endl;
+  return r;
+}
+
+share::CoeditImage* image_arg(std::istringstream& in, int* image) {
+  in >> *image;
+  return share::coedit_image(*image);
+}
+
+}  // namespace
+
+void coedit_driver_setup() {
+  storage::logical_files_init(60);
+  storage::open_tables_init(20);
+  storage::block_cache_setup(256 * 1024);
+  share::share_state().coedit.observe_secondary = record_hook;
+}
+
+void coedit_driver_joined() { share::install_open_table_locks(); }
+
+bool coedit_command(const std::string& cmd, std::istringstream& in, int* out) {
+  std::string w1, w2;
+  int i = 0, a = 0, b = 0, c = 0;
+  share::CoeditImage* im = nullptr;
+  if (cmd == "create") {  // create PATH [KEYS]: keyed on Id unless KEYS is 0
+    in >> w1;
+    if (!(in >> a)) a = 1;
+    storage::NewTable spec{{{1, 10, "Id"}, {4, 4, "Qty"}}, a};
+    *out = storage::table_create(w1, spec).ok() ? 0 : -1;
+  } else if (cmd == "open") {
+    in >> w1;
+    int16_t t = -1;
+    int r = storage::open_table_default(w1, &t);
+    *out = r == 0 ? t : -100 - r;
+  } else if (cmd == "image") {
+    in >> a;
+    *out = share::coedit_add_image(static_cast<int16_t>(a));
+  } else if (cmd == "link") {  // link DETAIL MASTER BYTES FIRST COUNT
+    im = image_arg(in, &i);
+    in >> a >> b >> c;
+    int count = 0;
+    in >> count;
+    if (!im) { *out = -1; return true; }
+    im->master = static_cast<int16_t>(a);
+    im->link_bytes = static_cast<uint16_t>(b);
+    im->group_first = c;
+    im->group_count = count;
+    *out = 0;
+  } else if (cmd == "lockdet") {
+    in >> i;
+    *out = share::lock_linked_detail_records(i);
+  } else if (cmd == "release") {
+    in >> i >> a;
+    *out = share::coedit_release_record(i, a);
+  } else if (cmd == "inuse") {
+    in >> i;
+    *out = share::coedit_record_in_use(i);
+  } else if (cmd == "lockact") {
+    in >> i;
+    *out = share::lock_record_action(i);
+  } else if (cmd == "unlockact") {
+    in >> i;
+    *out = share::unlock_record_action(i);
+  } else if (cmd == "scripterr") {  // code * 1000 + 1 "Record has been locked by", 2 "Master ..."
+    sys::MessageState& m = sys::system_state().messages;
+    int which = m.error_message.rfind("Record has been locked by user", 0) == 0   ? 1
+                : m.error_message.rfind("Master has been locked by user", 0) == 0 ? 2
+                                                                                   : 0;
+    *out = m.error_code * 1000 + which;
+    m.error_code = 0;
+    m.error_message.clear();
+    m.stop_request = 0;
+  } else if (cmd == "notice") {
+    *out = share::share_state().coedit.notice.empty() ? 0 : 1;
+    share::share_state().coedit.notice.clear();
+  } else if (cmd == "comaster") {
+    im = image_arg(in, &i);
+    in >> a;
+    *out = im ? (im->master = static_cast<int16_t>(a), 0) : -1;
+  } else if (cmd == "find") {
+    in >> i >> w1;
+    *out = find(i, w1);
+  } else if (cmd == "show") {  // the table re-read first, as a view does before it shows
+    in >> i >> a;
+    im = share::coedit_image(i);
+    int slot = im ? share::shared_table_slot(im->table) : -1;
+    if (slot >= 0 && share::table_lock_nested(slot) != 0) { *out = -2; return true; }
+    *out = im && share::table_resync(im->table) >= 0 ? share::coedit_show_record(i, a) : -2;
+    if (slot >= 0) (void)share::table_unlock_nested(slot);
+  } else if (cmd == "fastclock") {  // retries without pauses: a lock's tries run out at once
+    share::share_state().clock.sleep_ms = [](int) {};
+    *out = 0;
+  } else if (cmd == "colock") {
+    in >> i;
+    *out = share::coedit_lock_record(i);
+  } else if (cmd == "colockq") {
+    in >> i;
+    *out = share::coedit_lock_record_quiet(i);
+  } else if (cmd == "ilock") {
+    in >> i;
+    *out = share::image_lock_record(i);
+  } else if (cmd == "unlockrec") {
+    in >> i;
+    *out = share::coedit_unlock_record(i);
+  } else if (cmd == "set") {  // set IMAGE KEY QTY: the held edit
+    im = image_arg(in, &i);
+    in >> w1 >> a;
+    if (!im || !im->record_held) { *out = -1; return true; }
+    std::vector<uint8_t> rec = make_record(w1, a);
+    std::memcpy(im->edit.data(), rec.data(), kRecordBytes);
+    im->edit_flag = true;
+    *out = 0;
+  } else if (cmd == "new") {  // new IMAGE KEY QTY
+    in >> i >> w1 >> a;
+    std::vector<uint8_t> rec = make_record(w1, a);
+    share::coedit_begin_new_record(i, rec.data());
+    *out = share::coedit_image(i) ? 0 : -1;
+  } else if (cmd == "post") {
+    in >> i >> a >> b >> c;
+    *out = share::post_current_record(i, a, b, c);
+  } else if (cmd == "abandon") {
+    in >> i;
+    abandon(i);
+    *out = 0;
+  } else if (cmd == "qty") {
+    im = image_arg(in, &i);
+    *out = im ? qty_of(im->record.data()) : -1;
+  } else if (cmd == "cur") {
+    im = image_arg(in, &i);
+    *out = im ? im->current_record : -1;
+  } else if (cmd == "state") {
+    in >> i >> a;
+    *out = share::current_record_state_query(i, a);
+  } else if (cmd == "msg") {
+    *out = storage::storage_state().last_message;
+    storage::storage_state().last_message = 0;
+  } else if (cmd == "ierr") {
+    *out = storage::storage_state().last_internal_error;
+  } else if (cmd == "index") {  // index T: maintained indexes on Qty and on Qty with Id
+    in >> a;
+    int16_t x = -1, y = -1;
+    bool ok = true;
+    for (std::vector<uint8_t> fields : {std::vector<uint8_t>{2}, std::vector<uint8_t>{2, 1}}) {
+      storage::NewIndex ix;
+      ix.fields = fields;
+      ix.maintained = true;
+      if (fields.size() > 1) ix.label = "QtyId";
+      const int r = storage::build_secondary_index(static_cast<int16_t>(a), ix, false, &x, &y);
+      if (r != storage::kBuildDone) std::cerr << "index: " << r << " " << storage::storage_state().last_failure.what << std::endl;
+      ok = ok && r == storage::kBuildDone;
+    }
+    *out = ok ? 0 : -1;
+  } else if (cmd == "indexes") {  // indexes T: how many indexes the check held to the records; -1 any stale
+    in >> a;
+    storage::TableCheckReport report;
+    const bool ok = share::table_resync(static_cast<int16_t>(a)) >= 0 &&
+                    storage::table_check(static_cast<int16_t>(a), &report).ok();
+    *out = !ok || report.stale != 0 ? -1 : static_cast<int>(report.indexes);
+  } else if (cmd == "check") {
+    in >> a;
+    *out = check(static_cast<int16_t>(a));
+  } else if (cmd == "dump") {
+    in >> a >> w1;
+    *out = dump(static_cast<int16_t>(a), w1);
+  } else if (cmd == "refresh") {
+    in >> i;
+    share::RefreshFlags f;
+    int r = share::refresh_current_shared_image(i, &f);
+    *out = r * 8 + (f.refreshed ? 1 : 0) + (f.changed ? 2 : 0) + (f.deleted ? 4 : 0);
+  } else if (cmd == "pausepost") {
+    share::share_state().coedit.post_pause = pause_forever;
+    *out = 0;
+  } else if (cmd == "coedit_stress") {
+    unsigned seed = 0;
+    in >> a >> w1 >> b >> seed;
+    *out = stress(static_cast<int16_t>(a), w1, b, seed);
+  } else {
+    return false;
+  }
+  return true;
+}

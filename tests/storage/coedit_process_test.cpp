@@ -1,0 +1,409 @@
+// tests/storage/coedit_process_test.cpp: CoEdit between real processes on
+// one shared table: record locks refused with the holder's name, records
+// changed or deleted since they were shown, key clashes on posting, master
+// and detail locks, refreshes, the stress runs that must lose no update,
+// and a member killed half way through a post.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/storage/share_member.h"
+#include "tests/support/random_seed.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using share_test::Member;
+
+constexpr int kPostRefused = 100;
+
+// One logged post: "stamp kind old-key new-key qty".
+struct Logged {
+  unsigned long stamp;
+  char kind;
+  std::string old_key, new_key;
+  int qty;
+};
+
+std::vector<Logged> read_log(const fs::path& p) {
+  std::vector<Logged> out;
+  std::ifstream in(p);
+  Logged l;
+  while (in >> l.stamp >> l.kind >> l.old_key >> l.new_key >> l.qty) out.push_back(l);
+  return out;
+}
+
+std::map<std::string, int> read_dump(const fs::path& p) {
+  std::map<std::string, int> out;
+  std::ifstream in(p);
+  std::string k;
+  int q;
+  while (in >> k >> q) out[k] = q;
+  return out;
+}
+
+class CoeditProcesses : public share_test::SharedDirTest {
+ protected:
+  // A member with the table open and an image on it: table index in *t
+  // (the first member also creates the table).
+  std::unique_ptr<Member> editor(const std::string& name, int* session = nullptr, int keys = 1) {
+    auto m = join(session);
+    if (!created_.count(name)) {
+      EXPECT_EQ(m->send("create " + table(name) + " " + std::to_string(keys)), 0);
+      created_[name] = true;
+    }
+    int t = m->send("open " + table(name));
+    EXPECT_GE(t, 0);
+    EXPECT_EQ(m->send("image " + std::to_string(t)), 0);
+    return m;
+  }
+  void run_stress(int members, int millis);
+  // Posts new records with these keys through image 0 of m, each on the
+  // image's first record (a table without key keeps them in this order).
+  void fill(Member* m, const std::vector<std::string>& keys) {
+    int qty = 100;
+    for (const std::string& k : keys) {
+      (void)m->send("show 0 1");
+      ASSERT_EQ(m->send("new 0 " + k + " " + std::to_string(qty++)), 0);
+      ASSERT_EQ(m->send("post 0 0 0 1"), 0) << k;
+    }
+  }
+  std::map<std::string, bool> created_;
+};
+
+TEST_F(CoeditProcesses, LockOfAnotherUsersRecordIsRefusedWithHisName) {
+  int sa;
+  auto a = editor("T", &sa);
+  fill(a.get(), {"K01", "K02", "K03"});
+  auto b = editor("T");
+  ASSERT_EQ(a->send("find 0 K02"), 2);
+  ASSERT_EQ(a->send("colock 0"), 0);
+  ASSERT_EQ(b->send("find 0 K02"), 2);
+  struct { const char* command; int message; } cases[] = {{"colock 0", 668}, {"colockq 0", 567}, {"ilock 0", 567}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    EXPECT_EQ(b->send(c.command), 1);
+    EXPECT_EQ(b->send("msg"), c.message);
+    EXPECT_EQ(b->send("owner"), sa);
+    EXPECT_EQ(b->send("state 0 1"), 0) << "no lock state after a refusal";
+  }
+  ASSERT_EQ(b->send("find 0 K03"), 3);
+  EXPECT_EQ(b->send("colock 0"), 0) << "another record is free";
+  ASSERT_EQ(a->send("abandon 0"), 0);
+  ASSERT_EQ(b->send("abandon 0"), 0);
+  ASSERT_EQ(b->send("find 0 K02"), 2);
+  EXPECT_EQ(b->send("colock 0"), 0) << "the record is free once its holder let it go";
+}
+
+TEST_F(CoeditProcesses, RecordDeletedSinceShownIsRefusedAndTheImageShowsTheTable) {
+  auto a = editor("T");
+  fill(a.get(), {"K01", "K02", "K03"});
+  auto b = editor("T");
+  ASSERT_EQ(b->send("find 0 K02"), 2);
+  // a moves K02 away under another key: for b the record shown is gone.
+  ASSERT_EQ(a->send("find 0 K02"), 2);
+  ASSERT_EQ(a->send("colock 0"), 0);
+  ASSERT_EQ(a->send("set 0 K09 555"), 0);
+  ASSERT_EQ(a->send("post 0 0 0 1"), 0);
+  EXPECT_EQ(b->send("colock 0"), 1);
+  EXPECT_EQ(b->send("msg"), 562);
+  EXPECT_EQ(b->send("state 0 1"), 0);
+  EXPECT_EQ(b->send("qty 0"), 102) << "the image was re-read: K03 now stands at 2";
+  EXPECT_EQ(b->send("cur 0"), 2);
+  EXPECT_EQ(b->send("colock 0"), 0) << "the refreshed record can be locked";
+}
+
+TEST_F(CoeditProcesses, RecordChangedSinceShownIsRefusedOnce) {
+  auto a = editor("T");
+  fill(a.get(), {"K01", "K02"});
+  auto b = editor("T");
+  ASSERT_EQ(b->send("find 0 K01"), 1);
+  ASSERT_EQ(a->send("find 0 K01"), 1);
+  ASSERT_EQ(a->send("colock 0"), 0);
+  ASSERT_EQ(a->send("set 0 K01 777"), 0);
+  ASSERT_EQ(a->send("post 0 0 0 1"), 0);
+  EXPECT_EQ(b->send("ilock 0"), 1);
+  EXPECT_EQ(b->send("msg"), 573);
+  EXPECT_EQ(b->send("qty 0"), 777);
+  EXPECT_EQ(b->send("ilock 0"), 0);
+  EXPECT_EQ(b->send("msg"), 561);
+}
+
+TEST_F(CoeditProcesses, NewRecordOnAKeyAnotherUserHoldsIsNotPosted) {
+  int sa;
+  auto a = editor("T", &sa);
+  fill(a.get(), {"K01", "K02"});
+  auto b = editor("T");
+  ASSERT_EQ(a->send("find 0 K02"), 2);
+  ASSERT_EQ(a->send("colock 0"), 0);
+  for (int mode : {0, 1, 2}) {
+    SCOPED_TRACE(mode);
+    ASSERT_EQ(b->send("new 0 K02 5"), 0);
+    EXPECT_EQ(b->send("post 0 " + std::to_string(mode) + " 0 1"), kPostRefused);
+    EXPECT_EQ(b->send("state 0 0"), 1) << "the new record stays in edit";
+    ASSERT_EQ(b->send("abandon 0"), 0);
+  }
+  EXPECT_EQ(b->send("owner"), sa);
+  ASSERT_EQ(b->send("find 0 K02"), 2);
+  EXPECT_EQ(b->send("qty 0"), 101) << "the held record is untouched";
+}
+
+TEST_F(CoeditProcesses, ModeTwoOntoAnExistingKeyLocksTheClashForThisUser) {
+  auto a = editor("T");
+  fill(a.get(), {"K01", "K02"});
+  int sb;
+  auto b = editor("T", &sb);
+  ASSERT_EQ(b->send("new 0 K01 9"), 0);
+  EXPECT_EQ(b->send("post 0 2 0 1"), kPostRefused);
+  EXPECT_EQ(b->send("msg"), 143);
+  EXPECT_EQ(b->send("state 0 3"), 1) << "the key-clash flag";
+  ASSERT_EQ(a->send("find 0 K01"), 1);
+  EXPECT_EQ(a->send("colock 0"), 1) << "b now holds the clashing record";
+  EXPECT_EQ(a->send("owner"), sb);
+  // Mode 1 then replaces the clashing record, which b holds.
+  EXPECT_EQ(b->send("post 0 1 0 1"), 0);
+  ASSERT_EQ(a->send("find 0 K01"), 1);
+  EXPECT_EQ(a->send("qty 0"), 9);
+  EXPECT_EQ(a->send("colock 0"), 0) << "the post gave the clashing record's lock back";
+  EXPECT_EQ(a->send("check 0"), 2);
+}
+
+TEST_F(CoeditProcesses, DetailCannotBeLockedWhileAnotherUserHoldsItsMaster) {
+  int sa;
+  auto a = editor("M", &sa);
+  fill(a.get(), {"M01", "M02"});
+  auto b = editor("M");
+  ASSERT_EQ(b->send("create " + table("D")), 0);
+  int d = b->send("open " + table("D"));
+  ASSERT_GE(d, 0);
+  ASSERT_EQ(b->send("image " + std::to_string(d)), 1);
+  ASSERT_EQ(b->send("comaster 1 0"), 0);
+  ASSERT_EQ(b->send("new 1 D01 1"), 0);
+  ASSERT_EQ(b->send("post 1 0 0 1"), 0);
+  ASSERT_EQ(a->send("find 0 M01"), 1);
+  ASSERT_EQ(a->send("colock 0"), 0);
+  ASSERT_EQ(b->send("find 0 M01"), 1);
+  ASSERT_EQ(b->send("find 1 D01"), 1);
+  EXPECT_EQ(b->send("colock 1"), 1);
+  EXPECT_EQ(b->send("msg"), 652);
+  EXPECT_EQ(b->send("owner"), sa);
+  EXPECT_EQ(b->send("state 1 1"), 0);
+  EXPECT_EQ(b->send("state 0 1"), 0) << "the master record was not taken";
+  // With the master free the detail is locked and the master held with it.
+  ASSERT_EQ(a->send("abandon 0"), 0);
+  EXPECT_EQ(b->send("colock 1"), 0);
+  EXPECT_EQ(b->send("state 0 1"), 1);
+  EXPECT_EQ(a->send("colock 0"), 1) << "b holds the master for its detail";
+}
+
+TEST_F(CoeditProcesses, MasterWithLinkedDetailsLocksTheirKeyRanges) {
+  int sa;
+  auto a = editor("M", &sa);
+  fill(a.get(), {"M01", "M02"});
+  ASSERT_EQ(a->send("create " + table("D")), 0);
+  int d = a->send("open " + table("D"));
+  ASSERT_EQ(a->send("image " + std::to_string(d)), 1);
+  for (const char* k : {"M01", "M02"}) {
+    ASSERT_EQ(a->send(std::string("new 1 ") + k + " 1"), 0);
+    ASSERT_EQ(a->send("post 1 0 0 1"), 0);
+  }
+  auto b = editor("M");
+  ASSERT_EQ(b->send("image " + std::to_string(b->send("open " + table("D")))), 1);
+  ASSERT_EQ(a->send("link 1 0 10 1 1"), 0);  // D's record 1 is M01's group
+  ASSERT_EQ(a->send("find 0 M01"), 1);
+  ASSERT_EQ(a->send("colock 0"), 0);
+  ASSERT_EQ(a->send("lockdet 0"), 0);
+  EXPECT_EQ(a->send("state 0 1"), 2);
+  ASSERT_EQ(b->send("find 1 M01"), 1);
+  EXPECT_EQ(b->send("colockq 1"), 1);
+  EXPECT_EQ(b->send("msg"), 574) << "the key lock of the master's details";
+  EXPECT_EQ(b->send("owner"), sa);
+  ASSERT_EQ(b->send("find 1 M02"), 2);
+  EXPECT_EQ(b->send("colock 1"), 0) << "another master's details are free";
+  ASSERT_EQ(a->send("release 0 0"), 0);
+  EXPECT_EQ(a->send("state 0 1"), 0);
+  EXPECT_EQ(a->send("inuse 0"), 0);
+  ASSERT_EQ(b->send("abandon 1"), 0);
+  ASSERT_EQ(b->send("find 1 M01"), 1);
+  ASSERT_EQ(b->send("colock 1"), 0) << "the key lock went with the release";
+  // b now holds a record of M01's group: the master cannot take its details.
+  ASSERT_EQ(a->send("find 0 M01"), 1);
+  ASSERT_EQ(a->send("colock 0"), 0);
+  EXPECT_EQ(a->send("lockdet 0"), 1);
+  EXPECT_EQ(a->send("notice"), 1);
+  EXPECT_EQ(a->send("state 0 1"), 1);
+  ASSERT_EQ(b->send("abandon 1"), 0);
+  EXPECT_EQ(b->send("colockq 1"), 0) << "the refused attempt left no key lock";
+}
+
+TEST_F(CoeditProcesses, ScriptLockActionsReportOtherUsersLocksAsScriptErrors) {
+  auto a = editor("M");
+  fill(a.get(), {"M01", "M02"});
+  auto b = editor("M");
+  ASSERT_EQ(b->send("create " + table("D")), 0);
+  ASSERT_EQ(b->send("image " + std::to_string(b->send("open " + table("D")))), 1);
+  ASSERT_EQ(b->send("new 1 D01 1"), 0);
+  ASSERT_EQ(b->send("post 1 0 0 1"), 0);
+  ASSERT_EQ(a->send("find 0 M01"), 1);
+  EXPECT_EQ(a->send("lockact 0"), 0);
+  EXPECT_EQ(a->send("state 0 1"), 1);
+  EXPECT_EQ(a->send("lockact 0"), 1) << "already locked";
+  EXPECT_EQ(a->send("msg"), 614);
+  ASSERT_EQ(b->send("find 0 M01"), 1);
+  EXPECT_EQ(b->send("lockact 0"), 1);
+  EXPECT_EQ(b->send("scripterr"), 9001);
+  ASSERT_EQ(b->send("comaster 1 0"), 0);
+  ASSERT_EQ(b->send("find 1 D01"), 1);
+  EXPECT_EQ(b->send("lockact 1"), 1);
+  EXPECT_EQ(b->send("scripterr"), 9002);
+  EXPECT_EQ(a->send("unlockact 0"), 0);
+  EXPECT_EQ(a->send("state 0 1"), 0);
+  EXPECT_EQ(a->send("unlockact 0"), 1) << "nothing to unlock";
+  EXPECT_EQ(b->send("lockact 1"), 0);
+  EXPECT_EQ(b->send("state 0 1"), 3) << "the master is held for the detail";
+  EXPECT_EQ(b->send("scripterr"), 0);
+}
+
+TEST_F(CoeditProcesses, OtherUsersPostIsSeenByRefreshButOwnPostIsNot) {
+  auto a = editor("T");
+  fill(a.get(), {"K01", "K02"});
+  auto b = editor("T");
+  ASSERT_EQ(b->send("find 0 K02"), 2);
+  EXPECT_EQ(a->send("refresh 0"), 0) << "a's own posts do not refresh a";
+  ASSERT_EQ(a->send("find 0 K02"), 2);
+  ASSERT_EQ(a->send("colock 0"), 0);
+  ASSERT_EQ(a->send("set 0 K02 4242"), 0);
+  ASSERT_EQ(a->send("post 0 0 0 1"), 0);
+  EXPECT_EQ(a->send("refresh 0"), 0);
+  EXPECT_EQ(b->send("refresh 0"), 8 + 1 + 2) << "refreshed, b's record changed";
+  EXPECT_EQ(b->send("qty 0"), 4242);
+  EXPECT_EQ(b->send("refresh 0"), 0) << "nothing changed since";
+}
+
+TEST_F(CoeditProcesses, WindowTellsOfChangesAndInsertsOnATableWithoutKey) {
+  auto a = editor("U", nullptr, 0);
+  fill(a.get(), {"R3", "R2", "R1"});  // each goes in at record 1: R1 102, R2 101, R3 100
+  auto b = editor("U", nullptr, 0);
+  ASSERT_EQ(b->send("show 0 2"), 0);
+  EXPECT_EQ(b->send("qty 0"), 101);
+  ASSERT_EQ(a->send("show 0 2"), 0);
+  ASSERT_EQ(a->send("colock 0"), 0);
+  ASSERT_EQ(a->send("set 0 R2 999"), 0);
+  ASSERT_EQ(a->send("post 0 0 0 1"), 0);
+  EXPECT_EQ(b->send("colock 0"), 1) << "position 2 of b's window was changed";
+  EXPECT_EQ(b->send("qty 0"), 999);
+  EXPECT_EQ(b->send("refresh 0") & 1, 1);
+  ASSERT_EQ(b->send("show 0 3"), 0);
+  // a inserts before b's record: b's record 3 is 4 now.
+  ASSERT_EQ(a->send("show 0 1"), 0);
+  ASSERT_EQ(a->send("new 0 R0 50"), 0);
+  ASSERT_EQ(a->send("post 0 0 0 1"), 0);
+  EXPECT_EQ(b->send("colock 0"), 0);
+  EXPECT_EQ(b->send("cur 0"), 4);
+  EXPECT_EQ(b->send("qty 0"), 100);
+  ASSERT_EQ(b->send("set 0 R3 1"), 0);
+  ASSERT_EQ(b->send("post 0 0 0 1"), 0);
+  ASSERT_EQ(a->send("show 0 4"), 0);
+  EXPECT_EQ(a->send("qty 0"), 1);
+  EXPECT_EQ(a->send("check 0"), 4);
+}
+
+TEST_F(CoeditProcesses, AreaLockHeldPastTheRetriesIsReportedAndTheUserGoesOn) {
+  auto a = editor("T");
+  fill(a.get(), {"K01"});
+  auto b = editor("T");
+  ASSERT_EQ(b->send("find 0 K01"), 1);
+  ASSERT_EQ(b->send("fastclock"), 0);
+  ASSERT_EQ(a->send("nest 0"), 0);
+  EXPECT_EQ(b->send("colock 0"), 1);
+  EXPECT_EQ(b->send("ierr"), 7047);
+  EXPECT_GT(b->send("session"), 0) << "b still runs";
+  ASSERT_EQ(a->send("unnest 0"), 0);
+  EXPECT_EQ(b->send("colock 0"), 0);
+}
+
+TEST_F(CoeditProcesses, MemberKilledHalfWayThroughAPostLeavesASoundTable) {
+  auto a = editor("T");
+  fill(a.get(), {"K01", "K02", "K03"});
+  ASSERT_EQ(a->send("find 0 K02"), 2);
+  ASSERT_EQ(a->send("colock 0"), 0);
+  ASSERT_EQ(a->send("set 0 K07 1"), 0);  // a change of key: a delete and an insert
+  ASSERT_EQ(a->send("pausepost"), 0);
+  EXPECT_EQ(a->send("post 0 0 0 1"), 777) << "stopped with the change made in memory only";
+  a->kill_hard();
+  auto b = editor("T");
+  EXPECT_EQ(b->send("check 0"), 3);
+  ASSERT_EQ(b->send("find 0 K02"), 2);
+  EXPECT_EQ(b->send("qty 0"), 101);
+  EXPECT_EQ(b->send("colock 0"), 0) << "the dead member's record lock is cleared";
+  ASSERT_EQ(b->send("set 0 K02 5"), 0);
+  EXPECT_EQ(b->send("post 0 0 0 1"), 0);
+  EXPECT_EQ(b->send("check 0"), 3);
+}
+
+void CoeditProcesses::run_stress(int members, int millis) {
+  unsigned seed = test_support::test_seed("CoEdit stress");
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::vector<std::unique_ptr<Member>> ms;
+  for (int i = 0; i < members; ++i) {
+    ms.push_back(join());
+    if (i == 0) {
+      ASSERT_EQ(ms[0]->send("create " + table("S")), 0);
+    }
+    ASSERT_EQ(ms.back()->send("open " + table("S")), 0);
+    if (i == 0) {
+      ASSERT_EQ(ms[0]->send("index 0"), 0);  // two maintained indexes, there before the others open
+    }
+  }
+  std::vector<fs::path> logs;
+  for (int i = 0; i < members; ++i) {
+    logs.push_back(dir.path() / ("log" + std::to_string(i)));
+    ASSERT_TRUE(ms[static_cast<size_t>(i)]->send_only("coedit_stress 0 " + logs.back().string() + " " +
+                                                      std::to_string(millis) + " " + std::to_string(seed + static_cast<unsigned>(i))));
+  }
+  int total = 0;
+  for (auto& m : ms) {
+    int posts = m->answer();
+    EXPECT_GE(posts, 0) << "a member saw a held record changed or a wrong index call";
+    total += posts;
+  }
+  std::vector<Logged> all;
+  for (const fs::path& p : logs) {
+    std::vector<Logged> one = read_log(p);
+    all.insert(all.end(), one.begin(), one.end());
+  }
+  EXPECT_EQ(static_cast<int>(all.size()), total);
+  EXPECT_GT(total, members) << "the run posted too little to test anything";
+  std::printf("%d members posted %d changes\n", members, total);
+  std::sort(all.begin(), all.end(), [](const Logged& x, const Logged& y) { return x.stamp < y.stamp; });
+  for (size_t i = 1; i < all.size(); ++i) EXPECT_NE(all[i - 1].stamp, all[i].stamp) << "two posts at once";
+  std::map<std::string, int> model;
+  for (const Logged& l : all) {
+    if (l.kind == 'N') {
+      EXPECT_FALSE(model.count(l.new_key)) << "a new record on an existing key";
+    } else {
+      EXPECT_TRUE(model.count(l.old_key)) << "a change of a record that was not there";
+      model.erase(l.old_key);
+    }
+    model[l.new_key] = l.qty;
+  }
+  Member& reader = *ms[0];
+  EXPECT_EQ(reader.send("check 0"), static_cast<int>(model.size()));
+  EXPECT_EQ(reader.send("indexes 0"), 2) << "every index held to the records, none stale";
+  fs::path dump = dir.path() / "dump";
+  EXPECT_EQ(reader.send("dump 0 " + dump.string()), static_cast<int>(model.size()));
+  EXPECT_EQ(read_dump(dump), model);
+}
+
+TEST_F(CoeditProcesses, TwoMembersPostingAtRandomLoseNoUpdate) { run_stress(2, 1500); }
+TEST_F(CoeditProcesses, EightMembersPostingAtRandomLoseNoUpdate) { run_stress(8, 3000); }
+
+}  // namespace
