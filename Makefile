@@ -54,6 +54,9 @@ test: test-plain test-asan test-fuzz
 
 # Every benchmark in bench/, each printing its figures and ratios; those
 # against SQLite need libsqlite3-dev, DUV_BENCH_RECORDS sets their size.
+# Scripts run against lua5.4 and python3 and compiling against luac5.4 (each
+# skipped when missing); DUV_BENCH_SCRIPT_SCALE and DUV_BENCH_COMPILE_LINES
+# size them.
 bench: build
 	cmake --build $(BUILD) -j $(JOBS) --target all
 	@for b in $(BUILD)/bench/*_bench; do [ -x $$b ] || continue; echo "== $${b##*/}"; $$b || exit 1; done
