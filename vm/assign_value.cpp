@@ -30,7 +30,11 @@ enum Source : uint8_t { kFromSlot0 = 0, kFromSlot1 = 1, kFromElement = 2, kFromS
 struct Operand {
   ValueCell cell{};
   TextBuf buf;
-  const void* raw() const { return (cell.flags & kCellInBuffer) ? static_cast<const void*>(buf.s) : cell.payload; }
+  // A text made by an expression lies in the string heap, not in the cell.
+  const void* raw() const {
+    const void* data = cell_data(cell, buf.s);
+    return data ? data : cell.payload;
+  }
   bool blank() const { return cell_is_blank(cell); }
 };
 

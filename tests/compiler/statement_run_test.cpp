@@ -38,6 +38,8 @@ TEST_F(StatementRun, ProgramsLeaveTheirValues) {
       {"loop skips the rest", "i = 0 n = 0 WHILE i < 6 i = i + 1 IF i = 2 THEN LOOP ENDIF n = n + 1 ENDWHILE",
        {{"n", "s:5"}}},
       {"a \";\" ends an EXECUTE text", "x = 1 ; y = 2", {{"x", "s:1"}, {"y", "unset"}}},
+      {"a joined text is stored", "s = \"item\" t = s + \"value\" w = \"a\" + \"b\"",
+       {{"s", "t:item"}, {"t", "t:itemvalue"}, {"w", "t:ab"}}},
       {"nested whiles", "i = 0 t = 0 WHILE i < 3 i = i + 1 j = 0 WHILE j < i j = j + 1 t = t + 1 ENDWHILE ENDWHILE",
        {{"t", "s:6"}}},
   };
