@@ -206,8 +206,7 @@ bool slot_holds(const BlockCache& c, int16_t s, int16_t table, uint16_t block) {
   return e.table == table && e.block == block;
 }
 
-int16_t find_slot(int16_t table, uint16_t block) {
-  const BlockCache& c = bc();
+int16_t find_slot_in(const BlockCache& c, int16_t table, uint16_t block) {
   // Descents and scans come back to the block handed out last.
   if (slot_holds(c, c.last_slot, table, block)) return c.last_slot;
   for (int16_t s = c.buckets[static_cast<size_t>(bucket_of(c, table, block))]; s >= 0;
@@ -217,6 +216,8 @@ int16_t find_slot(int16_t table, uint16_t block) {
   }
   return -1;
 }
+
+int16_t find_slot(int16_t table, uint16_t block) { return find_slot_in(bc(), table, block); }
 
 // Remembers the slot handed out last (cache_is_last_block reads it).
 void note_handed_out(BlockCache& c, int16_t table, uint16_t block, int16_t s) {
@@ -318,11 +319,14 @@ uint8_t* cache_get_block(int16_t table, uint16_t block, BlockRef* ref) {
 
 uint8_t* cache_get_block_near(int16_t table, uint16_t block, int16_t hint, BlockRef* ref) {
   BlockCache& c = bc();
-  if (block == 0 || !slot_holds(c, hint, table, block)) return cache_get_block(table, block, ref);
-  note_handed_out(c, table, block, hint);
+  // A held block is handed out as load_slot would, without its checks of
+  // the table (open, the caller says) and of the cache (set up, as it holds blocks).
+  int16_t s = block == 0 || c.slots.empty() ? -1 : slot_holds(c, hint, table, block) ? hint : find_slot_in(c, table, block);
+  if (s < 0) return cache_get_block(table, block, ref);
+  note_handed_out(c, table, block, s);
   ref->block = block;
-  ref->slot = hint;
-  return &c.buffers[static_cast<size_t>(hint) * kBlockSlotBytes];
+  ref->slot = s;
+  return &c.buffers[static_cast<size_t>(s) * kBlockSlotBytes];
 }
 
 void cache_mark_dirty(const BlockRef& ref) {

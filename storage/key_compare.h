@@ -48,7 +48,17 @@ int compare_text_n(const char* a, const char* b, size_t n);
 // first unequal byte decides (-1 or 1), unless a NUL common to both ends
 // the texts before it (0).
 inline int compare_text_plain(const uint8_t* a, const uint8_t* b, size_t n) {
-  for (size_t i = 0; i < n; ++i) {
+  size_t i = 0;
+  // Eight bytes at a time while they hold no difference and no NUL (the
+  // lowest zero byte of x is flagged exactly; only it matters here).
+  for (; i + 8 <= n; i += 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a + i, 8);
+    std::memcpy(&y, b + i, 8);
+    const uint64_t zero = (x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull;
+    if ((x ^ y) | zero) break;
+  }
+  for (; i < n; ++i) {
     if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
     if (a[i] == 0) return 0;
   }

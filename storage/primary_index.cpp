@@ -161,10 +161,10 @@ bool refresh_up(const Tree& tr, int level) {
 bool refresh_up_by_step(const Tree& tr) {
   IndexPath& p = path();
   int32_t step = 0;
+  BlockRef cref, pref;
+  uint8_t* cb = record_block_of(*tr.de, tr.t, p.at[1].block, -1, &cref);
   for (int l = 1; l < p.levels; ++l) {
     const Geom& g = tr.geom_at(l);
-    BlockRef cref, pref;
-    uint8_t* cb = record_block_of(tr.entry_at(l), tr.table_at(l), p.at[l].block, -1, &cref);
     if (!cb) return false;
     const int n = blk_count(cb, g.size);
     uint8_t key[kBlockSlotBytes];  // the parent's load may take the child's slot
@@ -178,6 +178,7 @@ bool refresh_up_by_step(const Tree& tr) {
     step = static_cast<int32_t>(now - before);
     entry_put(pe, tr.k, n > 0 ? key : nullptr, p.at[l].block, now);
     cache_mark_dirty(pref);
+    cb = pb;  // the parent is the next level's child, still in its slot
   }
   return true;
 }

@@ -185,6 +185,17 @@ TEST(FieldOrder, PlainTextCompareIsTheAsciiPrefixCompare) {
     {"upper case before lower", "Zebra", "apple", 5, -1},
     {"high bytes above ASCII", "\x81", "z", 1, 1},
     {"zero width", "a", "b", 0, 0},
+    {"difference in the second eight bytes", "abcdefghijklmnoX", "abcdefghijklmnoY", 16, -1},
+    {"difference in the tail past eight bytes", "abcdefghiX", "abcdefghiY", 10, -1},
+    {"a NUL in the first eight ends both texts", std::string("abc\0\0\0\0\0\0\0X", 11),
+     std::string("abc\0\0\0\0\0\0\0Y", 11), 11, 0},
+    {"difference before a NUL of the same eight", std::string("abXd\0\0\0\0\0", 9),
+     std::string("abYd\0\0\0\0\0", 9), 9, -1},
+    {"a NUL on one side only", std::string("ab\0cdefgh", 9), "abzcdefgh", 9, -1},
+    {"bytes compare unsigned", "\xff\x01\x01\x01\x01\x01\x01\x01\x01", "\x01\xff\x01\x01\x01\x01\x01\x01\x01", 9, 1},
+    {"0x80 bytes are not NULs", "\x80\x80\x80\x80\x80\x80\x80\x80" "a", "\x80\x80\x80\x80\x80\x80\x80\x80" "b", 9, -1},
+    {"a 0x01 byte above a NUL", std::string("a\0\x01\x01\x01\x01\x01\x01X", 9),
+     std::string("a\0\x01\x01\x01\x01\x01\x01Y", 9), 9, 0},
   };
   const CollateOps& ops = collate_ops();
   for (const auto& c : cases) {
