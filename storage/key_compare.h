@@ -2,6 +2,7 @@
 // and the plain text compares used for equality tests. The key byte layout
 // is described in storage/index_key.h.
 #pragma once
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -48,15 +49,21 @@ int compare_text_n(const char* a, const char* b, size_t n);
 // first unequal byte decides (-1 or 1), unless a NUL common to both ends
 // the texts before it (0).
 inline int compare_text_plain(const uint8_t* a, const uint8_t* b, size_t n) {
+  static_assert(std::endian::native == std::endian::little, "the lowest set bit must be the first byte");
   size_t i = 0;
-  // Eight bytes at a time while they hold no difference and no NUL (the
-  // lowest zero byte of x is flagged exactly; only it matters here).
+  // Eight bytes at a time: the first unequal byte and the first NUL of a
+  // (the lowest zero byte is flagged exactly; higher flags may be false,
+  // and only the lowest is read).
   for (; i + 8 <= n; i += 8) {
     uint64_t x, y;
     std::memcpy(&x, a + i, 8);
     std::memcpy(&y, b + i, 8);
+    const uint64_t diff = x ^ y;
     const uint64_t zero = (x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull;
-    if ((x ^ y) | zero) break;
+    if ((diff | zero) == 0) continue;
+    const int d = diff ? std::countr_zero(diff) / 8 : 8;
+    if (zero && std::countr_zero(zero) / 8 < d) return 0;  // a NUL both share ends the texts first
+    return a[i + static_cast<size_t>(d)] < b[i + static_cast<size_t>(d)] ? -1 : 1;
   }
   for (; i < n; ++i) {
     if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;

@@ -14,6 +14,7 @@
 // are chained in key order.
 #include "storage/primary_index.h"
 
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -34,9 +35,13 @@ IndexPath& path() { return storage_state().tables.px_path; }
 
 uint16_t entry_child(const uint8_t* e, int k) { return static_cast<uint16_t>(((e[k] ^ 0x80) << 8) | e[k + 1]); }
 inline uint32_t entry_count(const uint8_t* e, int k) {
-  uint32_t lo = static_cast<uint32_t>(((e[k + 2] ^ 0x80) << 8) | e[k + 3]);
-  uint32_t hi = static_cast<uint32_t>(((e[k + 4] ^ 0x80) << 8) | e[k + 5]);
-  return (hi << 16) | lo;
+  // Both stored shorts at once: flip their top bits, then swap the bytes of
+  // each half (little-endian load: the low half is the first short).
+  static_assert(std::endian::native == std::endian::little, "the count is read as a little-endian word");
+  uint32_t w;
+  std::memcpy(&w, e + k + 2, 4);
+  w ^= 0x00800080u;
+  return ((w & 0x00FF00FFu) << 8) | ((w >> 8) & 0x00FF00FFu);
 }
 // The records under the first n entries of an index block.
 uint32_t counts_before(const uint8_t* b, int n, int size, int k) {
