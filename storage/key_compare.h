@@ -85,7 +85,8 @@ inline FieldOrder field_order_of(const FieldDescriptor* fields, size_t count) {
 }
 // Field by field over `length` bytes (ending on a field boundary): alpha
 // fields through the sort order, the others byte by byte; -1, 0 or 1.
-inline int field_order_compare(const FieldOrder& o, const uint8_t* a, const uint8_t* b, int length) {
+// Inlined into every descent loop: the call would cost as much as the compare.
+[[gnu::always_inline]] inline int field_order_compare(const FieldOrder& o, const uint8_t* a, const uint8_t* b, int length) {
   int at = 0;
   for (size_t f = 0; f < o.count && at < length; ++f) {
     const FieldDescriptor& fd = o.fields[f];

@@ -64,7 +64,7 @@ struct Tree {
   Geom data, index;
   int k = 0;  // key bytes
   int16_t table_at(int level) const { return level == 1 ? t : ix; }
-  const OpenTableEntry& entry_at(int level) const { return level == 1 ? *de : *xe; }
+  OpenTableEntry& entry_at(int level) const { return level == 1 ? *de : *xe; }
   const Geom& geom_at(int level) const { return level == 1 ? data : index; }
 };
 
@@ -86,13 +86,13 @@ uint8_t* hdr(int16_t table) { return open_table_entry(table)->header.data(); }
 int levels_of(int16_t ix) { return hdr(ix)[kHdrLevels]; }
 
 void bump_stamps(const Tree& tr) {
-  table_bump_counter(*open_table_entry(tr.t));
-  index_follow_table(*open_table_entry(tr.t));
+  table_bump_counter(*tr.de);
+  index_follow_table(*tr.de);
 }
 
-void index_roots_header(int16_t ix) {
-  uint8_t* h = hdr(ix);
-  uint16_t root = levels_of(ix) ? hdr_u16(h, kHdrRootBlock) : hdr_u16(h, kHdrFirstBlock);
+void index_roots_header(const Tree& tr) {
+  uint8_t* h = tr.xe->header.data();
+  uint16_t root = h[kHdrLevels] ? hdr_u16(h, kHdrRootBlock) : hdr_u16(h, kHdrFirstBlock);
   hdr_put_u16(h, kHdrFirstBlock, root);
   hdr_put_u16(h, kHdrLastBlock, root);
 }
@@ -269,7 +269,7 @@ bool insert_at(const Tree& tr, int level, const uint8_t* entry, uint16_t* landed
     blk_open_gap(b, i, g.size);
     std::memcpy(blk_entry(b, i, g.size), entry, static_cast<size_t>(g.size));
     cache_mark_dirty(ref);
-    add_count(tb, 1);
+    table_add_records(tr.entry_at(level), 1);
     *landed = at.block;
     *landed_index = i;
     return level == 1 ? refresh_up_by_step(tr) : refresh_up(tr, level);
@@ -390,14 +390,14 @@ bool delete_at(const Tree& tr, int level, bool* in_place) {
   int half = ((g.bytes - 6) / g.size) * g.size / 2;
   bool root = level == path().levels;
   // The root is on every rightmost path: it shrinks by the root rules only.
-  bool simple = n > 1 && (blk_last(b) >= half || (root && n > 2) || hdr_u16(hdr(tb), kHdrBlocksUsed) == 1 ||
+  bool simple = n > 1 && (blk_last(b) >= half || (root && n > 2) || hdr_u16(tr.entry_at(level).header.data(), kHdrBlocksUsed) == 1 ||
                           (at.rightmost && !root) || (root && level == 2));
   if (simple || (root && n == 2 && level > 2)) {
     uint16_t other = root && !simple ? entry_child(blk_entry(b, 1 - i, g.size), tr.k) : 0;
     blk_close_gap(b, i, g.size);
     cache_mark_dirty(ref);
     if (simple) {
-      add_count(tb, -1);
+      table_add_records(tr.entry_at(level), -1);
       *in_place = level == 1;
       return level == 1 ? refresh_up_by_step(tr) : refresh_up(tr, level);
     }
@@ -559,7 +559,7 @@ int px_insert_entry(int16_t ix, int16_t t, const uint8_t* record, bool allow_equ
   if (r == kPxEmpty) {
     r = insert_first(tr, record);
     if (r == 0) {
-      index_roots_header(ix);
+      index_roots_header(tr);
       bump_stamps(tr);
     }
     return r;
@@ -576,7 +576,7 @@ int px_insert_entry(int16_t ix, int16_t t, const uint8_t* record, bool allow_equ
   int i;
   if (!insert_at(tr, 1, record, &block, &i)) return kPxDamaged;
   cursor_set(*open_table_entry(t), block, i * tr.data.size, before + 1);
-  index_roots_header(ix);
+  index_roots_header(tr);
   bump_stamps(tr);
   return 0;
 }
@@ -584,7 +584,7 @@ int px_insert_entry(int16_t ix, int16_t t, const uint8_t* record, bool allow_equ
 int px_delete_key(int16_t ix, int16_t t) {
   Tree tr;
   if (!tree_of(ix, t, &tr)) return damaged(119);
-  if (levels_of(ix) == 0) return 1;
+  if (tr.xe->header[kHdrLevels] == 0) return 1;
   OpenTableEntry* d = tr.de;
   int32_t pos = d->position;
   const IndexPathLevel gone = path().at[1];
@@ -598,7 +598,7 @@ int px_delete_key(int16_t ix, int16_t t) {
     r = kPxDamaged;
   }
   if (r != 0) return r;
-  index_roots_header(ix);
+  index_roots_header(tr);
   bump_stamps(tr);
   int32_t count = static_cast<int32_t>(hdr_u32(d->header.data(), kHdrRecords));
   if (count == 0) return 0;
