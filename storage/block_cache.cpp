@@ -33,12 +33,14 @@ void ensure_cache() {
   if (bc().slots.empty()) block_cache_setup(0);
 }
 
-int bucket_of(int16_t table, uint16_t block) { return (block + table) % slot_count(); }
+int bucket_of(const BlockCache& c, int16_t table, uint16_t block) {
+  return (block + table) % static_cast<int>(c.slots.size());
+}
 
 void bucket_unlink(int16_t s) {
   BlockCacheEntry& e = bc().slots[static_cast<size_t>(s)];
   if (e.table < 0) return;
-  int16_t* link = &bc().buckets[static_cast<size_t>(bucket_of(e.table, e.block))];
+  int16_t* link = &bc().buckets[static_cast<size_t>(bucket_of(bc(), e.table, e.block))];
   while (*link >= 0 && *link != s) link = &bc().slots[static_cast<size_t>(*link)].hash_link;
   if (*link == s) *link = e.hash_link;
   e.hash_link = -1;
@@ -46,7 +48,7 @@ void bucket_unlink(int16_t s) {
 
 void bucket_link(int16_t s) {
   BlockCacheEntry& e = bc().slots[static_cast<size_t>(s)];
-  int16_t& head = bc().buckets[static_cast<size_t>(bucket_of(e.table, e.block))];
+  int16_t& head = bc().buckets[static_cast<size_t>(bucket_of(bc(), e.table, e.block))];
   e.hash_link = head;
   head = s;
 }
@@ -196,13 +198,32 @@ bool free_slot(int16_t s) {
   return true;
 }
 
-int16_t find_slot(int16_t table, uint16_t block) {
-  for (int16_t s = bc().buckets[static_cast<size_t>(bucket_of(table, block))]; s >= 0;
-       s = bc().slots[static_cast<size_t>(s)].hash_link) {
-    const BlockCacheEntry& e = bc().slots[static_cast<size_t>(s)];
+// True when slot s holds (table, block): a block is never in two slots, so
+// this answers what the hash chain would.
+bool slot_holds(const BlockCache& c, int16_t s, int16_t table, uint16_t block) {
+  if (s < 0 || static_cast<size_t>(s) >= c.slots.size()) return false;
+  const BlockCacheEntry& e = c.slots[static_cast<size_t>(s)];
+  return e.table == table && e.block == block;
+}
+
+int16_t find_slot_in(const BlockCache& c, int16_t table, uint16_t block) {
+  // Descents and scans come back to the block handed out last.
+  if (slot_holds(c, c.last_slot, table, block)) return c.last_slot;
+  for (int16_t s = c.buckets[static_cast<size_t>(bucket_of(c, table, block))]; s >= 0;
+       s = c.slots[static_cast<size_t>(s)].hash_link) {
+    const BlockCacheEntry& e = c.slots[static_cast<size_t>(s)];
     if (e.table == table && e.block == block) return s;
   }
   return -1;
+}
+
+int16_t find_slot(int16_t table, uint16_t block) { return find_slot_in(bc(), table, block); }
+
+// Remembers the slot handed out last (cache_is_last_block reads it).
+void note_handed_out(BlockCache& c, int16_t table, uint16_t block, int16_t s) {
+  c.last_block = block;
+  c.last_table = table;
+  c.last_slot = s;
 }
 
 void drop_family(int16_t owner) {
@@ -246,9 +267,7 @@ int16_t load_slot(int16_t table, uint16_t block, bool read) {
     if (!read) std::memset(buffer_of(s), 0, kBlockSlotBytes);
     if (shared >= 0 && owner_table(shared) != owner_table(table)) drop_family(owner_table(shared));
   }
-  bc().last_block = block;
-  bc().last_table = table;
-  bc().last_slot = s;
+  note_handed_out(bc(), table, block, s);
   return s;
 }
 
@@ -296,6 +315,18 @@ int block_cache_slot_count() { return slot_count(); }
 uint8_t* cache_get_block(int16_t table, uint16_t block, BlockRef* ref) {
   int16_t s = load_slot(table, block, true);
   return s < 0 ? nullptr : handed_out(s, ref);
+}
+
+uint8_t* cache_get_block_near(int16_t table, uint16_t block, int16_t hint, BlockRef* ref) {
+  BlockCache& c = bc();
+  // A held block is handed out as load_slot would, without its checks of
+  // the table (open, the caller says) and of the cache (set up, as it holds blocks).
+  int16_t s = block == 0 || c.slots.empty() ? -1 : slot_holds(c, hint, table, block) ? hint : find_slot_in(c, table, block);
+  if (s < 0) return cache_get_block(table, block, ref);
+  note_handed_out(c, table, block, s);
+  ref->block = block;
+  ref->slot = s;
+  return &c.buffers[static_cast<size_t>(s) * kBlockSlotBytes];
 }
 
 void cache_mark_dirty(const BlockRef& ref) {

@@ -24,6 +24,10 @@ int block_cache_slot_count();
 // after message 393 (read failed), 394 (the victim could not be written) or
 // 395 (block 0): the caller must not go on with the block.
 uint8_t* cache_get_block(int16_t table, uint16_t block, BlockRef* ref);
+// cache_get_block for the hot paths: a block already held is handed out
+// at once, and without a lookup when it is in slot `hint` (a cursor's slot, or -1).
+// REQUIRES: the table is open.
+uint8_t* cache_get_block_near(int16_t table, uint16_t block, int16_t hint, BlockRef* ref);
 void cache_mark_dirty(const BlockRef& ref);
 // A zeroed block linked after `after` (0: none), from the free list or appended.
 uint8_t* cache_new_block(int16_t table, uint16_t after, BlockRef* ref);

@@ -180,6 +180,8 @@ platform::Status collation_install(bool ascii, uint8_t code, const uint8_t* entr
 
 const CollateOps& collate_ops() { return coll().ops ? *coll().ops : kAsciiOps; }
 
+bool collate_plain_bytes() { return &collate_ops() == &kAsciiOps; }
+
 SortOrder sort_order_in_force() {
   if (coll().ascii) return SortOrder::Ascii;
   return coll().code == 3 ? SortOrder::Swedfin : coll().code == 4 ? SortOrder::Nordan40 : SortOrder::Intl;

@@ -66,6 +66,9 @@ platform::Status collation_parse_source(std::string_view text, uint8_t out[kColl
 // tables of the order, noted in the failure answered.
 platform::Status collation_install(bool ascii, uint8_t code, const uint8_t* entry4, size_t size);
 const CollateOps& collate_ops();
+// True while the operations in force are the plain-byte ones ("ascii"):
+// hot compares may then skip the calls through collate_ops.
+bool collate_plain_bytes();
 SortOrder sort_order_in_force();
 const char* sort_order_name();                    // of the order in force
 SortOrder sort_order_from_name(std::string_view name, bool* known);

@@ -58,15 +58,17 @@ OpenTableEntry* entry_or_report(int16_t t, int internal_error) {
 
 uint8_t* record_block(int16_t t, uint16_t block, BlockRef* ref) {
   OpenTableEntry* e = entry_or_null(t);
-  if (!e) return nullptr;
-  const uint8_t* h = e->header.data();
-  if (block == 0 || block > hdr_u16(h, kHdrBlocksInFile)) {
+  return e ? record_block_of(*e, t, block, -1, ref) : nullptr;
+}
+
+uint8_t* record_block_of(const OpenTableEntry& e, int16_t t, uint16_t block, int16_t hint, BlockRef* ref) {
+  if (block == 0 || block > entry_blocks_in_file(e)) {
     storage_state().last_failure = platform::fail(platform::Code::Corrupt, "block number outside the table");
     return nullptr;
   }
-  uint8_t* b = cache_get_block(t, block, ref);
+  uint8_t* b = cache_get_block_near(t, block, hint, ref);
   if (!b) return nullptr;
-  Geom g = geom_of(*e);
+  Geom g = geom_of(e);
   int last = blk_last(b);
   if (g.size <= 0 || last < -g.size || (last >= 0 && (last % g.size != 0 || kBlockHeadSize + last + g.size > g.bytes)) ||
       (last < 0 && last != -g.size)) {
@@ -99,10 +101,8 @@ void table_add_records(OpenTableEntry& e, int32_t delta) {
 }
 
 void cursor_set(OpenTableEntry& e, uint16_t block, int offset, int32_t p) {
-  e.block = block;
-  e.offset = static_cast<int16_t>(offset);
-  e.position = e.record_number = p;
-  e.record_slot = block_cache_find(static_cast<int16_t>(&e - storage_state().tables.open.data()), block);
+  cursor_set_in_slot(e, block, offset, p,
+                     block_cache_find(static_cast<int16_t>(&e - storage_state().tables.open.data()), block));
 }
 
 void cursor_clear(OpenTableEntry& e) {

@@ -2,10 +2,14 @@
 // and the plain text compares used for equality tests. The key byte layout
 // is described in storage/index_key.h.
 #pragma once
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
+#include "storage/collation.h"
 #include "storage/index_key.h"
+#include "storage/table_header.h"
 
 namespace storage {
 
@@ -40,6 +44,64 @@ int compare_text_nocase(const char* a, const char* b);
 // 0 when the first n characters are equal, or equal up to and including a
 // NUL; otherwise the difference at the first unequal byte. For equality only.
 int compare_text_n(const char* a, const char* b, size_t n);
+
+// The plain-byte ("ascii") order's compare of at most n characters: the
+// first unequal byte decides (-1 or 1), unless a NUL common to both ends
+// the texts before it (0).
+inline int compare_text_plain(const uint8_t* a, const uint8_t* b, size_t n) {
+  static_assert(std::endian::native == std::endian::little, "the lowest set bit must be the first byte");
+  size_t i = 0;
+  // Eight bytes at a time: the first unequal byte and the first NUL of a
+  // (the lowest zero byte is flagged exactly; higher flags may be false,
+  // and only the lowest is read).
+  for (; i + 8 <= n; i += 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a + i, 8);
+    std::memcpy(&y, b + i, 8);
+    const uint64_t diff = x ^ y;
+    const uint64_t zero = (x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull;
+    if ((diff | zero) == 0) continue;
+    const int d = diff ? std::countr_zero(diff) / 8 : 8;
+    if (zero && std::countr_zero(zero) / 8 < d) return 0;  // a NUL both share ends the texts first
+    return a[i + static_cast<size_t>(d)] < b[i + static_cast<size_t>(d)] ? -1 : 1;
+  }
+  for (; i < n; ++i) {
+    if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+    if (a[i] == 0) return 0;
+  }
+  return 0;
+}
+
+// A table's fields compared in key order, with the sort order looked up
+// once: a descent compares many keys under one order.
+struct FieldOrder {
+  const FieldDescriptor* fields = nullptr;  // the table's descriptors, key fields first
+  size_t count = 0;
+  const CollateOps* ops = nullptr;          // the sort order in force
+  bool plain = true;                        // ops are the plain-byte ones
+};
+inline FieldOrder field_order_of(const FieldDescriptor* fields, size_t count) {
+  return {fields, count, &collate_ops(), collate_plain_bytes()};
+}
+// Field by field over `length` bytes (ending on a field boundary): alpha
+// fields through the sort order, the others byte by byte; -1, 0 or 1.
+// Inlined into every descent loop: the call would cost as much as the compare.
+[[gnu::always_inline]] inline int field_order_compare(const FieldOrder& o, const uint8_t* a, const uint8_t* b, int length) {
+  int at = 0;
+  for (size_t f = 0; f < o.count && at < length; ++f) {
+    const FieldDescriptor& fd = o.fields[f];
+    int r;
+    if (fd.type != static_cast<uint8_t>(FieldTypeCode::Alpha))
+      r = std::memcmp(a + at, b + at, fd.width);
+    else if (o.plain)
+      r = compare_text_plain(a + at, b + at, fd.width);
+    else
+      r = o.ops->compare_prefix(reinterpret_cast<const char*>(a + at), reinterpret_cast<const char*>(b + at), fd.width);
+    if (r != 0) return r < 0 ? -1 : 1;
+    at += fd.width;
+  }
+  return 0;
+}
 
 // Whether `value` is among the first n bytes of list.
 bool byte_list_contains(uint8_t value, const uint8_t* list, size_t n);

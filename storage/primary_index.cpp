@@ -14,11 +14,13 @@
 // are chained in key order.
 #include "storage/primary_index.h"
 
+#include <bit>
 #include <cstring>
 #include <vector>
 
 #include "storage/block_cache.h"
 #include "storage/collation.h"
+#include "storage/key_compare.h"
 #include "storage/record.h"
 #include "storage/record_internal.h"
 #include "storage/secondary_index.h"
@@ -32,10 +34,20 @@ namespace {
 IndexPath& path() { return storage_state().tables.px_path; }
 
 uint16_t entry_child(const uint8_t* e, int k) { return static_cast<uint16_t>(((e[k] ^ 0x80) << 8) | e[k + 1]); }
-uint32_t entry_count(const uint8_t* e, int k) {
-  uint32_t lo = static_cast<uint32_t>(((e[k + 2] ^ 0x80) << 8) | e[k + 3]);
-  uint32_t hi = static_cast<uint32_t>(((e[k + 4] ^ 0x80) << 8) | e[k + 5]);
-  return (hi << 16) | lo;
+inline uint32_t entry_count(const uint8_t* e, int k) {
+  // Both stored shorts at once: flip their top bits, then swap the bytes of
+  // each half (little-endian load: the low half is the first short).
+  static_assert(std::endian::native == std::endian::little, "the count is read as a little-endian word");
+  uint32_t w;
+  std::memcpy(&w, e + k + 2, 4);
+  w ^= 0x00800080u;
+  return ((w & 0x00FF00FFu) << 8) | ((w >> 8) & 0x00FF00FFu);
+}
+// The records under the first n entries of an index block.
+uint32_t counts_before(const uint8_t* b, int n, int size, int k) {
+  uint32_t sum = 0;
+  for (const uint8_t* e = b + kBlockHeadSize; n > 0; --n, e += size) sum += entry_count(e, k);
+  return sum;
 }
 void entry_put(uint8_t* e, int k, const uint8_t* key, uint16_t child, uint32_t count) {
   if (key) std::memmove(e, key, static_cast<size_t>(k));
@@ -47,9 +59,12 @@ void entry_put(uint8_t* e, int k, const uint8_t* key, uint16_t child, uint32_t c
 // The tree's two tables and their geometry.
 struct Tree {
   int16_t ix = -1, t = -1;
+  OpenTableEntry* xe = nullptr;  // the open .PX and data table (the open array never moves)
+  OpenTableEntry* de = nullptr;
   Geom data, index;
   int k = 0;  // key bytes
   int16_t table_at(int level) const { return level == 1 ? t : ix; }
+  OpenTableEntry& entry_at(int level) const { return level == 1 ? *de : *xe; }
   const Geom& geom_at(int level) const { return level == 1 ? data : index; }
 };
 
@@ -59,6 +74,8 @@ bool tree_of(int16_t ix, int16_t t, Tree* out) {
   if (!x || !d) return false;
   out->ix = ix;
   out->t = t;
+  out->xe = x;
+  out->de = d;
   out->data = geom_of(*d);
   out->index = geom_of(*x);
   out->k = out->index.size - 6;
@@ -69,13 +86,13 @@ uint8_t* hdr(int16_t table) { return open_table_entry(table)->header.data(); }
 int levels_of(int16_t ix) { return hdr(ix)[kHdrLevels]; }
 
 void bump_stamps(const Tree& tr) {
-  table_bump_counter(*open_table_entry(tr.t));
-  index_follow_table(*open_table_entry(tr.t));
+  table_bump_counter(*tr.de);
+  index_follow_table(*tr.de);
 }
 
-void index_roots_header(int16_t ix) {
-  uint8_t* h = hdr(ix);
-  uint16_t root = levels_of(ix) ? hdr_u16(h, kHdrRootBlock) : hdr_u16(h, kHdrFirstBlock);
+void index_roots_header(const Tree& tr) {
+  uint8_t* h = tr.xe->header.data();
+  uint16_t root = h[kHdrLevels] ? hdr_u16(h, kHdrRootBlock) : hdr_u16(h, kHdrFirstBlock);
   hdr_put_u16(h, kHdrFirstBlock, root);
   hdr_put_u16(h, kHdrLastBlock, root);
 }
@@ -117,13 +134,7 @@ bool records_under(const Tree& tr, int level, uint16_t block, uint32_t* out, uin
   uint8_t* b = record_block(tr.table_at(level), block, &ref);
   if (!b) return false;
   int n = blk_count(b, g.size);
-  if (level == 1) {
-    *out = static_cast<uint32_t>(n);
-  } else {
-    uint32_t sum = 0;
-    for (int i = 0; i < n; ++i) sum += entry_count(blk_entry(b, i, g.size), tr.k);
-    *out = sum;
-  }
+  *out = level == 1 ? static_cast<uint32_t>(n) : counts_before(b, n, g.size, tr.k);
   if (first_key && n > 0) std::memcpy(first_key, blk_entry(b, 0, g.size), static_cast<size_t>(tr.k));
   return true;
 }
@@ -145,6 +156,35 @@ bool set_parent_entry(const Tree& tr, int level, uint16_t child, uint16_t parent
 bool refresh_up(const Tree& tr, int level) {
   for (int l = level; l < path().levels; ++l)
     if (!set_parent_entry(tr, l, path().at[l].block, path().at[l + 1].block, path().at[l + 1].offset)) return false;
+  return true;
+}
+
+// refresh_up after one record went into or out of a data block of a tree
+// whose counts held before: the parent's count is the block's, and every
+// entry above moves by the same step. That is the sum refresh_up would take
+// again at each level, without reading every entry of the path's blocks.
+bool refresh_up_by_step(const Tree& tr) {
+  IndexPath& p = path();
+  int32_t step = 0;
+  BlockRef cref, pref;
+  uint8_t* cb = record_block_of(*tr.de, tr.t, p.at[1].block, -1, &cref);
+  for (int l = 1; l < p.levels; ++l) {
+    const Geom& g = tr.geom_at(l);
+    if (!cb) return false;
+    const int n = blk_count(cb, g.size);
+    uint8_t key[kBlockSlotBytes];  // the parent's load may take the child's slot
+    if (n > 0) std::memcpy(key, blk_entry(cb, 0, g.size), static_cast<size_t>(tr.k));
+    uint8_t* pb = record_block_of(*tr.xe, tr.ix, p.at[l + 1].block, -1, &pref);
+    const int off = p.at[l + 1].offset;
+    if (!pb || off < 0 || off > blk_last(pb)) return false;
+    uint8_t* pe = pb + kBlockHeadSize + off;
+    const uint32_t before = entry_count(pe, tr.k);
+    const uint32_t now = l == 1 ? static_cast<uint32_t>(n) : before + static_cast<uint32_t>(step);
+    step = static_cast<int32_t>(now - before);
+    entry_put(pe, tr.k, n > 0 ? key : nullptr, p.at[l].block, now);
+    cache_mark_dirty(pref);
+    cb = pb;  // the parent is the next level's child, still in its slot
+  }
   return true;
 }
 
@@ -229,10 +269,10 @@ bool insert_at(const Tree& tr, int level, const uint8_t* entry, uint16_t* landed
     blk_open_gap(b, i, g.size);
     std::memcpy(blk_entry(b, i, g.size), entry, static_cast<size_t>(g.size));
     cache_mark_dirty(ref);
-    add_count(tb, 1);
+    table_add_records(tr.entry_at(level), 1);
     *landed = at.block;
     *landed_index = i;
-    return refresh_up(tr, level);
+    return level == 1 ? refresh_up_by_step(tr) : refresh_up(tr, level);
   }
   std::vector<uint8_t> merged(static_cast<size_t>((n + 1) * g.size));
   std::memcpy(merged.data(), blk_entry(b, 0, g.size), static_cast<size_t>(i * g.size));
@@ -277,7 +317,7 @@ bool blocks_available(int16_t table, int need) {
   return room >= need;
 }
 
-bool delete_at(const Tree& tr, int level);
+bool delete_at(const Tree& tr, int level, bool* in_place);
 
 // Merges this block with its neighbour under the same parent, or moves one
 // entry over from the neighbour; the entry at `level` is already removed.
@@ -311,7 +351,8 @@ bool rebalance(const Tree& tr, int level, int half) {
     if (!tree_free_block(tr, level, right)) return false;
     if (!set_parent_entry(tr, level, left, up.block, li * tr.index.size)) return false;
     up.offset = (li + 1) * tr.index.size;
-    return delete_at(tr, level + 1);
+    bool in_place = false;
+    return delete_at(tr, level + 1, &in_place);
   }
   if (other == left) {  // the left neighbour's last entry becomes this block's first
     std::vector<uint8_t> moved(blk_entry(lb, ln - 1, g.size), blk_entry(lb, ln, g.size));
@@ -336,8 +377,9 @@ bool rebalance(const Tree& tr, int level, int half) {
   return refresh_up(tr, level + 1);
 }
 
-// Removes the entry at the path's offset of `level`.
-bool delete_at(const Tree& tr, int level) {
+// Removes the entry at the path's offset of `level`; *in_place tells that
+// a data block lost the record and no block was freed or rebalanced.
+bool delete_at(const Tree& tr, int level, bool* in_place) {
   LevelBlock lb;
   if (!level_block(tr, level, &lb) || lb.i >= lb.n) return false;
   const Geom& g = *lb.g;
@@ -348,15 +390,16 @@ bool delete_at(const Tree& tr, int level) {
   int half = ((g.bytes - 6) / g.size) * g.size / 2;
   bool root = level == path().levels;
   // The root is on every rightmost path: it shrinks by the root rules only.
-  bool simple = n > 1 && (blk_last(b) >= half || (root && n > 2) || hdr_u16(hdr(tb), kHdrBlocksUsed) == 1 ||
+  bool simple = n > 1 && (blk_last(b) >= half || (root && n > 2) || hdr_u16(tr.entry_at(level).header.data(), kHdrBlocksUsed) == 1 ||
                           (at.rightmost && !root) || (root && level == 2));
   if (simple || (root && n == 2 && level > 2)) {
     uint16_t other = root && !simple ? entry_child(blk_entry(b, 1 - i, g.size), tr.k) : 0;
     blk_close_gap(b, i, g.size);
     cache_mark_dirty(ref);
     if (simple) {
-      add_count(tb, -1);
-      return refresh_up(tr, level);
+      table_add_records(tr.entry_at(level), -1);
+      *in_place = level == 1;
+      return level == 1 ? refresh_up_by_step(tr) : refresh_up(tr, level);
     }
     uint8_t* h = hdr(tr.ix);  // the root with two entries gives way to its remaining child
     hdr_put_u16(h, kHdrRootBlock, other);
@@ -368,7 +411,7 @@ bool delete_at(const Tree& tr, int level) {
     if (root) return damaged(126);
     if (!tree_free_block(tr, level, at.block)) return false;
     add_count(tb, -1);
-    return delete_at(tr, level + 1);
+    return delete_at(tr, level + 1, in_place);
   }
   blk_close_gap(b, i, g.size);
   cache_mark_dirty(ref);
@@ -435,17 +478,7 @@ int px_compare_keys(int16_t t, const uint8_t* a, const uint8_t* b, int length) {
 }
 
 int compare_fields(const OpenTableEntry& e, const uint8_t* a, const uint8_t* b, int length) {
-  const CollateOps& ops = collate_ops();
-  int at = 0;
-  for (size_t f = 0; f < e.fields.size() && at < length; ++f) {
-    const FieldDescriptor& fd = e.fields[f];
-    int r = fd.type == static_cast<uint8_t>(FieldTypeCode::Alpha)
-                ? ops.compare_prefix(reinterpret_cast<const char*>(a + at), reinterpret_cast<const char*>(b + at), fd.width)
-                : std::memcmp(a + at, b + at, fd.width);
-    if (r != 0) return r < 0 ? -1 : 1;
-    at += fd.width;
-  }
-  return 0;
+  return field_order_compare(field_order_of(e.fields.data(), e.fields.size()), a, b, length);
 }
 
 int px_descend_to_key(int16_t ix, int16_t t, const uint8_t* key, int length) {
@@ -453,63 +486,65 @@ int px_descend_to_key(int16_t ix, int16_t t, const uint8_t* key, int length) {
   if (!tree_of(ix, t, &tr)) return damaged(117);
   if (length == 0) length = tr.k;
   int at = 0;
-  OpenTableEntry* d = open_table_entry(t);
+  OpenTableEntry* d = tr.de;
   for (size_t f = 0; f < d->fields.size() && at < length; ++f) at += d->fields[f].width;
   if (length > tr.k || at != length) return damaged(118);
-  int levels = levels_of(ix);
-  if (levels == 0 || hdr_u32(hdr(ix), kHdrRecords) == 0) return kPxEmpty;
+  const uint8_t* xh = tr.xe->header.data();
+  int levels = xh[kHdrLevels];
+  if (levels == 0 || hdr_u32(xh, kHdrRecords) == 0) return kPxEmpty;
   if (levels >= kIndexPathLevels) return damaged(997);
+  const FieldOrder order = field_order_of(d->fields.data(), d->fields.size());
+  const int xs = tr.index.size, ds = tr.data.size;
   IndexPath& p = path();
   p.levels = levels + 1;
-  uint16_t block = hdr_u16(hdr(ix), kHdrRootBlock);
+  uint16_t block = hdr_u16(xh, kHdrRootBlock);
   bool rightmost = true;
   int32_t total = 0;
   for (int l = levels + 1; l >= 2; --l) {
     BlockRef ref;
-    uint8_t* b = record_block(ix, block, &ref);
-    int n = b ? blk_count(b, tr.index.size) : 0;
+    uint8_t* b = record_block_of(*tr.xe, ix, block, -1, &ref);
+    int n = b ? blk_count(b, xs) : 0;
     if (n == 0) return damaged(997);
     int lo = 0, hi = n;  // the first entry above the key
     while (lo < hi) {
       int mid = (lo + hi) / 2;
-      if (compare_fields(*d, blk_entry(b, mid, tr.index.size), key, length) <= 0) lo = mid + 1; else hi = mid;
+      if (field_order_compare(order, blk_entry(b, mid, xs), key, length) <= 0) lo = mid + 1; else hi = mid;
     }
     int i = lo > 0 ? lo - 1 : 0;
-    p.at[l] = {block, i * tr.index.size, rightmost};
-    total += static_cast<int32_t>(block_record_total(b + kBlockHeadSize, static_cast<size_t>(i * tr.index.size),
-                                                     static_cast<size_t>(tr.index.size)));
+    p.at[l] = {block, i * xs, rightmost};
+    total += static_cast<int32_t>(counts_before(b, i, xs, tr.k));
     rightmost = rightmost && i == n - 1;
-    block = entry_child(blk_entry(b, i, tr.index.size), tr.k);
+    block = entry_child(blk_entry(b, i, xs), tr.k);
   }
   BlockRef ref;
-  uint8_t* b = record_block(t, block, &ref);
-  int n = b ? blk_count(b, tr.data.size) : 0;
+  uint8_t* b = record_block_of(*d, t, block, -1, &ref);
+  int n = b ? blk_count(b, ds) : 0;
   if (n == 0) return damaged(999);
   if (length < tr.k) {  // a prefix may have matches in the blocks before
     for (uint16_t prev = blk_u16(b, kBlockPrev); prev != 0;) {
       BlockRef pr;
-      uint8_t* pbk = record_block(t, prev, &pr);
+      uint8_t* pbk = record_block_of(*d, t, prev, -1, &pr);
       if (!pbk) return kPxDamaged;
-      int pn = blk_count(pbk, tr.data.size);
-      if (pn == 0 || px_compare_keys(t, blk_entry(pbk, pn - 1, tr.data.size), key, length) != 0) break;
+      int pn = blk_count(pbk, ds);
+      if (pn == 0 || field_order_compare(order, blk_entry(pbk, pn - 1, ds), key, length) != 0) break;
       block = prev;
       total -= pn;
       prev = blk_u16(pbk, kBlockPrev);
       rightmost = false;
     }
-    b = record_block(t, block, &ref);
+    b = record_block_of(*d, t, block, -1, &ref);
     if (!b) return kPxDamaged;
-    n = blk_count(b, tr.data.size);
+    n = blk_count(b, ds);
   }
   int lo = 0, hi = n;  // the first record not below the key
   while (lo < hi) {
     int mid = (lo + hi) / 2;
-    if (compare_fields(*d, blk_entry(b, mid, tr.data.size), key, length) < 0) lo = mid + 1; else hi = mid;
+    if (field_order_compare(order, blk_entry(b, mid, ds), key, length) < 0) lo = mid + 1; else hi = mid;
   }
-  p.at[1] = {block, lo * tr.data.size, rightmost};
-  bool found = lo < n && px_compare_keys(t, blk_entry(b, lo, tr.data.size), key, length) == 0;
-  int off = lo < n ? lo * tr.data.size : blk_last(b);
-  cursor_set(*d, block, off, total + off / tr.data.size + 1);
+  p.at[1] = {block, lo * ds, rightmost};
+  bool found = lo < n && field_order_compare(order, blk_entry(b, lo, ds), key, length) == 0;
+  int off = lo < n ? lo * ds : blk_last(b);
+  cursor_set_in_slot(*d, block, off, total + off / ds + 1, ref.slot);
   return found ? kPxFound : kPxNotFound;
 }
 
@@ -524,7 +559,7 @@ int px_insert_entry(int16_t ix, int16_t t, const uint8_t* record, bool allow_equ
   if (r == kPxEmpty) {
     r = insert_first(tr, record);
     if (r == 0) {
-      index_roots_header(ix);
+      index_roots_header(tr);
       bump_stamps(tr);
     }
     return r;
@@ -541,7 +576,7 @@ int px_insert_entry(int16_t ix, int16_t t, const uint8_t* record, bool allow_equ
   int i;
   if (!insert_at(tr, 1, record, &block, &i)) return kPxDamaged;
   cursor_set(*open_table_entry(t), block, i * tr.data.size, before + 1);
-  index_roots_header(ix);
+  index_roots_header(tr);
   bump_stamps(tr);
   return 0;
 }
@@ -549,20 +584,35 @@ int px_insert_entry(int16_t ix, int16_t t, const uint8_t* record, bool allow_equ
 int px_delete_key(int16_t ix, int16_t t) {
   Tree tr;
   if (!tree_of(ix, t, &tr)) return damaged(119);
-  if (levels_of(ix) == 0) return 1;
-  OpenTableEntry* d = open_table_entry(t);
+  if (tr.xe->header[kHdrLevels] == 0) return 1;
+  OpenTableEntry* d = tr.de;
   int32_t pos = d->position;
+  const IndexPathLevel gone = path().at[1];
+  // The cursor stood on the record the path found.
+  const bool on_path = d->block == gone.block && d->offset == gone.offset;
+  bool in_place = false;
   int r = 0;
   if (hdr_u32(d->header.data(), kHdrRecords) == 1) {
     r = empty_tree(tr);
-  } else if (!delete_at(tr, 1)) {
+  } else if (!delete_at(tr, 1, &in_place)) {
     r = kPxDamaged;
   }
   if (r != 0) return r;
-  index_roots_header(ix);
+  index_roots_header(tr);
   bump_stamps(tr);
   int32_t count = static_cast<int32_t>(hdr_u32(d->header.data(), kHdrRecords));
-  if (count > 0) (void)px_goto_by_counts(t, pos > count ? count : pos);
+  if (count == 0) return 0;
+  // The next record moved up into the gap: the descent by counts would come
+  // down the same path to it, so the path and cursor stand.
+  if (in_place && on_path && pos <= count) {
+    BlockRef ref;
+    const uint8_t* b = record_block_of(*d, t, gone.block, -1, &ref);
+    if (b && gone.offset <= blk_last(b)) {
+      cursor_set_in_slot(*d, gone.block, gone.offset, pos, ref.slot);
+      return 0;
+    }
+  }
+  (void)px_goto_by_counts(t, pos > count ? count : pos);
   return 0;
 }
 
@@ -696,11 +746,12 @@ int delete_matching_record(int16_t t, const uint8_t* record) {
     if (r != kPxFound) return r;
     const uint8_t* stored = refresh_record_pointer(t);
     if (!stored) return kPxDamaged;
-    std::vector<uint8_t> old(stored, stored + table_record_size(t));
+    uint8_t old[kBlockSlotBytes];  // a record fits a block
+    std::memcpy(old, stored, table_record_size(t));
     IndexUpdate u;
     secondary_index_prepare(t, &u);
     r = px_delete_key(d->primary_index, t);
-    if (r == 0) (void)secondary_index_apply(t, u, old.data(), nullptr);
+    if (r == 0) (void)secondary_index_apply(t, u, old, nullptr);
     return r;
   }
   uint16_t size = table_record_size(t);

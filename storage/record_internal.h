@@ -26,14 +26,23 @@ struct Geom {
   int bytes = 0;  // block size in bytes
 };
 inline Geom geom_of(const OpenTableEntry& e) {
-  return {hdr_u16(e.header.data(), kHdrRecordSize), e.header[kHdrBlockKb] * 1024};
+  return {blk_u16(e.header.data(), kHdrRecordSize), e.header[kHdrBlockKb] * 1024};
 }
+// Header words the record moves read on every step (the header is
+// little-endian like the blocks).
+inline uint32_t entry_record_count(const OpenTableEntry& e) {
+  return blk_u16(e.header.data(), kHdrRecords) | (static_cast<uint32_t>(blk_u16(e.header.data(), kHdrRecords + 2)) << 16);
+}
+inline uint16_t entry_blocks_in_file(const OpenTableEntry& e) { return blk_u16(e.header.data(), kHdrBlocksInFile); }
 // The open table, or nullptr after the internal error given.
 OpenTableEntry* entry_or_report(int16_t t, int internal_error);
 // A block of the table with a head that can be trusted (number in the file,
 // last offset -size or a multiple of size inside the block); nullptr after
 // StorageState.last_failure is set (or the cache's message).
 uint8_t* record_block(int16_t t, uint16_t block, BlockRef* ref);
+// The same for the open table e (slot t) when the block may still be in
+// cache slot `hint` (the cursor's record_slot, or -1).
+uint8_t* record_block_of(const OpenTableEntry& e, int16_t t, uint16_t block, int16_t hint, BlockRef* ref);
 // Entry i of a block moves up one entry (room for a new one at i) / the
 // entry at i is removed; both adjust the last offset.
 void blk_open_gap(uint8_t* b, int i, int size);
@@ -46,6 +55,13 @@ void index_follow_table(OpenTableEntry& data);
 void table_add_records(OpenTableEntry& e, int32_t delta);
 // The cursor on entry (block, offset) at position p.
 void cursor_set(OpenTableEntry& e, uint16_t block, int offset, int32_t p);
+// The same when the block is known to be in cache slot `slot`.
+inline void cursor_set_in_slot(OpenTableEntry& e, uint16_t block, int offset, int32_t p, int16_t slot) {
+  e.block = block;
+  e.offset = static_cast<int16_t>(offset);
+  e.position = e.record_number = p;
+  e.record_slot = slot;
+}
 void cursor_clear(OpenTableEntry& e);
 // Keys of the table's records compared over `length` bytes (storage/primary_index.cpp).
 int compare_fields(const OpenTableEntry& e, const uint8_t* a, const uint8_t* b, int length);

@@ -23,33 +23,35 @@ uint16_t link_of(int16_t t, uint16_t block, int which) {
   return b ? blk_u16(b, which) : 0;
 }
 
-int blocks_in_file(const OpenTableEntry& e) { return hdr_u16(e.header.data(), kHdrBlocksInFile); }
-
 int walk_forward(int16_t t, OpenTableEntry& e, int32_t n, const Geom& g) {
   uint16_t block = e.block;
   int offset = e.offset;
-  int last = last_offset_of(t, block);
-  if (last == INT16_MIN) return kRecordDamaged;
+  BlockRef ref;
+  // One block is read at a time: each pointer is used before the next load.
+  const uint8_t* b = record_block_of(e, t, block, e.record_slot, &ref);
+  if (!b) return kRecordDamaged;
+  int last = blk_last(b);
   int32_t left = (last - offset) / g.size;
   int32_t steps = n;
   int hops = 0;  // a chain that loops must not hold the walk forever
   while (steps > left) {
     steps -= left + 1;
-    uint16_t next = link_of(t, block, kBlockNext);
-    if (next == 0 || ++hops > blocks_in_file(e)) {
+    uint16_t next = blk_u16(b, kBlockNext);
+    if (next == 0 || ++hops > entry_blocks_in_file(e)) {
       storage_message1(317, e.name);
       return kRecordDamaged;
     }
     block = next;
     offset = 0;
-    last = last_offset_of(t, block);
+    b = record_block_of(e, t, block, -1, &ref);
+    last = b ? blk_last(b) : -1;
     if (last < 0) {
       storage_message1(317, e.name);
       return kRecordDamaged;
     }
     left = last / g.size;
   }
-  cursor_set(e, block, offset + steps * g.size, e.position + n);
+  cursor_set_in_slot(e, block, offset + steps * g.size, e.position + n, ref.slot);
   return 0;
 }
 
@@ -63,7 +65,7 @@ int walk_back(int16_t t, OpenTableEntry& e, int32_t n, const Geom& g) {
     steps -= left + 1;
     uint16_t prev = link_of(t, block, kBlockPrev);
     int last = prev ? last_offset_of(t, prev) : -1;
-    if (prev == 0 || last < 0 || ++hops > blocks_in_file(e)) {
+    if (prev == 0 || last < 0 || ++hops > entry_blocks_in_file(e)) {
       storage_message1(385, e.name);
       return kRecordDamaged;
     }
@@ -108,8 +110,10 @@ int last_record(int16_t t) {
 int next_record(int16_t t) {
   OpenTableEntry* e = entry_or_report(t, 103);
   if (!e) return -1;
-  if (int r = index_next_record(t); r != 1) return r;
-  if (e->block == 0 || e->position >= static_cast<int32_t>(hdr_u32(e->header.data(), kHdrRecords))) return kMovePastEnd;
+  // Without an active index the index move answers 1 at once: a scan skips it.
+  if (e->active_index >= 0)
+    if (int r = index_next_record(t); r != 1) return r;
+  if (e->block == 0 || e->position >= static_cast<int32_t>(entry_record_count(*e))) return kMovePastEnd;
   return walk_forward(t, *e, 1, geom_of(*e));
 }
 
@@ -159,7 +163,7 @@ uint8_t* refresh_record_pointer(int16_t t) {
   OpenTableEntry* e = open_table_entry(t);
   if (!e || e->block == 0) return nullptr;
   BlockRef ref;
-  uint8_t* b = record_block(t, e->block, &ref);
+  uint8_t* b = record_block_of(*e, t, e->block, e->record_slot, &ref);
   if (!b || e->offset < 0 || e->offset > blk_last(b)) return nullptr;
   e->record_slot = ref.slot;
   return b + kBlockHeadSize + e->offset;

@@ -232,8 +232,9 @@ void open_tables_init(int count) {
 int open_table_capacity() { return static_cast<int>(ts().open.size()); }
 
 OpenTableEntry* open_table_entry(int16_t t) {
-  if (!valid_index(t)) return nullptr;
-  OpenTableEntry& e = ts().open[static_cast<size_t>(t)];
+  std::vector<OpenTableEntry>& open = ts().open;  // every record move asks: reach the state once
+  if (t < 0 || static_cast<size_t>(t) >= open.size()) return nullptr;
+  OpenTableEntry& e = open[static_cast<size_t>(t)];
   return e.logical_file >= 0 ? &e : nullptr;
 }
 

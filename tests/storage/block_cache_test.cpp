@@ -151,6 +151,45 @@ TEST_F(BlockCacheTest, EvictionWritesBackInLoadOrderAndHitsDoNotReorder) {
   EXPECT_TRUE(block_cache_validate().ok());
 }
 
+// Whatever the hint, the block handed out is the one asked for, in the slot
+// the cache holds it in, and it becomes the block handed out last; a block
+// not held is loaded as cache_get_block loads it.
+TEST_F(BlockCacheTest, HintedGetsHandOutTheBlockAskedForWhateverTheHint) {
+  int16_t t = open_plain();
+  std::vector<std::string> content = append_blocks(t, 13, 2048);  // fills the 13 slots
+  const int16_t slot3 = block_cache_find(t, 3), slot5 = block_cache_find(t, 5);
+  ASSERT_GE(slot3, 0);
+  ASSERT_GE(slot5, 0);
+  const struct { const char* name; int16_t hint; } cases[] = {
+    {"the block's own slot", slot3}, {"another block's slot", slot5}, {"no hint", -1},
+    {"a slot past the cache", 9999}, {"a negative slot", -7},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    BlockRef ref;
+    ASSERT_NE(cache_get_block(t, 5, &ref), nullptr);  // another block handed out last
+    uint8_t* b = cache_get_block_near(t, 3, c.hint, &ref);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(ref.block, 3);
+    EXPECT_EQ(ref.slot, slot3);
+    EXPECT_TRUE(payload(b, 2048) == content[2]);
+    EXPECT_EQ(cache_is_last_block(3, t), 1);
+    EXPECT_EQ(cache_is_last_block(5, t), 0);
+  }
+  // Block 1 leaves the cache; a hint naming its old slot loads it back.
+  const int16_t slot1 = block_cache_find(t, 1);
+  append_blocks(t, 1, 2048);
+  ASSERT_EQ(block_cache_find(t, 1), -1);
+  BlockRef ref;
+  uint8_t* b = cache_get_block_near(t, 1, slot1, &ref);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(ref.block, 1);
+  EXPECT_EQ(ref.slot, block_cache_find(t, 1));
+  EXPECT_TRUE(payload(b, 2048) == content[0]);
+  EXPECT_EQ(cache_get_block_near(t, 0, slot3, &ref), nullptr);  // block 0 is refused as by a load
+  EXPECT_TRUE(block_cache_validate().ok());
+}
+
 TEST_F(BlockCacheTest, DropWritesEveryBlockAndFreedSlotsAreReusedFirst) {
   int16_t t = open_plain();
   std::vector<std::string> content = append_blocks(t, 5, 2048);

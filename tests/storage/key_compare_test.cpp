@@ -14,6 +14,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "storage/collation.h"
@@ -156,6 +157,83 @@ TEST(CompareText, NocaseAndCountedForms) {
   EXPECT_EQ(compare_text_n("ab\0X", "ab\0Y", 4), 0);  // equal through the NUL
   EXPECT_NE(compare_text_n("ab", "AB", 2), 0);
   EXPECT_EQ(compare_text_n("a", "b", 0), 0);
+}
+
+TEST(FieldOrder, PlainBytesOnlyWhileTheAsciiOrderIsInForce) {
+  storage_reset_for_tests();
+  EXPECT_TRUE(collate_plain_bytes());  // nothing installed: the ascii operations
+  for (auto [ascii, code, plain] : {std::tuple<bool, uint8_t, bool>{true, 0, true}, {false, 1, false}, {false, 3, false},
+                                    {false, 4, false}, {true, 3, true}}) {
+    SCOPED_TRACE(std::to_string(ascii) + " code " + std::to_string(code));
+    install(ascii, code);
+    EXPECT_EQ(collate_plain_bytes(), plain);
+    EXPECT_EQ(field_order_of(nullptr, 0).plain, plain);
+  }
+}
+
+// The plain compare must answer what the ascii order's prefix compare does.
+TEST(FieldOrder, PlainTextCompareIsTheAsciiPrefixCompare) {
+  install(true, 0);
+  struct Case { const char* name; std::string a, b; size_t n; int want; };
+  const Case cases[] = {
+    {"equal", std::string("abc\0\0", 5), std::string("abc\0\0", 5), 5, 0},
+    {"first byte", "b", "a", 1, 1},
+    {"last byte of the width", "abcd", "abce", 4, -1},
+    {"difference past the width", "abcd", "abce", 3, 0},
+    {"shorter text first", std::string("ab\0", 3), "abc", 3, -1},
+    {"bytes after a common NUL do not count", std::string("ab\0X", 4), std::string("ab\0Y", 4), 4, 0},
+    {"upper case before lower", "Zebra", "apple", 5, -1},
+    {"high bytes above ASCII", "\x81", "z", 1, 1},
+    {"zero width", "a", "b", 0, 0},
+    {"difference in the second eight bytes", "abcdefghijklmnoX", "abcdefghijklmnoY", 16, -1},
+    {"difference in the tail past eight bytes", "abcdefghiX", "abcdefghiY", 10, -1},
+    {"a NUL in the first eight ends both texts", std::string("abc\0\0\0\0\0\0\0X", 11),
+     std::string("abc\0\0\0\0\0\0\0Y", 11), 11, 0},
+    {"difference before a NUL of the same eight", std::string("abXd\0\0\0\0\0", 9),
+     std::string("abYd\0\0\0\0\0", 9), 9, -1},
+    {"a NUL on one side only", std::string("ab\0cdefgh", 9), "abzcdefgh", 9, -1},
+    {"bytes compare unsigned", "\xff\x01\x01\x01\x01\x01\x01\x01\x01", "\x01\xff\x01\x01\x01\x01\x01\x01\x01", 9, 1},
+    {"0x80 bytes are not NULs", "\x80\x80\x80\x80\x80\x80\x80\x80" "a", "\x80\x80\x80\x80\x80\x80\x80\x80" "b", 9, -1},
+    {"a 0x01 byte above a NUL", std::string("a\0\x01\x01\x01\x01\x01\x01X", 9),
+     std::string("a\0\x01\x01\x01\x01\x01\x01Y", 9), 9, 0},
+  };
+  const CollateOps& ops = collate_ops();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto* a = reinterpret_cast<const uint8_t*>(c.a.data());
+    const auto* b = reinterpret_cast<const uint8_t*>(c.b.data());
+    EXPECT_EQ(compare_text_plain(a, b, c.n), c.want);
+    EXPECT_EQ(compare_text_plain(b, a, c.n), -c.want);
+    EXPECT_EQ(ops.compare_prefix(c.a.data(), c.b.data(), c.n), c.want);
+  }
+}
+
+TEST(FieldOrder, ComparesTheFieldsUnderTheOrderInForce) {
+  FieldDescriptor f[3] = {};
+  f[0] = {kAlpha, 6, 0, "", 0, 3};
+  f[1] = {kLong, 4, 6, "", 0, 3};
+  f[2] = {kAlpha, 4, 10, "", 0, 3};
+  const Bytes apple = join({text("apple", 6), lng(5), text("x", 4)});
+  const Bytes zebra = join({text("Zebra", 6), lng(1), text("x", 4)});
+  const Bytes apple9 = join({text("apple", 6), lng(9), text("a", 4)});
+  struct Case { const char* name; bool ascii; const Bytes* a; const Bytes* b; int length; int want; };
+  const Case cases[] = {
+    {"ascii: Z before a", true, &apple, &zebra, 14, 1},
+    {"intl: apple before Zebra", false, &apple, &zebra, 14, -1},
+    {"second field decides", true, &apple, &apple9, 14, -1},
+    {"second field decides under intl", false, &apple9, &apple, 14, 1},
+    {"first field only", true, &apple, &apple9, 6, 0},
+    {"third field left out", false, &apple, &apple9, 10, -1},
+    {"zero length", true, &apple, &zebra, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    install(c.ascii, 1);
+    const FieldOrder o = field_order_of(f, 3);
+    EXPECT_EQ(field_order_compare(o, c.a->data(), c.b->data(), c.length), c.want);
+    EXPECT_EQ(field_order_compare(o, c.b->data(), c.a->data(), c.length), -c.want);
+    EXPECT_EQ(compare_key_prefix(c.a->data(), c.b->data(), f, 3, static_cast<size_t>(c.length)), c.want);
+  }
 }
 
 TEST(ByteList, FindsOnlyAmongTheFirstN) {

@@ -16,6 +16,7 @@
 
 #include "storage/primary_index.h"
 #include "storage/record.h"
+#include "storage/storage_state.h"
 #include "storage/table_header.h"
 #include "tests/storage/record_support.h"
 
@@ -90,6 +91,30 @@ std::vector<Record> values_of(const std::map<std::string, Record>& m) {
   return v;
 }
 
+// After a delete the cursor stands on the record that followed (the last
+// one when none did), and the cursor and the descent path are where the
+// descent by counts to that record number puts them.
+void expect_cursor_as_by_counts(int16_t t, int32_t n, const Record& want) {
+  const OpenTableEntry& e = *open_table_entry(t);
+  const OpenTableEntry before = e;
+  const IndexPath path = storage_state().tables.px_path;
+  ASSERT_EQ(e.position, n);
+  ASSERT_EQ(record_under_cursor(t), want);
+  ASSERT_EQ(goto_record_number(t, n), 0);
+  EXPECT_EQ(e.block, before.block);
+  EXPECT_EQ(e.offset, before.offset);
+  EXPECT_EQ(e.record_number, before.record_number);
+  EXPECT_EQ(e.record_slot, before.record_slot);
+  const IndexPath& again = storage_state().tables.px_path;
+  ASSERT_EQ(again.levels, path.levels);
+  for (int l = 1; l <= path.levels; ++l) {
+    SCOPED_TRACE("level " + std::to_string(l));
+    EXPECT_EQ(again.at[l].block, path.at[l].block);
+    EXPECT_EQ(again.at[l].offset, path.at[l].offset);
+    EXPECT_EQ(again.at[l].rightmost, path.at[l].rightmost);
+  }
+}
+
 void run_keyed(RecordModel* self, const Shape& s, int16_t t, uint32_t ops, std::mt19937& rng, int* max_levels,
                std::map<std::string, Record>* model) {
   int16_t ix = open_table_entry(t)->primary_index;
@@ -123,7 +148,12 @@ void run_keyed(RecordModel* self, const Shape& s, int16_t t, uint32_t ops, std::
     } else {
       auto it = std::next(model->begin(), static_cast<long>(rng() % model->size()));
       ASSERT_EQ(delete_matching_record(t, bytes(it->second)), 0) << "step " << step;
-      model->erase(it);
+      it = model->erase(it);
+      if (!model->empty()) {
+        if (it == model->end()) --it;
+        SCOPED_TRACE("after the delete of step " + std::to_string(step));
+        expect_cursor_as_by_counts(t, static_cast<int32_t>(std::distance(model->begin(), it)) + 1, it->second);
+      }
     }
     TableCheckReport rep;
     ASSERT_TRUE(table_ok(t, &rep)) << "step " << step;
