@@ -7,7 +7,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -22,11 +21,10 @@
 #include "storage/share/share_state.h"
 #include "storage/storage_state.h"
 #include "storage/table_open.h"
-#include "tests/storage/table_fixture.h"
+#include "tests/storage/shared_table_fixture.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 namespace share = storage::share;
 using share::RecordWindow;
 
@@ -54,16 +52,9 @@ TEST(RecordWindow, FitsTheRecordsAroundNIntoTheTable) {
 
 // Records R001 .. R200 in a shared table, keyed on Id or without key; the
 // session is joined after they were written.
-class ImagePosition : public storage_test::TableTest {
+class ImagePosition : public storage_test::SharedTableTest {
  protected:
   static constexpr int kRecords = 200;
-  void SetUp() override {
-    TableTest::SetUp();
-    fs::create_directories(path("sys"));
-    fs::create_directories(path("priv"));
-    share::share_configure(1, path("sys") + "/", "TESTER", 8);
-    storage::storage_state().dirs.private_dir = path("priv") + "/";
-  }
   static std::vector<uint8_t> record(int r) {
     std::vector<uint8_t> rec(12, 0);
     std::snprintf(reinterpret_cast<char*>(rec.data()), 11, "R%03d", r);
