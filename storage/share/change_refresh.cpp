@@ -11,6 +11,7 @@
 #include "storage/secondary_index_registry.h"
 #include "storage/share/change_notice.h"
 #include "storage/share/coedit_internal.h"
+#include "storage/share/image_position.h"
 #include "storage/share/lock_area.h"
 #include "storage/share/share_internal.h"
 #include "storage/storage_state.h"
@@ -123,16 +124,18 @@ int refresh_current_shared_image(int image, RefreshFlags* flags) {
   flags->refreshed = true;
   const OpenTableEntry* e = open_table_entry(im->table);
   int32_t count = static_cast<int32_t>(table_record_count(im->table));
-  int32_t now = im->current_record;
   if (e->primary_index < 0) {
     int held = own_window_record_state(image, im->image_number, 0);
     flags->deleted = held == -3;
     flags->changed = held == -2;
-    if (now > 0) now = static_cast<int32_t>(map_record_through_lock_window(image, im->image_number, static_cast<uint32_t>(now)));
-    if (now > count) now = count;
     if (im->saved_record > 0)
       im->saved_record = static_cast<int32_t>(map_record_through_lock_window(image, im->image_number, static_cast<uint32_t>(im->saved_record)));
-  } else if (now > 0 && !im->record.empty()) {
+  }
+  // Last of the lookups through the old window: without a key this maps the
+  // current record and moves the lock window to the records read around it.
+  (void)reposition_image_record(image);
+  int32_t now = im->current_record;
+  if (e->primary_index >= 0 && now > 0 && !im->record.empty()) {
     int found = coedit_find_key(im->table, im->record.data(), &now);
     if (found < 0) share_internal_error(7108);
     flags->deleted = found == 0;

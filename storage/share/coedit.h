@@ -52,6 +52,10 @@ struct CoeditImage {
   int32_t group_count = 0;        //   and the group's number of records
   uint32_t stamp1 = 0;            // the table's change stamps as this image saw them last
   uint32_t stamp2 = 0;
+  uint8_t rows_shown = 0;         // rows of records the image shows (image_position.cpp reads ahead by them)
+  uint8_t top_moved = 0;          // 1 from image_goto_record moving first_shown until the lock window followed
+  std::vector<uint8_t> saved_key; // keyed tables: the key of the current record, set wherever the image
+                                  //   takes a record; reposition_image_record finds the record by it
 };
 
 // "Update the secondary indexes of this record change": old is null for an

@@ -96,6 +96,7 @@ int coedit_show_record(int image, int32_t n) {
   }
   std::memcpy(im->record.data(), rec, im->record.size());
   im->current_record = n;
+  image_save_current_key(*im);
   return 0;
 }
 

@@ -27,6 +27,10 @@ int coedit_record_held_by_other(int slot, uint32_t record);
 // take the image's record.
 void coedit_begin_record_edit(CoeditImage& im);
 
+// The image's saved key becomes the key of its record buffer (keyed tables;
+// emptied otherwise). image_position.cpp.
+void image_save_current_key(CoeditImage& im);
+
 // Shows message n naming the user in lock_owner.
 void coedit_message_owner(int n);
 

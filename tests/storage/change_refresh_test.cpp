@@ -18,11 +18,10 @@
 #include "storage/storage_state.h"
 #include "storage/table_header.h"
 #include "storage/table_open.h"
-#include "tests/storage/table_fixture.h"
+#include "tests/storage/shared_table_fixture.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 namespace share = storage::share;
 
 // Counts the bytes read through the engine's file operations.
@@ -40,14 +39,10 @@ int32_t counting_read(int handle, void* buf, uint32_t n) {
   return platform::posix_file_ops().read(handle, buf, n);
 }
 
-class ChangeRefresh : public storage_test::TableTest {
+class ChangeRefresh : public storage_test::SharedTableTest {
  protected:
   void SetUp() override {
-    TableTest::SetUp();
-    fs::create_directories(path("sys"));
-    fs::create_directories(path("priv"));
-    share::share_configure(1, path("sys") + "/", "TESTER", 8);
-    storage::storage_state().dirs.private_dir = path("priv") + "/";
+    SharedTableTest::SetUp();
     counting_ = platform::posix_file_ops();
     counting_.read = counting_read;
   }

@@ -17,6 +17,7 @@
 #include "storage/record.h"
 #include "storage/share/change_notice.h"
 #include "storage/share/coedit.h"
+#include "storage/share/image_position.h"
 #include "storage/share/lock_area.h"
 #include "storage/share/open_table_locks.h"
 #include "storage/share/share_state.h"
@@ -353,6 +354,27 @@ bool coedit_command(const std::string& cmd, std::istringstream& in, int* out) {
     share::RefreshFlags f;
     int r = share::refresh_current_shared_image(i, &f);
     *out = r * 8 + (f.refreshed ? 1 : 0) + (f.changed ? 2 : 0) + (f.deleted ? 4 : 0);
+  } else if (cmd == "rows") {  // rows IMAGE N: the rows the image shows
+    im = image_arg(in, &i);
+    in >> a;
+    *out = im ? (im->rows_shown = static_cast<uint8_t>(a), 0) : -1;
+  } else if (cmd == "first") {
+    im = image_arg(in, &i);
+    *out = im ? im->first_shown : -1;
+  } else if (cmd == "igoto") {
+    in >> i >> a;
+    *out = share::image_goto_record(i, a);
+  } else if (cmd == "tabqty") {  // the Qty under the table's cursor, the table's record number times 1,000,000 added
+    im = image_arg(in, &i);
+    const uint8_t* rec = im ? storage::refresh_record_pointer(im->table) : nullptr;
+    *out = rec ? storage::open_table_entry(im->table)->record_number * 1000000 + qty_of(rec) : -1;
+  } else if (cmd == "repos") {  // as a refresh does: the headers brought up to date under the lock first
+    in >> i;
+    im = share::coedit_image(i);
+    int slot = im ? share::shared_table_slot(im->table) : -1;
+    if (slot < 0 || share::table_lock_nested(slot) != 0) { *out = -2; return true; }
+    *out = share::table_resync(im->table) >= 0 ? share::reposition_image_record(i) : -2;
+    (void)share::table_unlock_nested(slot);
   } else if (cmd == "pausepost") {
     share::share_state().coedit.post_pause = pause_forever;
     *out = 0;

@@ -407,3 +407,96 @@ TEST_F(CoeditProcesses, TwoMembersPostingAtRandomLoseNoUpdate) { run_stress(2, 1
 TEST_F(CoeditProcesses, EightMembersPostingAtRandomLoseNoUpdate) { run_stress(8, 3000); }
 
 }  // namespace
+
+// Record positioning of images (image_goto_record, reposition_image_record).
+// tabqty answers the table's record number * 1,000,000 + the Qty under its cursor.
+class ImagePositionProcesses : public CoeditProcesses {
+ protected:
+  // 30 records; a table without key keeps them in the reverse order of the
+  // keys, as fill puts each at record 1: record r holds Qty 130 - r there
+  // and 99 + r in the keyed table (K01 .. K30).
+  std::vector<std::string> keys() const {
+    std::vector<std::string> k;
+    for (int i = 1; i <= 30; ++i) k.push_back((i < 10 ? "K0" : "K") + std::to_string(i));
+    return k;
+  }
+  static int at(int record, int qty) { return record * 1000000 + qty; }
+};
+
+TEST_F(ImagePositionProcesses, AnotherUsersInsertReadsTheRecordWindowAgainOnce) {
+  struct Case { const char* name; int keys; int before, after; int first_after; };
+  const Case cases[] = {
+      // b on record 5 in both; a then inserts "K00" at record 1 (first in key order too).
+      {"keyed: K05 was record 5, record 5 is K04 now", 1, at(5, 104), at(5, 103), 1},
+      {"without key: record 5 is the old record 4", 0, at(5, 125), at(5, 126), 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = c.keys ? "PK" : "PU";
+    auto a = editor(name, nullptr, c.keys);
+    fill(a.get(), keys());
+    auto b = editor(name, nullptr, c.keys);
+    ASSERT_EQ(b->send("rows 0 10"), 0);
+    EXPECT_EQ(b->send("igoto 0 5"), 0) << "nothing changed since b read the table";
+    EXPECT_EQ(b->send("tabqty 0"), c.before);
+    ASSERT_EQ(a->send("show 0 1"), 0);
+    ASSERT_EQ(a->send("new 0 K00 7"), 0);
+    ASSERT_EQ(a->send("post 0 0 0 1"), 0);
+    EXPECT_EQ(b->send("igoto 0 5"), 1) << "a's insert was seen";
+    EXPECT_EQ(b->send("tabqty 0"), c.after);
+    EXPECT_EQ(b->send("first 0"), c.first_after);
+    EXPECT_EQ(b->send("igoto 0 31"), 0) << "read once: nothing changed since";
+    EXPECT_EQ(b->send("tabqty 0"), c.keys ? at(31, 129) : at(31, 100));
+    EXPECT_EQ(b->send("first 0"), 1) << "31 + 10 rows still fit in 48 from record 1";
+    EXPECT_EQ(b->send("igoto 0 40"), 0) << "past the count: the last record";
+    EXPECT_EQ(b->send("tabqty 0"), c.keys ? at(31, 129) : at(31, 100));
+  }
+}
+
+TEST_F(ImagePositionProcesses, SlotLockHeldByAnotherUserIsInternalError101AndNothingMoves) {
+  auto a = editor("T");
+  fill(a.get(), keys());
+  auto b = editor("T");
+  ASSERT_EQ(b->send("igoto 0 3"), 0);
+  ASSERT_EQ(b->send("fastclock"), 0);
+  ASSERT_EQ(a->send("nest 0"), 0);
+  EXPECT_EQ(b->send("igoto 0 9"), -1);
+  EXPECT_EQ(b->send("ierr"), 101);
+  EXPECT_EQ(b->send("tabqty 0"), at(3, 102)) << "the table stayed on record 3";
+  ASSERT_EQ(a->send("unnest 0"), 0);
+  EXPECT_EQ(b->send("igoto 0 9"), 0);
+  EXPECT_EQ(b->send("tabqty 0"), at(9, 108));
+}
+
+TEST_F(ImagePositionProcesses, RepositionFindsTheImagesRecordAfterAnotherUsersChange) {
+  struct Case { const char* name; int keys; int shown; const char* change; int want; };
+  const Case cases[] = {
+      // The image shows record 5; a changes the table; reposition puts the table where the record is now.
+      {"keyed, saved key found after an insert before it", 1, 5, "insert", at(6, 104)},
+      {"keyed, saved key gone: record 1", 1, 5, "rename", at(1, 100)},
+      {"without key, through the lock window after an insert before it", 0, 5, "insert", at(6, 125)},
+      {"without key, a change elsewhere leaves the number", 0, 5, "change", at(5, 125)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = std::string(c.keys ? "RK" : "RU") + c.change;
+    auto a = editor(name, nullptr, c.keys);
+    fill(a.get(), keys());
+    auto b = editor(name, nullptr, c.keys);
+    ASSERT_EQ(b->send("show 0 " + std::to_string(c.shown)), 0);
+    if (std::string(c.change) == "insert") {
+      ASSERT_EQ(a->send("show 0 1"), 0);
+      ASSERT_EQ(a->send("new 0 K00 7"), 0);
+    } else {  // rename: record 5's key becomes K99 (keyed); change: record 9's Qty
+      ASSERT_EQ(a->send(std::string("show 0 ") + (c.keys ? "5" : "9")), 0);
+      ASSERT_EQ(a->send("colock 0"), 0);
+      ASSERT_EQ(a->send(c.keys ? "set 0 K99 1" : "set 0 K21 1"), 0);
+    }
+    ASSERT_EQ(a->send("post 0 0 0 1"), 0);
+    EXPECT_EQ(b->send("repos 0"), 1);
+    EXPECT_EQ(b->send("tabqty 0"), c.want);
+    if (!c.keys) {
+      EXPECT_EQ(b->send("cur 0"), c.want / 1000000) << "the mapped number is the image's record";
+    }
+  }
+}
