@@ -121,6 +121,8 @@ int dos_set_size(int handle, uint32_t size) {
   return ::ftruncate(handle, static_cast<off_t>(size)) == 0 ? 0 : neg_errno();
 }
 
+int dos_sync(int handle) { return ::fsync(handle) == 0 ? 0 : neg_errno(); }
+
 int dos_delete(std::string_view name) {
   std::string p = resolve_path(name);
   struct stat st;

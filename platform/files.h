@@ -79,6 +79,8 @@ int32_t dos_write(int handle, const void* buf, uint32_t n);
 int32_t dos_seek(int handle, int32_t offset, int whence);
 int32_t dos_length(int handle);
 int dos_set_size(int handle, uint32_t size);
+// Waits until the file's bytes are on the disk: 0, or minus the error.
+int dos_sync(int handle);
 
 // Names.
 int dos_delete(std::string_view name);

@@ -17,8 +17,9 @@ int32_t write_all(int16_t handle, const uint8_t* buf, uint32_t n, int write_erro
   const platform::FileOps& os = *storage_state().os;
   uint32_t done = 0;
   int short_writes = 0;
+  bool allowed = !storage_state().write_watch || storage_state().write_watch(handle, n);
   while (done < n) {
-    int32_t w = os.write(handle, buf + done, n - done);
+    int32_t w = allowed ? os.write(handle, buf + done, n - done) : -1;
     if (w < 0) {
       if (write_error_message) storage_message(write_error_message);
       else storage_internal_error(write_error_internal);

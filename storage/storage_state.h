@@ -73,6 +73,9 @@ struct StorageState {
   const platform::FileOps* os = &platform::posix_file_ops();  // disk in the product; fakes in tests
   MemoCipherHooks memo_cipher{};   // installed by the table cipher; null until then
   FullDiskShell full_disk_shell = nullptr;  // null: the terminal shell of storage/full_disk.cpp
+  // Told of every write through write_all before it is made (the undo
+  // journal of a shared write-back); false refuses the write. Null: none.
+  bool (*write_watch)(int16_t handle, uint32_t n) = nullptr;
   std::vector<uint8_t> memo_work;  // two pages of scratch for enciphered transfers
   EditorSessionHooks editor{};     // the editor's session slots, for the clean-up at exit
   DirectoryState dirs;             // working and private directories, temporary names, finds

@@ -14,6 +14,7 @@
 #include "storage/share/image_position.h"
 #include "storage/share/lock_area.h"
 #include "storage/share/share_internal.h"
+#include "storage/share/share_journal.h"
 #include "storage/storage_state.h"
 #include "storage/table_header.h"
 #include "storage/table_open.h"
@@ -116,7 +117,7 @@ int refresh_current_shared_image(int image, RefreshFlags* flags) {
     share_internal_error(7107);
     return 0;
   }
-  int r = table_resync(im->table);
+  int r = journal_recover_table(im->table) >= 0 ? table_resync(im->table) : -1;
   if (r < 0 || (im->stamp1 == table_change_stamp(im->table) && im->stamp2 == table_change_stamp2(im->table))) {
     (void)table_unlock_nested(slot);
     return 0;

@@ -16,6 +16,7 @@
 #include "storage/share/coedit_internal.h"
 #include "storage/share/lock_area.h"
 #include "storage/share/share_internal.h"
+#include "storage/share/share_journal.h"
 #include "storage/storage_state.h"
 #include "storage/table_open.h"
 
@@ -265,7 +266,8 @@ int post_current_record(int image, int mode, int keep, int force) {
     share_internal_error(7015);
     return kPostRefused;
   }
-  int r = p.slot >= 0 ? table_resync(p.t) : 0;
+  // A journal left by a writer killed part way is put back before anything is read.
+  int r = p.slot >= 0 && journal_recover_table(p.t) >= 0 ? table_resync(p.t) : p.slot >= 0 ? -1 : 0;
   if (r < 0) share_internal_error(7015);
   if (r >= 0 && coedit_keyed(p.t) && is_new_edit(im->edit_state) && mode != 1 && force == 0 && !im->edit_flag) {
     im->edit_state = (im->edit_state == 2 || im->edit_state == 7) ? kEditUnwritten : kEditUnwrittenBack;
@@ -276,6 +278,9 @@ int post_current_record(int image, int mode, int keep, int force) {
     if (p.slot >= 0) (void)table_unlock_nested(p.slot);
     return kPostDone;
   }
+  // Without a journal the write-back goes on as before: the change is not
+  // kept back from the file for the want of one.
+  bool journaled = p.slot >= 0 && r >= 0 && journal_begin(p.t) == 0;
   p.before1 = table_change_stamp(p.t);
   p.before2 = table_change_stamp2(p.t);
   if (r >= 0) r = coedit_keyed(p.t) ? post_keyed(p) : post_unkeyed(p);
@@ -283,7 +288,9 @@ int post_current_record(int image, int mode, int keep, int force) {
   if (share_state().coedit.post_pause) share_state().coedit.post_pause();
   // Whatever was changed in memory goes to the file, even after a failure
   // part way: blocks kept only in memory would be lost at the next re-read.
-  if (flush_open_table(p.t) != 0) {
+  bool flushed = flush_open_table(p.t) == 0;
+  if (journaled && journal_end(p.t, flushed) != 0) flushed = false;
+  if (!flushed) {
     share_internal_error(7015);
     r = -1;
   }

@@ -5,6 +5,7 @@
 
 #include "storage/share/directory_locks.h"
 #include "storage/share/lock_area.h"
+#include "storage/share/share_journal.h"
 #include "storage/share/share_state.h"
 #include "storage/share/table_locks.h"
 #include "storage/storage_state.h"
@@ -22,7 +23,10 @@ int open_lock(std::string_view name, int16_t* slot) {
     free_idle_lock_slot(s);
     return -1;
   }
-  if (table_lock_nested(s) != 0) {
+  bool nested = table_lock_nested(s) == 0;
+  // Under the area lock no one else writes: a journal there is a dead writer's.
+  if (!nested || journal_recover(name) < 0) {
+    if (nested) (void)table_unlock_nested(s);
     (void)release_table_lock(s, kLetterPreventFull);
     free_idle_lock_slot(s);
     return -1;

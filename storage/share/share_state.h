@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "storage/share/coedit.h"
+#include "storage/share/share_journal.h"
 
 namespace storage::share {
 
@@ -65,6 +66,7 @@ struct ShareState {
   int16_t lock_hold_blocks = 0;         // size in blocks of the held area, grown in memory
   int16_t lock_hold_start_blocks = 0;   // its size when the hold began: a larger one moves at the end
   CoeditState coedit;                   // images editing shared tables, the index hook (coedit_*.cpp)
+  ShareJournal journal;                 // the undo journal of the write-back under way (share_journal.cpp)
   // Swap points.
   ShareClock clock = system_share_clock();            // retry periods and pauses
   int16_t (*find_open_table)(std::string_view path) = nullptr;  // open table of a path; null: none

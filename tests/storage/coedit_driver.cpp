@@ -64,6 +64,12 @@ void pause_forever() {
   for (;;) ::pause();
 }
 
+int pause_after_writes = -1;  // "pausewrite N": the write-back stops after N table writes
+
+void pause_at_write(int writes_done) {
+  if (writes_done == pause_after_writes) pause_forever();
+}
+
 // The image on the record with the key, the table re-read first: its
 // number, 0 when there is none (the image then stays where it was).
 int find(int image, const std::string& key) {
@@ -377,6 +383,13 @@ bool coedit_command(const std::string& cmd, std::istringstream& in, int* out) {
     (void)share::table_unlock_nested(slot);
   } else if (cmd == "pausepost") {
     share::share_state().coedit.post_pause = pause_forever;
+    *out = 0;
+  } else if (cmd == "pausewrite") {
+    in >> pause_after_writes;
+    share::share_state().journal.write_pause = pause_at_write;
+    *out = 0;
+  } else if (cmd == "pausejournal") {
+    share::share_state().journal.entry_pause = pause_forever;
     *out = 0;
   } else if (cmd == "coedit_stress") {
     unsigned seed = 0;

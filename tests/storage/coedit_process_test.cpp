@@ -349,6 +349,81 @@ TEST_F(CoeditProcesses, MemberKilledHalfWayThroughAPostLeavesASoundTable) {
   EXPECT_EQ(b->send("check 0"), 3);
 }
 
+// Where a writer dies in the write-back of a post that changes a key (a
+// delete and an insert in the table, its primary index and two secondary
+// indexes): before its first table write, part way through them, or half
+// way through an entry of its undo journal.
+TEST_F(CoeditProcesses, WriterKilledDuringTheWriteBackLeavesTheTableAsBeforeThePost) {
+  struct KillPoint {
+    const char* pause;
+    const char* where;
+  };
+  const KillPoint points[] = {
+      {"pausewrite 0", "before the first table write"},
+      {"pausewrite 1", "after one table write"},
+      {"pausewrite 3", "after three table writes"},
+      {"pausewrite 5", "after five table writes"},
+      {"pausejournal", "half way through a journal entry"},
+  };
+  int round = 0;
+  for (const KillPoint& k : points) {
+    SCOPED_TRACE(k.where);
+    const std::string name = "J" + std::to_string(round++);
+    auto a = editor(name);
+    fill(a.get(), {"K01", "K02", "K03", "K04"});
+    ASSERT_EQ(a->send("index 0"), 0);
+    ASSERT_EQ(a->send("find 0 K02"), 2);
+    ASSERT_EQ(a->send("colock 0"), 0);
+    ASSERT_EQ(a->send("set 0 K07 1"), 0);
+    ASSERT_EQ(a->send(k.pause), 0);
+    ASSERT_EQ(a->send("post 0 0 0 1"), 777) << "stopped inside the write-back";
+    a->kill_hard();
+    const fs::path journal = fs::path(data()) / (name + ".JNL");
+    EXPECT_TRUE(fs::exists(journal)) << "the dead writer's journal is left";
+    auto b = editor(name);
+    EXPECT_FALSE(fs::exists(journal)) << "the next user put it back and removed it";
+    EXPECT_EQ(b->send("check 0"), 4);
+    EXPECT_EQ(b->send("indexes 0"), 2) << "every index held to the records";
+    EXPECT_EQ(b->send("find 0 K07"), 0) << "none of the post is there";
+    ASSERT_GT(b->send("find 0 K02"), 0);
+    EXPECT_EQ(b->send("qty 0"), 101);
+    ASSERT_EQ(b->send("colock 0"), 0);
+    ASSERT_EQ(b->send("set 0 K08 5"), 0);
+    EXPECT_EQ(b->send("post 0 0 0 1"), 0);
+    EXPECT_EQ(b->send("check 0"), 4);
+    EXPECT_EQ(b->send("indexes 0"), 2);
+    EXPECT_FALSE(fs::exists(journal)) << "a finished write-back leaves no journal";
+  }
+}
+
+TEST_F(CoeditProcesses, JournalWithGarbageIsRemovedAndTheTableKept) {
+  const std::pair<const char*, std::string> cases[] = {
+      {"empty", std::string()},
+      {"magic only", std::string("DUVJNL01")},
+      {"magic and a bad check", std::string("DUVJNL01\x01\x00\x05\x00J9.DB\x00\x10\x00\x00\xde\xad\xbe\xef", 23)},
+      {"noise", std::string(300, '\x5a')},
+  };
+  int round = 0;
+  for (const auto& [what, bytes] : cases) {
+    SCOPED_TRACE(what);
+    const std::string name = "G" + std::to_string(round++);
+    auto a = editor(name);
+    fill(a.get(), {"K01", "K02", "K03"});
+    ASSERT_EQ(a->send("index 0"), 0);
+    const fs::path journal = fs::path(data()) / (name + ".JNL");
+    {
+      std::ofstream out(journal, std::ios::binary);
+      out << bytes;
+    }
+    auto b = editor(name);
+    EXPECT_FALSE(fs::exists(journal));
+    EXPECT_EQ(b->send("check 0"), 3);
+    EXPECT_EQ(b->send("indexes 0"), 2);
+    ASSERT_GT(b->send("find 0 K03"), 0);
+    EXPECT_EQ(b->send("qty 0"), 102) << "the records are as posted";
+  }
+}
+
 void CoeditProcesses::run_stress(int members, int millis) {
   unsigned seed = test_support::test_seed("CoEdit stress");
   SCOPED_TRACE("seed " + std::to_string(seed));
