@@ -258,6 +258,12 @@ platform::Status window_tables_init(int window_count) {
   if (window_count < 0 || window_count + kExtraWindowSlots > kMaxWindowSlots)
     return platform::fail(platform::Code::Invalid, "Too many windows, the max No. of windows is 1694");
   st.window_count_config = window_count;
+  const uint8_t* cfg = system_state().cnf.config_record;
+  st.desktop_char = cfg[kCfgDesktopFillChar];
+  st.desktop_attr = cfg[kCfgDesktopFillAttr];
+  st.default_attr = cfg[kCfgDefaultAttribute];
+  st.message_colour = cfg[kCfgMessageColour];
+  st.menu_bar_colour = cfg[kCfgMenuBarColour];
   st.slots.clear();
   st.slots.resize(size_t(window_count + kExtraWindowSlots));
   for (int r = 0; r < 16; ++r) st.kinds[r] = window_kind_constant(r);
