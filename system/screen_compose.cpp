@@ -360,7 +360,8 @@ void repaint_window_edges(int slot) {
 
 void draw_window_shadow(int slot) {
   WindowSlot* w = live_slot(slot);
-  if (!w || !ws().shadows_on || w->descriptor->hidden || !w->descriptor->a.canvas) return;
+  // The canvas attribute is not asked: a weakly hidden window still shows, and so does its shadow.
+  if (!w || !ws().shadows_on || w->descriptor->hidden || (w->descriptor->flags & kFlagSuspended)) return;
   repaint_bands(*w->descriptor, false);
 }
 
