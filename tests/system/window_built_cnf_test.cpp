@@ -75,6 +75,9 @@ int16_t orders_window() {
   return w;
 }
 
+// Double line, the close box with the mark, the maximise glyph, the bars of
+// the kind (the track of the vertical bar is bar character 1, of the
+// horizontal bar 2) with arrows and marks, and the resize corner.
 const std::vector<std::string> kOrdersShown = {
     "╔═[■]═══════════ Orders ═══════════[↑]═╗",
     "║                                      ↑",
@@ -89,17 +92,7 @@ const std::vector<std::string> kOrdersShown = {
 TEST_F(BuiltCnfKernel, FramedTitledWindowWithScrollBarsDrawsTheRecordsCharacters) {
   int16_t w = orders_window();
   ASSERT_GE(w, 0);
-  const std::vector<std::string> want = {
-      "╔═[■]═══════════ Orders ═══════════[↑]═╗",
-      "║                                      ↑",
-      "║                                      ■",
-      "║                                      █",
-      "║                                      █",
-      "║                                      █",
-      "║                                      ↓",
-      "╚ Record 3 of 12 ════════════←■▒▒▒▒▒▒→─┘",
-  };
-  EXPECT_EQ(shown_rows(2, 2, 40, 8), want);
+  EXPECT_EQ(shown_rows(2, 2, 40, 8), kOrdersShown);
 
   // Another window on top: the first one's frame goes single-line, its
   // boxes and bars away.
