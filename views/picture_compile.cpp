@@ -182,6 +182,9 @@ int picture_compile(std::string_view text, uint8_t* buffer, size_t size, size_t*
   if (text != "{}") {
     const std::string wrapped = "{" + std::string(text) + "}";
     b.src = wrapped;
+    // A closing bracket of the text's own that ends the outer group early
+    // leaves brackets unbalanced.
+    if (closing_bracket(b.src, 0, wrapped.size()) != wrapped.size() - 1) return kMsgPictureSyntax;
     root = parse_sequence(b, 0, wrapped.size());
     if (b.failed) return kMsgPictureSyntax;
     b.nodes[root].parent = kPictureNone;

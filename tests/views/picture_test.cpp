@@ -144,6 +144,8 @@ TEST_F(Picture, RefusesBadPictures) {
       {"open optional", "[#", 206},
       {"open group", "{#", 206},
       {"escape of the end", "ab;", 206},
+      {"stray closing bracket", "#]x", 206},
+      {"stray closing brace before a star", "/-]%*", 206},
       {"too many nodes", many_groups, 206},
       {"pool of 256 bytes", std::string(255, 'x'), 206},
       {"text over 255 characters", std::string(256, '#'), 206},
