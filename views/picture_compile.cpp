@@ -269,7 +269,11 @@ void print_node(const PictureTree& t, int n, bool outer, std::string* out, int d
       const PictureNode& count = t.nodes[node.value];
       out->push_back('*');
       if (count.value != -1) out->append(std::to_string(count.value));
-      if (count.next != kPictureNone) print_node(t, count.next, false, out, depth + 1);
+      if (count.next != kPictureNone) {
+        print_node(t, count.next, false, out, depth + 1);
+      } else {
+        out->append("{}");  // a repetition of a group that held nothing
+      }
       break;
     }
     case kPicLiteral:

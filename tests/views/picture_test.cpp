@@ -121,6 +121,7 @@ TEST_F(Picture, PrintsBackWhatItCompiled) {
       {"{}", "{}"},
       {"{,a,}", "{a}"},            // empty parts make no alternative
       {"a{}b", "ab"},              // nor does an empty group
+      {"*{]", "*{}"},              // a repetition of nothing stays one
       {";*;[x", ";*;[x"},          // escapes are kept
       {"[-]#*#[.*#]{E[+,-]}[#*#]", "[-]#*#[.*#]{E[+,-]}[#*#]"},
       {"{F,V,R,S}*3[F,V,R,S]", "{F,V,R,S}*3[F,V,R,S]"},
