@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "storage/share/net_file.h"
 #include "tests/app/run_support.h"
 #include "tests/support/pty_run.h"
 #include "tests/support/temp_dir.h"
@@ -87,6 +90,78 @@ struct SharedDirs {
                                    work().string());
   }
 };
+
+// The members the network control file holds: its slots in use with a session.
+int net_members(const fs::path& net) {
+  std::ifstream in(net, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  namespace share = storage::share;
+  const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+  share::NetHeader h;
+  if (!share::net_header_decode(p, uint32_t(bytes.size()), &h)) return -1;
+  int members = 0;
+  for (int i = 0; i < h.slot_count; ++i) {
+    share::NetSlot slot;
+    share::net_slot_decode(p + share::kNetHeaderSize + share::kNetSlotSize * i, &slot);
+    if (slot.session != 0) ++members;
+  }
+  return members;
+}
+
+// Every file under the set-up's directories with its bytes, by its path below them.
+std::map<std::string, std::string> contents(const SharedDirs& dirs) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : fs::recursive_directory_iterator(dirs.tmp.path())) {
+    if (!e.is_regular_file()) continue;
+    std::ifstream in(e.path(), std::ios::binary);
+    out[fs::relative(e.path(), dirs.tmp.path()).string()] =
+        std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  return out;
+}
+
+// What a run the user ended with Esc leaves behind.
+std::map<std::string, std::string> after_esc_end() {
+  SharedDirs dirs;
+  PtyRun run;
+  EXPECT_TRUE(dirs.start(&run));
+  EXPECT_TRUE(test_support::pty_wait_for(&run, "Quit", kWaitMs)) << run.output;
+  EXPECT_EQ(::write(run.master, "\x1b", 1), 1);
+  EXPECT_TRUE(test_support::pty_wait_exit(&run, kWaitMs)) << run.output;
+  EXPECT_EQ(run.exit_code, 0);
+  test_support::pty_close(&run);
+  return contents(dirs);
+}
+
+int files_in(const fs::path& dir) {
+  int n = 0;
+  for (const auto& e : fs::directory_iterator(dir)) n += e.is_regular_file() ? 1 : 0;
+  return n;
+}
+
+TEST(TerminalEnd, TermAndHangUpEndInOrder) {
+  const std::map<std::string, std::string> esc_end = after_esc_end();
+  ASSERT_EQ(esc_end.count("private/ZOVODODE.LCK"), 0u);
+  for (int signo : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signo == SIGTERM ? "SIGTERM" : "SIGHUP");
+    SharedDirs dirs;
+    PtyRun run;
+    ASSERT_TRUE(dirs.start(&run));
+    ASSERT_TRUE(test_support::pty_wait_for(&run, "Quit", kWaitMs)) << run.output;
+    // While it runs: its work file and directory lock are in the private
+    // directory, and it is a member of the network.
+    EXPECT_GT(files_in(dirs.priv()), 0);
+    EXPECT_EQ(net_members(dirs.system() / "ZOVODODE.NET"), 1);
+    ASSERT_EQ(::kill(run.pid, signo), 0);
+    ASSERT_TRUE(test_support::pty_wait_exit(&run, kWaitMs)) << run.output;
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(files_in(dirs.priv()), 0);
+    EXPECT_EQ(net_members(dirs.system() / "ZOVODODE.NET"), 0);
+    EXPECT_TRUE(contents(dirs) == esc_end) << "the lock files differ from those of a run ended with Esc";
+    EXPECT_TRUE(test_support::same_terminal_modes(test_support::pty_modes(run), run.before));
+    test_support::pty_close(&run);
+  }
+}
 
 TEST(TerminalEnd, SecondRunOnTheSamePrivateDirectoryGivesTheTerminalBack) {
   SharedDirs dirs;
