@@ -57,6 +57,36 @@ Status cnf_startup_text_raw(int n, std::string* out) {
   return {};
 }
 
+// Message n of entry 29 read from the file, as the start-up messages are:
+// the settings file is read, and may need messages 664 and 665, before the
+// message table is loaded. The entry's layout is atop its loader
+// (cnf_tables.cpp): u16 N, 2N codes, N classes, 3N index records, the pool.
+Status cnf_message_text_raw(int n, std::string* out) {
+  out->clear();
+  uint32_t offset = 0, size = 0;
+  if (Status s = cnf_locate_entry(kCnfEntryMessages, &offset, &size); !s.ok()) return s;
+  std::vector<uint8_t> head;
+  if (size < 2) return fail(Code::Corrupt, "message table truncated");
+  if (Status s = cnf_read_at(offset, 2, &head); !s.ok()) return s;
+  const uint64_t count = cnf_get_u16(head.data());
+  if (count <= uint64_t(kCnfMessageFallback)) return fail(Code::Corrupt, "message table without message 295");
+  if (n < 0 || uint64_t(n) >= count) n = kCnfMessageFallback;
+  const uint64_t index = uint64_t(offset) + 2 + 3 * count;
+  const uint64_t pool = index + count * kCnfTextIndexRecord;
+  if (pool > uint64_t(offset) + size) return cnf_text_fault(kCnfEntryMessages, CnfTextFault::IndexTruncated);
+  std::vector<uint8_t> rec;
+  if (Status s = cnf_read_at(index + uint64_t(n) * kCnfTextIndexRecord, kCnfTextIndexRecord, &rec); !s.ok())
+    return s;
+  const uint64_t at = pool + cnf_get_u16(rec.data());
+  const size_t length = rec[2];
+  if (at + length > uint64_t(offset) + size) return cnf_text_fault(kCnfEntryMessages, CnfTextFault::TextPastPool);
+  std::vector<uint8_t> bytes;
+  if (Status s = cnf_read_at(at, length, &bytes); !s.ok()) return s;
+  cnf_scramble(bytes.data(), bytes.size());
+  out->assign(bytes.begin(), bytes.end());
+  return {};
+}
+
 std::string startup_message_text(int n) {
   std::string text;
   (void)cnf_startup_text_raw(n, &text);
@@ -68,7 +98,10 @@ int startup_message_count() { return cnf_state().startup_message_count; }
 std::string message_text(int n) {
   int slot = message_slot(n);
   const auto& texts = cnf_state().messages.texts;
-  return with_pending_detail(slot < 0 ? std::string() : texts[size_t(slot)]);
+  if (slot >= 0) return with_pending_detail(texts[size_t(slot)]);
+  std::string text;
+  if (cnf_state().header.empty() || !cnf_message_text_raw(n, &text).ok()) text.clear();
+  return with_pending_detail(std::move(text));
 }
 
 std::string numbered_text(int n) {
