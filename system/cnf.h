@@ -95,7 +95,9 @@ platform::Status cnf_read_at(uint64_t offset, size_t size, std::vector<uint8_t>*
 // message, message or numbered text), then cleared.
 std::string startup_message_text(int n);  // read from the file; "" past the table
 int startup_message_count();
-std::string message_text(int n);      // entry 29; numbers past the table give message 295
+// Entry 29; numbers past the table give message 295. Before the table is
+// loaded the text is read from the file ("" when it cannot be).
+std::string message_text(int n);
 std::string numbered_text(int n);     // entry 31; "" past the table
 std::string_view cnf_text_entry(int n);  // entry 30, not copied
 int message_class(int n);

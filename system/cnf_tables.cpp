@@ -255,9 +255,14 @@ Status collect_star_messages(CnfTables& t) {
   return {};
 }
 
+// Entries 23 and 24 are read on demand later, so their sizes are checked now,
+// while a wrong one can still refuse the file.
 Status keep_graph_offsets(CnfTables& t) {
   if (Status s = cnf_locate_entry(kCnfEntryGraph1, &t.entry23_offset, &t.entry23_size); !s.ok()) return s;
-  return cnf_locate_entry(kCnfEntryGraph2, &t.entry24_offset, &t.entry24_size);
+  if (t.entry23_size != kCnfGraph1Size) return fail(Code::Corrupt, "entry 23 of the wrong size");
+  if (Status s = cnf_locate_entry(kCnfEntryGraph2, &t.entry24_offset, &t.entry24_size); !s.ok()) return s;
+  if (t.entry24_size != kCnfGraph2Size) return fail(Code::Corrupt, "entry 24 of the wrong size");
+  return {};
 }
 
 }  // namespace

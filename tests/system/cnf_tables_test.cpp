@@ -139,6 +139,13 @@ TEST_F(CnfTablesTest, TablesAreCheckedAsTheyLoad) {
     {"text pool text past its pool",        30, bytes({1, 0, 1, 0, 2, 0x5A}),    "text pool text past its pool"},
     {"numbered text past its pool",         31, bytes({1, 0, 0, 0, 1}),          "numbered text past its pool"},
     {"numbered texts without count",        31, CnfBytes{},                      "numbered text index truncated"},
+    {"entry 23 of 2048 bytes",              23, CnfBytes(2048, 0),               ""},
+    {"entry 23 one byte short",             23, CnfBytes(2047, 0),               "entry 23 of the wrong size"},
+    {"entry 23 one byte over",              23, CnfBytes(2049, 0),               "entry 23 of the wrong size"},
+    {"entry 23 empty",                      23, CnfBytes{},                      "entry 23 of the wrong size"},
+    {"entry 24 of 4096 bytes",              24, CnfBytes(4096, 0),               ""},
+    {"entry 24 one byte short",             24, CnfBytes(4095, 0),               "entry 24 of the wrong size"},
+    {"entry 24 one byte over",              24, CnfBytes(4097, 0),               "entry 24 of the wrong size"},
   };
   for (const EntryCase& c : cases) {
     SCOPED_TRACE(c.name);
