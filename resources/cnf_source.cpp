@@ -11,6 +11,7 @@
 #include <set>
 
 #include "system/cnf.h"
+#include "system/config_layout.h"
 #include "system/cnf_format.h"
 
 namespace resources {
@@ -291,6 +292,12 @@ bool read_config(const fs::path& dir, CnfSource* src, std::string* error) {
       if (o >= 0) return r.fault("field " + f[2] + " overlaps " + src->config[size_t(o)].name);
       o = int(src->config.size());
     }
+    // The kernel reads the record by the layout's offsets, so a row may only fill a field of it.
+    const sys::ConfigFieldInfo* known = sys::config_field_named(f[2]);
+    if (!known) return r.fault("field " + f[2] + " is not in the configuration record's layout");
+    if (size_t(known->offset) != field.offset || size_t(known->size) != field.bytes.size())
+      return r.fault("field " + f[2] + " belongs at offset " + std::to_string(known->offset) + " with " +
+                     std::to_string(known->size) + " bytes");
     src->config.push_back(field);
   }
   return true;
