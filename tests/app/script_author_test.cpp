@@ -14,6 +14,16 @@ namespace {
 
 using app_test::ScriptRun;
 
+const std::string kNoKey = "No more input: the wait for a key ends here.\n";
+const std::string kNoSuch = "Variable NOSUCH does not exist or has no value\n";
+
+// RECOVER counts its calls, gives NOSUCH a value and answers with answer
+// (a RETURN line, or "" for none).
+std::string recover(const std::string& answer) {
+  return "PROC RECOVER()\n  tries = tries + 1\n  NOSUCH = 7\n  " + answer + "\nENDPROC\n"
+         "ERRORPROC = \"RECOVER\"\ntries = 0\n";
+}
+
 std::string numbered_lines(const std::string& head, int from, int to, const std::string& pattern,
                            const std::string& tail) {
   std::string out = head;
@@ -57,6 +67,50 @@ TEST(ScriptAuthor, DefaultCodeHeapHoldsDeepRecursionLargeProceduresAndManyVariab
       {"500 variables",
        numbered_lines("", 1, 500, "v# = #", numbered_lines("sum = 0\n", 1, 500, "sum = sum + v#", "RETURN sum\n")),
        "125250\n"},
+  };
+  for (const ScriptCase& c : cases) expect_script_output(c);
+}
+
+// ERRORPROC's answer decides: none ends through the error road with the
+// error's message, 0 goes on after the failing statement, 1 runs it again
+// (RECOVER gave it what it lacked), any other value ends the script.
+TEST(ScriptAuthor, ErrorprocAnswerDecidesHowTheScriptGoesOn) {
+  const std::string body = "x = 0\nx = NOSUCH\nRETURN x * 100 + tries\n";
+  const ScriptCase cases[] = {
+      {"0: on after the failing statement", recover("RETURN 0") + body, "1\n"},
+      {"1: the failing statement again", recover("RETURN 1") + body, "701\n"},
+      {"2: the script ends", recover("RETURN 2") + body, ""},
+      {"a text: the script ends", recover("RETURN \"on\"") + body, ""},
+      {"no value: the error ends the script", recover("") + body, kNoSuch + kNoKey},
+  };
+  for (const ScriptCase& c : cases) expect_script_output(c);
+}
+
+// A RETURN whose expression fails takes the error road once: going on after
+// it never runs it again (it used to fail for ever), in a procedure and in a
+// function, whose caller then gets no value (message 198, handled too).
+TEST(ScriptAuthor, FailingReturnTakesTheErrorRoadOnce) {
+  const std::string proc = "PROC P()\n  RETURN NOSUCH\n  after = 1\nENDPROC\n";
+  const std::string func = "PROC FN(n)\n  RETURN n + NOSUCH\nENDPROC\n";
+  const ScriptCase cases[] = {
+      {"procedure, answer 0", recover("RETURN 0") + proc +
+                                  "after = 0\nP()\nRETURN after * 100 + tries\n", "101\n"},
+      {"function, answer 0: its end gives no value", recover("RETURN 0") + func +
+                                  "x = 5\nx = FN(1)\nRETURN x * 100 + tries\n", "502\n"},
+      {"function, answer 1: the RETURN again", recover("RETURN 1") + func +
+                                  "x = 5\nx = FN(1)\nRETURN x * 100 + tries\n", "801\n"},
+      {"procedure, no answer", recover("") + proc + "P()\nRETURN 1\n", kNoSuch + kNoKey},
+  };
+  for (const ScriptCase& c : cases) expect_script_output(c);
+}
+
+// A function that ends without a value is message 198 in the caller, which
+// ERRORPROC can handle; the assignment waiting for the value never happens.
+TEST(ScriptAuthor, FunctionWithoutAValueIsMessage198) {
+  const std::string noval = "PROC NOVAL(n)\n  y = n\nENDPROC\n";
+  const ScriptCase cases[] = {
+      {"unhandled", noval + "x = 5\nx = NOVAL(1)\nRETURN x\n", "The function returned no value\n" + kNoKey},
+      {"handled", recover("RETURN 0") + noval + "x = 5\nx = NOVAL(1)\nRETURN x * 100 + tries\n", "501\n"},
   };
   for (const ScriptCase& c : cases) expect_script_output(c);
 }
