@@ -41,9 +41,10 @@ struct ScriptCase {
   std::string out;  // everything the run wrote
 };
 
-void expect_script_output(const ScriptCase& c) {
+void expect_script_output(const ScriptCase& c, const std::vector<std::string>& switches = {}) {
   SCOPED_TRACE(c.what);
   ScriptRun s;
+  s.switches = switches;
   app_test::compile_and_run_script(&s, "job", c.source);
   ASSERT_TRUE(s.built) << s.compile.out;
   EXPECT_FALSE(s.run.timed_out);
@@ -113,6 +114,20 @@ TEST(ScriptAuthor, FunctionWithoutAValueIsMessage198) {
       {"handled", recover("RETURN 0") + noval + "x = 5\nx = NOVAL(1)\nRETURN x * 100 + tries\n", "501\n"},
   };
   for (const ScriptCase& c : cases) expect_script_output(c);
+}
+
+// A procedure that cannot be loaded is message 624 with its name, called as
+// a function as much as as a statement, and ERRORPROC can take it.
+TEST(ScriptAuthor, ProcedureThatCannotBeLoadedIsMessage624) {
+  const std::string big = numbered_lines("PROC LONGPROC()\n", 1, 600, "  total = total + #", "  RETURN total\nENDPROC\n");
+  const std::string no_room = "Not enough memory to load LONGPROC\n" + kNoKey;
+  const ScriptCase cases[] = {
+      {"a statement", big + "total = 0\nLONGPROC()\nRETURN total\n", no_room},
+      {"a function", big + "total = 0\nx = LONGPROC()\nRETURN x\n", no_room},
+      {"a function, ERRORPROC goes on", recover("RETURN 0") + big + "x = 5\nx = LONGPROC()\nRETURN x * 100 + tries\n",
+       "501\n"},
+  };
+  for (const ScriptCase& c : cases) expect_script_output(c, {"-CODEPCT", "0", "-CODEMIN", "8000"});
 }
 
 }  // namespace
