@@ -130,4 +130,15 @@ TEST(ScriptAuthor, ProcedureThatCannotBeLoadedIsMessage624) {
   for (const ScriptCase& c : cases) expect_script_output(c, {"-CODEPCT", "0", "-CODEMIN", "8000"});
 }
 
+// A date as the end message is the date-format setting's style, trimmed:
+// a two-digit year keeps both digits.
+TEST(ScriptAuthor, DateBecomesTextInTheTrimmedForm) {
+  const ScriptCase cases[] = {
+      {"1905", "d = 1/5/1905\nRETURN d\n", "1/05/05\n"},
+      {"1999", "d = 12/31/1999\nRETURN d\n", "12/31/99\n"},
+      {"2005", "d = 1/5/2005\nRETURN d + 1\n", "1/06/2005\n"},
+  };
+  for (const ScriptCase& c : cases) expect_script_output(c);
+}
+
 }  // namespace
