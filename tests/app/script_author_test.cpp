@@ -41,11 +41,12 @@ struct ScriptCase {
   std::string out;  // everything the run wrote
 };
 
-void expect_script_output(const ScriptCase& c, const std::vector<std::string>& switches = {}) {
+void expect_script_output(const ScriptCase& c, const std::vector<std::string>& switches = {},
+                          const std::string& name = "job") {
   SCOPED_TRACE(c.what);
   ScriptRun s;
   s.switches = switches;
-  app_test::compile_and_run_script(&s, "job", c.source);
+  app_test::compile_and_run_script(&s, name, c.source);
   ASSERT_TRUE(s.built) << s.compile.out;
   EXPECT_FALSE(s.run.timed_out);
   EXPECT_EQ(s.run.out, c.out);
@@ -139,6 +140,16 @@ TEST(ScriptAuthor, DateBecomesTextInTheTrimmedForm) {
       {"2005", "d = 1/5/2005\nRETURN d + 1\n", "1/06/2005\n"},
   };
   for (const ScriptCase& c : cases) expect_script_output(c);
+}
+
+// The main script is named with its extension, so a procedure may take the
+// script's base name.
+TEST(ScriptAuthor, ProcedureMayHaveTheScriptsBaseName) {
+  const std::pair<const char*, ScriptCase> cases[] = {
+      {"show", {"show.sc holding PROC show", "PROC show(n)\n  RETURN n * 2\nENDPROC\nRETURN SHOW(21)\n", "42\n"}},
+      {"Util", {"Util.sc holding PROC UTIL", "PROC UTIL()\n  done = 5\nENDPROC\nutil()\nRETURN done\n", "5\n"}},
+  };
+  for (const auto& [name, c] : cases) expect_script_output(c, {}, name);
 }
 
 }  // namespace
