@@ -85,7 +85,7 @@ struct Ours {
     const uint32_t block_bytes = static_cast<uint32_t>(storage::block_cache_slot_count()) * 4096u;
     storage::page_cache_setup(kCacheBytes > block_bytes ? kCacheBytes - block_bytes : 0);
     std::string db = (dir / "B.DB").string();
-    (void)storage::table_create(db, storage::NewTable{{{1, 10, "Key"}, {4, 4, "Group"}, {6, 8, "Amount"}}, 1});
+    (void)storage::table_create(db, storage::NewTable{{{1, 10, "Key"}, {2, 4, "Group"}, {6, 8, "Amount"}}, 1});
     (void)storage::open_table_default(db, &t);
     uint8_t r[22];
     const int16_t ix = storage::open_table_entry(t)->primary_index;
