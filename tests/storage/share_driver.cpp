@@ -117,6 +117,7 @@ int run(const std::string& line) {
   if (cmd == "endhold") return share::end_table_lock_hold();
   if (cmd == "grow") return in >> a >> b, share::grow_lock_area(a, static_cast<uint32_t>(b));
   if (cmd == "blocks") return in >> a, share::share_state().slots[static_cast<size_t>(a)].area_size;
+  if (cmd == "entry") return in >> a, share::share_state().slots[static_cast<size_t>(a)].entry;
   if (cmd == "tlcount") return in >> a, share::table_lock_count(a);
   if (cmd == "leave") return share::net_release_all();
   if (int r = 0; coedit_command(cmd, in, &r)) return r;

@@ -309,6 +309,36 @@ TEST_F(ShareProcesses, MovedListAndAreaAreFollowedByOtherMembers) {
   EXPECT_EQ(validate(bytes), 0);
 }
 
+// The list's first entry begins where an area head has its forward field:
+// a move must keep it, or the list reads as empty to the next member.
+TEST_F(ShareProcesses, TableListMovedPastItsFirstBlockKeepsEveryEntry) {
+  auto a = join();
+  auto b = join();
+  for (int i = 1; i <= 55; ++i) ASSERT_EQ(a->send("attach " + table("T" + std::to_string(i))), i - 1) << i;
+  std::string bytes = file_bytes(dir.path() / "data" / "ZOVODODE.LCK");
+  ASSERT_EQ(validate(bytes), 0);
+  size_t list = share_test::current_block(bytes, share_test::u16(bytes, 242));
+  EXPECT_NE(list, 1u) << "the list has moved";
+  EXPECT_EQ(share_test::u16(bytes, 1024 + 2), 0xFFFDu) << "its first block forwards";
+  EXPECT_EQ(bytes.substr(list * 1024 + 6 + 6, 8), std::string("DUVUVAV\0", 8)) << "entry 0 kept its name";
+  EXPECT_NE(share_test::u16(bytes, list * 1024 + 6), 0u) << "and its area";
+  struct Case { int table; int slot; };
+  const Case cases[] = {{1, 0}, {30, 29}, {50, 49}, {55, 54}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.table);
+    const int entry = a->send("entry " + std::to_string(c.slot));
+    EXPECT_EQ(entry, c.table) << "entry 0 is the directory's";
+    const int bs = b->send("attach " + table("T" + std::to_string(c.table)));
+    ASSERT_GE(bs, 0);
+    EXPECT_EQ(b->send("entry " + std::to_string(bs)), entry) << "one table, one entry";
+    ASSERT_EQ(a->send("nest " + std::to_string(c.slot)), 0);
+    ASSERT_EQ(a->send("reclock " + std::to_string(c.slot) + " 9"), 0);
+    ASSERT_EQ(a->send("unnest " + std::to_string(c.slot)), 0);
+    EXPECT_EQ(b->send("conflict " + std::to_string(bs) + " 9"), 1) << "the record is a's";
+  }
+  EXPECT_EQ(validate(file_bytes(dir.path() / "data" / "ZOVODODE.LCK")), 0);
+}
+
 TEST_F(ShareProcesses, AreaGrownDuringAHoldMovesAtItsEnd) {
   auto a = join();
   auto b = join();
