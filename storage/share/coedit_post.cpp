@@ -63,15 +63,24 @@ int shift_locks(const Post& p, uint32_t from, int32_t n) {
   return p.slot >= 0 ? shift_record_locks(p.slot, from, n) : 0;
 }
 
+// This image's own lock, by the record it is on: another image of this
+// user keeps its lock.
 int drop_own_lock(const Post& p) {
   if (p.slot < 0 || p.im->lock_state == kLockNone) return 0;
-  int r = remove_first_record_lock(p.slot);
+  int r = coedit_remove_image_lock(*p.im, p.image);
   p.im->lock_state = kLockNone;
   return r;
 }
 
-int add_own_lock(const Post& p, int32_t record) {
+int add_lock(const Post& p, int32_t record) {
   return p.slot >= 0 ? add_record_lock(p.slot, kKindRecord, static_cast<uint32_t>(record)) : 0;
+}
+
+// The image's own lock on the record it posted (keep 1).
+int add_own_lock(const Post& p, int32_t record, const uint8_t* row) {
+  if (add_lock(p, record) != 0) return -1;
+  coedit_note_image_lock(*p.im, record, row);
+  return 0;
 }
 
 // Deletes the record with the key of old by key, moving the record locks
@@ -126,7 +135,7 @@ int clash(Post& p, int32_t at) {
   if (p.mode != 1) {
     const uint8_t* stored = refresh_record_pointer(p.t);
     if (stored) im.saved.assign(stored, stored + table_record_size(p.t));
-    if (add_own_lock(p, at) != 0) {
+    if (add_lock(p, at) != 0) {
       share_internal_error(7038);
       return -1;
     }
@@ -162,8 +171,9 @@ int post_keyed(Post& p) {
     int c = clash(p, at);
     if (c != 0) return c;
   }
-  // A mode-2 post left this user holding the clashing record as well.
-  if (im.key_clash && p.slot >= 0) (void)remove_first_record_lock(p.slot);
+  // A mode-2 post left this user holding the clashing record as well: that
+  // lock goes by its record, never another image's.
+  if (im.key_clash && found == 1 && p.slot >= 0) (void)remove_record_lock(p.slot, kKindRecord, static_cast<uint32_t>(at));
   im.key_clash = false;
   // The old record leaves (a changed key) before the new one goes in: both
   // moves of the other users' record locks are then by today's numbers.
@@ -186,7 +196,7 @@ int post_keyed(Post& p) {
     share_internal_error(7043);
     return -1;
   }
-  if (p.keep == 1 && add_own_lock(p, p.posted_at) != 0) share_internal_error(7045);
+  if (p.keep == 1 && add_own_lock(p, p.posted_at, im.edit.data()) != 0) share_internal_error(7045);
   return kPostDone;
 }
 
@@ -210,6 +220,8 @@ int post_unkeyed(Post& p) {
     if (p.keep == 0 && drop_own_lock(p) != 0) share_internal_error(7018);
   } else {
     if (at < 1) at = 1;
+    // A lock this image held on the record it left for the new one goes too.
+    if (p.keep == 0 && drop_own_lock(p) != 0) share_internal_error(7018);
     const IndexUpdate before = indexes_before(p.t);
     if (insert_record_at(p.t, im.edit.data(), at) != 0) {
       share_internal_error(7019);
@@ -217,7 +229,7 @@ int post_unkeyed(Post& p) {
     }
     if (update_secondary(p.t, &before, nullptr, im.edit.data()) != 0) return -1;
     if (notice_record_inserted(p.image, static_cast<uint32_t>(at)) != 0) share_internal_error(7020);
-    if (p.keep == 1 && add_own_lock(p, at) != 0) share_internal_error(7021);
+    if (p.keep == 1 && add_own_lock(p, at, im.edit.data()) != 0) share_internal_error(7021);
   }
   p.posted_at = at;
   return kPostDone;

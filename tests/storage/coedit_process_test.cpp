@@ -103,6 +103,56 @@ TEST_F(CoeditProcesses, LockOfAnotherUsersRecordIsRefusedWithHisName) {
   EXPECT_EQ(b->send("colock 0"), 0) << "the record is free once its holder let it go";
 }
 
+// Two images of one user on one table, each holding a record: what one
+// image gives up never frees the other's record for another user.
+TEST_F(CoeditProcesses, EachImageKeepsItsOwnRecordLock) {
+  struct Case { const char* name; int keys; const char* release; };
+  const Case cases[] = {
+      {"keyed, posted", 1, "post 0 0 0 1"},
+      {"keyed, unlocked", 1, "unlockrec 0"},
+      {"keyed, released on leaving", 1, "release 0 0"},
+      {"without key, posted", 0, "post 0 0 0 1"},
+      {"without key, unlocked", 0, "unlockrec 0"},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = "I" + std::to_string(round++);
+    int sa;
+    auto a = editor(name, &sa, c.keys);
+    fill(a.get(), {"K03", "K02", "K01"});  // K01 at 1, K02 at 2, K03 at 3 either way
+    ASSERT_EQ(a->send("image 0"), 1) << "a second image of the same table";
+    auto b = editor(name, nullptr, c.keys);
+    // Image 1 takes its lock first: a first-found lock would be its.
+    ASSERT_EQ(a->send("show 1 2"), 0);
+    ASSERT_EQ(a->send("colock 1"), 0);
+    ASSERT_EQ(a->send("show 0 1"), 0);
+    ASSERT_EQ(a->send("colock 0"), 0);
+    ASSERT_EQ(a->send("set 0 K01 5"), 0);
+    ASSERT_EQ(a->send(c.release), 0);
+    EXPECT_EQ(a->send("ierr"), 0) << "image 0 found its own lock";
+    ASSERT_EQ(b->send("show 0 2"), 0);
+    EXPECT_EQ(b->send("colock 0"), 1) << "image 1 still holds record 2";
+    EXPECT_EQ(b->send("msg"), 668);
+    EXPECT_EQ(b->send("owner"), sa);
+    (void)b->send("refresh 0");  // a's change, told to b's window, is seen
+    ASSERT_EQ(b->send("show 0 1"), 0);
+    EXPECT_EQ(b->send("colock 0"), 0) << "image 0's record is free";
+    ASSERT_EQ(b->send("set 0 K01 6"), 0);
+    ASSERT_EQ(b->send("post 0 0 0 1"), 0);
+    // Image 1's edit goes in over what it read, and nobody else's.
+    ASSERT_EQ(a->send("set 1 K02 7"), 0);
+    ASSERT_EQ(a->send("post 1 0 0 1"), 0);
+    (void)b->send("refresh 0");
+    ASSERT_EQ(b->send("show 0 2"), 0);
+    EXPECT_EQ(b->send("qty 0"), 7);
+    EXPECT_EQ(b->send("colock 0"), 0) << "image 1's post gave its record back";
+    ASSERT_EQ(b->send("show 0 1"), 0);
+    EXPECT_EQ(b->send("qty 0"), 6) << "b's update stands";
+    EXPECT_EQ(b->send("check 0"), 3);
+  }
+}
+
 TEST_F(CoeditProcesses, RecordDeletedSinceShownIsRefusedAndTheImageShowsTheTable) {
   auto a = editor("T");
   fill(a.get(), {"K01", "K02", "K03"});
