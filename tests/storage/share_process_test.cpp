@@ -264,6 +264,35 @@ TEST_F(ShareProcesses, RetryPeriodWaitsBeforeNamingTheHolder) {
   EXPECT_EQ(b->send("lock " + table("T") + " w"), 0);
 }
 
+// The conflict messages' one insert is the user who holds the lock.
+TEST_F(ShareProcesses, TableLockConflictMessagesNameTheHolder) {
+  struct Case { const char* held; const char* request; int message; };
+  const Case cases[] = {
+      {"0", "lock", 575},      // a full lock refuses a table lock
+      {"g", "conflict", 572},  // a write lock refuses a record's change
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    const std::string t = table("N" + std::to_string(round++));
+    auto a = join();
+    auto b = join();
+    ASSERT_EQ(b->send("messages"), 0);
+    ASSERT_EQ(a->send("lock " + t + " " + c.held), 0);
+    const int slot = b->send("attach " + t);
+    ASSERT_GE(slot, 0);
+    if (std::string(c.request) == "lock") {
+      EXPECT_GT(b->send("lock " + t + " w"), 0);
+    } else {
+      EXPECT_EQ(b->send("conflict " + std::to_string(slot) + " 1"), 2);
+    }
+    EXPECT_EQ(b->send("msg"), c.message);
+    const std::string holder = "user" + std::to_string(members - 1);
+    EXPECT_EQ(b->send("msgtext The table is locked by " + holder), 1);
+    EXPECT_EQ(b->send("msgtext The table is locked by " + t.substr(t.size() - 5, 2)), 0) << "not the table's name";
+  }
+}
+
 TEST_F(ShareProcesses, LastLeaverDeletesTheLockFilesButNotBefore) {
   auto a = join();
   auto b = join();
