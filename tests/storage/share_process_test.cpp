@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,6 +63,58 @@ TEST_F(ShareProcesses, KilledMemberIsNotCountedAndItsSlotIsNotReused) {
   auto c = join(&s3);
   EXPECT_EQ(s3, 3);
   EXPECT_EQ(c->send("slotno"), 2);
+}
+
+// 300 members that died over a directory's life: their slots would stay
+// taken for good. The control file's slots are written here as the dead
+// members left them (layout atop storage/share/net_file.cpp), after one
+// member killed for real.
+TEST_F(ShareProcesses, ControlFileFullOfDeadMembersStillLetsANewMemberJoin) {
+  int sa;
+  auto a = join(&sa);
+  auto b = join();
+  b->kill_hard();
+  const fs::path net = dir.path() / "sys" / "ZOVODODE.NET";
+  {
+    std::fstream f(net, std::ios::in | std::ios::out | std::ios::binary);
+    for (int n = 2; n < 300; ++n) {
+      char slot[34] = {};
+      std::snprintf(slot, 15, "dead%d", n);
+      slot[15] = 6;
+      slot[16] = static_cast<char>((1000 + n) & 0xFF);
+      slot[17] = static_cast<char>((1000 + n) >> 8);
+      slot[18] = 4;
+      f.seekp(14 + 34 * n);
+      f.write(slot, sizeof slot);
+    }
+    const char count[2] = {static_cast<char>(300 & 0xFF), static_cast<char>(300 >> 8)};
+    f.seekp(4);
+    f.write(count, 2);
+  }
+  const std::string before = file_bytes(net);
+  auto c = join();
+  EXPECT_EQ(c->send("slotno"), 1) << "the killed member's slot, the first whose member is gone";
+  auto d = join();
+  EXPECT_EQ(d->send("slotno"), 2) << "then a slot left by a dead member";
+  EXPECT_EQ(a->send("slotno"), 0);
+  EXPECT_EQ(a->send("count"), 3);
+  const std::string after = file_bytes(net);
+  EXPECT_EQ(share_test::u16(after, 4), 300u) << "no slot past offset 10,214";
+  EXPECT_EQ(after.substr(14, 34), before.substr(14, 34)) << "the live member's slot is untouched";
+  EXPECT_EQ(share_test::u16(after, 14 + 34 * 1 + 16), static_cast<uint16_t>(c->send("session")));
+  EXPECT_EQ(after.substr(14 + 34 * 3, 34 * 297), before.substr(14 + 34 * 3, 34 * 297));
+  // Every slot with a present member: the join is refused, and nothing breaks.
+  std::vector<std::unique_ptr<Member>> more;
+  for (int n = 3; n < 300; ++n) {
+    more.push_back(std::make_unique<Member>());
+    const std::string priv = (dir.path() / ("q" + std::to_string(n))).string() + "/";
+    fs::create_directories(priv);
+    ASSERT_GT(more.back()->send("setup " + sys() + " " + priv + " many"), 0) << n;
+  }
+  Member late;
+  fs::create_directories(dir.path() / "late");
+  EXPECT_LT(late.send("setup " + sys() + " " + (dir.path() / "late").string() + "/ late"), 0) << "all 300 are present";
+  EXPECT_EQ(a->send("count"), 300);
 }
 
 TEST_F(ShareProcesses, Regress_CountingUsersKeepsOurOwnPresence) {
