@@ -130,7 +130,7 @@ void coedit_note_image_lock(CoeditImage& im, int32_t record, const uint8_t* row)
   }
 }
 
-int coedit_remove_image_lock(CoeditImage& im, int image) {
+int coedit_remove_image_lock(CoeditImage& im, int image, int32_t* record) {
   int slot = shared_table_slot(im.table);
   if (slot < 0) return 0;
   int32_t at = 0;
@@ -151,6 +151,7 @@ int coedit_remove_image_lock(CoeditImage& im, int image) {
     if (r != 0) r = remove_record_lock(slot, kKindMaster, static_cast<uint32_t>(at));
   }
   if (r != 0 && share_state().coedit.form_view) r = remove_first_record_lock(slot);
+  if (record) *record = r == 0 ? at : 0;
   im.lock_key.clear();
   im.lock_record = 0;
   return r;

@@ -29,7 +29,8 @@ void coedit_note_image_lock(CoeditImage& im, int32_t record, const uint8_t* row)
 // Removes this image's own record lock, found by the record it is on, never
 // another image's: 0, or -1 when none matched. REQUIRES: the caller holds
 // the area lock and the table is brought up to date with the file.
-int coedit_remove_image_lock(CoeditImage& im, int image);
+// The record the lock was on goes to *record when given (0 none).
+int coedit_remove_image_lock(CoeditImage& im, int image, int32_t* record = nullptr);
 
 // Begins the edit of the current record: the edit buffer and the saved copy
 // take the image's record.

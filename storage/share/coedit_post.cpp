@@ -35,6 +35,11 @@ struct Post {
   uint32_t before1;  // the stamps in the header before the write
   uint32_t before2;
   int32_t posted_at = 0;  // where the posted record stands afterwards
+  // What the post did to the lock area, for a post rolled back part way:
+  std::vector<std::pair<uint32_t, int32_t>> shifts;  // record-lock moves made (from, by), in order
+  int32_t dropped_at = 0;           // the record whose lock this image gave back (0 none)
+  uint8_t dropped_state = kLockNone;
+  std::vector<uint8_t> dropped_key;
 };
 
 // The maintained secondary indexes that were up to date before a change
@@ -59,17 +64,39 @@ void raise_stamps(const Post& p) {
   (void)bump_second_stamp(p.t);
 }
 
-int shift_locks(const Post& p, uint32_t from, int32_t n) {
-  return p.slot >= 0 ? shift_record_locks(p.slot, from, n) : 0;
+int shift_locks(Post& p, uint32_t from, int32_t n) {
+  if (p.slot < 0) return 0;
+  int r = shift_record_locks(p.slot, from, n);
+  if (r == 0) p.shifts.emplace_back(from, n);
+  return r;
 }
 
 // This image's own lock, by the record it is on: another image of this
 // user keeps its lock.
-int drop_own_lock(const Post& p) {
+int drop_own_lock(Post& p) {
   if (p.slot < 0 || p.im->lock_state == kLockNone) return 0;
-  int r = coedit_remove_image_lock(*p.im, p.image);
+  p.dropped_state = p.im->lock_state;
+  p.dropped_key = p.im->lock_key;
+  int r = coedit_remove_image_lock(*p.im, p.image, &p.dropped_at);
   p.im->lock_state = kLockNone;
   return r;
+}
+
+// A post rolled back: the other users' record locks go back to the
+// numbers of the table as it is again, and this image holds its record
+// again. Moves of one record are undone last first: a move down by one
+// from a record is undone by a move up from the record before it.
+void undo_lock_changes(Post& p) {
+  if (p.slot < 0) return;
+  for (auto it = p.shifts.rbegin(); it != p.shifts.rend(); ++it)
+    (void)shift_record_locks(p.slot, it->second < 0 ? it->first - 1 : it->first + 1, -it->second);
+  if (p.dropped_at > 0 && p.im->lock_state == kLockNone &&
+      add_record_lock(p.slot, kKindRecord, static_cast<uint32_t>(p.dropped_at)) == 0) {
+    p.im->lock_state = p.dropped_state;
+    p.im->lock_record = p.dropped_at;
+    p.im->lock_key = p.dropped_key;
+    if (!coedit_keyed(p.t)) (void)set_own_window_record(p.image, static_cast<uint32_t>(p.dropped_at));
+  }
 }
 
 int add_lock(const Post& p, int32_t record) {
@@ -272,14 +299,14 @@ void return_to_previous(Post& p) {
 int post_current_record(int image, int mode, int keep, int force) {
   CoeditImage* im = coedit_image(image);
   if (!im) return kPostRefused;
-  Post p{image, im, im->table, shared_table_slot(im->table), mode, keep, 0, 0};
+  Post p{image, im, im->table, shared_table_slot(im->table), mode, keep, 0, 0, 0, {}, 0, kLockNone, {}};
   if (!im->record_held) return post_unheld(p);
   if (p.slot >= 0 && table_lock_nested(p.slot) != 0) {
     share_internal_error(7015);
     return kPostRefused;
   }
   // A journal left by a writer killed part way is put back before anything is read.
-  int r = p.slot >= 0 && journal_recover_table(p.t) >= 0 ? table_resync(p.t) : p.slot >= 0 ? -1 : 0;
+  int r = p.slot >= 0 ? table_resync(p.t) : 0;
   if (r < 0) share_internal_error(7015);
   if (r >= 0 && coedit_keyed(p.t) && is_new_edit(im->edit_state) && mode != 1 && force == 0 && !im->edit_flag) {
     im->edit_state = (im->edit_state == 2 || im->edit_state == 7) ? kEditUnwritten : kEditUnwrittenBack;
@@ -298,10 +325,21 @@ int post_current_record(int image, int mode, int keep, int force) {
   if (r >= 0) r = coedit_keyed(p.t) ? post_keyed(p) : post_unkeyed(p);
   if (r == kPostDone) raise_stamps(p);
   if (share_state().coedit.post_pause) share_state().coedit.post_pause();
-  // Whatever was changed in memory goes to the file, even after a failure
-  // part way: blocks kept only in memory would be lost at the next re-read.
-  bool flushed = flush_open_table(p.t) == 0;
-  if (journaled && journal_end(p.t, flushed) != 0) flushed = false;
+  bool flushed = true;
+  if (journaled && r < 0) {
+    // Failed part way: nothing of it may stay, neither in the file (what
+    // went out is put back) nor in the blocks and headers held in memory.
+    (void)journal_end(p.t, false);
+    (void)table_reload(p.t);
+    undo_lock_changes(p);
+  } else {
+    // Without a journal whatever was changed in memory goes to the file, even
+    // after a failure part way: blocks kept only in memory would be lost at
+    // the next re-read.
+    flushed = flush_open_table(p.t) == 0;
+    if (journaled && journal_end(p.t, flushed) != 0) flushed = false;
+    if (journaled && !flushed) (void)table_reload(p.t);
+  }
   if (!flushed) {
     share_internal_error(7015);
     r = -1;

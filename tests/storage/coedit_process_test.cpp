@@ -446,6 +446,91 @@ TEST_F(CoeditProcesses, WriterKilledDuringTheWriteBackLeavesTheTableAsBeforeTheP
   }
 }
 
+// A user who had the table open before a writer died in its write-back:
+// whatever he does first under the table's area lock puts the old bytes
+// back before he reads a record.
+TEST_F(CoeditProcesses, WriterKilledInAPostIsPutBackForAUserWhoHadTheTableOpen) {
+  struct Step { const char* what; std::vector<std::pair<const char*, int>> commands; int records; };
+  const Step steps[] = {
+      {"locks the record", {{"colock 0", 0}}, 4},
+      {"locks it explicitly", {{"ilock 0", 0}}, 4},
+      {"refreshes", {{"refresh 0", -1}}, 4},
+      {"posts a new record", {{"new 0 K09 9", 0}, {"post 0 0 0 1", 0}}, 5},
+  };
+  int round = 0;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    const std::string name = "W" + std::to_string(round++);
+    auto a = editor(name);
+    fill(a.get(), {"K01", "K02", "K03", "K04"});
+    ASSERT_EQ(a->send("index 0"), 0);
+    auto b = editor(name);
+    ASSERT_EQ(b->send("find 0 K02"), 2) << "b shows the record before the crash";
+    ASSERT_EQ(a->send("find 0 K02"), 2);
+    ASSERT_EQ(a->send("colock 0"), 0);
+    ASSERT_EQ(a->send("set 0 K07 1"), 0);
+    ASSERT_EQ(a->send("pausewrite 3"), 0);
+    ASSERT_EQ(a->send("post 0 0 0 1"), 777);
+    a->kill_hard();
+    const fs::path journal = fs::path(data()) / (name + ".JNL");
+    ASSERT_TRUE(fs::exists(journal));
+    for (const auto& [command, want] : step.commands) {
+      const int got = b->send(command);
+      if (want >= 0) {
+        EXPECT_EQ(got, want) << command;
+      }
+    }
+    EXPECT_FALSE(fs::exists(journal)) << "b's first step under the lock put the old bytes back";
+    EXPECT_EQ(b->send("qty 0"), 101) << "b's image never showed the half post";
+    EXPECT_EQ(b->send("check 0"), step.records);
+    EXPECT_EQ(b->send("indexes 0"), 2);
+    EXPECT_EQ(b->send("find 0 K07"), 0) << "none of the dead writer's post";
+    ASSERT_EQ(b->send("find 0 K02"), 2);
+    EXPECT_EQ(b->send("qty 0"), 101);
+  }
+}
+
+// A post whose index upkeep fails after its record was changed in memory:
+// the post is refused and none of it reaches the file; the user still
+// holds his record and can post again.
+TEST_F(CoeditProcesses, PostFailingPartWayIsRolledBackAndKeepsItsLock) {
+  struct Case { const char* what; const char* set; const char* posted; int error; };
+  const Case cases[] = {
+      {"the key kept", "set 0 K02 555", "K02", 7022},
+      {"the key changed", "set 0 K07 555", "K07", 7032},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = "F" + std::to_string(round++);
+    int sa;
+    auto a = editor(name, &sa);
+    fill(a.get(), {"K01", "K02", "K03", "K04"});
+    ASSERT_EQ(a->send("index 0"), 0);
+    auto b = editor(name);
+    ASSERT_EQ(a->send("find 0 K02"), 2);
+    ASSERT_EQ(a->send("colock 0"), 0);
+    ASSERT_EQ(a->send(c.set), 0);
+    ASSERT_EQ(a->send("failindex"), 0);
+    EXPECT_EQ(a->send("post 0 0 0 1"), kPostRefused) << "reported not posted";
+    EXPECT_EQ(a->send("ierr"), c.error);
+    EXPECT_EQ(a->send("state 0 1"), 1) << "a still holds the record";
+    EXPECT_FALSE(fs::exists(fs::path(data()) / (name + ".JNL")));
+    ASSERT_EQ(b->send("find 0 K02"), 2);
+    EXPECT_EQ(b->send("qty 0"), 101) << "the refused post is not in the file";
+    EXPECT_EQ(b->send("check 0"), 4);
+    EXPECT_EQ(b->send("indexes 0"), 2);
+    EXPECT_EQ(b->send("colock 0"), 1) << "and the record is still a's";
+    EXPECT_EQ(b->send("owner"), sa);
+    EXPECT_EQ(a->send("check 0"), 4) << "a's own copy was put back too";
+    EXPECT_EQ(a->send("post 0 0 0 1"), 0) << "the same edit posts once the upkeep works";
+    ASSERT_GT(b->send(std::string("find 0 ") + c.posted), 0);
+    EXPECT_EQ(b->send("qty 0"), 555);
+    EXPECT_EQ(b->send("check 0"), 4);
+    EXPECT_EQ(b->send("indexes 0"), 2);
+  }
+}
+
 TEST_F(CoeditProcesses, JournalWithGarbageIsRemovedAndTheTableKept) {
   const std::pair<const char*, std::string> cases[] = {
       {"empty", std::string()},
