@@ -304,6 +304,10 @@ inline VmState& vm_state() { return g_vm_state; }
 void vm_setup(const VmConfig& config);
 // The configuration from the live parameter block.
 VmConfig vm_config_from_params();
+// The code heap made again with the size the memory split gave it (parameter
+// word 84), which is only known after vm_setup ran at start-up; the
+// variables, which live in the heap, start empty.
+void vm_code_heap_setup(uint32_t budget);
 void vm_reset_for_tests();
 
 // Numbered messages and internal errors of the machine.
