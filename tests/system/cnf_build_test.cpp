@@ -234,9 +234,6 @@ const BadSource kBadSources[] = {  // built at start-up: rows hold strings
   {"index 60",              Edit::Append, "params.tsv", "", "60\tX\t0\t1\t0",                 "@: parameter index 60 outside 0 to 59"},
   {"index twice",           Edit::Append, "params.tsv", "", "5\tEXTRA\t0\t1\t0",              "@: parameter 5 given twice"},
   {"row missing",           Edit::Drop, "params.tsv", "59\t", "",                      "params.tsv: no row for parameter 59"},
-  {"menu number 100",       Edit::Append, "menus.tsv", "", "100\tA|B\t-",           "@: menu number 100 is not below 100"},
-  {"menu twice",            Edit::Append, "menus.tsv", "", "83\tA\t-",              "@: menu 83 given twice"},
-  {"empty menu item",       Edit::Append, "menus.tsv", "", "7\tA||B\t-",            "@: empty menu item"},
   {"config overlap",        Edit::Append, "config.tsv", "", "5\tu8\tx\t1",          "@: field x overlaps work_colour_from_65"},
   {"config past the end",   Edit::Append, "config.tsv", "", "1325\tu16\tx\t1",      "@: field x runs past byte 1325"},
   {"config text too long",  Edit::Append, "config.tsv", "", "1100\ttext:3\tx\tabc", "@: text \"abc\" does not fit text:3 with its NUL"},
@@ -250,6 +247,8 @@ const BadSource kBadSources[] = {  // built at start-up: rows hold strings
   {"config u16 too big",    Edit::Append, "config.tsv", "", "1100\tu16\tx\t65536",  "@: u16 value 65536 outside 0 to 65535"},
   {"no message 295",        Edit::Drop, "messages.tsv", "295\t", "",         "no row for message 295"},
   {"no message files",      Edit::RemoveFile, "messages*.tsv", "", "",             "no messages*.tsv file"},
+  {"menu number 100",       Edit::Append, "menus.tsv", "", "menu\t100",              "@: menu number 100 is not below 100"},
+  {"menu twice",            Edit::Append, "menus.tsv", "", "menu\t83",               "@: menu 83 given twice"},
   {"no menus file",         Edit::RemoveFile, "menus.tsv", "", "",                "menus.tsv: cannot be read"},
   {"collation set order",   Edit::Replace, "collation_tables.txt", "set intl", "set swedfin", "@: expected the set intl"},
   {"collation set missing", Edit::Drop, "collation_tables.txt", "set intl", "",    "the set before this one does not hold 1536 bytes"},
@@ -305,7 +304,7 @@ TEST_F(CnfBuild, AcceptsEveryValidClassAndTheLimitsOfItsFields) {
   append_row(src(), "messages.tsv", "0x400\t2\t0\thex");
   append_row(src(), "messages.tsv", "0760\t2\t-010\tleading zeros are decimal");
   append_row(src(), "messages.tsv", "0x3F0\t2\t-0x10\tnegative hex");
-  append_row(src(), "menus.tsv", "99\tLast\t-");
+  append_row(src(), "menus.tsv", "menu\t99\ntable\ttop\nitem\t~Last\t-\t-\t-");
   edit_source(src(), Edit::Replace, "params.tsv", "2\t", "2\tSTACK\t256\t32000\t32000");
   append_row(src(), "texts.tsv", "65534\tlast");
   test_support::BuildRun r = build();
