@@ -12,6 +12,7 @@
 #include <random>
 #include <vector>
 
+#include "platform/files.h"
 #include "storage/block_cache.h"
 #include "storage/logical_file.h"
 #include "storage/record.h"
@@ -24,6 +25,7 @@
 #include "storage/storage_state.h"
 #include "storage/stored_value.h"
 #include "storage/secondary_index.h"
+#include "storage/secondary_index_registry.h"
 #include "storage/table_check.h"
 #include "storage/table_create.h"
 #include "storage/table_open.h"
@@ -199,6 +201,37 @@ int check(int16_t t) {
   if (slot >= 0) (void)share::table_unlock_nested(slot);
   if (r < 0) std::cerr << "check: " << report.detail << std::endl;
   return r;
+}
+
+// Opens and releases the table for millis while others post: the opens,
+// or minus the number that registered fewer than its two maintained
+// indexes (or one of them stale).
+int open_loop(const std::string& path, int millis) {
+  int opens = 0, short_opens = 0;
+  const uint64_t end = share::share_state().clock.now_ms() + static_cast<uint64_t>(millis);
+  while (share::share_state().clock.now_ms() < end) {
+    int16_t t = -1;
+    if (storage::open_table_default(path, &t) != 0) return -1000000;
+    ++opens;
+    int current = 0;
+    for (int n = 0; const storage::IndexDescriptor* d = storage::index_descriptor_at(t, n); ++n)
+      current += d->maintained && d->current ? 1 : 0;
+    if (current != 2) ++short_opens;
+    (void)storage::release_table(t);
+  }
+  return short_opens ? -short_opens : opens;
+}
+
+// "slowindex MS": opening an index file (.X?? or .Y??) takes MS longer, as
+// on a slow disk, so that a post of another user falls between the open of
+// a table and the open of its indexes.
+int slow_index_ms = 0;
+platform::FileOps slow_ops;
+int slow_open(std::string_view name, int flags, int share_mode, int permission) {
+  int h = platform::posix_file_ops().open(name, flags, share_mode, permission);
+  const size_t n = name.size();
+  if (n > 4 && name[n - 4] == '.' && (name[n - 3] == 'X' || name[n - 3] == 'Y')) ::usleep(static_cast<useconds_t>(slow_index_ms) * 1000);
+  return h;
 }
 
 share::CoeditImage* image_arg(std::istringstream& in, int* image) {
@@ -387,6 +420,18 @@ bool coedit_command(const std::string& cmd, std::istringstream& in, int* out) {
     if (slot < 0 || share::table_lock_nested(slot) != 0) { *out = -2; return true; }
     *out = share::table_resync(im->table) >= 0 ? share::reposition_image_record(i) : -2;
     (void)share::table_unlock_nested(slot);
+  } else if (cmd == "openloop") {  // openloop PATH MILLIS
+    in >> w1 >> a;
+    *out = open_loop(w1, a);
+  } else if (cmd == "slowindex") {
+    in >> slow_index_ms;
+    slow_ops = platform::posix_file_ops();
+    slow_ops.open = slow_open;
+    storage::storage_state().os = &slow_ops;
+    *out = 0;
+  } else if (cmd == "idxcount") {  // the indexes registered on the open table
+    in >> a;
+    *out = storage::index_descriptor_count(static_cast<int16_t>(a));
   } else if (cmd == "failindex") {
     share::share_state().coedit.observe_secondary = fail_once;
     *out = 0;
