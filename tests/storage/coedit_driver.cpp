@@ -177,6 +177,60 @@ int stress(int16_t t, const std::string& log_path, int millis, unsigned seed) {
   return faults ? -1000000 + faults : posts;
 }
 
+// The increment stress: for millis, adds one to the Qty of a random record
+// C00..C07 of the table at path, each change locked, read and posted; every
+// so often the table is released and opened again. The log has "I key"
+// before each post and "A key" when it was acknowledged or "X key" when it
+// was refused, so a member killed part way leaves at most one "I" open.
+// The answer is the number of acknowledged posts, or minus 1,000,000 plus
+// the faults seen.
+int increment(const std::string& path, const std::string& log_path, int millis, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::ofstream log(log_path);
+  int16_t t = -1;
+  int image = -1;
+  auto open = [&] {
+    if (storage::open_table_default(path, &t) != 0) return false;
+    image = share::coedit_add_image(t);
+    return image >= 0;
+  };
+  auto close = [&] {
+    share::coedit_remove_image(image);
+    (void)storage::release_table(t);
+  };
+  if (!open()) return -2000000;
+  int acks = 0, faults = 0;
+  const uint64_t end = share::share_state().clock.now_ms() + static_cast<uint64_t>(millis);
+  while (share::share_state().clock.now_ms() < end) {
+    ::usleep(rng() % 3000);  // a user's pause between changes, holding nothing
+    if (rng() % 16 == 0) {
+      close();
+      if (!open()) return -2000000 - acks;
+    }
+    char key[8];
+    std::snprintf(key, sizeof key, "C%02u", static_cast<unsigned>(rng() % 8));
+    if (find(image, key) <= 0) {
+      ++faults;
+      continue;
+    }
+    if (share::coedit_lock_record_quiet(image) != 0) continue;
+    share::CoeditImage* im = share::coedit_image(image);
+    std::vector<uint8_t> rec = make_record(key, qty_of(im->record.data()) + 1);
+    std::memcpy(im->edit.data(), rec.data(), kRecordBytes);
+    im->edit_flag = true;
+    log << "I " << key << std::endl;
+    if (share::post_current_record(image, 0, 0, 1) == share::kPostDone) {
+      log << "A " << key << std::endl;
+      ++acks;
+    } else {
+      log << "X " << key << std::endl;
+      abandon(image);
+    }
+  }
+  close();
+  return faults ? -1000000 + faults : acks;
+}
+
 int dump(int16_t t, const std::string& path) {
   int slot = share::shared_table_slot(t);
   if (slot >= 0 && share::table_lock_nested(slot) != 0) return -1;
@@ -445,6 +499,10 @@ bool coedit_command(const std::string& cmd, std::istringstream& in, int* out) {
   } else if (cmd == "pausejournal") {
     share::share_state().journal.entry_pause = pause_forever;
     *out = 0;
+  } else if (cmd == "increment") {  // increment PATH LOG MILLIS SEED
+    unsigned seed = 0;
+    in >> w1 >> w2 >> a >> seed;
+    *out = increment(w1, w2, a, seed);
   } else if (cmd == "coedit_stress") {
     unsigned seed = 0;
     in >> a >> w1 >> b >> seed;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/storage/share_member.h"
+#include "tests/storage/share_test_support.h"
 #include "tests/support/random_seed.h"
 
 namespace {
@@ -41,14 +42,7 @@ std::vector<Logged> read_log(const fs::path& p) {
   return out;
 }
 
-std::map<std::string, int> read_dump(const fs::path& p) {
-  std::map<std::string, int> out;
-  std::ifstream in(p);
-  std::string k;
-  int q;
-  while (in >> k >> q) out[k] = q;
-  return out;
-}
+using share_test::read_dump;
 
 class CoeditProcesses : public share_test::SharedDirTest {
  protected:
