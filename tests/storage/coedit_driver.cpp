@@ -18,6 +18,7 @@
 #include "storage/record.h"
 #include "storage/share/change_notice.h"
 #include "storage/share/coedit.h"
+#include "storage/share/form_locks.h"
 #include "storage/share/image_position.h"
 #include "storage/share/lock_area.h"
 #include "storage/share/open_table_locks.h"
@@ -477,6 +478,37 @@ bool coedit_command(const std::string& cmd, std::istringstream& in, int* out) {
   } else if (cmd == "openloop") {  // openloop PATH MILLIS
     in >> w1 >> a;
     *out = open_loop(w1, a);
+  } else if (cmd == "formlock") {  // formlock IMAGE OBJECT LETTER
+    in >> i >> a >> w1;
+    *out = share::image_form_lock(i, a, w1 == "0" ? 0 : static_cast<uint8_t>(w1[0]));
+  } else if (cmd == "formrelease") {
+    in >> i;
+    *out = share::image_release_form_lock(i);
+  } else if (cmd == "formof") {  // formof IMAGE OBJECT: the form the image shows
+    im = image_arg(in, &i);
+    in >> a;
+    *out = im ? (im->form_object = static_cast<uint8_t>(a), 0) : -1;
+  } else if (cmd == "objlock") {
+    in >> a >> b;
+    *out = share::lock_table_object(static_cast<int16_t>(a), b);
+  } else if (cmd == "objunlock") {
+    in >> a >> b;
+    *out = share::unlock_table_object(static_cast<int16_t>(a), b);
+  } else if (cmd == "detlock") {  // detlock MASTER EDIT
+    in >> i >> a;
+    *out = share::lock_form_details_for_view(i, a != 0);
+  } else if (cmd == "detrelease") {
+    in >> i >> a;
+    *out = share::release_form_detail_locks(i, a != 0);
+  } else if (cmd == "leaverec") {  // leaverec IMAGE FROM_MASTER CHANGES
+    in >> i >> a >> b;
+    *out = share::coedit_leave_record(i, a != 0, b != 0);
+  } else if (cmd == "memoedit") {
+    in >> i;
+    *out = share::begin_memo_record_edit(i);
+  } else if (cmd == "clear") {
+    share::release_image_tables_on_clear();
+    *out = 0;
   } else if (cmd == "slowindex") {
     in >> slow_index_ms;
     slow_ops = platform::posix_file_ops();
