@@ -312,7 +312,7 @@ bool coedit_command(const std::string& cmd, std::istringstream& in, int* out) {
   if (cmd == "create") {  // create PATH [KEYS]: keyed on Id unless KEYS is 0
     in >> w1;
     if (!(in >> a)) a = 1;
-    storage::NewTable spec{{{1, 10, "Id"}, {4, 4, "Qty"}}, a};
+    storage::NewTable spec{{{1, 10, "Id"}, {2, 4, "Qty"}}, a};
     *out = storage::table_create(w1, spec).ok() ? 0 : -1;
   } else if (cmd == "open") {
     in >> w1;
