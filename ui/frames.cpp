@@ -10,6 +10,7 @@
 #include "system/system_state.h"
 #include "system/window.h"
 #include "system/window_write.h"
+#include "ui/desktop_loop.h"
 #include "ui/focus.h"
 #include "ui/ui_state.h"
 
@@ -294,7 +295,7 @@ void open_frame_window() {
     return;
   }
   fs.mark = fs.depth;
-  const bool full_line = fs.menu_style == 2;
+  const bool full_line = menu_style() == 2;
   if (f.level_owned) {
     fs.level_frame_index = fs.depth;
     if (fs.depth > 1) f.context_code = inherited_context(fs.frames[fs.depth - 1]);
