@@ -171,8 +171,18 @@ struct DialogControl {
 uint32_t control_handle(const DialogControl& c, ControlWord first);
 void set_control_handle(DialogControl& c, ControlWord first, uint32_t handle);
 
+constexpr int16_t kSystemMenuBarWindow = 3;
+
 // Part of UiState.
 struct FrameStack {
+  FrameStack() {
+    // Frame 1 is always the menu bar: the system's, in its window, until a
+    // program puts its own there.
+    frames[1].kind = kFrameMenuBar;
+    frames[1].level_owned = 1;
+    frames[1].window = kSystemMenuBarWindow;
+    frames[1].window_kind = '+';
+  }
   UiFrame frames[kFrameStackSize];  // frames[1] the menu bar; pushed by frame_push
   int16_t depth = 1;                // ui_frame_depth: index of the top frame
   int16_t mark = 1;                 // ui_frame_mark: set when a dialog's window opens
@@ -226,6 +236,8 @@ int control_begin(ControlType type);
 
 // Makes the window of the top frame.
 void open_frame_window();
+// The frame whose window is the slot (the dialog mark of a window), -1 none.
+int frame_of_window(int slot);
 // Frees what the frame owns and gives its controls back (count = first_control).
 void frame_free(int frame);
 void frame_release_controls(int frame);

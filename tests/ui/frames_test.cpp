@@ -280,6 +280,11 @@ TEST_F(FrameWindows, ADialogsWindowIsMadeAtItsPlaceAndBecomesTheOutputWindow) {
   EXPECT_EQ(fr.saved_output, before);
   EXPECT_EQ(sys::system_state().windows.output_window, fr.window);
   EXPECT_EQ(ui::frame_stack().mark, f);
+  // The window knows its frame; frame 1 is the bar in the system's bar window.
+  EXPECT_EQ(ui::frame_of_window(fr.window), f);
+  EXPECT_EQ(ui::frame_of_window(ui::kSystemMenuBarWindow), 1);
+  EXPECT_EQ(ui::ui_frame(1).kind, ui::kFrameMenuBar);
+  EXPECT_EQ(ui::frame_of_window(-1), -1);
   // Opening it again only makes it the output window again.
   const int16_t w = fr.window;
   ui::open_frame_window();
