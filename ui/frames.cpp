@@ -13,6 +13,7 @@
 #include "system/window_write.h"
 #include "ui/desktop_loop.h"
 #include "ui/focus.h"
+#include "ui/ui_levels.h"
 #include "ui/ui_state.h"
 
 namespace ui {
@@ -298,7 +299,7 @@ void open_frame_window() {
   fs.mark = fs.depth;
   const bool full_line = menu_style() == 2;
   if (f.level_owned) {
-    fs.level_frame_index = fs.depth;
+    top_ui_level().frame = fs.depth;
     if (fs.depth > 1) f.context_code = inherited_context(fs.frames[fs.depth - 1]);
     if (!full_line) {
       if (f.child_col + f.width > screen_cols()) f.child_col = int16_t(screen_cols() - f.width);

@@ -189,7 +189,6 @@ struct FrameStack {
   DialogControl controls[kDialogControlLimit];  // dialog_controls
   int16_t control_count = 0;        // dialog_control_count
   uint8_t dialog_reopen_flag = 0;
-  int16_t level_frame_index = -1;   // the frame index a level frame's window recorded (the level request)
   uint8_t list_choice_active = 0;   // cleared when a script prompt with a list focus is freed
 };
 

@@ -17,6 +17,7 @@
 #include "system/window_write.h"
 #include "tests/support/fresh_state.h"
 #include "ui/focus.h"
+#include "ui/ui_levels.h"
 #include "ui/ui_state.h"
 
 namespace {
@@ -307,7 +308,7 @@ TEST_F(FrameWindows, ALevelFrameIsKeptOnTheScreen) {
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->a.origincol, c.want_col);
     EXPECT_EQ(d->a.originrow, c.want_row);
-    EXPECT_EQ(ui::frame_stack().level_frame_index, f);
+    EXPECT_EQ(ui::top_ui_level().frame, f);  // the level request knows its frame
   }
 }
 
