@@ -30,6 +30,8 @@
 #include "system/window_switch.h"
 #include "ui/engine_links.h"
 #include "ui/focus.h"
+#include "ui/frames.h"
+#include "ui/ui_services.h"
 #include "ui/ui_engine.h"
 #include "ui/ui_levels.h"
 #include "ui/ui_state.h"
@@ -223,16 +225,11 @@ void set_ui_mode(int mode) {
     return;
   }
   desktop_loop().ui_mode = uint8_t(mode);
+  frame_stack().menu_style = int16_t(kStyleOf[mode]);
   sys::set_system_menu(kStyleOf[mode]);
 }
 
-int menu_style() {
-  switch (desktop_loop().ui_mode) {
-    case kUiCompatible: return 0;
-    case kUiFullScreen: return 2;
-    default: return 1;
-  }
-}
+int menu_style() { return frame_stack().menu_style; }
 
 void dispatch_mode(int mode) {
   const ModeRow* r = mode_row(mode);
@@ -243,7 +240,7 @@ void dispatch_mode(int mode) {
   }
   if (!h) {
     // A row whose handler nobody wired: loud, never a silent spin.
-    sys::report_internal_error(mode);
+    (void)ui_internal_error(mode);
     sys::set_interface_mode(kIdeMode);
     return;
   }

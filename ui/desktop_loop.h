@@ -54,7 +54,7 @@ struct DesktopHooks {
 // Part of UiState.
 struct DesktopLoopState {
   int16_t bar_menu_number = 0;    // the bar now shown; set_mode_menu
-  uint8_t ui_mode = kUiStandard;  // the UI mode byte; set_ui_mode
+  uint8_t ui_mode = kUiCompatible;  // the UI mode byte; set_ui_mode (with the frames' menu_style)
   bool in_loop = false;           // run_desktop reached its loop
   bool shutdown_asked = false;    // end_program was called (the loop ends headless)
   int turns = 0;                  // turns of the loop taken

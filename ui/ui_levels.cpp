@@ -11,6 +11,7 @@
 #include "ui/focus.h"
 #include "ui/menu_bar.h"
 #include "ui/ui_engine.h"
+#include "ui/ui_services.h"
 #include "ui/ui_state.h"
 
 namespace ui {
@@ -37,9 +38,7 @@ void set_text(char (&dst)[N], const char* src) {
   copy_text(dst, N, src);
 }
 
-void internal_error(int n) {
-  if (ui_state().hooks.internal_error) ui_state().hooks.internal_error(n);
-}
+void internal_error(int n) { (void)ui_internal_error(n); }
 
 // The codes of one level, in the order they run (pushed reversed, so they
 // run before anything already queued).

@@ -6,21 +6,24 @@
 #include <string>
 
 #include "system/messages.h"
+#include "ui/command_dispatch.h"
 #include "ui/command_queue.h"
 #include "ui/desktop_loop.h"
+#include "ui/event_fetch.h"
 #include "ui/focus.h"
+#include "ui/frames.h"
 #include "ui/menu_bar.h"
 #include "ui/mouse_commands.h"
 #include "ui/mouse_click.h"
 #include "ui/ui_engine.h"
 #include "ui/ui_levels.h"
+#include "ui/ui_services.h"
 
 namespace ui {
 
 struct UiHooks {
   int (*show_msg)(int n) = &sys::show_msg;          // numbered messages; tests record them
   int (*show_msg1)(int n, std::string_view a) = &sys::show_msg1;
-  void (*internal_error)(int n) = &sys::report_internal_error;  // message 4 with n; the caller goes on
   bool (*take_mouse_entry)(MouseRingEntry* out) = nullptr;  // the oldest mouse-ring entry; false when empty
   uint32_t (*clock_hundredths)() = nullptr;         // time of day in hundredths; null reads as 0
   int (*event_get_next)(int source) = nullptr;      // the engine's event fetch, when there is one
@@ -40,6 +43,10 @@ struct UiDrawHooks {  // each may be null: nothing is drawn
 
 struct UiState {
   UiCommandQueue queue;          // the command queue; ui/command_queue.cpp
+  UiDispatchState dispatch;      // the class handlers and their seams; ui/command_dispatch.cpp
+  FetchState fetch;              // the event fetch's timers and flags; ui/event_fetch.cpp
+  FrameStack frames;             // the frame stack and the dialog controls; ui/frames.cpp
+  UiServices services{};         // what the engine asks of higher subsystems; app/ui_wiring.cpp
   MouseClickState mouse;         // the double-click marker's memory; ui/mouse_click.cpp
   UiLevels levels;               // the UI level stack; ui/ui_levels.cpp
   UiEngineState run;             // the UI engine's words and seams; ui/ui_engine.cpp

@@ -45,10 +45,11 @@ struct HarnessTaps {
     h().messages_.push_back({n, {std::string(a)}});
     return sys::show_msg1(n, a);
   }
-  static void internal_error(int n) {
+  static int internal_error(int n) {
     h().internal_errors_.push_back(n);
     h().messages_.push_back({sys::kMessageInternalError, {std::to_string(n)}});
     sys::report_internal_error(n);
+    return -1;
   }
   static void end_program(bool, int code) { record_exit(code); }
   static void record_exit(int code) {
@@ -102,7 +103,7 @@ DesktopHarness::DesktopHarness(int32_t clock) {
   ui::UiHooks& u = ui::ui_state().hooks;
   u.show_msg = HarnessTaps::show_msg;
   u.show_msg1 = HarnessTaps::show_msg1;
-  u.internal_error = HarnessTaps::internal_error;
+  ui::ui_services().internal_error = HarnessTaps::internal_error;
   beeps_at_start_ = platform::platform_state().speaker.tones;
 }
 

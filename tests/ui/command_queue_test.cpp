@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "system/desktop_services.h"
+#include "system/fatal_screen.h"
 #include "system/system_state.h"
 #include "ui/ui_state.h"
 
@@ -21,7 +22,7 @@ namespace {
 std::vector<int> g_messages;
 int record_msg(int n) {
   g_messages.push_back(n);
-  return 0;
+  return -1;
 }
 
 class UiQueue : public ::testing::Test {
@@ -29,7 +30,7 @@ class UiQueue : public ::testing::Test {
   void SetUp() override {
     ui::ui_reset_for_tests();
     g_messages.clear();
-    ui::ui_state().hooks.show_msg = record_msg;
+    ui::ui_services().internal_error = record_msg;
   }
 };
 
@@ -39,9 +40,9 @@ std::vector<int> take_all() {
   return out;
 }
 
-TEST(UiQueueDefaults, FullQueueMessageGoesToTheSystemsNumberedMessages) {
+TEST(UiQueueDefaults, FullQueueGoesToTheSystemsInternalError) {
   ui::ui_reset_for_tests();
-  EXPECT_EQ(ui::ui_state().hooks.show_msg, &sys::show_msg);
+  EXPECT_EQ(ui::ui_services().internal_error, &sys::internal_error);
 }
 
 TEST_F(UiQueue, SequencesAreTakenInReverseOrderOfPushing) {
@@ -54,7 +55,7 @@ TEST_F(UiQueue, SequencesAreTakenInReverseOrderOfPushing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ui::ui_reset_for_tests();
-    ui::ui_state().hooks.show_msg = record_msg;
+    ui::ui_services().internal_error = record_msg;
     for (int code : c.pushed) ui::push_ui_command(code);
     EXPECT_EQ(take_all(), c.taken);
   }
@@ -69,7 +70,7 @@ TEST_F(UiQueue, PushAfterTakeGoesInFrontOfWhatRemains) {
   EXPECT_EQ(take_all(), (std::vector<int>{3, 1}));
 }
 
-TEST_F(UiQueue, TheHundredAndFirstPushShowsMessage819AndKeepsTheFirstHundred) {
+TEST_F(UiQueue, TheHundredAndFirstPushIsInternalError819AndKeepsTheFirstHundred) {
   for (int i = 0; i < ui::kUiQueueSize; ++i) ui::push_ui_command(i + 1);
   EXPECT_TRUE(g_messages.empty());
   EXPECT_EQ(ui::ui_command_count(), 100);
@@ -175,7 +176,7 @@ TEST_F(UiQueue, SequencesAreTakenInTheirOrderAheadOfWaitingCodes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.words.size());
     ui::ui_reset_for_tests();
-    ui::ui_state().hooks.show_msg = record_msg;
+    ui::ui_services().internal_error = record_msg;
     g_messages.clear();
     for (int i = 0; i < c.waiting; ++i) ui::push_ui_command(7);
     ui::push_ui_sequence(c.words.data(), int(c.words.size()));

@@ -166,6 +166,7 @@ TEST(DesktopLoop, SetuicomSelectsTheCompatibleUiModeWhateverItsValue) {
     if (c.value) setenv("SETUICOM", c.value, 1);
     else unsetenv("SETUICOM");
     DesktopHarness h;
+    ui::set_ui_mode(ui::kUiStandard);  // the value the run starts with
     // Main mode sees the UI mode of the start (the IDE would set its own).
     mode_byte() = 128;
     ui::desktop_loop().hooks.main_mode_loop = [] {
