@@ -20,6 +20,7 @@ build: $(BUILD)/build.ninja
 # Starts the program in this terminal on a demo working directory, with the
 # resource file the build made.
 run: build
+	cmake --build $(BUILD) --target demo_directory
 	mkdir -p $(DEMO)/private
 	cp $(BUILD)/DUVUVAV.CNF $(DEMO)/
 	cd $(DEMO) && DUVUVAVPRIVATE=private ../duvuvav

@@ -2,7 +2,7 @@
 // shutdown steps into the spine and hands over to it.
 #include "app/desktop_wiring.h"
 #include "platform/process.h"
-#include "ui/command_queue.h"
+#include "app/ui_wiring.h"
 #include "ui/desktop_loop.h"
 #include "modes/housekeeping.h"
 #include "system/directories.h"
@@ -31,6 +31,7 @@
 #include "tools/directory_change.h"
 #include "compiler/compile.h"
 #include "vm/calls.h"
+#include "vm/expr_opcodes.h"
 #include "vm/input_loop.h"
 #include "vm/program_loader.h"
 #include "vm/storage_value_text.h"
@@ -164,7 +165,7 @@ int main(int argc, char** argv) {
   h.allocate_view_arrays = views::allocate_view_arrays;
   h.init_compiler_tables = views::init_compiler_and_pictures;
   views::views_install_kernel_hooks();
-  ui::command_queue_serve_desktop();
+  app::wire_ui_services();
   app::wire_desktop();
   compiler::compiler_state().build.compile_source = compiler::compile_source_with_statements;
   sys::system_state().windows.hooks.set_retval_logical = [](bool v) { (void)vm::set_retval_logical(v); };
@@ -195,6 +196,9 @@ int main(int argc, char** argv) {
     vm::vm_setup(vm::vm_config_from_params());
     vm::vm_startup();
     vm::calls_set_compile_ops(&kCompileOps);
+    // The interpreter reads from the source the start-up chose (the user's
+    // input; a compiled program switches to its statements in step 11).
+    vm::set_run_mode(sys::system_state().startup.run_mode);
   };
   h.create_swap_file = [] {
     if (vm::create_swap_file(sys::system_state().startup.dirs.private_dir, sys::program_name()) != 0) {

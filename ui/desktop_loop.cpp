@@ -245,11 +245,12 @@ void dispatch_mode(int mode) {
     return;
   }
   if (mode == kIdeMode) set_ui_mode(kUiStandard);
-  if (mode == kFileEditorMode && hooks().run_mode && hooks().set_run_mode) {
-    const int saved = hooks().run_mode();
-    hooks().set_run_mode(kRunKeyboard);
+  const UiServices& s = ui_services();
+  if (mode == kFileEditorMode && s.run_mode && s.set_run_mode) {
+    const int saved = s.run_mode();
+    s.set_run_mode(kRunKeyboard);
     h();
-    hooks().set_run_mode(saved);
+    s.set_run_mode(saved);
     return;
   }
   h();
@@ -288,8 +289,7 @@ const char* desktop_hooks_missing() {
   struct Named { const char* name; bool filled; };
   const Named others[] = {
       {"command_line_build", h.command_line_build != nullptr}, {"desktop_is_empty", h.desktop_is_empty != nullptr},
-      {"ide_desktop_in_use", h.ide_desktop_in_use != nullptr}, {"run_mode", h.run_mode != nullptr},
-      {"set_run_mode", h.set_run_mode != nullptr},             {"canvas_off", h.canvas_off != nullptr},
+      {"ide_desktop_in_use", h.ide_desktop_in_use != nullptr}, {"canvas_off", h.canvas_off != nullptr},
       {"end_program", h.end_program != nullptr},               {"input_ended", h.input_ended != nullptr},
   };
   for (const Named& n : others)

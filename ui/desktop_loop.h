@@ -42,8 +42,6 @@ struct DesktopHooks {
   int (*command_line_build)(int* exit_code) = nullptr;
   int (*desktop_is_empty)() = nullptr;      // no image or editor window on the desktop
   int (*ide_desktop_in_use)() = nullptr;    // the IDE's desktop is in use
-  int (*run_mode)() = nullptr;              // the interpreter's run mode
-  void (*set_run_mode)(int mode) = nullptr;
   void (*canvas_off)() = nullptr;           // the script canvas down, the desktop up to date
   // The orderly shutdown; never returns in the product (tests record it).
   void (*end_program)(int exit_code) = nullptr;

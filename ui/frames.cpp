@@ -27,6 +27,12 @@ void put16(uint8_t* p, size_t v) {
   p[1] = uint8_t((v >> 8) & 0xFF);
 }
 
+// Numbered messages through the engine's hook (the system's in the product).
+int show_message(int n) {
+  const UiHooks& h = ui_state().hooks;
+  return h.show_msg ? h.show_msg(n) : sys::show_msg(n);
+}
+
 bool frame_index_ok(int frame) { return frame >= 0 && frame < kFrameStackSize; }
 
 size_t pool_count(const UiFrame& f) { return f.pool.size() >= 2 ? get16(f.pool.data()) : 0; }
@@ -226,12 +232,12 @@ size_t control_pool_room(int control) { return frame_pool_room(dialog_control(co
 
 int control_pool_add_text(int control, std::string_view text) {
   if (text.size() + 1 > control_pool_room(control)) {
-    (void)sys::show_msg(kMsgTextDoesNotFit);
+    (void)show_message(kMsgTextDoesNotFit);
     return -1;
   }
   const int entry = control_pool_alloc(control, text.size() + 1);
   if (entry < 0) {
-    (void)sys::show_msg(kMsgTextDoesNotFit);
+    (void)show_message(kMsgTextDoesNotFit);
     return -1;
   }
   std::memcpy(control_pool_string(control, entry), text.data(), text.size());
@@ -241,7 +247,7 @@ int control_pool_add_text(int control, std::string_view text) {
 int add_control_count() {
   FrameStack& fs = frame_stack();
   if (fs.control_count >= kDialogControlLimit) {
-    (void)sys::show_msg(kMsgTooManyControls);
+    (void)show_message(kMsgTooManyControls);
     return -1;
   }
   ++fs.control_count;
@@ -264,7 +270,7 @@ int control_begin(ControlType type) {
   FrameStack& fs = frame_stack();
   // The 301st record does not exist: refuse before anything is written.
   if (fs.control_count >= kDialogControlLimit) {
-    (void)sys::show_msg(kMsgTooManyControls);
+    (void)show_message(kMsgTooManyControls);
     return -1;
   }
   DialogControl& c = fs.controls[fs.control_count];

@@ -554,9 +554,9 @@ void script_menu_finish() {
   UiEngineState& e = ui_engine();
   FrameView top;
   const bool has_top = top_frame(&top);
-  const DesktopHooks& h = desktop_loop().hooks;
+  const UiServices& s = ui_services();
   if (has_top && top.window_kind == ',') {
-    if (h.set_run_mode) h.set_run_mode(kRunStatements);
+    if (s.set_run_mode) s.set_run_mode(kRunStatements);
     link_bar_default_item();
     if (top.window >= 0) sys::hide_menu_window(top.window);
     select_system_menu_window();
@@ -571,7 +571,7 @@ void script_menu_finish() {
     fetch_state().direct_input = 0;
     if (top.window >= 0) sys::hide_menu_window(top.window);
   } else if (has_top) {
-    if (!e.program_menu_hold && !call_or(e.ops.wait_runs, 0) && h.set_run_mode) h.set_run_mode(kRunStatements);
+    if (!e.program_menu_hold && !call_or(e.ops.wait_runs, 0) && s.set_run_mode) s.set_run_mode(kRunStatements);
     link_close_frames_above(link_frame_depth() - 1, true);
   }
   e.program_menu_hold = 0;
@@ -580,7 +580,7 @@ void script_menu_finish() {
 const char* const* ui_engine_later_seams(size_t* count) {
   static constexpr const char* kLater[] = {
       "finish_choice_event",      "window_menu_command",   "dialog_translate_event",  "message_event_to_frame",
-      "frame_key",                "pick_window_from_list", "wait_traps_dialog_code",  "get_ui_wait_flag",
+      "frame_key",                "pick_window_from_list", "wait_traps_dialog_code",
       "wait_runs",                "wait_has_window",       "script_menu_store_choice", "script_window_scroll_key",
       "dialog_hot_key_leaves_field", "prompt_picklist_has_focus", "prompt_picklist_entry", "prompt_picklist_mode",
       "set_menu_default_item",    "lookup_help_shown",     "refresh_top_cursor",

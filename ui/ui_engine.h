@@ -60,7 +60,6 @@ struct UiEngineOps {
   int (*frame_key)();                 // the key to the top frame; empty: 1 (fetch)
   int (*pick_window_from_list)();     // the window list; empty: 1 (loop)
   int (*wait_traps_dialog_code)(int trap);  // 1 when a running WAIT took the trap; empty: 0
-  int (*get_ui_wait_flag)();          // the script's UI wait flag 0-3; empty: 0
   int (*wait_runs)();                 // a script WAIT runs; empty: 0
   int (*wait_has_window)();           // the WAIT level watches a window; empty: 0
   void (*script_menu_store_choice)(int frame);  // empty: nothing

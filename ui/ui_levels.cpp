@@ -144,8 +144,8 @@ void close_ui_frames_to_ex(int n, int repaint) {
 void close_ui_frames_to(int n) { close_ui_frames_to_ex(n, 1); }
 
 int main_menu_allowed() {
-  const UiEngineOps& o = ui_engine().ops;
-  const int flag = o.get_ui_wait_flag ? o.get_ui_wait_flag() : 0;
+  const UiServices& s = ui_services();
+  const int flag = s.ui_wait_flag ? s.ui_wait_flag() : 0;
   FrameView bar;
   switch (flag) {
     case 1:

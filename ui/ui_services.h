@@ -5,7 +5,7 @@
 // app/ui_wiring.cpp. A service nobody filled is a fault:
 // ui_services_missing names it, and the wiring test walks the product's
 // record. The services whose subsystem comes later are filled there with
-// named seams (kUiServiceSeams lists them).
+// named seams (app::kUiServiceSeams lists them).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -70,11 +70,6 @@ struct UiServices {
   // The controls of a window with a canvas laid out.
   void (*layout_canvas_controls)(int frame);
 };
-
-// The names of the services app/ui_wiring.cpp fills with seams, because the
-// subsystem that serves them comes later.
-extern const char* const kUiServiceSeams[];
-extern const int kUiServiceSeamCount;
 
 // The services in force (part of UiState).
 UiServices& ui_services();

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "app/desktop_wiring.h"
+#include "app/ui_wiring.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/platform_state.h"
@@ -27,7 +28,10 @@
 #include "system/window_write.h"
 #include "tests/support/fresh_state.h"
 #include "ui/desktop_loop.h"
+#include "ui/event_fetch.h"
+#include "ui/ui_services.h"
 #include "ui/ui_state.h"
+#include "vm/expr_opcodes.h"
 #include "vm/vm_state.h"
 
 namespace test_support {
@@ -98,7 +102,10 @@ DesktopHarness::DesktopHarness(int32_t clock) {
   sh.run_command = HarnessTaps::command;
   sh.run_program = HarnessTaps::program;
   sh.terminal_leave = sh.terminal_enter = nullptr;
+  app::wire_ui_services();
   app::wire_desktop();
+  ui::event_fetch_start();
+  vm::set_run_mode(0);  // the user's input, as at start-up
   ui::desktop_loop().hooks.end_program = HarnessTaps::record_exit;
   ui::UiHooks& u = ui::ui_state().hooks;
   u.show_msg = HarnessTaps::show_msg;

@@ -122,8 +122,8 @@ TEST_F(ModeDispatch, TheFileEditorRunsWithKeyboardInputAndGetsTheRunModeBack) {
   static int seen = -1;
   static int run_mode = 6;
   ui::DesktopHooks& k = ui::desktop_loop().hooks;
-  k.run_mode = [] { return run_mode; };
-  k.set_run_mode = [](int m) { run_mode = m; };
+  ui::ui_services().run_mode = [] { return run_mode; };
+  ui::ui_services().set_run_mode = [](int m) { run_mode = m; };
   k.editor_mode_loop = [] {
     seen = run_mode;
     mode_byte() = 128;
