@@ -170,7 +170,8 @@ bool act_on_result(Run& r, int* out) {
   switch (r.result) {
     case kEngineContinue:
     case kEngineContinueToo:
-      r.step = ui_command_count() > 0 && peek_ui_command() != -1 ? Step::Queue : Step::Fetch;
+      // A workspace key waiting behind the codes is returned once they ran.
+      r.step = (ui_command_count() > 0 && peek_ui_command() != -1) || r.workspace_key ? Step::Queue : Step::Fetch;
       return false;
     case kEngineFetch:
     case kEngineFetchToo:
@@ -488,7 +489,7 @@ int next_ui_event() {
           continue;
         }
         if (key == kKeyF1) {
-          (void)sys::show_message(kHelpNotSupported);
+          (void)ui_state().hooks.show_message(kHelpNotSupported);
           continue;
         }
         return key;

@@ -55,6 +55,10 @@ struct HarnessTaps {
     sys::report_internal_error(n);
     return -1;
   }
+  static int show_message(std::string_view text) {
+    h().shown_texts_.emplace_back(text);
+    return sys::show_message(text);
+  }
   static void end_program(bool, int code) { record_exit(code); }
   static void record_exit(int code) {
     if (h().exit_code_ < 0) h().exit_code_ = code;
@@ -110,6 +114,7 @@ DesktopHarness::DesktopHarness(int32_t clock) {
   ui::UiHooks& u = ui::ui_state().hooks;
   u.show_msg = HarnessTaps::show_msg;
   u.show_msg1 = HarnessTaps::show_msg1;
+  u.show_message = HarnessTaps::show_message;
   ui::ui_services().internal_error = HarnessTaps::internal_error;
   beeps_at_start_ = platform::platform_state().speaker.tones;
 }
