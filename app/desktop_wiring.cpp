@@ -61,8 +61,6 @@ void wire_desktop() {
   h.desktop_is_empty = desktop_is_empty;
   // The development environment's desktop is the IDE's.
   h.ide_desktop_in_use = [] { return sys::param_word(0) == kIdeModeWord ? 1 : 0; };
-  h.run_mode = [] { return int(vm::vm_state().interp.run_mode); };
-  h.set_run_mode = [](int mode) { vm::set_run_mode(uint8_t(mode)); };
   h.canvas_off = [] { sys::switch_canvas_display(1); };
   h.end_program = [](int exit_code) {
     platform::keyboard_terminal_close();

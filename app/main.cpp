@@ -32,6 +32,7 @@
 #include "tools/directory_change.h"
 #include "compiler/compile.h"
 #include "vm/calls.h"
+#include "vm/expr_opcodes.h"
 #include "vm/input_loop.h"
 #include "vm/program_loader.h"
 #include "vm/storage_value_text.h"
@@ -196,6 +197,9 @@ int main(int argc, char** argv) {
     vm::vm_setup(vm::vm_config_from_params());
     vm::vm_startup();
     vm::calls_set_compile_ops(&kCompileOps);
+    // The interpreter reads from the source the start-up chose (the user's
+    // input; a compiled program switches to its statements in step 11).
+    vm::set_run_mode(sys::system_state().startup.run_mode);
   };
   h.init_code_heap = [] { vm::vm_code_heap_setup(sys::param_word(sys::kParamCodeHeapBytes)); };
   h.create_swap_file = [] {

@@ -30,6 +30,8 @@
 #include "system/window_switch.h"
 #include "ui/engine_links.h"
 #include "ui/focus.h"
+#include "ui/frames.h"
+#include "ui/ui_services.h"
 #include "ui/ui_engine.h"
 #include "ui/ui_levels.h"
 #include "ui/ui_state.h"
@@ -223,16 +225,11 @@ void set_ui_mode(int mode) {
     return;
   }
   desktop_loop().ui_mode = uint8_t(mode);
+  frame_stack().menu_style = int16_t(kStyleOf[mode]);
   sys::set_system_menu(kStyleOf[mode]);
 }
 
-int menu_style() {
-  switch (desktop_loop().ui_mode) {
-    case kUiCompatible: return 0;
-    case kUiFullScreen: return 2;
-    default: return 1;
-  }
-}
+int menu_style() { return frame_stack().menu_style; }
 
 void dispatch_mode(int mode) {
   const ModeRow* r = mode_row(mode);
@@ -243,16 +240,17 @@ void dispatch_mode(int mode) {
   }
   if (!h) {
     // A row whose handler nobody wired: loud, never a silent spin.
-    sys::report_internal_error(mode);
+    (void)ui_internal_error(mode);
     sys::set_interface_mode(kIdeMode);
     return;
   }
   if (mode == kIdeMode) set_ui_mode(kUiStandard);
-  if (mode == kFileEditorMode && hooks().run_mode && hooks().set_run_mode) {
-    const int saved = hooks().run_mode();
-    hooks().set_run_mode(kRunKeyboard);
+  const UiServices& s = ui_services();
+  if (mode == kFileEditorMode && s.run_mode && s.set_run_mode) {
+    const int saved = s.run_mode();
+    s.set_run_mode(kRunKeyboard);
     h();
-    hooks().set_run_mode(saved);
+    s.set_run_mode(saved);
     return;
   }
   h();
@@ -291,8 +289,7 @@ const char* desktop_hooks_missing() {
   struct Named { const char* name; bool filled; };
   const Named others[] = {
       {"command_line_build", h.command_line_build != nullptr}, {"desktop_is_empty", h.desktop_is_empty != nullptr},
-      {"ide_desktop_in_use", h.ide_desktop_in_use != nullptr}, {"run_mode", h.run_mode != nullptr},
-      {"set_run_mode", h.set_run_mode != nullptr},             {"canvas_off", h.canvas_off != nullptr},
+      {"ide_desktop_in_use", h.ide_desktop_in_use != nullptr}, {"canvas_off", h.canvas_off != nullptr},
       {"end_program", h.end_program != nullptr},               {"input_ended", h.input_ended != nullptr},
   };
   for (const Named& n : others)

@@ -42,8 +42,6 @@ struct DesktopHooks {
   int (*command_line_build)(int* exit_code) = nullptr;
   int (*desktop_is_empty)() = nullptr;      // no image or editor window on the desktop
   int (*ide_desktop_in_use)() = nullptr;    // the IDE's desktop is in use
-  int (*run_mode)() = nullptr;              // the interpreter's run mode
-  void (*set_run_mode)(int mode) = nullptr;
   void (*canvas_off)() = nullptr;           // the script canvas down, the desktop up to date
   // The orderly shutdown; never returns in the product (tests record it).
   void (*end_program)(int exit_code) = nullptr;
@@ -54,7 +52,7 @@ struct DesktopHooks {
 // Part of UiState.
 struct DesktopLoopState {
   int16_t bar_menu_number = 0;    // the bar now shown; set_mode_menu
-  uint8_t ui_mode = kUiStandard;  // the UI mode byte; set_ui_mode
+  uint8_t ui_mode = kUiCompatible;  // the UI mode byte; set_ui_mode (with the frames' menu_style)
   bool in_loop = false;           // run_desktop reached its loop
   bool shutdown_asked = false;    // end_program was called (the loop ends headless)
   int turns = 0;                  // turns of the loop taken

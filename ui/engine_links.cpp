@@ -2,64 +2,74 @@
 // dispatch and the event fetch (ui/engine_links.h).
 #include "ui/engine_links.h"
 
-#include <time.h>
+#include <algorithm>
 
-#include "platform/keyboard.h"
-#include "platform/screen.h"
-#include "system/keyboard.h"
-#include "system/window_order.h"
-#include "ui/command_queue.h"
+#include "system/screen_compose.h"
+#include "system/window.h"
+#include "ui/command_dispatch.h"
+#include "ui/event_fetch.h"
+#include "ui/events.h"
+#include "ui/frames.h"
 #include "ui/menu_bar.h"
-#include "ui/ui_engine.h"
 #include "ui/ui_state.h"
 
 namespace ui {
 
-int link_frame_depth() { return 1; }
+int link_frame_depth() { return ui_frame_depth(); }
 
 bool link_frame(int n, FrameView* out) {
-  if (n != 1) return false;
-  *out = FrameView{1, true, '+', 3};
+  if (n < 1 || n > ui_frame_depth()) return false;
+  const UiFrame& f = ui_frame(n);
+  *out = FrameView{f.kind, f.level_owned != 0, f.window_kind, f.window, f.saved_output};
   return true;
 }
 
-void link_close_frames_above(int, bool) {}
-
-int link_dispatch_head_command() {
-  (void)take_ui_command();
-  if (ui_state().hooks.internal_error) ui_state().hooks.internal_error(kMsgBadCommandClass);
-  return -1;
-}
-
-int link_fetch_event(bool) {
-  sys::EventRecord& e = sys::keyboard_state().current;
-  for (;;) {
-    if (sys::read_key_event() != 0) {
-      link_set_event_taken(true);
-      return e.kind == sys::kEventKey ? int16_t(e.word[1]) : -1;
+void link_close_frames_above(int n, bool repaint) {
+  FrameStack& s = frame_stack();
+  const int keep = std::max(n, 1);  // never the menu bar
+  while (s.depth > keep) {
+    UiFrame& f = ui_frame(s.depth);
+    if (f.kind == kFrameDialog) frame_free(s.depth);
+    if (f.window >= 0 && sys::window_descriptor(f.window)) {
+      int left = 0, top = 0, right = 0, bottom = 0;
+      sys::window_bounding_box(f.window, &left, &top, &right, &bottom);
+      sys::destroy_window(f.window, false);
+      if (repaint) sys::repaint_screen_rect(left, top, right, bottom, true);
     }
-    if (platform::keyboard_input_ended()) {
-      e.kind = sys::kEventNone;
-      return -1;
-    }
-    platform::screen_present();
-    timespec pause{0, 10 * 1000 * 1000};
-    nanosleep(&pause, nullptr);
+    f = UiFrame{};
+    --s.depth;
   }
+  s.mark = int16_t(keep);
 }
 
-bool link_engine_hold() { return false; }
-bool link_event_taken() { return ui_engine().event_taken; }
-void link_set_event_taken(bool taken) { ui_engine().event_taken = taken; }
+int link_dispatch_head_command() { return run_ui_command(); }
+
+int link_fetch_event(bool interactive) { return interactive ? next_interactive_event() : next_event(); }
+
+bool link_engine_hold() { return fetch_state().engine_hold != 0; }
+bool link_event_taken() { return fetch_state().event_taken != 0; }
+void link_set_event_taken(bool taken) { fetch_state().event_taken = taken ? 1 : 0; }
+
 void link_init_menu_bar(int menu, bool active) {
+  link_close_frames_above(1, false);
+  UiFrame& bar = ui_frame(1);
+  bar = UiFrame{};
+  bar.kind = kFrameMenuBar;
+  bar.level_owned = 1;
+  bar.window = current_menu_line_window() == kSystemMenuLineWindow ? 3 : 5;
+  bar.window_kind = '+';
+  bar.menu_number = int16_t(menu);
+  bar.saved_focus = int8_t(ui_state().focus);
+  frame_stack().depth = 1;
   draw_mode_menu_bar(menu);
   link_draw_bar(active);
 }
-void link_bar_default_item() {}
+
+void link_bar_default_item() { ui_frame(1).target_control = 0; }
+
 void link_draw_bar(bool active) {
   if (active) restore_menu_bar_line();
   else dim_menu_bar_line();
 }
-int16_t link_menu_item_code(int) { return 0; }
 
 }  // namespace ui

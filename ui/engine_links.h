@@ -13,6 +13,7 @@ struct FrameView {
   bool level_owned = false;  // serves a request of the UI level stack
   uint8_t window_kind = 0;   // the kind letter of its window ('$', '#', ',', '+', ...)
   int16_t window = -1;       // its window slot
+  int16_t saved_output = -1; // the output window before its window was made
 };
 
 int link_frame_depth();                    // ui_frame_depth (1: only the bar)
@@ -29,6 +30,5 @@ void link_set_event_taken(bool taken);
 void link_init_menu_bar(int menu, bool active);
 void link_bar_default_item();              // the bar's highlight back to its default item
 void link_draw_bar(bool active);
-int16_t link_menu_item_code(int frame);    // first word of a menu frame's current item, 0 none
 
 }  // namespace ui

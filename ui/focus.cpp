@@ -1,6 +1,7 @@
 // ui/focus.cpp: the engine's focus operations (values in ui/focus.h).
 #include "ui/focus.h"
 
+#include "system/window_order.h"
 #include "ui/engine_links.h"
 #include "ui/menu_bar.h"
 #include "ui/ui_levels.h"
@@ -47,7 +48,7 @@ void ui_release_focus() {
   FrameView f;
   if (!top_frame(&f)) return;
   if (f.kind == 2) {
-    if (f.window >= 0) repaint_dialog_window(f.window, 0);
+    if (f.saved_output >= 0) sys::set_output_window(f.saved_output);
   } else if (link_frame_depth() > 1) {
     ui_focus_workspace();
   }

@@ -27,10 +27,13 @@
 #include "ui/command_queue.h"
 #include "ui/desktop_loop.h"
 #include "ui/engine_links.h"
+#include "ui/event_fetch.h"
+#include "ui/frames.h"
 #include "ui/focus.h"
 #include "ui/menu_bar.h"
 #include "ui/mouse_commands.h"
 #include "ui/ui_levels.h"
+#include "ui/ui_services.h"
 #include "ui/ui_state.h"
 
 namespace ui {
@@ -49,9 +52,7 @@ enum class Step { Top, Queue, Result, Fetch, Act };
 sys::EventRecord& current_event() { return sys::keyboard_state().current; }
 int16_t event_key() { return int16_t(current_event().word[1]); }
 
-void internal_error(int n) {
-  if (ui_state().hooks.internal_error) ui_state().hooks.internal_error(n);
-}
+void internal_error(int n) { (void)ui_internal_error(n); }
 
 bool top_frame(FrameView* f) { return link_frame(link_frame_depth(), f); }
 
@@ -115,7 +116,7 @@ void leave_program_menu() {
   close_ui_frames_to(1);
   link_bar_default_item();
   use_system_menu_bar();
-  e.ui_direct_input = 0;
+  fetch_state().direct_input = 0;
   ui_focus_workspace();
   if (o.refresh_top_cursor) o.refresh_top_cursor();
 }
@@ -169,14 +170,15 @@ bool act_on_result(Run& r, int* out) {
   switch (r.result) {
     case kEngineContinue:
     case kEngineContinueToo:
-      r.step = ui_command_count() > 0 && peek_ui_command() != -1 ? Step::Queue : Step::Fetch;
+      // A workspace key waiting behind the codes is returned once they ran.
+      r.step = (ui_command_count() > 0 && peek_ui_command() != -1) || r.workspace_key ? Step::Queue : Step::Fetch;
       return false;
     case kEngineFetch:
     case kEngineFetchToo:
       r.step = Step::Fetch;
       return false;
     case kEngineChoiceDone:
-      if (e.zir_ui_active == 0) {
+      if (frame_stack().zir_ui_active == 0) {
         (void)call_or(e.ops.finish_choice_event, 0);
         const int w = call_or(e.ops.window_menu_command, -1);
         if (w == -1) {
@@ -187,7 +189,7 @@ bool act_on_result(Run& r, int* out) {
         r.result = w;
         return act_on_result(r, out);
       }
-      if (e.zir_ui_active == 1) {
+      if (frame_stack().zir_ui_active == 1) {
         if (finish_program_choice(r, false)) {
           *out = -1;
           return true;
@@ -199,7 +201,7 @@ bool act_on_result(Run& r, int* out) {
       return false;
     case kEngineMenuKeyDone:
       e.ui_had_keys = 1;
-      if (e.zir_ui_active == 0) {
+      if (frame_stack().zir_ui_active == 0) {
         (void)call_or(e.ops.finish_choice_event, 0);
         ui_focus_workspace();
         *out = e.menu_last_key;
@@ -213,7 +215,7 @@ bool act_on_result(Run& r, int* out) {
     case kEngineLeftByEsc:
     case kEngineLeftByF10:
       e.ui_had_keys = 1;
-      if (e.zir_ui_active == 0) {
+      if (frame_stack().zir_ui_active == 0) {
         current_event() = sys::event_ui_command(r.result);
         *out = -1;
         return true;
@@ -424,7 +426,7 @@ int engine_run() {
           current_event().kind = sys::kEventNone;
           return -1;
         }
-        r.key = link_fetch_event(ui_engine().ui_direct_input != 0);
+        r.key = link_fetch_event(fetch_state().direct_input != 0);
         r.workspace_key = false;
         r.result = 0;
         r.step = Step::Act;
@@ -487,7 +489,7 @@ int next_ui_event() {
           continue;
         }
         if (key == kKeyF1) {
-          (void)sys::show_message(kHelpNotSupported);
+          (void)ui_state().hooks.show_message(kHelpNotSupported);
           continue;
         }
         return key;
@@ -553,9 +555,9 @@ void script_menu_finish() {
   UiEngineState& e = ui_engine();
   FrameView top;
   const bool has_top = top_frame(&top);
-  const DesktopHooks& h = desktop_loop().hooks;
+  const UiServices& s = ui_services();
   if (has_top && top.window_kind == ',') {
-    if (h.set_run_mode) h.set_run_mode(kRunStatements);
+    if (s.set_run_mode) s.set_run_mode(kRunStatements);
     link_bar_default_item();
     if (top.window >= 0) sys::hide_menu_window(top.window);
     select_system_menu_window();
@@ -567,10 +569,10 @@ void script_menu_finish() {
     link_draw_bar(false);
     ui_focus_workspace();
     use_system_menu_bar();
-    e.ui_direct_input = 0;
+    fetch_state().direct_input = 0;
     if (top.window >= 0) sys::hide_menu_window(top.window);
   } else if (has_top) {
-    if (!e.program_menu_hold && !call_or(e.ops.wait_runs, 0) && h.set_run_mode) h.set_run_mode(kRunStatements);
+    if (!e.program_menu_hold && !call_or(e.ops.wait_runs, 0) && s.set_run_mode) s.set_run_mode(kRunStatements);
     link_close_frames_above(link_frame_depth() - 1, true);
   }
   e.program_menu_hold = 0;
@@ -579,7 +581,7 @@ void script_menu_finish() {
 const char* const* ui_engine_later_seams(size_t* count) {
   static constexpr const char* kLater[] = {
       "finish_choice_event",      "window_menu_command",   "dialog_translate_event",  "message_event_to_frame",
-      "frame_key",                "pick_window_from_list", "wait_traps_dialog_code",  "get_ui_wait_flag",
+      "frame_key",                "pick_window_from_list", "wait_traps_dialog_code",
       "wait_runs",                "wait_has_window",       "script_menu_store_choice", "script_window_scroll_key",
       "dialog_hot_key_leaves_field", "prompt_picklist_has_focus", "prompt_picklist_entry", "prompt_picklist_mode",
       "set_menu_default_item",    "lookup_help_shown",     "refresh_top_cursor",

@@ -60,7 +60,6 @@ struct UiEngineOps {
   int (*frame_key)();                 // the key to the top frame; empty: 1 (fetch)
   int (*pick_window_from_list)();     // the window list; empty: 1 (loop)
   int (*wait_traps_dialog_code)(int trap);  // 1 when a running WAIT took the trap; empty: 0
-  int (*get_ui_wait_flag)();          // the script's UI wait flag 0-3; empty: 0
   int (*wait_runs)();                 // a script WAIT runs; empty: 0
   int (*wait_has_window)();           // the WAIT level watches a window; empty: 0
   void (*script_menu_store_choice)(int frame);  // empty: nothing
@@ -74,19 +73,18 @@ struct UiEngineOps {
   void (*refresh_top_cursor)();       // empty: nothing
 };
 
-// The engine's words; part of UiState.
+// The engine's words; part of UiState. zir_ui_active and menu_style are the
+// frame stack's (ui/frames.h); ui_direct_input, engine_hold and the
+// event-taken flag the event fetch's (ui/event_fetch.h).
 struct UiEngineState {
   int16_t last_engine_result = 0;  // of the last handler; run_ui_engine
-  int16_t ui_direct_input = 0;     // 1 while a program's menu waits; set by its commands
   int16_t return_workspace_keys = 0;  // 1: a workspace key is returned at once
   int16_t menu_last_key = 0;       // the key that finished a menu; the menu key routine
   int16_t program_menu_hold = 0;   // 1: the program's menu does not resume statements when it finishes
   int16_t ui_had_keys = 0;         // the event next_ui_event hands back came through the UI
-  int16_t zir_ui_active = 0;       // 1 while a compiled program's own frames run
   int16_t last_key = 0;            // the last key the engine fetched
   int16_t hit_result = 0;          // the result word of the last mouse hit test (result 19)
   int16_t program_menu_request = 0;  // the request of code 69, cleared when the program's menu is left
-  bool event_taken = false;        // the event-taken flag: set by the fetch, cleared when a message ends a wait
   int nesting = 0;                 // engine runs in progress (a handler may run it again)
   long shells_run = 0;             // shells started by Ctrl-O / Alt-O
   UiEngineOps ops{};               // later Parts; see ui_engine_later_seams

@@ -11,6 +11,7 @@
 #include "ui/focus.h"
 #include "ui/menu_bar.h"
 #include "ui/ui_engine.h"
+#include "ui/ui_services.h"
 #include "ui/ui_state.h"
 
 namespace ui {
@@ -37,9 +38,7 @@ void set_text(char (&dst)[N], const char* src) {
   copy_text(dst, N, src);
 }
 
-void internal_error(int n) {
-  if (ui_state().hooks.internal_error) ui_state().hooks.internal_error(n);
-}
+void internal_error(int n) { (void)ui_internal_error(n); }
 
 // The codes of one level, in the order they run (pushed reversed, so they
 // run before anything already queued).
@@ -145,8 +144,8 @@ void close_ui_frames_to_ex(int n, int repaint) {
 void close_ui_frames_to(int n) { close_ui_frames_to_ex(n, 1); }
 
 int main_menu_allowed() {
-  const UiEngineOps& o = ui_engine().ops;
-  const int flag = o.get_ui_wait_flag ? o.get_ui_wait_flag() : 0;
+  const UiServices& s = ui_services();
+  const int flag = s.ui_wait_flag ? s.ui_wait_flag() : 0;
   FrameView bar;
   switch (flag) {
     case 1:

@@ -15,6 +15,7 @@ std::string ui_services_missing() {
     bool filled;
   };
   const Entry entries[] = {
+      {"internal_error", s.internal_error != nullptr},
       {"beep", s.beep != nullptr},
       {"input_by_run_mode", s.input_by_run_mode != nullptr},
       {"run_mode", s.run_mode != nullptr},
@@ -49,10 +50,8 @@ std::string ui_services_missing() {
 }
 
 int ui_internal_error(int n) {
-  const UiHooks& h = ui_state().hooks;
-  if (h.internal_error) h.internal_error(n);
-  else sys::report_internal_error(n);
-  return -1;
+  const UiServices& s = ui_services();
+  return s.internal_error ? s.internal_error(n) : sys::internal_error(n);
 }
 
 void ui_beep() {

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "app/desktop_wiring.h"
+#include "app/ui_wiring.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/platform_state.h"
@@ -27,7 +28,10 @@
 #include "system/window_write.h"
 #include "tests/support/fresh_state.h"
 #include "ui/desktop_loop.h"
+#include "ui/event_fetch.h"
+#include "ui/ui_services.h"
 #include "ui/ui_state.h"
+#include "vm/expr_opcodes.h"
 #include "vm/vm_state.h"
 
 namespace test_support {
@@ -45,10 +49,15 @@ struct HarnessTaps {
     h().messages_.push_back({n, {std::string(a)}});
     return sys::show_msg1(n, a);
   }
-  static void internal_error(int n) {
+  static int internal_error(int n) {
     h().internal_errors_.push_back(n);
     h().messages_.push_back({sys::kMessageInternalError, {std::to_string(n)}});
     sys::report_internal_error(n);
+    return -1;
+  }
+  static int show_message(std::string_view text) {
+    h().shown_texts_.emplace_back(text);
+    return sys::show_message(text);
   }
   static void end_program(bool, int code) { record_exit(code); }
   static void record_exit(int code) {
@@ -97,12 +106,16 @@ DesktopHarness::DesktopHarness(int32_t clock) {
   sh.run_command = HarnessTaps::command;
   sh.run_program = HarnessTaps::program;
   sh.terminal_leave = sh.terminal_enter = nullptr;
+  app::wire_ui_services();
   app::wire_desktop();
+  ui::event_fetch_start();
+  vm::set_run_mode(0);  // the user's input, as at start-up
   ui::desktop_loop().hooks.end_program = HarnessTaps::record_exit;
   ui::UiHooks& u = ui::ui_state().hooks;
   u.show_msg = HarnessTaps::show_msg;
   u.show_msg1 = HarnessTaps::show_msg1;
-  u.internal_error = HarnessTaps::internal_error;
+  u.show_message = HarnessTaps::show_message;
+  ui::ui_services().internal_error = HarnessTaps::internal_error;
   beeps_at_start_ = platform::platform_state().speaker.tones;
 }
 

@@ -76,6 +76,7 @@ class DesktopHarness {
   const std::vector<int>& internal_errors() const { return internal_errors_; }
   const std::vector<std::string>& fatal_errors() const { return fatal_errors_; }
   const std::vector<std::string>& shell_commands() const { return shell_commands_; }
+  const std::vector<std::string>& shown_texts() const { return shown_texts_; }  // one-line message boxes
   int exit_code() const { return exit_code_; }  // -1 while no shutdown was asked for
   const std::string& console() const { return console_; }
 
@@ -87,6 +88,7 @@ class DesktopHarness {
   std::vector<int> internal_errors_;
   std::vector<std::string> fatal_errors_;
   std::vector<std::string> shell_commands_;
+  std::vector<std::string> shown_texts_;
   std::string console_;
   int exit_code_ = -1;
   int beeps_at_start_ = 0;

@@ -15,6 +15,7 @@
 #include "system/mouse.h"
 #include "tests/support/fresh_state.h"
 #include "ui/command_queue.h"
+#include "ui/events.h"
 #include "ui/mouse_routing.h"
 #include "ui/ui_state.h"
 #include "vm/vm_state.h"
@@ -42,7 +43,10 @@ class Dispatch : public ::testing::Test {
     app::wire_ui_services();
     ui::event_fetch_start();
     ui::UiServices& s = ui::ui_services();
-    ui::ui_state().hooks.internal_error = [](int n) { g_seen.errors.push_back(n); };
+    ui::ui_services().internal_error = [](int n) {
+      g_seen.errors.push_back(n);
+      return -1;
+    };
     s.hit_test_list = [](int c, int) { return note("list", c), 4; };
     s.hit_test_choice = [](int c, int) { return note("choice", c), 4; };
     s.hit_test_drag = [](int c, int) { return note("drag", c), 4; };
@@ -145,7 +149,7 @@ TEST_F(Dispatch, EachMouseCommandIsServedByItsRoutine) {
     }
     EXPECT_EQ(ui::ui_command_count(), 0);
     platform::keyboard_inject_mouse(platform::kMouseLeftRelease, 4, 4);
-    (void)ui::fetch_event(true);
+    (void)ui::next_interactive_event();
   }
 }
 

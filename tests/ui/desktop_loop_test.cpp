@@ -122,8 +122,8 @@ TEST_F(ModeDispatch, TheFileEditorRunsWithKeyboardInputAndGetsTheRunModeBack) {
   static int seen = -1;
   static int run_mode = 6;
   ui::DesktopHooks& k = ui::desktop_loop().hooks;
-  k.run_mode = [] { return run_mode; };
-  k.set_run_mode = [](int m) { run_mode = m; };
+  ui::ui_services().run_mode = [] { return run_mode; };
+  ui::ui_services().set_run_mode = [](int m) { run_mode = m; };
   k.editor_mode_loop = [] {
     seen = run_mode;
     mode_byte() = 128;
@@ -166,6 +166,7 @@ TEST(DesktopLoop, SetuicomSelectsTheCompatibleUiModeWhateverItsValue) {
     if (c.value) setenv("SETUICOM", c.value, 1);
     else unsetenv("SETUICOM");
     DesktopHarness h;
+    ui::set_ui_mode(ui::kUiStandard);  // the value the run starts with
     // Main mode sees the UI mode of the start (the IDE would set its own).
     mode_byte() = 128;
     ui::desktop_loop().hooks.main_mode_loop = [] {
