@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "system/screen_compose.h"
 #include "system/window.h"
 #include "ui/command_dispatch.h"
 #include "ui/event_fetch.h"
@@ -29,13 +28,10 @@ void link_close_frames_above(int n, bool repaint) {
   const int keep = std::max(n, 1);  // never the menu bar
   while (s.depth > keep) {
     UiFrame& f = ui_frame(s.depth);
+    const int16_t window = f.window;  // freeing a dialog clears its record
     if (f.kind == kFrameDialog) frame_free(s.depth);
-    if (f.window >= 0 && sys::window_descriptor(f.window)) {
-      int left = 0, top = 0, right = 0, bottom = 0;
-      sys::window_bounding_box(f.window, &left, &top, &right, &bottom);
-      sys::destroy_window(f.window, false);
-      if (repaint) sys::repaint_screen_rect(left, top, right, bottom, true);
-    }
+    // The slot goes whatever the window's kind; what it covered is repainted when asked.
+    if (window >= 0 && sys::window_descriptor(window)) sys::destroy_window_slot(window, repaint);
     f = UiFrame{};
     --s.depth;
   }

@@ -366,6 +366,17 @@ bool act_on_event(Run& r, int* out) {
   }
 }
 
+// A level frame's window records its frame index for the request it serves
+// (the frame stack keeps the index of the last one opened): the top level
+// takes it, so popping the level closes its frames.
+void note_level_frame() {
+  FrameStack& f = frame_stack();
+  if (f.level_frame_index <= 0) return;
+  UiLevels& l = ui_state().levels;
+  if (l.depth > l.base && top_ui_level().frame <= 0) top_ui_level().frame = f.level_frame_index;
+  f.level_frame_index = -1;
+}
+
 // The queue step: the trap offer, then the head code by its class.
 void run_head_code(Run& r) {
   const int16_t code = peek_ui_command();
@@ -381,6 +392,7 @@ void run_head_code(Run& r) {
     }
   }
   r.result = link_dispatch_head_command();
+  note_level_frame();
   r.step = Step::Result;
 }
 
