@@ -9,6 +9,7 @@
 #include "system/fatal_screen.h"
 #include "system/handlers.h"
 #include "system/memory.h"
+#include "system/settings.h"
 #include "system/cnf.h"
 #include "system/startup.h"
 #include "system/system_state.h"
@@ -200,6 +201,7 @@ int main(int argc, char** argv) {
     // input; a compiled program switches to its statements in step 11).
     vm::set_run_mode(sys::system_state().startup.run_mode);
   };
+  h.init_code_heap = [] { vm::vm_code_heap_setup(sys::param_word(sys::kParamCodeHeapBytes)); };
   h.create_swap_file = [] {
     if (vm::create_swap_file(sys::system_state().startup.dirs.private_dir, sys::program_name()) != 0) {
       sys::cnf_set_pending_detail(vm::vm_state().swap.name);

@@ -117,6 +117,9 @@ void wire_ui_services() {
   s.free_pick_list_items = s.free_typed_field = nothing_to_free;
   s.layout_canvas_controls = no_canvas_layout;
   ui::command_queue_serve_desktop();
+  // The refresh setting of the network tools is not built yet: the interval
+  // starts at 0 (off) as an unset setting gives it.
+  ui::event_fetch_start();
 }
 
 }  // namespace app

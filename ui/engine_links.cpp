@@ -10,6 +10,7 @@
 #include "ui/events.h"
 #include "ui/frames.h"
 #include "ui/menu_bar.h"
+#include "ui/ui_engine.h"
 #include "ui/ui_state.h"
 
 namespace ui {
@@ -43,8 +44,8 @@ int link_dispatch_head_command() { return run_ui_command(); }
 int link_fetch_event(bool interactive) { return interactive ? next_interactive_event() : next_event(); }
 
 bool link_engine_hold() { return fetch_state().engine_hold != 0; }
-bool link_event_taken() { return fetch_state().event_taken != 0; }
-void link_set_event_taken(bool taken) { fetch_state().event_taken = taken ? 1 : 0; }
+bool link_event_taken() { return ui_engine().event_taken; }
+void link_set_event_taken(bool taken) { ui_engine().event_taken = taken; }
 
 void link_init_menu_bar(int menu, bool active) {
   link_close_frames_above(1, false);

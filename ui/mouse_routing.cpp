@@ -7,7 +7,7 @@
 #include "system/screen_compose.h"
 #include "ui/command_dispatch.h"
 #include "ui/command_queue.h"
-#include "ui/events.h"
+#include "ui/event_fetch.h"
 #include "ui/frames.h"
 #include "ui/mouse_commands.h"
 #include "ui/ui_state.h"
@@ -142,15 +142,15 @@ int serve(Served s, int code, int event_result) {
 
 }  // namespace
 
-void set_ui_direct_input(int on) { ui_state().fetch.direct_input = on ? 1 : 0; }
-int ui_direct_input() { return ui_state().fetch.direct_input; }
+void set_ui_direct_input(int on) { ui_engine().ui_direct_input = on ? 1 : 0; }
+int ui_direct_input() { return ui_engine().ui_direct_input; }
 
 int pointer_command_fetch(int code) {
   const MouseRow* r = row_of(code);
   const Source s = r ? r->source : Source::Event;
   bool interactive = s == Source::Interactive;
   if (s == Source::BarDependent) interactive = !ui_frame(1).level_owned && ui_direct_input();
-  return interactive ? next_interactive_event() : next_event();
+  return fetch_event(interactive);
 }
 
 int pointer_command_dispatch(int event_result, int code) {

@@ -15,7 +15,6 @@
 #include "system/mouse.h"
 #include "tests/support/fresh_state.h"
 #include "ui/command_queue.h"
-#include "ui/events.h"
 #include "ui/mouse_routing.h"
 #include "ui/ui_state.h"
 #include "vm/vm_state.h"
@@ -43,10 +42,7 @@ class Dispatch : public ::testing::Test {
     app::wire_ui_services();
     ui::event_fetch_start();
     ui::UiServices& s = ui::ui_services();
-    s.internal_error = [](int n) {
-      g_seen.errors.push_back(n);
-      return -1;
-    };
+    ui::ui_state().hooks.internal_error = [](int n) { g_seen.errors.push_back(n); };
     s.hit_test_list = [](int c, int) { return note("list", c), 4; };
     s.hit_test_choice = [](int c, int) { return note("choice", c), 4; };
     s.hit_test_drag = [](int c, int) { return note("drag", c), 4; };
@@ -149,7 +145,7 @@ TEST_F(Dispatch, EachMouseCommandIsServedByItsRoutine) {
     }
     EXPECT_EQ(ui::ui_command_count(), 0);
     platform::keyboard_inject_mouse(platform::kMouseLeftRelease, 4, 4);
-    (void)ui::next_interactive_event();
+    (void)ui::fetch_event(true);
   }
 }
 
@@ -181,10 +177,15 @@ TEST_F(Dispatch, TheProgramsMenuFinishesOnlyOnARelease) {
 std::vector<int> g_sources;
 
 TEST_F(Dispatch, TheDragAndMenuCommandsFollowTheUsersOwnInput) {
-  ui::ui_state().hooks.event_get_next = [](int source) {
-    g_sources.push_back(source);
+  // The run mode while the input is read tells the source: the user's own
+  // input is read with run mode 0, next_event keeps the mode as it is.
+  vm::vm_state().interp.run_mode = 1;
+  ui::ui_services().input_by_run_mode = [] {
+    g_sources.push_back(vm::vm_state().interp.run_mode == 0 ? 2 : 0);
     sys::keyboard_state().current = sys::EventRecord{};
     sys::keyboard_state().current.kind = sys::kEventMouse;
+    sys::keyboard_state().current.word[1] = 40;
+    sys::keyboard_state().current.word[2] = 12;
     return -1;
   };
   struct Case { int code; bool direct; bool bar_owned; int source; };
@@ -202,6 +203,7 @@ TEST_F(Dispatch, TheDragAndMenuCommandsFollowTheUsersOwnInput) {
     ui::ui_frame(1).level_owned = c.bar_owned;
     (void)ui::pointer_command_fetch(c.code);
     EXPECT_EQ(g_sources, std::vector<int>{c.source});
+    EXPECT_EQ(vm::vm_state().interp.run_mode, 1);
   }
 }
 

@@ -21,7 +21,6 @@
 #include "system/keyboard.h"
 #include "system/mouse.h"
 #include "tests/support/fresh_state.h"
-#include "ui/events.h"
 #include "ui/mouse_click.h"
 #include "ui/ui_state.h"
 #include "views/views_state.h"
@@ -56,10 +55,7 @@ class EventFetch : public ::testing::Test {
     app::wire_ui_services();
     ui::event_fetch_start();
     ui::UiServices& s = ui::ui_services();
-    s.internal_error = [](int n) {
-      g_seen.internal_errors.push_back(n);
-      return -1;
-    };
+    ui::ui_state().hooks.internal_error = [](int n) { g_seen.internal_errors.push_back(n); };
     s.refresh_changed_images = [] { ++g_seen.refreshes; };
     s.ui_wait_flag = [] { return g_seen.wait_flag; };
     s.program_menu_key = [] { ++g_seen.program_menu_keys; };
@@ -81,7 +77,7 @@ struct Fetched {
 };
 
 Fetched fetch() {
-  const int r = ui::next_event();
+  const int r = ui::fetch_event(false);
   const sys::EventRecord& e = current();
   return {r, e.kind, int16_t(e.word[0]), int16_t(e.word[1]), int16_t(e.word[2]), int16_t(e.word[3]),
           int16_t(e.word[4])};
@@ -158,7 +154,7 @@ TEST_F(EventFetch, MovingWithTheButtonHeldDragsAndWithoutItMoves) {
   EXPECT_EQ(f.row, 7);
   // The interactive source drops a MOVE without buttons.
   platform::mouse_driver_set_position(22 * platform::kMouseUnitsPerCell, 7 * platform::kMouseUnitsPerCell);
-  const int r = ui::next_interactive_event();
+  const int r = ui::fetch_event(true);
   EXPECT_EQ(r, -1);
   EXPECT_EQ(current().kind, sys::kEventNone);
 }
@@ -250,7 +246,7 @@ TEST_F(EventFetch, F10FollowsTheScriptsWaitFlag) {
   SetUp();
   g_seen.wait_flag = 2;
   platform::keyboard_inject_key(0x4400);
-  EXPECT_EQ(ui::next_interactive_event(), -68);
+  EXPECT_EQ(ui::fetch_event(true), -68);
 }
 
 TEST_F(EventFetch, NetworkRefreshRunsAtItsIntervalAcrossMidnightAndNeverWhenOff) {
