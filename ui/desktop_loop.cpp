@@ -225,11 +225,11 @@ void set_ui_mode(int mode) {
     return;
   }
   desktop_loop().ui_mode = uint8_t(mode);
-  frame_stack().menu_style = int16_t(kStyleOf[mode]);
+  desktop_loop().menu_style = int16_t(kStyleOf[mode]);
   sys::set_system_menu(kStyleOf[mode]);
 }
 
-int menu_style() { return frame_stack().menu_style; }
+int menu_style() { return desktop_loop().menu_style; }
 
 void dispatch_mode(int mode) {
   const ModeRow* r = mode_row(mode);

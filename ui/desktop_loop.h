@@ -52,7 +52,8 @@ struct DesktopHooks {
 // Part of UiState.
 struct DesktopLoopState {
   int16_t bar_menu_number = 0;    // the bar now shown; set_mode_menu
-  uint8_t ui_mode = kUiCompatible;  // the UI mode byte; set_ui_mode (with the frames' menu_style)
+  uint8_t ui_mode = kUiCompatible;  // the UI mode byte; set_ui_mode
+  int16_t menu_style = 0;         // the menu and dialog style of the UI mode (0, 1, 2); set_ui_mode
   bool in_loop = false;           // run_desktop reached its loop
   bool shutdown_asked = false;    // end_program was called (the loop ends headless)
   int turns = 0;                  // turns of the loop taken

@@ -4,13 +4,13 @@
 
 #include <algorithm>
 
-#include "system/screen_compose.h"
 #include "system/window.h"
 #include "ui/command_dispatch.h"
 #include "ui/event_fetch.h"
 #include "ui/events.h"
 #include "ui/frames.h"
 #include "ui/menu_bar.h"
+#include "ui/ui_engine.h"
 #include "ui/ui_state.h"
 
 namespace ui {
@@ -29,13 +29,10 @@ void link_close_frames_above(int n, bool repaint) {
   const int keep = std::max(n, 1);  // never the menu bar
   while (s.depth > keep) {
     UiFrame& f = ui_frame(s.depth);
+    const int16_t window = f.window;  // freeing a dialog clears its record
     if (f.kind == kFrameDialog) frame_free(s.depth);
-    if (f.window >= 0 && sys::window_descriptor(f.window)) {
-      int left = 0, top = 0, right = 0, bottom = 0;
-      sys::window_bounding_box(f.window, &left, &top, &right, &bottom);
-      sys::destroy_window(f.window, false);
-      if (repaint) sys::repaint_screen_rect(left, top, right, bottom, true);
-    }
+    // The slot goes whatever the window's kind; what it covered is repainted when asked.
+    if (window >= 0 && sys::window_descriptor(window)) sys::destroy_window_slot(window, repaint);
     f = UiFrame{};
     --s.depth;
   }
@@ -47,8 +44,8 @@ int link_dispatch_head_command() { return run_ui_command(); }
 int link_fetch_event(bool interactive) { return interactive ? next_interactive_event() : next_event(); }
 
 bool link_engine_hold() { return fetch_state().engine_hold != 0; }
-bool link_event_taken() { return fetch_state().event_taken != 0; }
-void link_set_event_taken(bool taken) { fetch_state().event_taken = taken ? 1 : 0; }
+bool link_event_taken() { return ui_engine().event_taken; }
+void link_set_event_taken(bool taken) { ui_engine().event_taken = taken; }
 
 void link_init_menu_bar(int menu, bool active) {
   link_close_frames_above(1, false);

@@ -189,8 +189,6 @@ struct FrameStack {
   DialogControl controls[kDialogControlLimit];  // dialog_controls
   int16_t control_count = 0;        // dialog_control_count
   uint8_t dialog_reopen_flag = 0;
-  int16_t menu_style = 0;           // 0, 1 or 2 (2: one-line menus and prompts at the top); set_ui_mode
-  int16_t zir_ui_active = 0;        // 1 while a compiled program's own frames run
   uint8_t list_choice_active = 0;   // cleared when a script prompt with a list focus is freed
 };
 

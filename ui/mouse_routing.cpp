@@ -143,8 +143,8 @@ int serve(Served s, int code, int event_result) {
 
 }  // namespace
 
-void set_ui_direct_input(int on) { fetch_state().direct_input = on ? 1 : 0; }
-int ui_direct_input() { return fetch_state().direct_input; }
+void set_ui_direct_input(int on) { ui_engine().ui_direct_input = on ? 1 : 0; }
+int ui_direct_input() { return ui_engine().ui_direct_input; }
 
 int pointer_command_fetch(int code) {
   const MouseRow* r = row_of(code);

@@ -116,7 +116,7 @@ void leave_program_menu() {
   close_ui_frames_to(1);
   link_bar_default_item();
   use_system_menu_bar();
-  fetch_state().direct_input = 0;
+  e.ui_direct_input = 0;
   ui_focus_workspace();
   if (o.refresh_top_cursor) o.refresh_top_cursor();
 }
@@ -178,7 +178,7 @@ bool act_on_result(Run& r, int* out) {
       r.step = Step::Fetch;
       return false;
     case kEngineChoiceDone:
-      if (frame_stack().zir_ui_active == 0) {
+      if (e.zir_ui_active == 0) {
         (void)call_or(e.ops.finish_choice_event, 0);
         const int w = call_or(e.ops.window_menu_command, -1);
         if (w == -1) {
@@ -189,7 +189,7 @@ bool act_on_result(Run& r, int* out) {
         r.result = w;
         return act_on_result(r, out);
       }
-      if (frame_stack().zir_ui_active == 1) {
+      if (e.zir_ui_active == 1) {
         if (finish_program_choice(r, false)) {
           *out = -1;
           return true;
@@ -201,7 +201,7 @@ bool act_on_result(Run& r, int* out) {
       return false;
     case kEngineMenuKeyDone:
       e.ui_had_keys = 1;
-      if (frame_stack().zir_ui_active == 0) {
+      if (e.zir_ui_active == 0) {
         (void)call_or(e.ops.finish_choice_event, 0);
         ui_focus_workspace();
         *out = e.menu_last_key;
@@ -215,7 +215,7 @@ bool act_on_result(Run& r, int* out) {
     case kEngineLeftByEsc:
     case kEngineLeftByF10:
       e.ui_had_keys = 1;
-      if (frame_stack().zir_ui_active == 0) {
+      if (e.zir_ui_active == 0) {
         current_event() = sys::event_ui_command(r.result);
         *out = -1;
         return true;
@@ -426,7 +426,7 @@ int engine_run() {
           current_event().kind = sys::kEventNone;
           return -1;
         }
-        r.key = link_fetch_event(fetch_state().direct_input != 0);
+        r.key = link_fetch_event(ui_engine().ui_direct_input != 0);
         r.workspace_key = false;
         r.result = 0;
         r.step = Step::Act;
@@ -569,7 +569,7 @@ void script_menu_finish() {
     link_draw_bar(false);
     ui_focus_workspace();
     use_system_menu_bar();
-    fetch_state().direct_input = 0;
+    e.ui_direct_input = 0;
     if (top.window >= 0) sys::hide_menu_window(top.window);
   } else if (has_top) {
     if (!e.program_menu_hold && !call_or(e.ops.wait_runs, 0) && s.set_run_mode) s.set_run_mode(kRunStatements);

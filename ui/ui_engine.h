@@ -73,12 +73,14 @@ struct UiEngineOps {
   void (*refresh_top_cursor)();       // empty: nothing
 };
 
-// The engine's words; part of UiState. zir_ui_active and menu_style are the
-// frame stack's (ui/frames.h); ui_direct_input, engine_hold and the
-// event-taken flag the event fetch's (ui/event_fetch.h).
+// The engine's words; part of UiState (engine_hold is the event fetch's,
+// ui/event_fetch.h; menu_style the desktop loop's, ui/desktop_loop.h).
 struct UiEngineState {
   int16_t last_engine_result = 0;  // of the last handler; run_ui_engine
   int16_t return_workspace_keys = 0;  // 1: a workspace key is returned at once
+  int16_t ui_direct_input = 0;     // 1 while a program's menu waits: events from the keyboard and mouse
+  int16_t zir_ui_active = 0;       // 1 while a compiled program's own frames run
+  bool event_taken = false;        // set when an event was fetched; a message that ends a wait clears it
   int16_t menu_last_key = 0;       // the key that finished a menu; the menu key routine
   int16_t program_menu_hold = 0;   // 1: the program's menu does not resume statements when it finishes
   int16_t ui_had_keys = 0;         // the event next_ui_event hands back came through the UI

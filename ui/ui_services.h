@@ -11,14 +11,10 @@
 #include <string>
 
 #include "platform/speaker.h"
-#include "system/fatal_screen.h"
 
 namespace ui {
 
 struct UiServices {
-  // Reports an internal error (the system's routine in the product; the
-  // harness records it). Returns -1.
-  int (*internal_error)(int n) = &sys::internal_error;
   void (*beep)() = &platform::beep_short;
   // The interpreter: the input loop by run mode (0 when no input is ready,
   // else the event is in the current event), the run mode, its test.
@@ -76,7 +72,8 @@ UiServices& ui_services();
 // The first service that is null, or "" when every one is filled.
 std::string ui_services_missing();
 
-// Internal error n through the record's one hook: -1.
+// Internal error n through the engine's one hook (UiHooks::internal_error):
+// -1.
 int ui_internal_error(int n);
 void ui_beep();
 

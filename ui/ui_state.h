@@ -25,6 +25,7 @@ namespace ui {
 struct UiHooks {
   int (*show_msg)(int n) = &sys::show_msg;          // numbered messages; tests record them
   int (*show_msg1)(int n, std::string_view a) = &sys::show_msg1;
+  void (*internal_error)(int n) = &sys::report_internal_error;  // message 4 with n; the caller goes on
   int (*show_message)(std::string_view text) = &sys::show_message;  // a one-line message box
   bool (*take_mouse_entry)(MouseRingEntry* out) = nullptr;  // the oldest mouse-ring entry; false when empty
   uint32_t (*clock_hundredths)() = nullptr;         // time of day in hundredths; null: the platform clock

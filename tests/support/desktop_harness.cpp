@@ -49,11 +49,10 @@ struct HarnessTaps {
     h().messages_.push_back({n, {std::string(a)}});
     return sys::show_msg1(n, a);
   }
-  static int internal_error(int n) {
+  static void internal_error(int n) {
     h().internal_errors_.push_back(n);
     h().messages_.push_back({sys::kMessageInternalError, {std::to_string(n)}});
     sys::report_internal_error(n);
-    return -1;
   }
   static int show_message(std::string_view text) {
     h().shown_texts_.emplace_back(text);
@@ -115,7 +114,7 @@ DesktopHarness::DesktopHarness(int32_t clock) {
   u.show_msg = HarnessTaps::show_msg;
   u.show_msg1 = HarnessTaps::show_msg1;
   u.show_message = HarnessTaps::show_message;
-  ui::ui_services().internal_error = HarnessTaps::internal_error;
+  u.internal_error = HarnessTaps::internal_error;
   beeps_at_start_ = platform::platform_state().speaker.tones;
 }
 

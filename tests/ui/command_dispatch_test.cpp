@@ -43,10 +43,7 @@ class Dispatch : public ::testing::Test {
     app::wire_ui_services();
     ui::event_fetch_start();
     ui::UiServices& s = ui::ui_services();
-    ui::ui_services().internal_error = [](int n) {
-      g_seen.errors.push_back(n);
-      return -1;
-    };
+    ui::ui_state().hooks.internal_error = [](int n) { g_seen.errors.push_back(n); };
     s.hit_test_list = [](int c, int) { return note("list", c), 4; };
     s.hit_test_choice = [](int c, int) { return note("choice", c), 4; };
     s.hit_test_drag = [](int c, int) { return note("drag", c), 4; };

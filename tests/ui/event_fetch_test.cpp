@@ -56,10 +56,7 @@ class EventFetch : public ::testing::Test {
     app::wire_ui_services();
     ui::event_fetch_start();
     ui::UiServices& s = ui::ui_services();
-    ui::ui_services().internal_error = [](int n) {
-      g_seen.internal_errors.push_back(n);
-      return -1;
-    };
+    ui::ui_state().hooks.internal_error = [](int n) { g_seen.internal_errors.push_back(n); };
     s.refresh_changed_images = [] { ++g_seen.refreshes; };
     s.ui_wait_flag = [] { return g_seen.wait_flag; };
     s.program_menu_key = [] { ++g_seen.program_menu_keys; };

@@ -32,10 +32,7 @@ class Frames : public ::testing::Test {
     ui::ui_reset_for_tests();
     g_errors.clear();
     g_messages.clear();
-    ui::ui_services().internal_error = [](int n) {
-      g_errors.push_back(n);
-      return -1;
-    };
+    ui::ui_state().hooks.internal_error = [](int n) { g_errors.push_back(n); };
     ui::ui_state().hooks.show_msg = [](int n) {
       g_messages.push_back(n);
       return 0;

@@ -204,6 +204,33 @@ TEST_F(Engine, OnAScriptWindowF1SaysHelpIsNotThereAndF10AsksForTheMainMenu) {
   EXPECT_EQ(ui::ui_focus(), ui::kFocusMenuOwned);
 }
 
+TEST_F(Engine, PoppingALevelClosesTheFramesItsRequestOpened) {
+  // Code 30 stands for the dialog code that opens the level's prompt box.
+  ui::ui_class_handlers().menu_key_handler = [] {
+    (void)ui::take_ui_command();
+    EXPECT_EQ(ui::frame_push(), 2);
+    ui::frame_construct(-2, -2, 40, 8, '$', "Find", 1, 0);
+    ui::open_frame_window();
+    return int(ui::kEngineContinue);
+  };
+  ui::push_ui_level(ui::kLevelTypeIn, nullptr);
+  ui::ui_state().levels.pending = 0;
+  queue({30});
+  h.key_code('p');
+  EXPECT_EQ(ui::run_ui_engine(), 'p');
+  ASSERT_EQ(ui::ui_frame_depth(), 2);
+  EXPECT_EQ(ui::top_ui_level().frame, 2);
+  const int slot = ui::ui_frame(2).window;
+  ASSERT_GE(slot, 0);
+  EXPECT_EQ(h.owner_at(40, 12), slot);  // the centred box covers the middle of the screen
+
+  ui::pop_ui_level(1);
+  EXPECT_EQ(ui::ui_level_depth(), 0);
+  EXPECT_EQ(ui::ui_frame_depth(), 1);
+  EXPECT_EQ(sys::window_descriptor(slot), nullptr);
+  EXPECT_NE(h.owner_at(40, 12), slot);
+}
+
 std::vector<std::string> g_entries;
 TEST_F(Engine, PickListSearchMatchesByMode) {
   ui::UiEngineOps& o = ui::ui_engine().ops;
