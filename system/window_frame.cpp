@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "system/config_layout.h"
@@ -23,9 +24,12 @@ namespace {
 
 constexpr uint8_t kDefaultChars[kFcCount] = {0xDA, 0xBF, 0xC0, 0xD9, 0xC4, 0xB3, 0xC9, 0xBB, 0xC8, 0xBC, 0xCD,
                                               0xBA, 0x1E, 0x1F, 0x11, 0x10, 0xB0, 0xFE, 0x18, 0x12};
+// By index, not by pointer: the sanitizer build's null checks make a
+// pointer test no constant expression.
 constexpr bool role_at(std::string_view field, int role) {
-  const ConfigFieldInfo* f = config_field_named(field);
-  return f && f->offset == kCfgFrameChars + role;
+  for (size_t i = 0; i < std::size(kConfigFields); ++i)
+    if (kConfigFields[i].name == field) return kConfigFields[i].offset == kCfgFrameChars + role;
+  return false;
 }
 static_assert(role_at("frame_single", kFcTopLeft) && role_at("frame_double", kFcTopLeft2) &&
                   role_at("arrows_up_down_left_right", kFcUp) && role_at("scroll_track", kFcTrack) &&

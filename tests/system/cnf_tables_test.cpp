@@ -185,7 +185,7 @@ TEST_F(CnfTablesTest, MenusGoToTheirNumbers) {
   ASSERT_EQ(load_what(test_support::built_cnf()), "");
   const sys::CnfTables& t = sys::system_state().cnf;
   EXPECT_EQ(t.menu_bar_number, 1);
-  for (int n : {0, 1, 2, 5, 7, 8, 9, 34, 58, 83, 87, 88}) {
+  for (int n : {0, 1, 2, 5, 7, 8, 9, 21, 34, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 49, 57, 58, 78, 81, 83, 87, 88}) {
     SCOPED_TRACE(n);
     ASSERT_FALSE(t.menu_resources[n].empty());
     EXPECT_EQ(t.menu_resources[n][0], n);
