@@ -353,15 +353,6 @@ int event_get_next(int source) {
   }
 }
 
-int fetch_event(bool interactive) {
-  if (!interactive) return event_get_next(kFetchSourceEngine);
-  const int saved = run_mode();
-  if (svc().set_run_mode) svc().set_run_mode(0);
-  const int r = event_get_next(kFetchSourceInteractive);
-  if (svc().set_run_mode) svc().set_run_mode(saved);
-  return r;
-}
-
 void event_fetch_install() { ui_state().hooks.event_get_next = event_get_next; }
 
 }  // namespace ui

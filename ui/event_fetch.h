@@ -52,9 +52,6 @@ void set_net_refresh_seconds(int seconds);
 
 // A key code, or -1 with the event in the current event record.
 int event_get_next(int source);
-// next_event (event_get_next(0)) and next_interactive_event: the run mode
-// set to 0 (keyboard and mouse) for an event_get_next(2) and put back.
-int fetch_event(bool interactive);
 
 // The time of day in hundredths through the swappable clock (UiHooks's
 // clock_hundredths when set, else the platform clock).

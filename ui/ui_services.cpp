@@ -29,7 +29,6 @@ std::string ui_services_missing() {
       {"wait_push_pending_code", s.wait_push_pending_code != nullptr},
       {"dispatch_event_to_wait", s.dispatch_event_to_wait != nullptr},
       {"program_menu_key", s.program_menu_key != nullptr},
-      {"script_menu_finish", s.script_menu_finish != nullptr},
       {"dialog_translate_queue", s.dialog_translate_queue != nullptr},
       {"hit_test_list", s.hit_test_list != nullptr},
       {"hit_test_choice", s.hit_test_choice != nullptr},

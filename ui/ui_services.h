@@ -42,9 +42,6 @@ struct UiServices {
   int (*dispatch_event_to_wait)(int flagged);
   // The program's menu bar made ready for F10.
   void (*program_menu_key)();
-  // The program's menu finished by a release on it (statements resume for
-  // code 257 always, for 258 when the bar's ended-by-Enter byte is clear).
-  void (*script_menu_finish)(int code);
   // The dialog's queued-code translation (measure_queue_after_translation).
   void (*dialog_translate_queue)();
   // Mouse hit tests of frames and controls, by group: 224/233, 229-231,

@@ -37,7 +37,7 @@ std::vector<int> take_all() {
   return out;
 }
 
-TEST(UiQueueDefaults, FullQueueGoesToTheSystemsInternalErrorReport) {
+TEST(UiQueueDefaults, FullQueueGoesToTheSystemsInternalError) {
   ui::ui_reset_for_tests();
   EXPECT_EQ(ui::ui_state().hooks.internal_error, &sys::report_internal_error);
 }

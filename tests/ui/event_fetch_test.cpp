@@ -5,6 +5,7 @@
 // of auto-repeat across midnight, double clicks, the main-menu key and F10,
 // and the network refresh interval.
 #include "ui/event_fetch.h"
+#include "ui/events.h"
 
 #include <gtest/gtest.h>
 
@@ -77,7 +78,7 @@ struct Fetched {
 };
 
 Fetched fetch() {
-  const int r = ui::fetch_event(false);
+  const int r = ui::next_event();
   const sys::EventRecord& e = current();
   return {r, e.kind, int16_t(e.word[0]), int16_t(e.word[1]), int16_t(e.word[2]), int16_t(e.word[3]),
           int16_t(e.word[4])};
@@ -154,7 +155,7 @@ TEST_F(EventFetch, MovingWithTheButtonHeldDragsAndWithoutItMoves) {
   EXPECT_EQ(f.row, 7);
   // The interactive source drops a MOVE without buttons.
   platform::mouse_driver_set_position(22 * platform::kMouseUnitsPerCell, 7 * platform::kMouseUnitsPerCell);
-  const int r = ui::fetch_event(true);
+  const int r = ui::next_interactive_event();
   EXPECT_EQ(r, -1);
   EXPECT_EQ(current().kind, sys::kEventNone);
 }
@@ -246,7 +247,7 @@ TEST_F(EventFetch, F10FollowsTheScriptsWaitFlag) {
   SetUp();
   g_seen.wait_flag = 2;
   platform::keyboard_inject_key(0x4400);
-  EXPECT_EQ(ui::fetch_event(true), -68);
+  EXPECT_EQ(ui::next_interactive_event(), -68);
 }
 
 TEST_F(EventFetch, NetworkRefreshRunsAtItsIntervalAcrossMidnightAndNeverWhenOff) {

@@ -17,6 +17,7 @@
 #include "tests/support/desktop_harness.h"
 #include "ui/command_queue.h"
 #include "ui/event_fetch.h"
+#include "ui/events.h"
 #include "ui/frames.h"
 #include "ui/mouse_click.h"
 #include "ui/ui_state.h"
@@ -52,21 +53,21 @@ TEST(QueueOnTheDesktop, AFullQueueIsAnInternalErrorTheHarnessSeesNotALoss) {
 TEST(FetchOnTheDesktop, AutoRepeatAndDoubleClicksFollowTheHarnessClock) {
   Desk d(platform::kHundredthsPerDay - 50);
   d.h.mouse(platform::kMouseLeftPress, 30, 10);
-  ASSERT_EQ(ui::fetch_event(false), -1);
+  ASSERT_EQ(ui::next_event(), -1);
   EXPECT_EQ(sys::keyboard_state().current.word[0], ui::kMouseDown);
-  EXPECT_EQ(ui::fetch_event(false), -1);  // the pointer timer starts; the input has ended
+  EXPECT_EQ(ui::next_event(), -1);  // the pointer timer starts; the input has ended
   EXPECT_EQ(sys::keyboard_state().current.kind, sys::kEventNone);
   d.h.clock_set(21);  // 0.71 s later, past midnight
-  ASSERT_EQ(ui::fetch_event(false), -1);
+  ASSERT_EQ(ui::next_event(), -1);
   EXPECT_EQ(sys::keyboard_state().current.kind, sys::kEventMouse);
   EXPECT_EQ(sys::keyboard_state().current.word[0], ui::kMouseAuto);
   d.h.mouse(platform::kMouseLeftRelease, 30, 10);
-  ASSERT_EQ(ui::fetch_event(false), -1);
+  ASSERT_EQ(ui::next_event(), -1);
   EXPECT_EQ(sys::keyboard_state().current.word[0], ui::kMouseUp);
   // A second press 1.1 s after the first is a double click.
   d.h.clock_set(60);
   d.h.mouse(platform::kMouseLeftPress, 30, 10);
-  ASSERT_EQ(ui::fetch_event(false), -1);
+  ASSERT_EQ(ui::next_event(), -1);
   EXPECT_EQ(sys::keyboard_state().current.word[0], ui::kMouseDown);
   EXPECT_EQ(sys::keyboard_state().current.word[4], 2);
   EXPECT_TRUE(d.h.internal_errors().empty());
