@@ -106,7 +106,6 @@ int run_command_line_build() {
   const int r = hooks().command_line_build(&exit_code);
   if (r != 1) return r;
   sys::scroll_screen_up_one_line();
-  desktop_loop().shutdown_asked = true;
   if (hooks().end_program) hooks().end_program(exit_code);
   return 1;
 }
@@ -261,18 +260,15 @@ void dispatch_mode(int mode) {
 
 void run_desktop() {
   if (!desktop_start()) return;
-  DesktopLoopState& st = desktop_loop();
-  st.in_loop = true;
+  desktop_loop().in_loop = true;
   // The product never leaves this loop; a headless run leaves it once its
   // input has ended, through the orderly shutdown.
   for (;;) {
     if (input_ended()) {
       platform::console_line(kInputEndedText);
-      st.shutdown_asked = true;
       if (hooks().end_program) hooks().end_program(0);
       return;
     }
-    ++st.turns;
     set_mode_menu(interface_mode());
     dispatch_mode(interface_mode());
   }

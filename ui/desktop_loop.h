@@ -56,8 +56,6 @@ struct DesktopLoopState {
   uint8_t ui_mode = kUiCompatible;  // the UI mode byte; set_ui_mode
   int16_t menu_style = 0;         // the menu and dialog style of the UI mode (0, 1, 2); set_ui_mode
   bool in_loop = false;           // run_desktop reached its loop
-  bool shutdown_asked = false;    // end_program was called (the loop ends headless)
-  int turns = 0;                  // turns of the loop taken
   DesktopHooks hooks;
 };
 
