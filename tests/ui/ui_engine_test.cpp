@@ -281,6 +281,16 @@ TEST_F(Engine, PoppingALevelClosesTheFramesItsRequestOpened) {
   EXPECT_NE(h.owner_at(40, 12), slot);
 }
 
+TEST(EngineDeath, ALoopThatReadsOnAfterTheInputEndedFailsInsteadOfHanging) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        DesktopHarness h;
+        for (;;) (void)ui::next_ui_event();
+      },
+      "kept reading after the scripted input ended");
+}
+
 std::vector<std::string> g_entries;
 TEST_F(Engine, PickListSearchMatchesByMode) {
   ui::UiEngineOps& o = ui::ui_engine().ops;
