@@ -79,7 +79,7 @@ int run_command_line_build(const std::vector<std::string>& args, int* exit_code)
   command_line_build_setup();
   const int code = compiler::rkc_run();
   std::fflush(stdout);
-  if (code == compiler::kExitFailed && !compiler::compiler_state().build.batch) return 0;
+  if (code == compiler::kExitFailed && !compiler::compiler_state().build.batch) return 2;
   *exit_code = code;
   return 1;
 }

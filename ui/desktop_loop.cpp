@@ -98,15 +98,16 @@ bool is_table_view_mode(int mode) { return (mode >= 128 && mode <= 130) || mode 
 bool input_ended() { return hooks().input_ended && hooks().input_ended(); }
 
 // Start step 6 in the development environment: the command-line build, which
-// may end the program with its own exit code.
-bool run_command_line_build() {
-  if (platform::saved_argc() <= 1 || !hooks().command_line_build) return false;
+// may end the program with its own exit code. 0 no build, 1 the program
+// ended, 2 a build ran and the desktop starts.
+int run_command_line_build() {
+  if (platform::saved_argc() <= 1 || !hooks().command_line_build) return 0;
   int exit_code = 0;
-  if (hooks().command_line_build(&exit_code) == 0) return false;
+  const int r = hooks().command_line_build(&exit_code);
+  if (r != 1) return r;
   sys::scroll_screen_up_one_line();
-  desktop_loop().shutdown_asked = true;
   if (hooks().end_program) hooks().end_program(exit_code);
-  return true;
+  return 1;
 }
 
 // Start steps 1 to 8 (step 1's colour entries and step 5's console word
@@ -119,10 +120,11 @@ bool desktop_start() {
   sys::set_interface_mode(interface_mode());
   const bool ide = sys::param_word(0) == kIdeModeWord;
   if (ide) {
-    if (run_command_line_build()) return false;
+    const int build = run_command_line_build();
+    if (build == 1) return false;
     sys::show_mouse();
     sys::set_mouse_position(0, 0);
-    sys::signon_box();
+    if (build == 0) sys::signon_box();  // not after a build the command line asked for
     sys::hide_output_cursor();
   } else {
     sys::set_focus_desktop();
@@ -258,18 +260,15 @@ void dispatch_mode(int mode) {
 
 void run_desktop() {
   if (!desktop_start()) return;
-  DesktopLoopState& st = desktop_loop();
-  st.in_loop = true;
+  desktop_loop().in_loop = true;
   // The product never leaves this loop; a headless run leaves it once its
   // input has ended, through the orderly shutdown.
   for (;;) {
     if (input_ended()) {
       platform::console_line(kInputEndedText);
-      st.shutdown_asked = true;
       if (hooks().end_program) hooks().end_program(0);
       return;
     }
-    ++st.turns;
     set_mode_menu(interface_mode());
     dispatch_mode(interface_mode());
   }

@@ -37,8 +37,9 @@ struct DesktopHooks {
   ModeHandler ide_mode_loop = nullptr;      // 142
   ModeHandler editor_mode_loop = nullptr;   // 143, 144, 145
   ModeHandler index_mode = nullptr;         // 147
-  // The development environment's command-line build: 1 when the program
-  // ends with *exit_code (the compiler's own), 0 when the desktop starts.
+  // The development environment's command-line build: 0 when the command
+  // line named none, 1 when the program ends with *exit_code (the
+  // compiler's own), 2 when a build ran and the desktop starts after it.
   int (*command_line_build)(int* exit_code) = nullptr;
   int (*desktop_is_empty)() = nullptr;      // no image or editor window on the desktop
   int (*ide_desktop_in_use)() = nullptr;    // the IDE's desktop is in use
@@ -55,8 +56,6 @@ struct DesktopLoopState {
   uint8_t ui_mode = kUiCompatible;  // the UI mode byte; set_ui_mode
   int16_t menu_style = 0;         // the menu and dialog style of the UI mode (0, 1, 2); set_ui_mode
   bool in_loop = false;           // run_desktop reached its loop
-  bool shutdown_asked = false;    // end_program was called (the loop ends headless)
-  int turns = 0;                  // turns of the loop taken
   DesktopHooks hooks;
 };
 

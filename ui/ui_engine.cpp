@@ -86,7 +86,6 @@ struct Run {
 
 // Ctrl-O / Alt-O from the workspace: the shell, through the shell layer.
 void run_shell() {
-  ++ui_engine().shells_run;
   (void)sys::shell_to_dos(0, false, false, false, "COMMAND.COM");
 }
 

@@ -88,7 +88,6 @@ struct UiEngineState {
   int16_t hit_result = 0;          // the result word of the last mouse hit test (result 19)
   int16_t program_menu_request = 0;  // the request of code 69, cleared when the program's menu is left
   int nesting = 0;                 // engine runs in progress (a handler may run it again)
-  long shells_run = 0;             // shells started by Ctrl-O / Alt-O
   UiEngineOps ops{};               // later Parts; see ui_engine_later_seams
 };
 

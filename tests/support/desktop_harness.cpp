@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -38,6 +39,8 @@ namespace test_support {
 
 DesktopHarness* DesktopHarness::current_ = nullptr;
 
+constexpr char kEndlessReadText[] = "a loop kept reading after the scripted input ended\n";
+
 // The capture points, as plain functions the hooks can hold.
 struct HarnessTaps {
   static DesktopHarness& h() { return *DesktopHarness::current_; }
@@ -67,6 +70,18 @@ struct HarnessTaps {
       h().fatal_errors_.emplace_back(text);
   }
   static int fatal_key() { return 'X'; }
+  // A loop that goes on asking once the input has ended would spin for ever:
+  // past the bound the test fails and the binary stops instead of hanging.
+  static bool input_ended() {
+    if (!platform::keyboard_input_ended()) return false;
+    if (++h().ended_polls_ > kEndedPollLimit) {
+      ADD_FAILURE() << kEndlessReadText;
+      std::fputs(kEndlessReadText, stderr);
+      std::abort();
+    }
+    return true;
+  }
+  static constexpr int kEndedPollLimit = 10000;
   static void console(const char* d, size_t n) { h().console_.append(d, n); }
   static platform::RunOutcome shell() {
     h().shell_commands_.push_back("COMMAND.COM");
@@ -110,6 +125,7 @@ DesktopHarness::DesktopHarness(int32_t clock) {
   ui::event_fetch_start();
   vm::set_run_mode(0);  // the user's input, as at start-up
   ui::desktop_loop().hooks.end_program = HarnessTaps::record_exit;
+  ui::desktop_loop().hooks.input_ended = HarnessTaps::input_ended;
   ui::UiHooks& u = ui::ui_state().hooks;
   u.show_msg = HarnessTaps::show_msg;
   u.show_msg1 = HarnessTaps::show_msg1;

@@ -92,6 +92,7 @@ class DesktopHarness {
   std::string console_;
   int exit_code_ = -1;
   int beeps_at_start_ = 0;
+  int ended_polls_ = 0;  // input-ended answers since the input ended
   friend struct HarnessTaps;
 };
 

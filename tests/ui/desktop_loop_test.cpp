@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/process.h"
 #include "system/system_state.h"
 #include "system/window.h"
 #include "system/window_groups.h"
@@ -34,6 +35,32 @@ TEST(DesktopLoop, HeadlessStartDrawsTheDesktopAndTheSignOnBox) {
   EXPECT_EQ(h.exit_code(), 0);
   EXPECT_EQ(h.console(), std::string(ui::kInputEndedText) + "\n");
   EXPECT_TRUE(h.fatal_errors().empty());
+}
+
+TEST(DesktopLoop, TheSignOnBoxIsLeftOutAfterABuildTheCommandLineAskedFor) {
+  struct Case { const char* what; int build; bool box; int exit_code; };
+  const Case cases[] = {
+      {"no build named", 0, true, 0},
+      {"a build that failed outside batch mode", 2, false, 0},
+      {"a build that ends the program", 1, false, 101},
+  };
+  static int answer = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DesktopHarness h;
+    const char* argv[] = {"duvuvav", "main.sc"};
+    platform::save_arguments(2, const_cast<char**>(argv));
+    answer = c.build;
+    ui::desktop_loop().hooks.command_line_build = [](int* code) {
+      *code = 101;
+      return answer;
+    };
+    h.run_desktop();
+    EXPECT_EQ(h.find_text("Duvuvav").found(), c.box);
+    EXPECT_EQ(h.exit_code(), c.exit_code);
+    // A run the build ended never reaches the loop.
+    EXPECT_EQ(ui::desktop_loop().in_loop, c.build != 1);
+  }
 }
 
 TEST(DesktopLoop, StatusNamesAreFramedAndCentred) {

@@ -90,6 +90,36 @@ TEST_F(Engine, HandlerResultsDecideWhatTheEngineReturns) {
   EXPECT_EQ(ui::ui_engine().last_engine_result, ui::kEngineReturnKey);
 }
 
+TEST_F(Engine, ACompleteChoiceGoesThroughTheWindowMenuOrIsAnInternalErrorForABadOwner) {
+  static int finished = 0;
+  static int window_menu = -1;
+  ui::UiEngineOps& o = ui::ui_engine().ops;
+  o.finish_choice_event = [] { return ++finished; };
+  o.window_menu_command = [] { return window_menu; };
+  ui::set_ui_focus(ui::kFocusMenuOwned);
+  g_result_for_30 = ui::kEngineChoiceDone;
+
+  // Not a window-menu choice: the workspace gets the keys and -1 comes back.
+  queue({30, 31});
+  EXPECT_EQ(ui::run_ui_engine(), -1);
+  EXPECT_EQ(finished, 1);
+  EXPECT_EQ(ui::ui_focus(), ui::kFocusWorkspace);
+  (void)ui::take_ui_command();
+
+  // The window menu answers a result of its own, which the engine acts on.
+  window_menu = ui::kEngineReturnKey;
+  sys::keyboard_state().current = sys::event_key(0x1C0D, 13, 0);
+  queue({30});
+  EXPECT_EQ(ui::run_ui_engine(), 13);
+
+  // A program's frames that are neither 0 nor 1: internal error 825.
+  ui::ui_engine().zir_ui_active = 2;
+  queue({30});
+  h.key_code('n');
+  EXPECT_EQ(ui::run_ui_engine(), 'n');
+  EXPECT_EQ(h.internal_errors(), std::vector<int>{825});
+}
+
 TEST_F(Engine, ACodeOfNoClassIsReportedAndTheEngineGoesOn) {
   queue({76, 30});
   h.key_code('z');
@@ -177,6 +207,26 @@ TEST_F(Engine, WindowKeysLeaveTheLevelsMenusOrGoToTheTopWindow) {
   EXPECT_TRUE(messages.empty());
 }
 
+TEST_F(Engine, CtrlF5SizesTheTopWindowOnlyWithAWindowAndNoMenuOpen) {
+  h.key_code(-98);
+  h.key_code('a');
+  EXPECT_EQ(ui::run_ui_engine(), 'a');
+  EXPECT_TRUE(g_ran.empty());  // no window: nothing queued
+  ASSERT_GE(sys::open_image_window("CUSTOMER", true), 0);
+  h.key_code(-98);
+  h.key_code('b');
+  EXPECT_EQ(ui::run_ui_engine(), 'b');
+  EXPECT_EQ(g_ran, std::vector<int>{33});
+  // In a one-line menu style a form window on top drops the window keys.
+  g_ran.clear();
+  ui::set_ui_mode(ui::kUiFullScreen);
+  ASSERT_GE(sys::create_form_window("FORM", "", 40, 10, sys::top_window()), 0);
+  h.key_code(-98);
+  h.key_code('c');
+  EXPECT_EQ(ui::run_ui_engine(), 'c');
+  EXPECT_TRUE(g_ran.empty());
+}
+
 TEST_F(Engine, TheEmptyKeyQueuesCode74) {
   h.key(0x0000);  // a key word whose code is 0 is read as no key at all
   sys::keyboard_state().current = sys::event_key(0, -1, 0);
@@ -229,6 +279,16 @@ TEST_F(Engine, PoppingALevelClosesTheFramesItsRequestOpened) {
   EXPECT_EQ(ui::ui_frame_depth(), 1);
   EXPECT_EQ(sys::window_descriptor(slot), nullptr);
   EXPECT_NE(h.owner_at(40, 12), slot);
+}
+
+TEST(EngineDeath, ALoopThatReadsOnAfterTheInputEndedFailsInsteadOfHanging) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        DesktopHarness h;
+        for (;;) (void)ui::next_ui_event();
+      },
+      "kept reading after the scripted input ended");
 }
 
 std::vector<std::string> g_entries;
