@@ -64,16 +64,6 @@ class TerminalKeys : public ::testing::Test {
     return false;
   }
   void send(const char* key) const { (void)std::system((tmux() + " send-keys -t keys " + key).c_str()); }
-  // Raw bytes into the pane's terminal, as hex pairs separated by blanks.
-  void send_bytes(const char* hex) const { (void)std::system((tmux() + " send-keys -t keys -H " + hex).c_str()); }
-  // Whether the bottom line still reads the same after a while (half a second).
-  bool line_stays(const std::string& line) const {
-    for (int i = 0; i < 10; ++i) {
-      if (bottom_line() != line) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
-  }
 
   test_support::TempDir tmp_;
   std::string socket_;
@@ -88,39 +78,6 @@ TEST_F(TerminalKeys, DesktopTakesTheTerminalsKeys) {
   // shell's sleep, then close) nor lost its status line.
   EXPECT_NE(pane().find("IDE"), std::string::npos) << pane();
   EXPECT_NE(pane().find("\xE2\x94\x82"), std::string::npos) << pane();  // the status name's bars
-}
-
-// Bytes of a UTF-8 terminal: characters arrive as their code page 437
-// character; sequences the terminal library does not know are swallowed
-// whole, and pasted text between the paste markers is typed.
-TEST_F(TerminalKeys, TypedBytesArriveAsCharacters) {
-  struct Typed {
-    const char* what;
-    const char* hex;
-    const char* shown;
-  };
-  const Typed typed[] = {
-      {"e acute", "c3 a9", "Key 0082h, code 130, shift 00h"},
-      {"sharp s", "c3 9f", "Key 00E1h, code 225, shift 00h"},
-      {"a double corner", "e2 95 94", "Key 00C9h, code 201, shift 00h"},
-      {"a bracketed paste", "1b 5b 32 30 30 7e 78 c3 bc 1b 5b 32 30 31 7e", "Key 0081h, code 129, shift 00h"},
-      {"an unknown sequence, then a key", "1b 5b 39 39 3b 35 7e 71", "Key 1071h, code 113, shift 00h"},
-  };
-  for (const Typed& t : typed) {
-    SCOPED_TRACE(t.what);
-    send_bytes(t.hex);
-    EXPECT_TRUE(wait_for(t.shown)) << bottom_line();
-  }
-  // Nothing at all comes of these: the line keeps the last key.
-  const char* swallowed[] = {"1b 5b 39 39 7e", "1b 4f 7a", "1b 5b 31 3b 32 20 71", "e2 82 ac"};
-  for (const char* hex : swallowed) {
-    SCOPED_TRACE(hex);
-    const std::string before = bottom_line();
-    send_bytes(hex);
-    EXPECT_TRUE(line_stays(before)) << bottom_line();
-  }
-  send("a");
-  EXPECT_TRUE(wait_for("Key 1E61h, code 97, shift 00h")) << bottom_line();
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // tests/platform/screen_terminal_test.cpp: the terminal back end shows the
 // device's cells in a real terminal: a tmux pane runs this test binary's
-// child case, and the pane's text is compared with what was drawn.
+// child case, and the pane's text is compared with what was drawn; bytes typed
+// into a pane arrive as the keys the terminal decoder makes of them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -16,6 +18,7 @@
 
 #include <unistd.h>
 
+#include "platform/keyboard.h"
 #include "platform/platform_state.h"
 #include "platform/screen.h"
 #include "platform/signals.h"
@@ -243,6 +246,95 @@ TEST(ScreenTerminal, FaultGivesTheTerminalBack) {
   std::system(("tmux -L " + sock + " kill-server >/dev/null 2>&1").c_str());
   EXPECT_NE(text.find(platform::kFaultText), std::string::npos) << text;
   EXPECT_EQ(text.find("screen"), std::string::npos) << "the program's screen is still shown:\n" << text;
+}
+
+}  // namespace
+
+namespace {
+
+// Runs only inside the pane that TerminalTyping opens: the terminal is open
+// as the program opens it, and every key word read is written to a file, a
+// beep as "beep".
+TEST(TerminalTypingChild, WritesTheKeysItReads) {
+  const char* dir = std::getenv("DUV_TMUX_KEYS_CHILD");
+  if (!dir) GTEST_SKIP() << "run from TerminalTyping below";
+  platform::platform_reset_for_tests();
+  ASSERT_TRUE(platform::screen_open(platform::screen_terminal_backend()).ok());
+  platform::keyboard_terminal_open();
+  platform::screen_present();
+  std::ofstream keys(fs::path(dir) / "keys");
+  std::ofstream(fs::path(dir) / "ready") << "1";
+  int tones = platform::platform_state().speaker.tones;
+  for (int i = 0; i < 600 && !fs::exists(fs::path(dir) / "done"); ++i) {
+    platform::keyboard_terminal_poll();
+    // A case's beep comes before its closing "z", which the same read may hold.
+    for (; tones < platform::platform_state().speaker.tones; ++tones) keys << "beep\n";
+    for (uint16_t k; (k = platform::keyboard_read_key()) != 0;) {
+      char word[8];
+      std::snprintf(word, sizeof word, "%04X", k);
+      keys << word << "\n";
+    }
+    keys.flush();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  platform::keyboard_terminal_close();
+  platform::screen_close();
+}
+
+// Raw bytes typed into a real terminal (a tmux pane): UTF-8 characters
+// arrive as their code page 437 character, one without a form beeps, and
+// sequences the terminal library does not know are swallowed whole, so the
+// paste markers vanish and pasted text arrives as typed. Each case ends with
+// a "z" typed, so the keys it made are the lines before that one.
+TEST(TerminalTyping, BytesArriveAsCharactersAndUnknownSequencesVanish) {
+  if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+  struct Typed {
+    const char* what;
+    const char* hex;
+    std::vector<std::string> keys;
+  };
+  const Typed typed[] = {
+      {"e acute", "c3 a9", {"0082"}},
+      {"sharp s and a double corner", "c3 9f e2 95 94", {"00E1", "00C9"}},
+      {"a bracketed paste", "1b 5b 32 30 30 7e 78 c3 bc 1b 5b 32 30 31 7e", {"2D78", "0081"}},
+      {"an unknown CSI", "1b 5b 39 39 3b 35 7e", {}},
+      {"an unknown SS3", "1b 4f 7a", {}},
+      {"a CSI with an intermediate byte", "1b 5b 31 3b 32 20 71", {}},
+      {"a character without a form", "e2 82 ac", {"beep"}},
+      {"a plain key", "61", {"1E61"}},
+  };
+  char self[4096];
+  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  ASSERT_GT(n, 0);
+  self[n] = 0;
+  test_support::TempDir dir;
+  const std::string tmux = "LC_ALL=C.UTF-8 tmux -u -L duvtype" + std::to_string(getpid()) + " -f /dev/null";
+  const std::string child = "env DUV_TMUX_KEYS_CHILD=" + dir.str() + " TERM=tmux-256color LC_ALL=C.UTF-8 " + self +
+                            " --gtest_filter=TerminalTypingChild.WritesTheKeysItReads";
+  if (std::system("infocmp tmux-256color >/dev/null 2>&1") != 0) GTEST_SKIP() << "no tmux-256color terminfo";
+  ASSERT_EQ(std::system((tmux + " new-session -d -s t -x 80 -y 25 '" + child + "'").c_str()), 0);
+  const bool ready = wait_for(dir.path() / "ready", 20);
+  size_t seen = 0;  // lines of the keys file already accounted for
+  for (const Typed& t : typed) {
+    if (!ready) break;
+    SCOPED_TRACE(t.what);
+    (void)std::system((tmux + " send-keys -t t -H " + t.hex).c_str());
+    (void)std::system((tmux + " send-keys -t t -H 7a").c_str());
+    std::vector<std::string> lines;
+    for (int i = 0; i < 100; ++i) {  // at most five seconds for the "z"
+      lines = lines_of(read_file(dir.path() / "keys"));
+      if (lines.size() > seen && std::find(lines.begin() + long(seen), lines.end(), "2C7A") != lines.end()) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    auto z = std::find(lines.begin() + long(std::min(seen, lines.size())), lines.end(), "2C7A");
+    ASSERT_NE(z, lines.end()) << "the z never arrived";
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + long(seen), z), t.keys);
+    seen = size_t(z - lines.begin()) + 1;
+  }
+  std::ofstream(dir.path() / "done") << "1";
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  (void)std::system((tmux + " kill-server >/dev/null 2>&1").c_str());
+  ASSERT_TRUE(ready) << "the child never started";
 }
 
 }  // namespace
