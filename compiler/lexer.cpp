@@ -24,6 +24,7 @@
 
 #include "compiler/builtin_names.h"
 #include "vm/dates.h"
+#include "vm/numbers.h"
 
 namespace compiler {
 
@@ -242,7 +243,7 @@ void lex_number(CompileState& cs) {
     L.token = kTokString;
     return;
   }
-  const double value = std::strtod(text.c_str(), nullptr);
+  const double value = vm::number_from_text(text);
   if (!floating && digits <= 5 && value <= 32767) {
     L.token = kTokShort;
     L.short_value = int16_t(value);

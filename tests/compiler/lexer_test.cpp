@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -351,6 +353,26 @@ TEST(Lexer, LexicalErrors) {
     cs.lex.pool.assign(compiler::kFilePoolSize, '\0');  // room for the long texts
     EXPECT_EQ(drain(cs), c.want);
   }
+}
+
+// A decimal-comma locale (as a terminal's may be) changes nothing: the
+// lexer reads "2.5" as two and a half. Skipped where the machine has no such
+// locale (CI installs de_DE.UTF-8).
+TEST(Lexer, NumbersReadTheSameUnderADecimalCommaLocale) {
+  const std::string before = std::setlocale(LC_ALL, nullptr);
+  if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "no de_DE.UTF-8 locale here";
+  struct Case { const char* text; double value; };
+  const Case cases[] = {{"2.5", 2.5}, {"0.125", 0.125}, {"1.5E-2", 0.015}, {"1e3", 1000}, {"123456", 123456},
+                        {"32768", 32768}, {"1e999", HUGE_VAL}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    CompileState cs;
+    compiler::lex_begin_memory(cs, c.text, true, &fixture_builtins());
+    compiler::lex_next_token(cs);
+    EXPECT_EQ(cs.lex.token, compiler::kTokNumber);
+    EXPECT_EQ(cs.lex.number, c.value);
+  }
+  std::setlocale(LC_ALL, before.c_str());
 }
 
 TEST(Lexer, LongLinesAreRefusedNotSplit) {
