@@ -152,4 +152,17 @@ TEST(ScriptAuthor, ProcedureMayHaveTheScriptsBaseName) {
   for (const auto& [name, c] : cases) expect_script_output(c, {}, name);
 }
 
+// A 255-character text literal can be written, on a line longer than 255
+// characters, and a long comment is no error.
+TEST(ScriptAuthor, LongLiteralsAndCommentsCompile) {
+  const std::string text(255, 'q');
+  const std::string comment = "; " + std::string(600, '-') + "\n";
+  ScriptRun s;
+  app_test::compile_and_run_script(&s, "job", comment + "s = \"" + text + "\"  " + comment + "RETURN s\n");
+  ASSERT_TRUE(s.built) << s.compile.out;
+  std::string shown = s.run.out;  // the message box breaks it into lines
+  std::erase(shown, '\n');
+  EXPECT_EQ(shown, text);
+}
+
 }  // namespace
