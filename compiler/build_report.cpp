@@ -11,7 +11,9 @@
 #include <cstdio>
 
 #include "compiler/compiler_state.h"
+#include "system/message_box.h"
 #include "system/messages.h"
+#include "system/system_state.h"
 
 namespace compiler {
 
@@ -26,15 +28,36 @@ std::string message_text(int n, std::string_view text) {
 void build_error(int n, std::string_view text) {
   BuildState& b = compiler_state().build;
   b.error_seen = true;
-  (void)compiler_state().show_msg(n, text);
+  (void)compiler_show(n, text);
   std::string t = message_text(n, text);
   if (const size_t bang = t.find('!'); bang != std::string::npos) t.resize(bang + 1);
   error_file_write("\n" + compiler_state().build.error_base + ": " + t + "!\n");
 }
 
+void build_compile_error(const Diagnostic& d) {
+  if (d.line <= 0 || d.source.empty()) {
+    if (d.inserts.size() <= 1) return build_error(d.number, d.text);
+  }
+  BuildState& b = compiler_state().build;
+  b.error_seen = true;
+  std::string t = diagnostic_text(d);
+  if (d.line > 0 && !d.source.empty()) {
+    const std::string place = d.source + "(" + std::to_string(d.line) + ")";
+    error_file_write(place + ":\t    " + t + "\n");
+    const std::string shown = place + ": " + t;
+    if (compiler_state().show_placed) (void)compiler_state().show_placed(shown);
+    else if (sys::system_state().messages.hooks.compiler_error_report) sys::system_state().messages.hooks.compiler_error_report(shown);
+    else (void)sys::show_alert(shown);
+  } else {
+    (void)compiler_show_inserts(d.number, d.inserts);
+  }
+  if (const size_t bang = t.find('!'); bang != std::string::npos) t.resize(bang + 1);
+  error_file_write("\n" + b.error_base + ": " + t + "!\n");
+}
+
 void build_internal_error(int n) { build_error(kInternalErrorMessage, std::to_string(n)); }
 
-void build_notice(int n, std::string_view text) { (void)compiler_state().show_msg(n, text); }
+void build_notice(int n, std::string_view text) { (void)compiler_show(n, text); }
 
 bool error_file_create(const std::string& name, const std::string& output_base) {
   error_file_close();

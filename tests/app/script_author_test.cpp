@@ -5,9 +5,14 @@
 // end message, which a run without a screen writes on standard output.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "compiler/build_report.h"
 #include "tests/app/run_support.h"
 
 namespace {
@@ -163,6 +168,65 @@ TEST(ScriptAuthor, LongLiteralsAndCommentsCompile) {
   std::string shown = s.run.out;  // the message box breaks it into lines
   std::erase(shown, '\n');
   EXPECT_EQ(shown, text);
+}
+
+std::string read_file(const std::filesystem::path& p) {
+  std::ifstream in(p);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A compile error names the script and its line on the terminal and in the
+// .ERR file, where the development environment's reader finds them, and each
+// of the message's slots gets its own text (a joined text left "#?$" in the
+// others).
+TEST(ScriptAuthor, CompileErrorsNameTheScriptAndTheLine) {
+  struct Case {
+    const char* what;
+    std::string source;
+    int line;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"two words", "x = 1\ny = 2\nEDITOR GOTO 5\n", 3, "LINE and POSITION do not belong together here"},
+      {"four words", "x = 1\nLOCK \"t\" 5\n", 2, "Expected one of FL, WL, PFL or PWL"},
+      {"a bracketed name not closed", "x = [abc\n", 1, "Expected ]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptRun s;
+    app_test::compile_and_run_script(&s, "job", c.source);
+    EXPECT_FALSE(s.built);
+    EXPECT_EQ(s.compile.exit_code, 1);
+    const std::string place = "JOB.SC(" + std::to_string(c.line) + ")";
+    EXPECT_NE(s.compile.out.find(place + ": " + c.text + "\n"), std::string::npos) << s.compile.out;
+    EXPECT_EQ(s.compile.out.find("#?$"), std::string::npos) << s.compile.out;
+    const std::string err = read_file(s.dir.path() / "job.ERR");
+    EXPECT_NE(err.find("\njob: " + c.text + "!\n"), std::string::npos) << err;
+    std::istringstream lines(err);
+    bool found = false;
+    for (std::string l; std::getline(lines, l);) {
+      std::string name;
+      int n = 0;
+      if (l.rfind("Compiling", 0) != 0 && compiler::error_file_parse_line(l, &name, &n)) {
+        EXPECT_EQ(name, "JOB.SC");
+        EXPECT_EQ(n, c.line);
+        found = true;
+      }
+    }
+    EXPECT_TRUE(found) << err;
+  }
+}
+
+// A project file's unknown section names its line and the project, each in
+// its own slot.
+TEST(ScriptAuthor, ProjectErrorNamesTheLineAndTheProject) {
+  test_support::TempDir dir;
+  std::ofstream(dir.path() / "app.kvj") << "SCRIPT\nmain\nENDSCRIPT\nEXTRAS\n";
+  const test_support::RunResult r = app_test::run_rkc(dir, {"-b", "@app"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.out.find("Unknown project section at line 4 of "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("app.kvj\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("#?$"), std::string::npos) << r.out;
 }
 
 }  // namespace

@@ -162,8 +162,8 @@ std::vector<std::string> g_shown;
 
 TEST_F(Statement, ExecuteTextsCallByProcedureNumber) {
   compiler::compiler_state().procedure_number = [](std::string_view name) { return name == "KNOWN" ? 7 : -1; };
-  compiler::compiler_state().show_msg = [](int n, std::string_view text) {
-    g_shown.push_back(std::to_string(n) + " " + std::string(text));
+  compiler::compiler_state().show_msg = [](int n, std::initializer_list<std::string_view> texts) {
+    g_shown.push_back(std::to_string(n) + " " + std::string(texts.size() ? *texts.begin() : ""));
     return 0;
   };
   g_shown.clear();
