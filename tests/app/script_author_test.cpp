@@ -229,4 +229,24 @@ TEST(ScriptAuthor, ProjectErrorNamesTheLineAndTheProject) {
   EXPECT_EQ(r.out.find("#?$"), std::string::npos) << r.out;
 }
 
+// EXECUTE and PLAY show their compile errors and run nothing of the text;
+// EXECUTE goes on after it, PLAY then cannot find the script (message 199).
+TEST(ScriptAuthor, ExecuteAndPlayShowTheirCompileErrors) {
+  const ScriptCase cases[] = {
+      {"EXECUTE of good text", "x = 1\nEXECUTE \"x = 2.5\"\nRETURN x + 10\n", "12.5\n"},
+      {"EXECUTE of bad text", "x = 1\nEXECUTE \"x = (2\"\nRETURN x + 10\n", "Expected \")\"\n11\n"},
+      {"PLAY of a bad script", "y = 1\nPLAY \"other\"\nRETURN y\n",
+       "other.SC(2): Expected \")\"\nProcedure other.SC does not exist\n" + kNoKey},
+  };
+  for (const ScriptCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptRun s;
+    std::ofstream(s.dir.path() / "other.sc") << "y = 3\ny = (4\n";
+    app_test::compile_and_run_script(&s, "job", c.source);
+    ASSERT_TRUE(s.built) << s.compile.out;
+    EXPECT_EQ(s.run.out, c.out);
+    EXPECT_EQ(s.run.exit_code, 0);
+  }
+}
+
 }  // namespace
