@@ -249,4 +249,15 @@ TEST(ScriptAuthor, ExecuteAndPlayShowTheirCompileErrors) {
   }
 }
 
+// A message gets the inserts its text has: SLEEP's range names its two
+// ends, and a full value stack says so (it read as the sort's stack).
+TEST(ScriptAuthor, MessagesShowTheirOwnInserts) {
+  const std::string deep = "PROC R(n)\n  IF n <= 0 THEN\n    RETURN 0\n  ENDIF\n  RETURN 1 + R(n - 1)\nENDPROC\n";
+  const ScriptCase cases[] = {
+      {"SLEEP out of range", "SLEEP 30001\nRETURN 1\n", "Value must lie between 0 and 30000\n" + kNoKey},
+      {"the value stack full", deep + "RETURN R(1000)\n", "The value stack is full\n"},
+  };
+  for (const ScriptCase& c : cases) expect_script_output(c);
+}
+
 }  // namespace
