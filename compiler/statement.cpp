@@ -450,6 +450,13 @@ void compile_next_statement(CompileState& cs) {
           cs.stmt.record = record;
           return compile_keyword_statement(cs, record);
         }
+        // F1 to F40 have no records: each is the key statement of its key,
+        // as the records of the named function keys (HELP is F1) are.
+        if (const int key = key_code_from_name(*cs.stmt.keywords, lex_token_text(cs)); key < 0) {
+          emit_statement_marker(cs, kOpStatementMarker);
+          ir_emit_op_word(cs, kOpKeyWord, uint16_t(int16_t(key)));
+          return lex_next_token(cs);
+        }
       }
       return compile_word_statement(cs);
     }

@@ -260,4 +260,22 @@ TEST(ScriptAuthor, MessagesShowTheirOwnInserts) {
   for (const ScriptCase& c : cases) expect_script_output(c);
 }
 
+// Every word of the language can be written: ACCEPT's six clauses and the
+// function keys F1 to F40 as statements compile with the built resource file.
+TEST(ScriptAuthor, EveryWordCanBeWritten) {
+  const char* sources[] = {
+      "ACCEPT \"N\" PICTURE \"###\" MIN 1 MAX 10 LOOKUP \"t\" DEFAULT 5 REQUIRED TO x\n",
+      "ACCEPT \"A10\" REQUIRED TO name\n",
+      "F1\nF11\nF40\n",
+  };
+  for (const char* source : sources) {
+    SCOPED_TRACE(source);
+    test_support::TempDir dir;
+    std::ofstream(dir.path() / "job.sc") << source;
+    const test_support::RunResult r = app_test::run_rkc(dir, {"-co", "job.sc"});
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "job.DLM")) << r.out;
+  }
+}
+
 }  // namespace
