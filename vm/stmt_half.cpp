@@ -405,7 +405,7 @@ static_assert(rows_in_order(kExtRows, std::size(kExtRows)), "extension rows in n
 
 InterpState& ip_state() { return vm_state().interp; }
 uint32_t& code_ip() { return vm_state().code.code_ip; }
-bool stop_requested() { return sys::system_state().messages.stop_request != 0; }
+bool stop_requested() { return system_state_once().messages.stop_request != 0; }
 
 int apply_exit(StmtExit kind, int answer) {
   switch (kind) {
@@ -530,7 +530,8 @@ bool read_distance(uint32_t at, uint16_t* d) {
 
 int jump_by(int64_t delta) {
   const int64_t to = int64_t(code_ip()) + delta;
-  if (to < int64_t(code_start()) || to > int64_t(code_limit())) return bad_code();
+  const CodeBounds b = code_bounds();
+  if (to < int64_t(b.start) || to > int64_t(b.limit)) return bad_code();
   code_ip() = static_cast<uint32_t>(to);
   return kGoOn;
 }
@@ -576,9 +577,10 @@ int run_s_jump_unless(uint32_t at) {
 }
 
 int run_s_slot(uint32_t at) {
-  const std::span<const uint8_t> code{heap_ptr(code_start()), code_limit() - code_start()};
+  const CodeBounds b = code_bounds();
+  const std::span<const uint8_t> code{heap_ptr(b.start), b.limit - b.start};
   size_t len = 0;
-  if (!operand_slot_length(code, at + 1 - code_start(), &len).ok()) return bad_code();
+  if (!operand_slot_length(code, at + 1 - b.start, &len).ok()) return bad_code();
   const uint8_t selector = *heap_ptr(at + 1);
   const uint8_t slot = selector >> 5;
   const uint8_t type = selector & 0x1F;
