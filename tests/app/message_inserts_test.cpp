@@ -95,6 +95,7 @@ const Raiser kRaisers[] = {
     {"compile_error", 1, inserts_one_if_given},   {"compile_error_inserts", 1, inserts_in_list},
     {"compiler_show", 0, inserts_one_if_given},   {"build_error", 0, inserts_one_if_given},
     {"build_notice", 0, inserts_one_if_given},    {"error_naming_word", 1, inserts_one},
+    {"expr_raise", 1, inserts_one_if_given},      {"query_block_fail", 1, inserts_rest},
 };
 
 // Named constants: "constexpr int kName = 123;" anywhere in the sources.
