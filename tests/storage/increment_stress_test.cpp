@@ -118,8 +118,12 @@ TEST_F(IncrementStress, EightMembersKilledAtRandomLoseNoAcknowledgedIncrement) {
                                          std::chrono::steady_clock::now() - begin).count());
   };
   std::vector<std::unique_ptr<Member>> ms;
+  // Member 0 is armed from the start, so that a kill inside a write-back
+  // happens however slowly the machine runs.
   std::vector<bool> armed(kMembers, false);
-  for (int i = 0; i < kMembers; ++i) ms.push_back(start(millis, seed + static_cast<unsigned>(i)));
+  armed[0] = true;
+  for (int i = 0; i < kMembers; ++i)
+    ms.push_back(start(millis, seed + static_cast<unsigned>(i), i == 0 ? 0 : -1));
   int kills = 0, armed_kills = 0;
   // Kills until shortly before the end, an armed member first: the kills
   // fall at random moments and, for the armed ones, inside a write-back.
@@ -139,6 +143,7 @@ TEST_F(IncrementStress, EightMembersKilledAtRandomLoseNoAcknowledgedIncrement) {
   }
   for (size_t i = 0; i < ms.size(); ++i)
     if (armed[i]) {
+      if (armed_kills == 0 && ms[i]->answer_within(10000, false) == kStoppedInWriteBack) ++armed_kills;
       ms[i]->kill_hard();
       ms[i].reset();
       ++kills;
