@@ -74,7 +74,9 @@ void terminal_release(ScreenDevice& d) {
 Status terminal_open(CellScreen&) {
   ScreenDevice& d = platform_state().screen;
   if (!isatty(STDOUT_FILENO)) return fail(Code::Invalid, "standard output is not a terminal");
-  std::setlocale(LC_ALL, "");
+  // The character set only: numbers are read and written the same way under
+  // every locale.
+  std::setlocale(LC_CTYPE, "");
   termios modes{};
   const bool modes_read = tcgetattr(STDOUT_FILENO, &modes) == 0;  // the terminal library sets its modes there
   SCREEN* t = newterm(nullptr, stdout, stdin);

@@ -284,6 +284,10 @@ bool call_into_procedure(uint8_t kind, uint8_t count, uint8_t resume, uint16_t p
   std::memcpy(handle_ptr(record), &back, sizeof back);
   if (procedure_load(proc) != 0) {
     value_drop();  // the frame goes again: nothing was called
+    // A second message of the failed load (624 after 257) finds the
+    // statements running and moves code_ip on; the caller stops its own
+    // statement from the call.
+    code_ip() = c.cur_proc == kNoProcedure ? back : code_start() + back;
     return false;
   }
   return true;

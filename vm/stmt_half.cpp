@@ -654,22 +654,31 @@ int run_s_return(uint32_t at) {
     with_value = *heap_ptr(at + 1) != 0;
     code_ip() = at + 2;
   }
+  // A failed return has no marker after it, so the error road starts here,
+  // with the RETURN as the failing statement and the code after it as the
+  // place to go on: resuming at the RETURN's own marker would fail again.
+  const auto error_road_here = [] {
+    InterpState& s = ip_state();
+    s.prev_stmt_mark = s.stmt_mark;
+    s.stmt_mark = code_ip();
+    (void)call_errorproc();
+    return kGoOn;
+  };
+  // Its expression failed: what the stack holds is not its value.
+  if (stop_requested()) return error_road_here();
   int frame = vm_state().stack.frame_top;
   uint8_t head[10] = {}, record[kCallFrameSize] = {};
   if (frame >= 0) frame_copy(frame, head, record);
-  // The last return ends the program through the canned sequence; a failed
-  // return has no marker after it, so the error road starts here.
+  // The last return ends the program through the canned sequence.
   const int ended = return_from_procedure(with_value);
   if (ended == 2) return kGoOn;
-  if (ended != 0) {
-    (void)call_errorproc();
-    return kGoOn;
-  }
-  if (head[0] == kFrameErrorProc) errorproc_returned();
-  if (head[0] == kFrameExecute || head[0] == kFrameSnippet) snippet_frame_returned();
+  if (ended != 0) return error_road_here();
   uint32_t back = 0;
+  bool retry = false;
+  if (head[0] == kFrameErrorProc && !errorproc_returned(&retry)) return kGoOn;
+  if (head[0] == kFrameExecute || head[0] == kFrameSnippet) snippet_frame_returned();
   uint16_t proc = 0;
-  std::memcpy(&back, record, 4);
+  std::memcpy(&back, record + (retry ? kFrameExtra : 0), 4);
   std::memcpy(&proc, record + 4, 2);
   if (proc != kNoProcedure) {
     if (procedure_load(proc) != 0) return 1;

@@ -73,6 +73,7 @@ struct ScriptRun {
   test_support::RunResult compile;
   test_support::RunResult run;
   bool built = false;
+  std::vector<std::string> switches;  // given to the program before the program file's name
 };
 
 inline test_support::RunResult run_rkc(const test_support::TempDir& dir, const std::vector<std::string>& args) {
@@ -94,7 +95,9 @@ inline void compile_and_run_script(ScriptRun* s, const std::string& name, const 
   if (!s->built) return;
   fs::create_directories(s->dir.path() / "private");
   write_cnf_with_mode(s->dir.path(), 2);
-  s->run = run_headless(s->dir, {name}, keys);
+  std::vector<std::string> args = s->switches;
+  args.push_back(name);
+  s->run = run_headless(s->dir, args, keys);
 }
 
 }  // namespace app_test
