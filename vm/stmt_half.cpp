@@ -405,7 +405,7 @@ static_assert(rows_in_order(kExtRows, std::size(kExtRows)), "extension rows in n
 
 InterpState& ip_state() { return vm_state().interp; }
 uint32_t& code_ip() { return vm_state().code.code_ip; }
-bool stop_requested() { return system_state_once().messages.stop_request != 0; }
+bool stop_requested() { return sys::system_state().messages.stop_request != 0; }
 
 int apply_exit(StmtExit kind, int answer) {
   switch (kind) {
