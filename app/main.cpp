@@ -1,7 +1,7 @@
 // app/main.cpp: the program file. It wires each subsystem's start-up and
 // shutdown steps into the spine and hands over to it.
 #include "platform/process.h"
-#include "ui/command_queue.h"
+#include "app/ui_wiring.h"
 #include "ui/desktop_loop.h"
 #include "modes/housekeeping.h"
 #include "system/directories.h"
@@ -164,7 +164,7 @@ int main(int argc, char** argv) {
   h.allocate_view_arrays = views::allocate_view_arrays;
   h.init_compiler_tables = views::init_compiler_and_pictures;
   views::views_install_kernel_hooks();
-  ui::command_queue_serve_desktop();
+  app::wire_ui_services();
   compiler::compiler_state().build.compile_source = compiler::compile_source_with_statements;
   sys::system_state().windows.hooks.set_retval_logical = [](bool v) { (void)vm::set_retval_logical(v); };
   h.install_critical_handlers = [] {
