@@ -26,6 +26,7 @@
 #include "storage/table_memo.h"
 #include "storage/table_open.h"
 #include "compiler/build_compile.h"
+#include "compiler/build_report.h"
 #include "compiler/compiler_state.h"
 #include "editor/editor_session.h"
 #include "tools/directory_change.h"
@@ -145,14 +146,22 @@ void desktop_main_loop() {
   ui::desktop_main_loop();
 }
 
-// EXECUTE and PLAY compile through the compiler, which sits above the machine.
+// EXECUTE and PLAY compile through the compiler, which sits above the
+// machine; their compile errors are shown and nothing of the text runs.
+size_t compiled_or_shown(const platform::Status& s, size_t length) {
+  if (s.ok()) return length;
+  for (const compiler::Diagnostic& d : compiler::compiler_state().compile.diagnostics) compiler::show_diagnostic(d);
+  return 0;
+}
 size_t compile_text(std::string_view source, uint8_t* code, size_t room) {
   size_t length = 0;
-  return compiler::compile_string(source, {code, room}, &length).ok() ? length : 0;
+  const platform::Status s = compiler::compile_string(source, {code, room}, &length);
+  return compiled_or_shown(s, length);
 }
 size_t compile_file(std::string_view path, uint8_t* code, size_t room) {
   size_t length = 0;
-  return compiler::compile_script_file(path, {code, room}, &length).ok() ? length : 0;
+  const platform::Status s = compiler::compile_script_file(path, {code, room}, &length);
+  return compiled_or_shown(s, length);
 }
 const vm::CompileOps kCompileOps = {compile_text, compile_file};
 

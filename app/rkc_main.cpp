@@ -65,9 +65,8 @@ std::vector<std::string> runtime_directories() {
   return dirs;
 }
 
-int print_message(int n, std::string_view text) {
-  const std::string line = text.empty() ? sys::message_format(n) : sys::message_format(n, {text});
-  platform::console_line(line);
+int print_message(int n, std::initializer_list<std::string_view> texts) {
+  platform::console_line(sys::message_format(n, texts));
   return 0;
 }
 

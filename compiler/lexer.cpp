@@ -460,7 +460,7 @@ int lex_bracket_name(CompileState& cs, int mode) {
   for (;;) {
     const char c = cur(L);
     if (c == ']') break;
-    if (line_end(L, c)) compile_error(cs, kErrBracketNotClosed);
+    if (line_end(L, c)) compile_error(cs, kErrBracketNotClosed, "]");
     if (c == '(' || (c == '-' && at(L, 1) == '>')) {
       if (mode > 1) compile_error(cs, kErrBracketCharacter);
       result = 1;

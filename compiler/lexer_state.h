@@ -71,7 +71,9 @@ constexpr int kLookaheadDepthMax = 32;     // nested argument-kind-3 look-aheads
 // The compile errors the lexer raises (numbered messages).
 constexpr int kErrNumberTooLong = 74;
 constexpr int kErrBracketCharacter = 81;
-constexpr int kErrBracketNotClosed = 87;
+// A bracketed name not closed on its line: "Expected ]" (58 with "]"); the
+// resource file's 87 is the table-name message, whose text misnames it.
+constexpr int kErrBracketNotClosed = 58;
 constexpr int kErrTextTooLong = 88;
 constexpr int kErrTokenPoolFull = 630;
 

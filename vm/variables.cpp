@@ -478,7 +478,7 @@ int variable_read(std::string_view name, int16_t level, void* out, bool* blank, 
     return 1;
   }
   if (is_array_type(ent_type(e))) {
-    vm_message(233, {name});
+    vm_message(233);
     return 1;
   }
   *type = ent_type(e);
@@ -493,7 +493,7 @@ int variable_read(std::string_view name, int16_t level, void* out, bool* blank, 
 int variable_value_for_query(std::string_view name, void* out, bool* blank, uint16_t* type, bool as_text) {
   uint32_t e = variable_resolve(name, vs().proc_level);
   if (!e) {
-    vm_message(37, {name});
+    vm_message(37);
     return 1;
   }
   if (variable_read(name, vs().proc_level, out, blank, type) != 0) return 1;

@@ -7,6 +7,7 @@
 
 #include <fstream>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -122,6 +123,48 @@ TEST_F(KeywordVocabulary, WordListsAndDescriptorsNameSpelledReservedWords) {
         }
       }
     }
+  }
+}
+
+// The reserved words the compiler's own sources read by number: the word
+// constants of compiler/statement_internal.h, every "kWord..." constant and
+// every constant list of words in compiler/. Each has a spelling, or a script
+// could never write it (ACCEPT's PICTURE, LOOKUP and REQUIRED were so).
+std::string compiler_source(const std::string& name) {
+  std::ifstream in(std::string(DUV_SOURCE_DIR) + "/compiler/" + name);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST_F(KeywordVocabulary, EveryWordTheCompilerReadsHasASpelling) {
+  std::map<int, std::string> used;  // word -> where
+  const std::string internal = compiler_source("statement_internal.h");
+  const size_t begin = internal.find("namespace w {"), end = internal.find("}  // namespace w");
+  ASSERT_NE(begin, std::string::npos);
+  ASSERT_NE(end, std::string::npos);
+  const std::string words = internal.substr(begin, end - begin);
+  static const std::regex constant(R"(constexpr int (k\w+) = (\d+);)");
+  for (std::sregex_iterator i(words.begin(), words.end(), constant), e; i != e; ++i)
+    used[std::stoi((*i)[2])] = "w::" + (*i)[1].str();
+  static const std::regex word_constant(R"(constexpr int (kWord\w+) = (\d+);)");
+  static const std::regex word_list(R"(constexpr int (k\w*Words)\[\d*\] = \{([\d,\s]+)\})");
+  for (const char* file : {"dialog_def.cpp", "forms_parse.cpp", "statement.cpp", "control_block.cpp", "menu_def.cpp",
+                           "query_block.cpp", "statement_table.cpp", "statement_second.cpp", "statement_ext.cpp",
+                           "statement_foreign.cpp"}) {
+    const std::string text = compiler_source(file);
+    ASSERT_FALSE(text.empty()) << file;
+    for (std::sregex_iterator i(text.begin(), text.end(), word_constant), e; i != e; ++i)
+      used[std::stoi((*i)[2])] = std::string(file) + " " + (*i)[1].str();
+    for (std::sregex_iterator i(text.begin(), text.end(), word_list), e; i != e; ++i) {
+      std::stringstream list((*i)[2].str());
+      for (std::string n; std::getline(list, n, ',');) used[std::stoi(n)] = std::string(file) + " " + (*i)[1].str();
+    }
+  }
+  ASSERT_GT(used.count(90), 0u) << "the option words were not found: the scan is broken";
+  for (const auto& [word, where] : used) {
+    if (word > 240) continue;  // the brackets and the places no word takes
+    EXPECT_NE(compiler::reserved_word_name(table(), word), "") << "reserved word " << word << " (" << where << ")";
   }
 }
 

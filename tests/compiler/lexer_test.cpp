@@ -306,7 +306,7 @@ TEST(Lexer, BracketNameErrors) {
     int mode;
     int error;
   } cases[] = {
-      {"name", 0, 87},
+      {"name", 0, 58},  // "Expected ]"
       {"Orders(2)]", 2, 81},
       {"Orders->x]", 2, 81},
       {"a[b]", 0, 81},
