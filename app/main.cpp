@@ -1,5 +1,6 @@
 // app/main.cpp: the program file. It wires each subsystem's start-up and
 // shutdown steps into the spine and hands over to it.
+#include "app/desktop_wiring.h"
 #include "platform/process.h"
 #include "app/ui_wiring.h"
 #include "ui/desktop_loop.h"
@@ -32,6 +33,7 @@
 #include "tools/directory_change.h"
 #include "compiler/compile.h"
 #include "vm/calls.h"
+#include "vm/expr_opcodes.h"
 #include "vm/input_loop.h"
 #include "vm/program_loader.h"
 #include "vm/storage_value_text.h"
@@ -134,7 +136,7 @@ void start_compiled_program(int) {
 // Step 12: a program started in step 11 runs until it wants the user's
 // input or ends; the desktop takes over from there. Until the desktop
 // performs script requests, a request the program hands over is dropped and
-// the program goes on.
+// the program goes on. The desktop never returns in the product.
 void desktop_main_loop() {
   if (sys::system_state().startup.run_mode == vm::kRunStatementsMode) {
     for (;;) {
@@ -143,7 +145,7 @@ void desktop_main_loop() {
       (void)vm::input_by_run_mode();
     }
   }
-  ui::desktop_main_loop();
+  ui::run_desktop();
 }
 
 // EXECUTE and PLAY compile through the compiler, which sits above the
@@ -174,6 +176,7 @@ int main(int argc, char** argv) {
   h.init_compiler_tables = views::init_compiler_and_pictures;
   views::views_install_kernel_hooks();
   app::wire_ui_services();
+  app::wire_desktop();
   compiler::compiler_state().build.compile_source = compiler::compile_source_with_statements;
   sys::system_state().windows.hooks.set_retval_logical = [](bool v) { (void)vm::set_retval_logical(v); };
   h.install_critical_handlers = [] {
@@ -203,6 +206,9 @@ int main(int argc, char** argv) {
     vm::vm_setup(vm::vm_config_from_params());
     vm::vm_startup();
     vm::calls_set_compile_ops(&kCompileOps);
+    // The interpreter reads from the source the start-up chose (the user's
+    // input; a compiled program switches to its statements in step 11).
+    vm::set_run_mode(sys::system_state().startup.run_mode);
   };
   h.init_code_heap = [] { vm::vm_code_heap_setup(sys::param_word(sys::kParamCodeHeapBytes)); };
   h.create_swap_file = [] {

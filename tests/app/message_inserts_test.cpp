@@ -14,7 +14,6 @@
 #include <iterator>
 #include <map>
 #include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -101,10 +100,24 @@ const Raiser kRaisers[] = {
 // Named constants: "constexpr int kName = 123;" anywhere in the sources.
 using Constants = std::map<std::string, std::vector<int>>;
 
+bool is_word_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
 void collect_constants(const std::string& text, Constants* out) {
-  static const std::regex def(R"(constexpr\s+(?:int|uint16_t|int16_t|uint32_t)\s+(k\w+)\s*=\s*(\d+)\s*;)");
-  for (std::sregex_iterator i(text.begin(), text.end(), def), e; i != e; ++i)
-    (*out)[(*i)[1]].push_back(std::stoi((*i)[2]));
+  for (const char* type : {"constexpr int ", "constexpr uint16_t ", "constexpr int16_t ", "constexpr uint32_t "}) {
+    const std::string head = type;
+    for (size_t at = text.find(head); at != std::string::npos; at = text.find(head, at + 1)) {
+      size_t i = at + head.size();
+      const size_t name = i;
+      while (i < text.size() && is_word_char(text[i])) ++i;
+      const std::string id = text.substr(name, i - name);
+      if (id.size() < 2 || id[0] != 'k' || text.compare(i, 3, " = ") != 0) continue;
+      i += 3;
+      const size_t digits = i;
+      while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
+      if (i == digits || i >= text.size() || text[i] != ';') continue;
+      (*out)[id].push_back(std::stoi(text.substr(digits, i - digits)));
+    }
+  }
 }
 
 // The number a site raises: a literal, a constant of its own file, or a

@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <algorithm>
+#include <cctype>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "compiler/compiler_state.h"
 #include "compiler/statement.h"
@@ -137,6 +140,35 @@ std::string compiler_source(const std::string& name) {
   return text.str();
 }
 
+// "constexpr int kName = 12;" and "constexpr int kNames[3] = {1, 2, 3};":
+// each name with its value text (a list keeps its "{" and numbers).
+std::vector<std::pair<std::string, std::string>> int_constants(const std::string& text) {
+  std::vector<std::pair<std::string, std::string>> out;
+  const std::string head = "constexpr int ";
+  for (size_t at = text.find(head); at != std::string::npos; at = text.find(head, at + 1)) {
+    size_t i = at + head.size();
+    const size_t name = i;
+    while (i < text.size() && (std::isalnum(static_cast<unsigned char>(text[i])) || text[i] == '_')) ++i;
+    const std::string id = text.substr(name, i - name);
+    if (i < text.size() && text[i] == '[') i = text.find(']', i) + 1;
+    if (text.compare(i, 3, " = ") != 0) continue;
+    i += 3;
+    const size_t stop = text.find(text[i] == '{' ? '}' : ';', i);
+    if (stop == std::string::npos) continue;
+    out.emplace_back(id, text.substr(i, stop - i));
+  }
+  return out;
+}
+
+// A decimal number with blanks around, else -1 (a name, an expression).
+int number_text(const std::string& text) {
+  const size_t a = text.find_first_not_of(" \n\t"), b = text.find_last_not_of(" \n\t");
+  if (a == std::string::npos) return -1;
+  const std::string t = text.substr(a, b - a + 1);
+  if (t.size() > 6 || !std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; })) return -1;
+  return std::stoi(t);
+}
+
 TEST_F(KeywordVocabulary, EveryWordTheCompilerReadsHasASpelling) {
   std::map<int, std::string> used;  // word -> where
   const std::string internal = compiler_source("statement_internal.h");
@@ -144,21 +176,20 @@ TEST_F(KeywordVocabulary, EveryWordTheCompilerReadsHasASpelling) {
   ASSERT_NE(begin, std::string::npos);
   ASSERT_NE(end, std::string::npos);
   const std::string words = internal.substr(begin, end - begin);
-  static const std::regex constant(R"(constexpr int (k\w+) = (\d+);)");
-  for (std::sregex_iterator i(words.begin(), words.end(), constant), e; i != e; ++i)
-    used[std::stoi((*i)[2])] = "w::" + (*i)[1].str();
-  static const std::regex word_constant(R"(constexpr int (kWord\w+) = (\d+);)");
-  static const std::regex word_list(R"(constexpr int (k\w*Words)\[\d*\] = \{([\d,\s]+)\})");
+  for (const auto& [name, value] : int_constants(words))
+    if (const int n = number_text(value); n >= 0) used[n] = "w::" + name;
   for (const char* file : {"dialog_def.cpp", "forms_parse.cpp", "statement.cpp", "control_block.cpp", "menu_def.cpp",
                            "query_block.cpp", "statement_table.cpp", "statement_second.cpp", "statement_ext.cpp",
                            "statement_foreign.cpp"}) {
     const std::string text = compiler_source(file);
     ASSERT_FALSE(text.empty()) << file;
-    for (std::sregex_iterator i(text.begin(), text.end(), word_constant), e; i != e; ++i)
-      used[std::stoi((*i)[2])] = std::string(file) + " " + (*i)[1].str();
-    for (std::sregex_iterator i(text.begin(), text.end(), word_list), e; i != e; ++i) {
-      std::stringstream list((*i)[2].str());
-      for (std::string n; std::getline(list, n, ',');) used[std::stoi(n)] = std::string(file) + " " + (*i)[1].str();
+    for (const auto& [name, value] : int_constants(text)) {
+      const bool word = name.rfind("kWord", 0) == 0 && value.find('{') == std::string::npos;
+      const bool list = name.size() > 6 && name.compare(name.size() - 5, 5, "Words") == 0 && value[0] == '{';
+      if (!word && !list) continue;
+      std::stringstream numbers(list ? value.substr(1) : value);
+      for (std::string n; std::getline(numbers, n, ',');)
+        if (const int w = number_text(n); w >= 0) used[w] = std::string(file) + " " + name;
     }
   }
   ASSERT_GT(used.count(90), 0u) << "the option words were not found: the scan is broken";
