@@ -63,6 +63,9 @@ void command_line_build_setup() {
   b.runtime_dirs = runtime_directories();
   // The statement compiler turns a script into its object unit.
   b.compile_source = compiler::compile_source_with_statements;
+  // Without a terminal nobody sees a display: the build tells its steps
+  // on standard output instead.
+  b.line_stream = platform::console_is_terminal() ? nullptr : stdout;
 }
 
 int run_command_line_build(const std::vector<std::string>& args, int* exit_code) {
@@ -81,6 +84,17 @@ int run_command_line_build(const std::vector<std::string>& args, int* exit_code)
   if (code == compiler::kExitFailed && !compiler::compiler_state().build.batch) return 2;
   *exit_code = code;
   return 1;
+}
+
+int desktop_command_line_build(const std::vector<std::string>& args, int* exit_code) {
+  // The desktop's windows stand: the build draws its display in the output
+  // window, with the sign-on rows of the command-line build.
+  compiler::BuildState& b = compiler::compiler_state().build;
+  b.display = true;
+  b.display_sign_on = true;
+  const int r = run_command_line_build(args, exit_code);
+  b.display = b.display_sign_on = false;
+  return r;
 }
 
 }  // namespace app

@@ -22,5 +22,7 @@ void command_line_build_setup();
 // left for an outside link); 2 after a failed build outside batch mode, when
 // the desktop starts.
 int run_command_line_build(const std::vector<std::string>& args, int* exit_code);
+// The same, started by the desktop: the build display is drawn.
+int desktop_command_line_build(const std::vector<std::string>& args, int* exit_code);
 
 }  // namespace app

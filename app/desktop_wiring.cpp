@@ -27,7 +27,7 @@ constexpr uint32_t kIdeModeWord = 1;
 int build_from_command_line(int* exit_code) {
   std::vector<std::string> args;
   for (int i = 1; i < platform::saved_argc(); ++i) args.emplace_back(platform::saved_arg(i));
-  return run_command_line_build(args, exit_code);
+  return desktop_command_line_build(args, exit_code);
 }
 
 // Until the views keep their images (the desktop's windows): empty while no

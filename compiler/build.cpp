@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "compiler/build_display.h"
 #include "compiler/build_report.h"
 #include "compiler/compiler_state.h"
 #include "compiler/emit.h"
@@ -40,6 +41,10 @@ FileTime file_time(const std::string& name) {
   return {true, int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec, int64_t(st.st_size)};
 }
 
+// What a stand-alone executable adds to the link's measure beyond its
+// run-time image.
+constexpr int64_t kLinkMeasureExtra = 150000;
+
 bool is_object_name(std::string_view name) { return platform::upper_case(platform::path_extension(name)) == "OB"; }
 
 std::string upper_file_part(std::string_view path) { return platform::upper_case(platform::path_file_part(path)); }
@@ -47,6 +52,7 @@ std::string upper_file_part(std::string_view path) { return platform::upper_case
 int compile_one(const std::string& source) {
   BuildState& b = build();
   error_file_write("\nCompiling file: " + source + "\n");
+  build_line("Compiling file: " + source);
   if (!platform::path_exists(source)) {
     build_error(kErrSourceNotOpened, source);
     return kErrSourceNotOpened;
@@ -92,6 +98,12 @@ bool link_sources(std::vector<std::string>* externals) {
   }
   r.build_stamp = b.build_stamp;
   r.dump = b.check_memory_file;
+  // The link bar measures the objects read and, for an executable, the
+  // run-time image it copies and its configuration.
+  int64_t measure = int64_t(b.object_total);
+  if (!r.runtime_library.empty()) measure += file_time(r.runtime_library).size + kLinkMeasureExtra;
+  b.link_divisor = build_divisor(measure);
+  build_line("Linking file(s)");
   LinkResult res;
   const int e = link_program(r, &res);
   b.current_file = r.output;
@@ -228,17 +240,28 @@ bool compile_all_ide(std::vector<std::string>* externals) {
     error_file_close();
     return true;
   }
+  b.progress_base = 0;
+  b.compile_divisor = build_divisor(total);
+  build_display_open();
   int compiled = 0;
   for (size_t i = 0; ok && i < b.sources.size(); ++i) {
+    build_display_file(i, b.sources.size(), upper_file_part(b.sources[i]));
     if (state[i] == 0) continue;
-    if (compile_one(b.sources[i]) == 0) {
+    b.compiling = true;
+    const int e = compile_one(b.sources[i]);
+    b.compiling = false;
+    if (e == 0) {
+      b.progress_base += state[i];
       build_notice(kMsgObjectWritten);
     } else {
       build_notice(kMsgObjectNotWritten);
     }
     ++compiled;
   }
-  if (ok && b.kind != kKindCompileOnly && output_is_current(compiled)) ok = link_sources(externals);
+  if (ok && b.kind != kKindCompileOnly && output_is_current(compiled)) {
+    build_progress_compile(b.compile_divisor * kBarCells);
+    ok = link_sources(externals);
+  }
   ok = ok && !b.error_seen;
   if (!ok) {
     build_notice(kMsgBuildHasErrors, err_name);

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 
+#include "compiler/build_display.h"
 #include "compiler/compiler_state.h"
 #include "system/message_box.h"
 #include "system/messages.h"
@@ -37,7 +38,9 @@ std::string place_of(const Diagnostic& d) { return d.source + "(" + std::to_stri
 void build_error(int n, std::string_view text) {
   compiler_state().build.error_seen = true;
   (void)compiler_show(n, text);
-  error_line_write(message_text(n, text));
+  const std::string t = message_text(n, text);
+  build_display_message(t);
+  error_line_write(t);
 }
 
 void show_diagnostic(const Diagnostic& d) {
@@ -58,6 +61,7 @@ void build_compile_error(const Diagnostic& d) {
   const std::string t = diagnostic_text(d);
   if (has_place(d)) error_file_write(place_of(d) + ":\t    " + t + "\n");
   show_diagnostic(d);
+  build_display_message(has_place(d) ? place_of(d) + ": " + t : t);
   error_line_write(t);
 }
 

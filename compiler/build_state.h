@@ -86,6 +86,20 @@ struct BuildState {
   int64_t newest_object_time = 0;        // freshness: the newest current object (nanoseconds)
   uint64_t object_total = 0;             // bytes of the current object files
 
+  // what the build shows (compiler/build_display.h)
+  bool display = false;                  // draw the build display in the output window
+  bool display_sign_on = false;
+  int16_t display_slot = -1;             // the display's window; -1 none          // RKC: the sign-on texts on the top and bottom rows
+  std::FILE* line_stream = nullptr;      // one line per step; null none
+  int64_t progress_base = 0;             // source bytes of the files compiled before this one
+  int64_t compile_divisor = 1;
+  int64_t link_divisor = 1;
+  int compile_cells = 0;                 // the bars' lengths, 0 to 22
+  int link_cells = 0;
+  int64_t link_written = 0;              // bytes the linker wrote so far
+  int message_lines = 0;                 // lines of the Messages area in use
+  bool compiling = false;                // a source of the build is being compiled: markers advance the bar
+
   // swap points
   CompileSourceFn compile_source = nullptr;  // null: the statement compiler is not wired
   const OutputFileOps* file_ops = nullptr;   // null: POSIX

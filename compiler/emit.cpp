@@ -22,6 +22,8 @@
 
 #include <cstring>
 
+#include "compiler/build_display.h"
+#include "compiler/compiler_state.h"
 #include "compiler/expr.h"
 
 namespace compiler {
@@ -161,6 +163,8 @@ void ir_emit_constant(CompileState& cs, const ExprNode& node) {
 
 void emit_statement_marker(CompileState& cs, uint8_t op) {
   EmitState& e = cs.emit;
+  if (compiler_state().build.compiling && cs.lex.kind == SourceKind::File)
+    build_progress_compile(int64_t(cs.lex.line_offset) + cs.lex.counted_length);
   need_room(cs, 8);
   if (e.marker >= 0)
     e.code[size_t(e.marker) + 3] = uint8_t(uint8_t(cs.lex.request_offset) - e.code[size_t(e.marker)]);

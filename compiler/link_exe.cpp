@@ -25,6 +25,7 @@
 
 #include <cstring>
 
+#include "compiler/build_display.h"
 #include "compiler/build_report.h"
 #include "compiler/linker.h"
 #include "compiler/output_file.h"
@@ -106,6 +107,7 @@ int write_cnf(const LinkRequest& r) {
     build_error(e, r.cnf_output);
     return e;
   }
+  build_progress_link(int64_t(cnf.size()));
   return 0;
 }
 
@@ -114,6 +116,7 @@ int write_one(const std::string& path, std::span<const uint8_t> bytes, bool exec
     build_error(e, path);
     return e;
   }
+  build_progress_link(int64_t(bytes.size()));
   return 0;
 }
 
