@@ -4,6 +4,7 @@
 #include "ui/command_queue.h"
 #include "ui/desktop_loop.h"
 #include "modes/housekeeping.h"
+#include "modes/modes_state.h"
 #include "system/directories.h"
 #include "system/fatal_screen.h"
 #include "system/handlers.h"
@@ -87,7 +88,6 @@ void init_storage() {
   storage::logical_files_init(0);
   storage::StorageSetup setup;
   setup.integrated = sys::param_word(0) == 1;
-  storage::storage_sort_settings(&setup);
   storage::storage_setup(setup);
   storage::open_tables_init(0);
   storage::table_memo_install_hooks();
@@ -160,6 +160,7 @@ const vm::CompileOps kCompileOps = {compile_text, compile_file};
 int main(int argc, char** argv) {
   sys::StartupHooks& h = sys::startup_hooks();
   h.close_open_tables = modes::kaHouseKeeping;
+  modes::modes_state().close_ops.close_all_tables = storage::close_all_open_tables;
   h.allocate_view_arrays = views::allocate_view_arrays;
   h.init_compiler_tables = views::init_compiler_and_pictures;
   views::views_install_kernel_hooks();
@@ -208,6 +209,13 @@ int main(int argc, char** argv) {
   };
   wire_editor_sessions();
   h.init_directories = init_storage;
+  h.save_exception_handlers = sys::save_exception_handlers;
+  h.init_collation = [] {
+    storage::StorageSetup setup;
+    storage::storage_sort_settings(&setup);
+    storage::storage_collation_setup(setup);
+  };
+  h.reset_line_draw = sys::reset_line_state;
   sys::system_state().memory.ops.build_page_cache = [](const sys::PageCachePlan&, uint32_t bytes) {
     storage::page_cache_setup(bytes);
   };
