@@ -17,10 +17,10 @@ $(BUILD)/build.ninja:
 build: $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
-# What `make run` builds, and nothing more: the program and its resource
-# file. A step of the demo directory that needs a tool of its own adds the
-# tool's target here.
-RUN_TARGETS = duvuvav duvuvav_cnf
+# What `make run` builds, and nothing more: the program, its resource file
+# and the demo directory's sample tables. A step of the demo directory that
+# needs a tool of its own adds the tool's target here.
+RUN_TARGETS = duvuvav duvuvav_cnf demo_directory
 
 # Starts the program in this terminal on a demo working directory, with the
 # resource file the build made.

@@ -45,7 +45,6 @@ constexpr int kRangeWidth = 10;               // values per range: about 100 rec
 
 using bench_support::fresh_dir;
 using bench_support::record_count;
-using bench_support::seconds;
 
 struct Data {
   std::vector<std::string> keys;   // random order
@@ -79,13 +78,13 @@ struct Ours {
     storage::storage_reset_for_tests();
     storage::logical_files_init(10);
     storage::open_tables_init(6);
-    // The block cache holds at most 8000 blocks: the rest of the memory SQLite
-    // gets goes to the page cache under it.
+    // The block cache holds at most 32767 blocks (its slot numbers are 16-bit):
+    // the rest of the memory SQLite gets goes to the page cache under it.
     storage::block_cache_setup(kCacheBytes);
     const uint32_t block_bytes = static_cast<uint32_t>(storage::block_cache_slot_count()) * 4096u;
     storage::page_cache_setup(kCacheBytes > block_bytes ? kCacheBytes - block_bytes : 0);
     std::string db = (dir / "B.DB").string();
-    (void)storage::table_create(db, storage::NewTable{{{1, 10, "Key"}, {4, 4, "Group"}, {6, 8, "Amount"}}, 1});
+    (void)storage::table_create(db, storage::NewTable{{{1, 10, "Key"}, {2, 4, "Group"}, {6, 8, "Amount"}}, 1});
     (void)storage::open_table_default(db, &t);
     uint8_t r[22];
     const int16_t ix = storage::open_table_entry(t)->primary_index;
@@ -125,12 +124,6 @@ struct Lite : bench_support::LiteDb {
     exec("COMMIT");
   }
 };
-
-template <typename Engine, typename Op>
-void run(benchmark::State& state, const char* name, Op op) {
-  (void)data();
-  bench_support::run<Engine>(state, name, [](Engine&) {}, op);
-}
 
 double amount_of(int16_t t) { return storage::stored_double_value(storage::refresh_record_pointer(t) + 14); }
 
@@ -189,22 +182,14 @@ double lite_range(Lite& e) {
   return sum;
 }
 
-void BM_IndexLookupOurs(benchmark::State& s) { run<Ours>(s, "lookup ours", ours_lookup); }
-void BM_IndexLookupSqlite(benchmark::State& s) { run<Lite>(s, "lookup sqlite", lite_lookup); }
-void BM_IndexRangeOurs(benchmark::State& s) { run<Ours>(s, "range ours", ours_range); }
-void BM_IndexRangeSqlite(benchmark::State& s) { run<Lite>(s, "range sqlite", lite_range); }
-
-BENCHMARK(BM_IndexLookupOurs)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_IndexLookupSqlite)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_IndexRangeOurs)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_IndexRangeSqlite)->Iterations(1)->Unit(benchmark::kMillisecond);
-
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+int main() {
+  (void)data();
+  auto none = [](Ours&) {};
+  auto none_lite = [](Lite&) {};
+  bench_support::alternate<Ours, Lite>("lookup", none, ours_lookup, none_lite, lite_lookup);
+  bench_support::alternate<Ours, Lite>("range", none, ours_range, none_lite, lite_range);
   std::printf("\n%zu records, %zu lookups, %zu ranges of %d values; time ours / time SQLite (below 1 is faster):\n",
               data().keys.size(), kLookups, kRanges, kRangeWidth);
   bench_support::print_ratios({"lookup", "range"});

@@ -1,13 +1,17 @@
 // bench/sqlite_bench_support.h: what the benchmarks against SQLite share:
 // a fresh directory per engine, SQLite opened as a user after speed in our
 // durability class would open it (exclusive locking, synchronous and journal
-// off, a page cache and memory map of the given size), one timed run per
-// engine, and the closing table of ratios.
+// off, a page cache and memory map of the given size), runs of the two
+// engines in turn timed in CPU time, and the closing table of median ratios.
 #pragma once
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include "bench/bench_runs.h"
+
+#include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +19,7 @@
 #include <initializer_list>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace bench_support {
 
@@ -77,31 +82,14 @@ struct LiteDb {
   }
 };
 
-// One run of op on a fresh engine; prepare(e) fills it untimed first. The
-// time goes to seconds()[name].
-template <typename Engine, typename Prepare, typename Op>
-void run(benchmark::State& state, const char* name, Prepare prepare, Op op) {
-  for (auto _ : state) {
-    state.PauseTiming();
-    {
-      Engine e;
-      prepare(e);
-      state.ResumeTiming();
-      auto start = std::chrono::steady_clock::now();
-      benchmark::DoNotOptimize(op(e));
-      seconds()[name] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      state.PauseTiming();
-    }
-    state.ResumeTiming();
-  }
-}
-
-// "<op> ours" against "<op> sqlite" for each op timed.
+// The median "<op> ours" against the median "<op> sqlite" for each op run.
 inline void print_ratios(std::initializer_list<const char*> ops) {
   for (const char* op : ops) {
-    auto o = seconds().find(std::string(op) + " ours"), l = seconds().find(std::string(op) + " sqlite");
-    if (o != seconds().end() && l != seconds().end())
-      std::printf("  %-7s ours %9.3f s  sqlite %9.3f s  ratio %.2f\n", op, o->second, l->second, o->second / l->second);
+    auto o = samples().find(std::string(op) + " ours"), l = samples().find(std::string(op) + " sqlite");
+    if (o == samples().end() || l == samples().end()) continue;
+    const double mo = median(o->second), ml = median(l->second);
+    std::printf("  %-7s ours %9.3f s  sqlite %9.3f s  ratio %.2f  (CPU, median of %zu)\n", op, mo, ml, mo / ml,
+                o->second.size());
   }
 }
 

@@ -35,7 +35,6 @@ using bench_support::kCacheBytes;
 
 using bench_support::fresh_dir;
 using bench_support::record_count;
-using bench_support::seconds;
 
 // The data: key "k" + 8 digits, a number and a date, in random order.
 struct Data {
@@ -111,13 +110,10 @@ struct Lite : bench_support::LiteDb {
   }
 };
 
-template <typename Engine, typename Op>
-void run(benchmark::State& state, const char* name, Op op) {
-  (void)data();
-  const bool insert_only = std::strstr(name, "insert") != nullptr;
-  bench_support::run<Engine>(state, name, [insert_only](Engine& e) { if (!insert_only) e.insert_all(); }, op);
-  state.SetItemsProcessed(static_cast<int64_t>(data().keys.size()));
-}
+void fill(Ours& e) { e.insert_all(); }
+void fill_lite(Lite& e) { e.insert_all(); }
+void nothing(Ours&) {}
+void nothing_lite(Lite&) {}
 
 double ours_lookup(Ours& e) {
   double sum = 0;
@@ -180,30 +176,16 @@ double lite_delete(Lite& e) {
   return n;
 }
 
-void BM_InsertOurs(benchmark::State& s) { run<Ours>(s, "insert ours", [](Ours& e) { e.insert_all(); return 0; }); }
-void BM_InsertSqlite(benchmark::State& s) { run<Lite>(s, "insert sqlite", [](Lite& e) { e.insert_all(); return 0; }); }
-void BM_LookupOurs(benchmark::State& s) { run<Ours>(s, "lookup ours", ours_lookup); }
-void BM_LookupSqlite(benchmark::State& s) { run<Lite>(s, "lookup sqlite", lite_lookup); }
-void BM_ScanOurs(benchmark::State& s) { run<Ours>(s, "scan ours", ours_scan); }
-void BM_ScanSqlite(benchmark::State& s) { run<Lite>(s, "scan sqlite", lite_scan); }
-void BM_DeleteTenthOurs(benchmark::State& s) { run<Ours>(s, "delete ours", ours_delete); }
-void BM_DeleteTenthSqlite(benchmark::State& s) { run<Lite>(s, "delete sqlite", lite_delete); }
-
-BENCHMARK(BM_InsertOurs)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_InsertSqlite)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LookupOurs)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LookupSqlite)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScanOurs)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScanSqlite)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DeleteTenthOurs)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DeleteTenthSqlite)->Iterations(1)->Unit(benchmark::kMillisecond);
-
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+int main() {
+  (void)data();
+  using bench_support::alternate;
+  alternate<Ours, Lite>("insert", nothing, [](Ours& e) { e.insert_all(); return 0; }, nothing_lite,
+                        [](Lite& e) { e.insert_all(); return 0; });
+  alternate<Ours, Lite>("lookup", fill, ours_lookup, fill_lite, lite_lookup);
+  alternate<Ours, Lite>("scan", fill, ours_scan, fill_lite, lite_scan);
+  alternate<Ours, Lite>("delete", fill, ours_delete, fill_lite, lite_delete);
   std::printf("\n%zu records; time ours / time SQLite (below 1 is faster):\n", data().keys.size());
   bench_support::print_ratios({"insert", "lookup", "scan", "delete"});
   return 0;

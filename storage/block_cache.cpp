@@ -294,7 +294,9 @@ bool set_block_word(int16_t table, uint16_t block, int off, uint16_t v) {
 void block_cache_setup(uint32_t bytes) {
   if (bytes == 0) bytes = sys::param_word(40);
   uint32_t n = bytes / kBlockSlotBytes + kBlockCacheExtraSlots;
-  if (n > 8000) n = 8000;
+  // Slot numbers are 16-bit signed (the bucket and order links): that, not
+  // the setting, bounds the cache.
+  if (n > 32767) n = 32767;
   BlockCache& c = bc();
   c = BlockCache{};
   c.slots.resize(n);

@@ -317,6 +317,22 @@ bool blocks_available(int16_t table, int need) {
   return room >= need;
 }
 
+// A split needs an entry on each side, and a root split must not take the
+// tree past the levels its descent has room for; the path is the insert's.
+bool depth_allows_insert(const Tree& tr) {
+  if ((tr.data.bytes - kBlockHeadSize) / tr.data.size < 2 || (tr.index.bytes - kBlockHeadSize) / tr.index.size < 2)
+    return false;
+  const IndexPath& p = path();
+  if (p.levels < kIndexPathLevels) return true;  // one more level still fits the path
+  for (int l = 1; l <= p.levels; ++l) {
+    BlockRef ref;
+    const Geom& g = tr.geom_at(l);
+    uint8_t* b = record_block(tr.table_at(l), p.at[l].block, &ref);
+    if (!b || blk_room(b, g.size, g.bytes)) return b != nullptr;
+  }
+  return false;  // every block on the way up is full: the root would split
+}
+
 bool delete_at(const Tree& tr, int level, bool* in_place);
 
 // Merges this block with its neighbour under the same parent, or moves one
@@ -557,6 +573,9 @@ int px_insert_entry(int16_t ix, int16_t t, const uint8_t* record, bool allow_equ
   if (r == kPxFound && !allow_equal) return kPxKeyExists;
   if (r == kPxFound) r = kPxNotFound;  // it goes in before the equal ones
   if (r == kPxEmpty) {
+    // An index that says empty over records is damaged: refilling it would
+    // lose every record it no longer names.
+    if (hdr_u32(tr.de->header.data(), kHdrRecords) != 0) return damaged(126);
     r = insert_first(tr, record);
     if (r == 0) {
       index_roots_header(tr);
@@ -565,7 +584,7 @@ int px_insert_entry(int16_t ix, int16_t t, const uint8_t* record, bool allow_equ
     return r;
   }
   if (r != kPxNotFound) return r;
-  if (!blocks_available(t, 1) || !blocks_available(ix, levels_of(ix) + 1)) {
+  if (!blocks_available(t, 1) || !blocks_available(ix, levels_of(ix) + 1) || !depth_allows_insert(tr)) {
     storage_state().last_failure = platform::fail(platform::Code::NoSpace, "table is full");
     return kPxTableFull;
   }

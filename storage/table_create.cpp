@@ -37,11 +37,14 @@ platform::Status check_spec(std::string_view file_name, const NewTable& spec, ui
   for (const NewField& f : spec.fields) {
     if (f.type == static_cast<uint8_t>(FieldTypeCode::Unsupported) || !field_width_valid(f.type, f.width))
       return fail(Code::Invalid, "field type or width not valid");
+    if (f.type == static_cast<uint8_t>(FieldTypeCode::Long))
+      return fail(Code::Invalid, "four-byte integer fields are for index files only");
     if (f.name.empty() || f.name.size() > static_cast<size_t>(kFieldNameMax) || f.name.find('\0') != std::string::npos)
       return fail(Code::Invalid, "field name empty or too long");
     sum += f.width;
   }
   if (sum > kLargestRecord) return fail(Code::Invalid, "record too long for a block");
+  if (spec.key_fields > 0 && sum > kLargestKeyedRecord) return fail(Code::Invalid, "keyed record longer than 1350 bytes");
   *record = sum;
   return {};
 }
@@ -102,6 +105,11 @@ int table_block_kb_for_index(uint32_t record_size) {
   return record_size > 2041 ? 3 : 2;
 }
 
+int table_block_kb_for_tree(uint32_t entry_size) {
+  uint32_t need = entry_size * 3 + 6;
+  return need > 4096 ? 0 : table_block_kb_for_index(need);
+}
+
 platform::Status table_build_data_header(std::string_view file_name, const NewTable& spec, std::vector<uint8_t>* out) {
   uint32_t record = 0;
   if (platform::Status s = check_spec(file_name, spec, &record); !s.ok()) return s;
@@ -129,7 +137,9 @@ platform::Status table_build_data_header(std::string_view file_name, const NewTa
     std::memcpy(h + p, name.data(), name.size());
     p += static_cast<int>(name.size()) + 1;
   }
+  hdr_put_u16(h, kHdrNamesEnd, static_cast<uint16_t>(p - kHeaderFixedShort));
   for (int i = 1; i <= n; ++i, p += 2) hdr_put_u16(h, p, static_cast<uint16_t>(i));
+  hdr_put_u16(h, kHdrSortNameAt, static_cast<uint16_t>(p - kHeaderFixedShort));
   std::memcpy(h + p, order, std::strlen(order));
   return {};
 }
@@ -146,7 +156,7 @@ platform::Status table_build_primary_header(std::string_view file_name, const Ne
   int size = header_size_for(contents);
   out->assign(static_cast<size_t>(size), 0);
   uint8_t* h = out->data();
-  put_common(h, index_record, size, TableFileType::PrimaryIndex, table_block_kb_for_index(index_record), k, k);
+  put_common(h, index_record, size, TableFileType::PrimaryIndex, table_block_kb_for_tree(index_record), k, k);
   h[kHdrIndexStamp] = static_cast<uint8_t>(sort_order_stamp_in_force(kNewChangeCounter));
   hdr_put_u32(h, kHdrStampV4, 1);
   hdr_put_u16(h, kHdrContentsLength, static_cast<uint16_t>(contents));

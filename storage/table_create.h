@@ -25,6 +25,12 @@ struct NewTable {
 // The block size in KB of a new data file and of a new index file.
 int table_block_kb_for_data(uint32_t record_size, bool keyed);
 int table_block_kb_for_index(uint32_t record_size);
+// The block size in KB of a file that a tree splits (.PX, .X, .Y): the index
+// rule applied to three entries and a block head, so that a split always has
+// entries on both sides and every level at least triples the fan-out; 0 when
+// not even 4 KB holds three entries.
+int table_block_kb_for_tree(uint32_t entry_size);
+constexpr uint32_t kLargestKeyedRecord = 1350;  // three must fit a 4 KB data block
 
 // The header bytes (header size long) of a new .DB and of its .PX, named by
 // the file-name part of `file_name` (refused when it does not fit).

@@ -136,6 +136,8 @@ platform::Status table_header_parse(const uint8_t* h, size_t size, uint64_t file
     f.type = h[L.fixed + 2 * i];
     f.width = h[L.fixed + 2 * i + 1];
     if (!field_width_valid(f.type, f.width)) return fail(Code::Corrupt, "field type or width not valid");
+    if (L.data && f.type == static_cast<uint8_t>(FieldTypeCode::Long))
+      return fail(Code::Corrupt, "four-byte integer field in a data table");
     f.offset = static_cast<uint16_t>(sum);
     f.rights = 3;
     sum += f.width;

@@ -47,7 +47,10 @@ constexpr int kHdrCaseFlag = 85;        // byte (.X)
 constexpr int kHdrV9Marks = 86;         // 6 bytes: 32, 0, 9, 1, 9, 1
 constexpr int kHdrCipherV9 = 92;        // u32
 constexpr int kHdrFieldsPlusOne = 100;  // byte
+constexpr int kHdrNamesEnd = 102;       // u16, new .DB: offset past the field names - 88 (.X: its low byte)
+constexpr int kHdrLabelAt = 104;        // u16 (.X, .Y): offset of the label - 88
 constexpr int kHdrV9Marks2 = 106;       // 4 bytes: 181, 1, 1, 1
+constexpr int kHdrSortNameAt = 110;     // u16, new .DB: offset of the sort order name - 88 (.X: a byte)
 constexpr int kHdrStamp1 = 112;         // u32
 constexpr int kHdrStamp2 = 116;         // u32
 

@@ -81,7 +81,7 @@ int put_index_common(uint8_t* h, int g, const std::vector<IndexField>& f, uint32
   const int F = static_cast<int>(f.size());
   hdr_put_u16(h, kHdrRecordSize, static_cast<uint16_t>(record));
   hdr_put_u16(h, kHdrHeaderSize, static_cast<uint16_t>(header_size_for(L)));
-  h[kHdrBlockKb] = static_cast<uint8_t>(table_block_kb_for_index(record));
+  h[kHdrBlockKb] = static_cast<uint8_t>(table_block_kb_for_tree(record));
   hdr_put_u16(h, kHdrFieldCount, static_cast<uint16_t>(F));
   h[kHdrVersion] = 9;
   h[kHdrStampV4] = 1;
@@ -148,6 +148,8 @@ platform::Status secondary_index_headers(int16_t t, const NewIndex& ix, std::str
   const std::string label = stored_label(ix.label);
   uint32_t xrec = 0;
   for (const IndexField& f : xf) xrec += f.width;
+  // The .Y entry is the .X record less its last 2-byte field, plus 6.
+  if (table_block_kb_for_tree(xrec + 4) == 0) return fail(Code::Invalid, "index entries too wide for a block");
 
   // .X: names, numbers, "ascii" and the label after the own name.
   std::vector<uint8_t> tail;

@@ -48,8 +48,7 @@ struct CnfTables {
   std::vector<uint8_t> keyword_table;        // entry 3 as read, checked
   std::vector<uint8_t> collation_set;        // entry 4: the 1,536-byte set of the sort order
   std::vector<std::string> choice_texts;     // entry 26
-  std::vector<uint8_t> menu_resources[kCnfMenuSlots];  // entry 27 by menu number; empty when none
-  std::string menu_trailing_text[kCnfMenuSlots];        // the last NUL-ended text of each menu
+  std::vector<uint8_t> menu_resources[kCnfMenuSlots];  // entry 27 by menu number, checked; empty when none
   int menu_bar_number = 0;                   // 1 once the menus are loaded
   int collation_set_index = 0;               // which of the four sets of entry 4 was taken
   std::vector<std::string> texts28;          // entry 28 (loaded only)

@@ -13,7 +13,6 @@ const std::vector<PendingHook>& pending_hooks() {
   // names the row as one to remove. A shared-run row stays: its hook is
   // empty in a single-user run by design.
   static const std::vector<PendingHook> kPendingHooks = {
-      {"startup.init_code_heap", "vm: the code heap's set-up after the memory split"},
       {"messages.compiler_error_report", "compiler: the error report of the IDE's compile"},
       {"messages.compiler_listing_line", "compiler: the listing of the IDE's compile"},
       {"windows.image_companion_window", "views: the windows that go with an image's window"},

@@ -5,9 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <random>
+
 #include "storage/block_cache.h"
 #include "storage/record.h"
 #include "storage/storage_state.h"
+#include "storage/table_create.h"
 #include "storage/table_header.h"
 #include "tests/storage/record_support.h"
 
@@ -20,7 +25,7 @@ using namespace storage;
 // entries to an index block, so the tree grows tall quickly.
 NewTable wide_keyed() { return {{{1, 250, "Key"}, {3, 2, "Qty"}, {2, 4, "When"}}, 1}; }
 // Keyed on a group number and a code: a prefix of the group alone.
-NewTable grouped() { return {{{4, 4, "Group"}, {1, 8, "Code"}, {1, 200, "Text"}}, 2}; }
+NewTable grouped() { return {{{2, 4, "Group"}, {1, 8, "Code"}, {1, 200, "Text"}}, 2}; }
 
 class PrimaryIndexTest : public TableTest {
  protected:
@@ -204,6 +209,8 @@ TEST_F(PrimaryIndexTest, DamagedIndexesAreRefusedBeforeAnythingChanges) {
       {"a child block past the file", [](uint8_t* b, uint8_t*) { b[6 + 250] = 0xFF; b[6 + 251] = 0x00; }, 0},
       {"a depth past the path", [](uint8_t*, uint8_t* h) { h[kHdrLevels] = 25; }, 997},
       {"an empty root", [](uint8_t* b, uint8_t*) { b[4] = 0x00; b[5] = 0xFF; }, 997},  // last offset -256
+      {"no levels over records", [](uint8_t*, uint8_t* h) { h[kHdrLevels] = 0; }, 126},
+      {"no entries over records", [](uint8_t*, uint8_t* h) { hdr_put_u32(h, kHdrRecords, 0); }, 126},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -223,6 +230,121 @@ TEST_F(PrimaryIndexTest, DamagedIndexesAreRefusedBeforeAnythingChanges) {
     EXPECT_FALSE(table_ok(t_));
     TearDown();
   }
+}
+
+// 675 key bytes in three alpha fields and as many more bytes of data: the
+// widest keyed record, three to a 4 KB data block.
+NewTable widest_keyed() {
+  return {{{1, 255, "K1"}, {1, 255, "K2"}, {1, 165, "K3"}, {1, 255, "D1"}, {1, 255, "D2"}, {1, 165, "D3"}}, 3};
+}
+Record widest(int key, int records_field) {
+  Record r(kLargestKeyedRecord, '\0');
+  char k[16];
+  std::snprintf(k, sizeof k, "W%07d", key);
+  put_alpha(&r, 0, 255, std::string(200, 'a') + k);   // the keys differ only far into the record
+  put_alpha(&r, 255, 255, k);
+  put_alpha(&r, 510, 165, "tail");
+  put_alpha(&r, 675, 255, "v" + std::to_string(records_field));
+  return r;
+}
+// DUV_WIDE_KEY_RECORDS raises the size of the wide-key runs (CI keeps the default).
+int wide_key_records() {
+  const char* v = std::getenv("DUV_WIDE_KEY_RECORDS");
+  return v && std::atoi(v) > 0 ? std::atoi(v) : 4000;
+}
+
+TEST(WideKeys, TreeBlocksHoldThreeEntriesAndWiderKeyedRecordsAreRefused) {
+  struct Case { uint32_t entry; int want; };
+  const Case cases[] = {{16, 2}, {678, 2}, {679, 3}, {1019, 3}, {1020, 4}, {1363, 4}, {1364, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    EXPECT_EQ(table_block_kb_for_tree(c.entry), c.want);
+    if (c.want) {
+      EXPECT_GE((c.want * 1024 - 6) / static_cast<int>(c.entry), 3);
+    }
+  }
+  std::vector<uint8_t> px;
+  ASSERT_TRUE(table_build_primary_header("W.PX", widest_keyed(), &px).ok());
+  EXPECT_EQ(px[kHdrBlockKb], 3);  // 681-byte entries: four to a 3 KB block
+  NewTable wider = widest_keyed();
+  wider.fields.push_back({1, 1, "X"});
+  std::vector<uint8_t> db;
+  platform::Status s = table_build_data_header("W.DB", wider, &db);
+  EXPECT_STREQ(s.what, "keyed record longer than 1350 bytes");
+  wider.key_fields = 0;
+  EXPECT_TRUE(table_build_data_header("W.DB", wider, &db).ok()) << "an unkeyed record may be wider";
+}
+
+class WideKeyTest : public PrimaryIndexTest {
+ protected:
+  void SetUp() override {
+    PrimaryIndexTest::SetUp();
+    block_cache_setup(64 * 4096);
+  }
+  // Every key of the model is found with its record, the counts reach the
+  // n-th record of key order, and the deep check holds.
+  void check_against(const std::vector<int>& model) {
+    TableCheckReport rep;
+    ASSERT_TRUE(table_ok(t_, &rep));
+    ASSERT_EQ(rep.records, model.size());
+    ASSERT_LT(levels(), kIndexPathLevels);
+    std::vector<int> sorted = model;
+    std::sort(sorted.begin(), sorted.end());
+    for (size_t i = 0; i < sorted.size(); ++i) {
+      Record want = widest(sorted[i], sorted[i]);
+      ASSERT_EQ(px_descend_to_key(ix_, t_, bytes(want), 0), kPxFound) << sorted[i];
+      ASSERT_EQ(record_under_cursor(t_), want);
+      ASSERT_EQ(open_table_entry(t_)->position, static_cast<int32_t>(i + 1));
+    }
+    for (size_t n = 1; n <= sorted.size(); n += 1 + sorted.size() / 37) {
+      ASSERT_EQ(goto_record_number(t_, static_cast<int32_t>(n)), 0);
+      ASSERT_EQ(record_under_cursor(t_), widest(sorted[n - 1], sorted[n - 1]));
+    }
+  }
+};
+
+TEST_F(WideKeyTest, AscendingAndRandomInsertsKeepTheTableUsable) {
+  const int total = wide_key_records();
+  for (bool ascending : {true, false}) {
+    SCOPED_TRACE(ascending ? "ascending" : "random");
+    SetUp();
+    open_new(widest_keyed());
+    std::vector<int> keys(static_cast<size_t>(total));
+    for (int i = 0; i < total; ++i) keys[static_cast<size_t>(i)] = i;
+    const unsigned seed = 30u;
+    if (!ascending) std::shuffle(keys.begin(), keys.end(), std::mt19937(seed));
+    std::vector<int> model;
+    for (int phase = 0; phase < 4; ++phase) {
+      for (int i = phase * total / 4; i < (phase + 1) * total / 4; ++i) {
+        const int k = keys[static_cast<size_t>(i)];
+        ASSERT_EQ(px_insert_record(ix_, t_, bytes(widest(k, k))), 0) << "seed " << seed << " record " << i;
+        model.push_back(k);
+      }
+      check_against(model);
+    }
+    TearDown();
+  }
+}
+
+TEST_F(WideKeyTest, AnIndexWhoseBlocksHoldOneEntryRefusesTheInsertAndChangesNothing) {
+  // A 1,020-byte key in a primary index written with 2 KB blocks: one entry
+  // to a block, so no split could leave entries on both sides.
+  const NewTable spec{{{1, 255, "A"}, {1, 255, "B"}, {1, 255, "C"}, {1, 255, "D"}, {1, 10, "E"}}, 4};
+  std::string p = make("K.DB", spec);
+  patch(p.substr(0, p.size() - 2) + "PX", kHdrBlockKb, {2});
+  ASSERT_EQ(open_table_default(p, &t_), 0);
+  ix_ = open_table_entry(t_)->primary_index;
+  Record r(table_record_size(t_), '\0');
+  put_alpha(&r, 0, 255, "m");
+  ASSERT_EQ(px_insert_record(ix_, t_, bytes(r)), 0);  // the first entry needs no split
+  std::vector<Record> before = read_all(t_);
+  std::vector<uint8_t> header = open_table_entry(t_)->header, index_header = open_table_entry(ix_)->header;
+  put_alpha(&r, 0, 255, "a");
+  EXPECT_EQ(px_insert_record(ix_, t_, bytes(r)), kPxTableFull);
+  EXPECT_EQ(read_all(t_), before);
+  EXPECT_EQ(open_table_entry(t_)->header, header);
+  EXPECT_EQ(open_table_entry(ix_)->header, index_header);
+  EXPECT_TRUE(table_ok(t_));
 }
 
 }  // namespace

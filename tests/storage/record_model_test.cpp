@@ -62,9 +62,9 @@ void fill_composite(Record* r, int key, int payload) {  // L and A8 key, $, A120
 const Shape kShapes[] = {
     {"wide alpha key", {{{1, 250, "Key"}, {3, 2, "Qty"}, {2, 4, "When"}}, 1}, 900, 3, fill_wide},
     {"short key", {{{3, 2, "Key"}, {6, 8, "Amount"}, {1, 10, "Note"}}, 1}, 6000, 1, fill_short_key},
-    {"long and alpha key", {{{4, 4, "Group"}, {1, 8, "Code"}, {5, 8, "Price"}, {1, 120, "Text"}}, 2}, 2500, 2,
+    {"long and alpha key", {{{2, 4, "Group"}, {1, 8, "Code"}, {5, 8, "Price"}, {1, 120, "Text"}}, 2}, 2500, 2,
      fill_composite},
-    {"unkeyed", {{{1, 30, "Name"}, {4, 4, "Serial"}, {6, 8, "Amount"}}, 0}, 0, 0, nullptr},
+    {"unkeyed", {{{1, 30, "Name"}, {2, 4, "Serial"}, {6, 8, "Amount"}}, 0}, 0, 0, nullptr},
 };
 
 class RecordModel : public TableTest {

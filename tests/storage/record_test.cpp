@@ -15,7 +15,7 @@ namespace {
 using namespace storage;
 
 // 100-byte records: a 2 KB block holds 20 (6 + 20 x 100 = 2006).
-NewTable wide_unkeyed() { return {{{1, 96, "Name"}, {4, 4, "Serial"}}, 0}; }
+NewTable wide_unkeyed() { return {{{1, 96, "Name"}, {2, 4, "Serial"}}, 0}; }
 
 class RecordTest : public TableTest {
  protected:

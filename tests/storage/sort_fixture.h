@@ -22,7 +22,7 @@
 namespace storage_test {
 
 // Name A8 at 0, Qty S2 at 8, Seq L4 at 10: 14-byte records, unkeyed.
-inline storage::NewTable sort_table_spec() { return {{{1, 8, "Name"}, {3, 2, "Qty"}, {4, 4, "Seq"}}, 0}; }
+inline storage::NewTable sort_table_spec() { return {{{1, 8, "Name"}, {3, 2, "Qty"}, {2, 4, "Seq"}}, 0}; }
 
 inline Record sort_record(const std::string& name, int16_t qty, int32_t seq) {
   Record r(14, '\0');

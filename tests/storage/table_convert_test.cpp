@@ -88,7 +88,7 @@ std::string v4_table(const std::vector<V4Field>& fields, const std::vector<Recor
 
 constexpr uint8_t kPlain[4] = {0, 0, 0, 0};
 
-std::vector<V4Field> small_fields() { return {{1, 8, "Name"}, {3, 2, "Qty"}, {4, 4, "Seq"}}; }
+std::vector<V4Field> small_fields() { return {{1, 8, "Name"}, {3, 2, "Qty"}, {2, 4, "Seq"}}; }
 
 // 58 fields whose names fill the header to 2020 of its 2048 bytes.
 std::vector<V4Field> crowded_fields() {
@@ -197,7 +197,7 @@ TEST_F(ConvertTest, FamilyFilesAreBroughtAlong) {
   spit(db, v4_table(small_fields(), records_for(small_fields(), 3), kPlain));
   // A .PX made as a version 9 one is, but marked version 4; a stray .MB; a .SET.
   std::vector<uint8_t> px;
-  ASSERT_TRUE(table_build_primary_header("K.DB", NewTable{{{1, 8, "Name"}, {3, 2, "Qty"}, {4, 4, "Seq"}}, 1}, &px).ok());
+  ASSERT_TRUE(table_build_primary_header("K.DB", NewTable{{{1, 8, "Name"}, {3, 2, "Qty"}, {2, 4, "Seq"}}, 1}, &px).ok());
   px[kHdrVersion] = 4;
   spit(work_ + "K.PX", std::string(px.begin(), px.end()));
   spit(work_ + "K.MB", std::string(4096, 'm'));
@@ -253,7 +253,7 @@ TEST_F(ConvertTest, FamilyFilesAreBroughtAlong) {
   EXPECT_EQ(block.substr(0, 4), std::string("\x03\x00\x00\x00", 4));
   EXPECT_EQ(block.substr(4, 2), std::string("\x5C\x00", 2));  // 79 + "Name" "Qty" "Seq" with NULs
   EXPECT_EQ(block.substr(6, 6), std::string("\x01\x00\x02\x00\x03\x00", 6));
-  EXPECT_EQ(block.substr(12, 6), std::string("\x01\x08\x03\x02\x04\x04", 6));
+  EXPECT_EQ(block.substr(12, 6), std::string("\x01\x08\x03\x02\x02\x04", 6));
   EXPECT_EQ(block.substr(18, 6), std::string("OLD.DB", 6));
   EXPECT_EQ(block.substr(18 + 79), std::string("Name\0Qty\0Seq\0", 13));
 }

@@ -29,6 +29,8 @@ std::vector<uint8_t> keyed_db_fixture() {
     {81, "E800"},                    // contents 232
     {86, "20 00 09 01 09 01"},
     {100, "03"},                     // fields + 1
+    {102, "8600"},                   // names end at 222 = 88 + 134
+    {110, "8A00"},                   // "ascii" at 226 = 88 + 138
     {106, "B5 01 01 01"},
     {112, "01000000 00000000"},      // change stamps 1 and 0
     {120, "010A 0302"},              // alpha 10, short 2
@@ -89,14 +91,21 @@ TEST(TableHeader, NewPrimaryIndexHeaderMatchesTheHandWrittenFixture) {
   for (size_t i = 0; i < want.size(); ++i) ASSERT_EQ(got[i], want[i]) << "offset " << i;
 }
 
-// Rulings pinned: bytes 102-105 stay 0 and 106-109 carry 181,1,1,1; a .PX
-// gives 6F + 171 at 81.
+// Rulings pinned: u16 102 is 115 + 6n + the names with their NULs (the end
+// of the names less 88), u16 110 that plus 2n (the sort order name less 88),
+// 104-105 stay 0 and 106-109 carry 181,1,1,1; a .PX gives 6F + 171 at 81.
 TEST(TableHeader, RulingsOnContestedBytes) {
   std::vector<uint8_t> db, px;
   storage::NewTable t = storage_test::every_type_table();
   ASSERT_TRUE(table_build_data_header("E.DB", t, &db).ok());
   ASSERT_TRUE(table_build_primary_header("E.PX", t, &px).ok());
-  for (int i = 102; i < 106; ++i) EXPECT_EQ(db[static_cast<size_t>(i)], 0) << i;
+  const int n = static_cast<int>(t.fields.size());
+  int names = 0;
+  for (const storage::NewField& f : t.fields) names += static_cast<int>(f.name.size()) + 1;
+  EXPECT_EQ(hdr_u16(db.data(), 102), 115 + 6 * n + names);
+  EXPECT_EQ(hdr_u16(db.data(), 110), 115 + 8 * n + names);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(db.data()) + 88 + hdr_u16(db.data(), 110)), "ascii");
+  EXPECT_EQ(hdr_u16(db.data(), 104), 0);
   EXPECT_EQ(db[106], 181);
   EXPECT_EQ(hdr_u16(px.data(), kHdrContentsLength), 6 * 2 + 171);
 }
@@ -177,6 +186,7 @@ const Damage kDamages[] = {
   {"contents cut before names",   81,  {200, 0},     "table name past the header contents"},
   {"contents cut inside a name",  81,  {220, 0},     "field name past the header contents"},
   {"field type 7",                120, {7},          "field type or width not valid"},
+  {"field type 4 in a data table", 122, {4, 4},      "four-byte integer field in a data table", 0, {14, 0}},
   {"short of width 3",            122, {3, 3},       "field type or width not valid"},
   {"alpha of width 0",            121, {0},          "field type or width not valid"},
   {"field name of 26",            215, std::vector<uint8_t>(26, 'a'), "field name too long", 81, {0, 1}},
@@ -259,6 +269,7 @@ TEST(TableHeader, BadNewTablesAreRefused) {
     {"key beyond fields", {{{1, 5, "A"}}, 2}, "A.DB", "more key fields than fields"},
     {"bad width", {{{2, 5, "D"}}, 0}, "A.DB", "field type or width not valid"},
     {"type 14", {{{14, 5, "X"}}, 0}, "A.DB", "field type or width not valid"},
+    {"type 4", {{{1, 5, "A"}, {4, 4, "N"}}, 1}, "A.DB", "four-byte integer fields are for index files only"},
     {"long name", {{{1, 5, std::string(26, 'n')}}, 0}, "A.DB", "field name empty or too long"},
     {"empty name", {{{1, 5, ""}}, 0}, "A.DB", "field name empty or too long"},
     {"record over a block", {std::vector<NewField>(17, NewField{1, 255, "A"}), 0}, "A.DB", "record too long for a block"},

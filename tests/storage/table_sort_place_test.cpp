@@ -103,7 +103,7 @@ TEST_F(SortInPlace, RefusalsAndFailuresLeaveTheFileAsItWas) {
     {"a field is hidden", storage_test::sort_table_spec(),
      [](SortRequest* r) { open_table_entry(r->source)->fields[1].rights = 0; },
      "fields hidden by the password's rights would be written back as zeros"},
-    {"keyed table", NewTable{{{1, 8, "Name"}, {3, 2, "Qty"}, {4, 4, "Seq"}}, 1}, [](SortRequest*) {},
+    {"keyed table", NewTable{{{1, 8, "Name"}, {3, 2, "Qty"}, {2, 4, "Seq"}}, 1}, [](SortRequest*) {},
      "a keyed table keeps its key order: sort it into a new table"},
     {"no room for the work buffers", storage_test::sort_table_spec(), [](SortRequest* r) { r->memory_bytes = 36; },
      "no room for the sort's work buffers"},

@@ -39,7 +39,7 @@ inline storage::NewTable small_keyed_table() { return {{{1, 10, "Id"}, {3, 2, "Q
 // One field of every type a data table holds.
 inline storage::NewTable every_type_table() {
   return {{{1, 20, "Name"}, {2, 4, "Born"}, {3, 2, "Count"}, {5, 8, "Price"}, {6, 8, "Rate"},
-           {12, 20, "Notes"}, {13, 30, "Picture"}, {4, 4, "Serial"}},
+           {12, 20, "Notes"}, {13, 30, "Picture"}, {2, 4, "Serial"}},
           2};
 }
 
