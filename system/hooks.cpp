@@ -53,8 +53,6 @@ const std::vector<PendingHook>& pending_hooks() {
       {"editor_sessions.close_window", "editor: editor windows"},
       {"ui.take_mouse_entry", "ui: the interactive engine's event fetch"},
       {"ui.clock_hundredths", "ui: the interactive engine's event fetch"},
-      {"ui.run_ui_engine", "ui: the interactive engine"},
-      {"ui.top_frame", "ui: the frame stack"},
       {"ui_draw.paint_menu_frame_items", "ui: the menu engine's drawing"},
       {"ui_draw.draw_menu_bar_items", "ui: the menu engine's drawing"},
       {"ui_draw.dim_menu_bar_line", "ui: the menu engine's drawing"},

@@ -1,6 +1,6 @@
 // ui/ui_hooks.cpp: the interactive engine's hook list (ui/ui_hooks.h).
-// hooks.show_msg is no hook: it starts out as the system layer's routine
-// and only tests replace it.
+// hooks.show_msg, show_msg1, internal_error and show_message are no hooks:
+// they start out as the system layer's routines and only tests replace them.
 #include "ui/ui_hooks.h"
 
 #include "ui/ui_state.h"
@@ -12,8 +12,7 @@ sys::HookList ui_hook_list() {
   const UiDrawHooks& d = ui_state().draw;
   return {
       DUV_HOOK("ui", h, take_mouse_entry),           DUV_HOOK("ui", h, clock_hundredths),
-      DUV_HOOK("ui", h, event_get_next),             DUV_HOOK("ui", h, run_ui_engine),
-      DUV_HOOK("ui", h, top_frame),
+      DUV_HOOK("ui", h, event_get_next),
       DUV_HOOK("ui_draw", d, paint_menu_frame_items), DUV_HOOK("ui_draw", d, draw_menu_bar_items),
       DUV_HOOK("ui_draw", d, dim_menu_bar_line),      DUV_HOOK("ui_draw", d, dim_menu_frame_line),
       DUV_HOOK("ui_draw", d, restore_menu_bar_line),  DUV_HOOK("ui_draw", d, restore_menu_frame_line),
