@@ -2,12 +2,17 @@
 // shutdown steps into the spine and hands over to it.
 #include "app/desktop_wiring.h"
 #include "platform/process.h"
+#include "platform/speaker.h"
 #include "app/ui_wiring.h"
 #include "ui/desktop_loop.h"
+#include "ui/ui_hooks.h"
 #include "modes/housekeeping.h"
+#include "modes/modes_hooks.h"
+#include "modes/modes_state.h"
 #include "system/directories.h"
 #include "system/fatal_screen.h"
 #include "system/handlers.h"
+#include "system/hooks.h"
 #include "system/memory.h"
 #include "system/settings.h"
 #include "system/cnf.h"
@@ -22,7 +27,9 @@
 #include "storage/page_cache.h"
 #include "storage/share/directory_locks.h"
 #include "storage/share/net_file.h"
+#include "storage/share/open_table_locks.h"
 #include "storage/share/share_state.h"
+#include "storage/storage_hooks.h"
 #include "storage/storage_state.h"
 #include "storage/table_memo.h"
 #include "storage/table_open.h"
@@ -76,6 +83,7 @@ void join_network(const sys::DirectoryRecords& dirs) {
   storage::share::share_configure(net_type, dirs.system_dir, dirs.user_name, storage::open_table_capacity());
   if (dirs.system_dir.empty() || net_type == 0) return;
   if (storage::share::netfile_join() < 0) sys::startup_fatal(3);
+  storage::share::install_open_table_locks();
   if (storage::share::lock_private_directory(dirs.private_dir) != 0) sys::startup_fatal(17);
   if (storage::share::claim_working_directory(dirs.working_dir) != 0) sys::startup_fatal(3);
 }
@@ -91,7 +99,6 @@ void init_storage() {
   storage::logical_files_init(0);
   storage::StorageSetup setup;
   setup.integrated = sys::param_word(0) == 1;
-  storage::storage_sort_settings(&setup);
   storage::storage_setup(setup);
   storage::open_tables_init(0);
   storage::table_memo_install_hooks();
@@ -138,6 +145,14 @@ void start_compiled_program(int) {
 // performs script requests, a request the program hands over is dropped and
 // the program goes on. The desktop never returns in the product.
 void desktop_main_loop() {
+  // The wiring test's probe: with start-up done, every hook is either filled
+  // or on the pending list; the run names any other and ends there.
+  if (platform::env_value("DUVHOOKCHECK")) {
+    const std::string faults = sys::hook_wiring_faults(
+        {sys::system_hook_list(), storage::storage_hook_list(), ui::ui_hook_list(), modes::modes_hook_list()});
+    platform::console_write(faults);
+    sys::shutdown(false, false, faults.empty() ? sys::kExitNormal : sys::kExitFailure);
+  }
   if (sys::system_state().startup.run_mode == vm::kRunStatementsMode) {
     for (;;) {
       const uint8_t m = vm::vm_state().interp.run_mode;
@@ -172,6 +187,7 @@ const vm::CompileOps kCompileOps = {compile_text, compile_file};
 int main(int argc, char** argv) {
   sys::StartupHooks& h = sys::startup_hooks();
   h.close_open_tables = modes::kaHouseKeeping;
+  modes::modes_state().close_ops.close_all_tables = storage::close_all_open_tables;
   h.allocate_view_arrays = views::allocate_view_arrays;
   h.init_compiler_tables = views::init_compiler_and_pictures;
   views::views_install_kernel_hooks();
@@ -225,6 +241,13 @@ int main(int argc, char** argv) {
   };
   wire_editor_sessions();
   h.init_directories = init_storage;
+  h.save_exception_handlers = sys::save_exception_handlers;
+  h.init_collation = [] {
+    storage::StorageSetup setup;
+    storage::storage_sort_settings(&setup);
+    storage::storage_collation_setup(setup);
+  };
+  h.reset_line_draw = sys::reset_line_state;
   sys::system_state().memory.ops.build_page_cache = [](const sys::PageCachePlan&, uint32_t bytes) {
     storage::page_cache_setup(bytes);
   };
@@ -235,5 +258,7 @@ int main(int argc, char** argv) {
   sys::DirectoryChangeOps& d = sys::directory_change_ops();
   d.change_working_directory = tools::change_working_directory;
   d.change_private_directory = tools::change_private_directory;
+  d.holds_network_session = [] { return storage::share::share_state().net_session >= 0; };
+  sys::system_state().windows.hooks.beep = platform::beep_short;
   sys::program_main(argc, argv);
 }

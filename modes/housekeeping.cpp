@@ -9,8 +9,6 @@ namespace modes {
 int kaHouseKeeping() {
   const TableCloseOps& ops = modes_state().close_ops;
   const int failed = ops.close_all_tables ? ops.close_all_tables() : 0;
-  // The memo files go even when a close failed: nothing else removes them.
-  if (ops.remove_temp_memo_files) ops.remove_temp_memo_files();
   if (failed != 0) sys::shutdown(false, false, sys::kExitFailure);
   return 0;
 }

@@ -5,10 +5,8 @@
 namespace modes {
 
 // How the open tables are closed at shutdown; the table engine fills it in.
-// A null entry has nothing to do (no table can be open).
 struct TableCloseOps {
-  int (*close_all_tables)();        // 0 when every open table closed
-  void (*remove_temp_memo_files)(); // the temporary memo files of those tables
+  int (*close_all_tables)();  // 0 when every open table closed; their temporary memo files go with them
 };
 
 struct ModesState {

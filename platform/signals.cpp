@@ -6,13 +6,16 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <iterator>
 
 #include "platform/platform_state.h"
 
 namespace platform {
 namespace {
 
-constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};  // the order of saved_faults
+static_assert(std::size(kFaultSignals) == sizeof(SignalState::saved_faults) / sizeof(struct sigaction),
+              "one saved action a fault signal");
 
 void write_all(const char* p, size_t n) {
   while (n > 0) {
@@ -98,8 +101,20 @@ void signals_ignore_break() {
   platform_state().signals.break_installed = false;
 }
 
+void signals_save_faults() {
+  SignalState& s = platform_state().signals;
+  bool ok = true;
+  for (size_t i = 0; i < std::size(kFaultSignals); ++i)
+    ok = ::sigaction(kFaultSignals[i], nullptr, &s.saved_faults[i]) == 0 && ok;
+  s.faults_saved = ok;
+}
+
 void signals_restore_defaults() {
-  for (int signo : kFaultSignals) (void)set_handler(signo, SIG_DFL, 0);
+  SignalState& s = platform_state().signals;
+  for (size_t i = 0; i < std::size(kFaultSignals); ++i) {
+    if (s.faults_saved) (void)::sigaction(kFaultSignals[i], &s.saved_faults[i], nullptr);
+    else (void)set_handler(kFaultSignals[i], SIG_DFL, 0);
+  }
   platform_state().signals.faults_installed = false;
   signals_ignore_break();
 }

@@ -30,6 +30,8 @@ struct SignalState {
   termios terminal_modes{};
   bool terminal_modes_saved = false;
   bool faults_installed = false;          // our fault handlers are in place
+  struct sigaction saved_faults[4] = {};  // the fault signals' actions before ours (SEGV, BUS, FPE, ILL)
+  bool faults_saved = false;              // saved_faults holds them; signals_save_faults
   bool break_installed = false;           // our SIGINT handler is in place
   // Where a fault handler runs, so that a stack overflow is caught too. Kept
   // here rather than allocated: the state lives for the whole run.
@@ -44,13 +46,17 @@ void signals_set_terminal_reset(std::string_view bytes);
 // (the screen gave the terminal back itself).
 void signals_set_terminal_modes(const termios* modes);
 
+// Keeps the fault signals' actions as the program found them (start-up,
+// before anything is installed), for signals_restore_defaults.
+void signals_save_faults();
 // Installs the fault handlers; false when the system refused one.
 bool signals_install_faults();
 // SIGINT sets the break flag.
 bool signals_install_break();
 // SIGINT is ignored (the run time's setting before our handler is installed).
 void signals_ignore_break();
-// The default actions back for the faults and SIGINT ignored (around shells).
+// The fault actions the program found back (the default ones when none
+// were kept) and SIGINT ignored (around shells).
 void signals_restore_defaults();
 
 // SIGTERM and SIGHUP raise the end flag; false when the system refused one.

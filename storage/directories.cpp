@@ -89,10 +89,13 @@ void storage_setup(const StorageSetup& setup) {
   d.fixed_temp_count = static_cast<int>(d.temp_names.size());
   d.temp_base = -1;
   if (const EditorSessionHooks& ed = storage_state().editor; ed.allocate) ed.allocate(setup.editor_sessions, setup.integrated);
-  const std::vector<uint8_t>& set = cnf.collation_set;
+  d.setup_done = true;
+}
+
+void storage_collation_setup(const StorageSetup& setup) {
+  const std::vector<uint8_t>& set = sys::system_state().cnf.collation_set;
   // A missing or damaged set falls back to the built-in tables of the order.
   (void)collation_install(setup.sort_ascii, setup.sort_code, set.empty() ? nullptr : set.data(), set.size());
-  d.setup_done = true;
 }
 
 void storage_sort_settings(StorageSetup* setup) {

@@ -55,10 +55,12 @@ struct StorageSetup {
   bool sort_ascii = true;               // sort_order_ascii
   uint8_t sort_code = 0;                // sort_order_code (3 swedfin, 4 nordan40, else intl)
 };
-// The storage set-up (after the settings are read): the temporary names, the
-// editor's session slots, the collating operations of the sort order (from
-// the resource file's set, else the built-in one); then it notes that it ran.
+// The storage set-up (after the settings are read): the temporary names and
+// the editor's session slots; then it notes that it ran.
 void storage_setup(const StorageSetup& setup);
+// The collating operations of the sort order (from the resource file's set,
+// else the built-in one); a start-up step of its own, after the block cache.
+void storage_collation_setup(const StorageSetup& setup);
 // The sort order as the settings left it in the parameter block: the ascii
 // flag (offset 192) wins over the order code (offset 188), exactly as the
 // resource reader chose the collation set by them.

@@ -3,6 +3,8 @@
 // back. Records: storage/table_state.h; the header: storage/table_header.cpp.
 #include "storage/table_open.h"
 
+#include "storage/blob_temp.h"
+
 #include <strings.h>
 
 #include <algorithm>
@@ -10,6 +12,7 @@
 #include <string>
 
 #include "platform/paths.h"
+#include "storage/blob_temp.h"
 #include "storage/block_cache.h"
 #include "storage/collation.h"
 #include "storage/directories.h"
@@ -334,6 +337,23 @@ void close_enciphered_tables() {
     if (e && e->references > 0 && e->owner_slot == i && table_is_enciphered(static_cast<int16_t>(i)) == 1)
       (void)force_close_table(i);
   }
+}
+
+int close_all_open_tables() {
+  int result = 0;
+  const int capacity = open_table_capacity();
+  // Tables with their families first, then whatever index or file was
+  // opened on its own.
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int i = 0; i < capacity; ++i) {
+      const OpenTableEntry* e = open_table_entry(static_cast<int16_t>(i));
+      if (!e || (pass == 0 && e->owner_slot != i)) continue;
+      if (!is_temp_table_name(e->name) && flush_open_table(i) != 0) result = -1;
+      if (blob_temp_close(static_cast<int16_t>(i)) != 0) result = -1;
+      (void)(pass == 0 ? close_family(i) : fileclose(i));
+    }
+  }
+  return result;
 }
 
 int fileclose(int t) {

@@ -37,6 +37,10 @@ int release_table_no_lock(int t);
 int force_close_table(int t);
 int close_table_if_open(std::string_view name);
 void close_enciphered_tables();
+// The shutdown's close: every open table with its family, its memo work copy
+// removed, then anything else still open. 0 when every table's blocks and
+// header were written, -1 when one could not be (all are closed either way).
+int close_all_open_tables();
 int fileclose(int t);
 int flush_table_header(int t);
 // Writes back the table, its primary index and its secondary indexes: 0, or

@@ -33,6 +33,8 @@ void install_fault_and_break() {
 
 }  // namespace
 
+void save_exception_handlers() { platform::signals_save_faults(); }
+
 void handlers_read_developer_switches() {
   HandlerState& h = system_state().handlers;
   const char* forus = platform::env_value("RKFORUS");

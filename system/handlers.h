@@ -24,6 +24,9 @@ struct HandlerState {
   bool event_recording_enabled = false;  // developer mode and PK set
 };
 
+// Start-up step 1: the processor-exception handlers as the program found
+// them, put back around the DOS shells.
+void save_exception_handlers();
 // Reads RKFORUS, PELIKORA and PK (start-up).
 void handlers_read_developer_switches();
 // Makes the run time ignore Ctrl-Break; I/O errors already come back as

@@ -24,6 +24,7 @@
 
 #include "platform/process.h"
 #include "system/cnf.h"
+#include "system/hooks.h"
 #include "system/message_box.h"
 #include "system/settings.h"
 #include "system/startup.h"
@@ -59,8 +60,12 @@ int show_one_line(std::string_view text) {
   return system_state().messages.alert_style_messages ? show_alert(text) : show_message(text);
 }
 
-int hand_to_hook(void (*hook)(std::string_view), std::string_view text) {
-  if (!hook) return show_alert(text);
+// A compiler hook not filled yet (it is pending) shows the text as an alert.
+int hand_to_hook(void (*hook)(std::string_view), const char* name, std::string_view text) {
+  if (!hook) {
+    (void)hook_unfilled(name);
+    return show_alert(text);
+  }
   hook(text);
   return 0;
 }
@@ -84,7 +89,7 @@ int route_by_class(int n, int cls, const std::string& text) {
       return r;
     }
     case 4:
-      return hand_to_hook(m.hooks.compiler_error_report, text);
+      return hand_to_hook(m.hooks.compiler_error_report, "messages.compiler_error_report", text);
     case 5:
       if (m.compiler_listing_active && m.hooks.compiler_listing_line) {
         m.hooks.compiler_listing_line(text);
@@ -232,6 +237,7 @@ void set_script_error_state(int kind) {
   bool statements_running = st.startup.run_mode == 1;
   st.startup.run_mode = 1;
   if (m.hooks.script_error_entered) m.hooks.script_error_entered(statements_running);
+  else (void)hook_unfilled("messages.script_error_entered");
 }
 
 }  // namespace sys

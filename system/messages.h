@@ -38,6 +38,7 @@ struct MessageState {
   bool script_keystroke_playback = false;  // keys of a script are being played back
   bool compiler_listing_active = false; // the compiler is writing its listing
   bool command_line_compiler = false;   // the command-line compiler is running
+  bool reporting_unfilled_hook = false; // hook_unfilled's report runs: an empty hook it reaches stays quiet
   uint8_t stop_request = 0;             // 0 normal, 1 or 2 a script error of that kind; the interpreter reads it
   int16_t error_code = 0;               // the script error code of the last recorded message
   std::string error_message;            // its text, at most 255 characters

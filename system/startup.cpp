@@ -12,6 +12,7 @@
 #include "platform/screen.h"
 #include "system/cnf.h"
 #include "system/directories.h"
+#include "system/hooks.h"
 #include "system/memory.h"
 #include "system/settings.h"
 #include "system/system_state.h"
@@ -26,9 +27,12 @@ constexpr unsigned kSortCodeOffset = 188;  // parameter block: the sort order co
 
 StartupState& st() { return system_state().startup; }
 
+// A step of another subsystem; an empty one is loud unless it is pending
+// (system/hooks.h).
 template <typename... Args>
-void call(void (*hook)(Args...), Args... args) {
+void call(const char* name, void (*hook)(Args...), Args... args) {
   if (hook) hook(args...);
+  else (void)hook_unfilled(name);
 }
 
 // Step 4: the resource file, which must be there and sound before anything
@@ -62,19 +66,23 @@ void load_resource_tables() {
 // before it runs, so a re-entry (a failed table close ends the program
 // "through this same path") goes on with the next one instead of starting
 // over or recursing.
-void shut_work_files() { call(startup_hooks().delete_work_files); }
+void shut_work_files() { call("startup.delete_work_files", startup_hooks().delete_work_files); }
 
 void shut_tables() {
-  if (!st().arrays_ready || !startup_hooks().close_open_tables) return;
+  if (!st().arrays_ready) return;
+  if (!startup_hooks().close_open_tables) {
+    (void)hook_unfilled("startup.close_open_tables");
+    return;
+  }
   if (startup_hooks().close_open_tables() != 0) st().shutdown.exit_code = kExitFailure;
 }
 
-void shut_locks() { call(startup_hooks().release_locks); }
+void shut_locks() { call("startup.release_locks", startup_hooks().release_locks); }
 
 void shut_files() {
-  call(startup_hooks().flush_and_close_files);
-  call(startup_hooks().delete_swap_file);
-  call(startup_hooks().delete_temp_tables);
+  call("startup.flush_and_close_files", startup_hooks().flush_and_close_files);
+  call("startup.delete_swap_file", startup_hooks().delete_swap_file);
+  call("startup.delete_temp_tables", startup_hooks().delete_temp_tables);
   cnf_close();
 }
 
@@ -115,7 +123,7 @@ StartupHooks& startup_hooks() { return st().hooks; }
 void program_main(int argc, char** argv) {
   StartupHooks& h = startup_hooks();
   // 1.
-  call(h.save_exception_handlers);
+  call("startup.save_exception_handlers", h.save_exception_handlers);
   // 2.
   (void)platform::raise_open_file_limit(kOpenFileLimit);
   // 3.
@@ -126,37 +134,39 @@ void program_main(int argc, char** argv) {
   set_up_drive_map();
   st().dirs.startup_dir = std::string(1, platform::current_drive()) + ":" + platform::current_directory();
   // 4. The settings set up SYSTEM, PRIVATE and USERNAME and measure memory.
-  call(h.install_critical_handlers);
+  call("startup.install_critical_handlers", h.install_critical_handlers);
   open_resource_file();
   apply_settings();
   // 5.
-  call(h.load_screen_driver);
+  call("startup.load_screen_driver", h.load_screen_driver);
   // 6.
   load_resource_tables();
   // 7.
-  call(h.init_directories);
-  call(h.init_interpreter);
-  call(h.init_window_system);
-  call(h.allocate_view_arrays);
+  call("startup.init_directories", h.init_directories);
+  call("startup.init_interpreter", h.init_interpreter);
+  call("startup.init_window_system", h.init_window_system);
+  call("startup.allocate_view_arrays", h.allocate_view_arrays);
   st().arrays_ready = true;
-  call(h.init_block_cache);
-  call(h.init_collation);
-  call(h.init_compiler_tables);
+  call("startup.init_block_cache", h.init_block_cache);
+  call("startup.init_collation", h.init_collation);
+  call("startup.init_compiler_tables", h.init_compiler_tables);
   save_startup_directories();
   // 8.
   memory_budget_split();
   // 9.
-  call(h.init_code_heap);
+  call("startup.init_code_heap", h.init_code_heap);
   memory_setup();
   // 10.
   st().startup_done = true;
-  call(h.init_window_globals);
-  call(h.reset_line_draw);
-  int swap_result = h.create_swap_file ? h.create_swap_file() : 0;
+  call("startup.init_window_globals", h.init_window_globals);
+  call("startup.reset_line_draw", h.reset_line_draw);
+  int swap_result = 0;
+  if (h.create_swap_file) swap_result = h.create_swap_file();
+  else (void)hook_unfilled("startup.create_swap_file");
   // 11.
-  call(h.start_compiled_program, swap_result);
+  call("startup.start_compiled_program", h.start_compiled_program, swap_result);
   // 12. The desktop never returns; until it exists the run ends here.
-  call(h.desktop_main_loop);
+  call("startup.desktop_main_loop", h.desktop_main_loop);
   shutdown(false, false, kExitNormal);
 }
 

@@ -18,7 +18,6 @@ void mark(const char* s) { (void)!::write(STDERR_FILENO, s, std::char_traits<cha
 
 int close_ok() { mark("close;"); return 0; }
 int close_fails() { mark("close-failed;"); return -1; }
-void remove_memos() { mark("memos;"); }
 void work_files() { mark("work;"); }
 void locks() { mark("locks;"); }
 void files() { mark("files;"); }
@@ -38,11 +37,11 @@ class HouseKeeping : public test_support::FreshState {
   }
 };
 
-TEST_F(HouseKeeping, ClosesTablesAndRemovesMemoFiles) {
+TEST_F(HouseKeeping, ClosesTheTables) {
   testing::internal::CaptureStderr();
-  modes::modes_state().close_ops = {close_ok, remove_memos};
+  modes::modes_state().close_ops = {close_ok};
   EXPECT_EQ(modes::kaHouseKeeping(), 0);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "close;memos;");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "close;");
 }
 
 TEST_F(HouseKeeping, NothingOpenIsNothingToDo) {
@@ -51,16 +50,16 @@ TEST_F(HouseKeeping, NothingOpenIsNothingToDo) {
 
 TEST_F(HouseKeeping, NormalShutdownClosesOnce) {
   wire();
-  modes::modes_state().close_ops = {close_ok, remove_memos};
+  modes::modes_state().close_ops = {close_ok};
   EXPECT_EXIT(sys::shutdown(false, false, 0), ::testing::ExitedWithCode(0),
-              "^work;close;memos;locks;files;screen;$");
+              "^work;close;locks;files;screen;$");
 }
 
 TEST_F(HouseKeeping, FailedCloseEndsWithCodeOneAndShutdownRunsOnce) {
   wire();
-  modes::modes_state().close_ops = {close_fails, remove_memos};
+  modes::modes_state().close_ops = {close_fails};
   EXPECT_EXIT(sys::shutdown(false, false, 0), ::testing::ExitedWithCode(1),
-              "^work;close-failed;memos;locks;files;screen;$");
+              "^work;close-failed;locks;files;screen;$");
 }
 
 }  // namespace

@@ -31,6 +31,43 @@ TEST(Signals, BreakFlagIsTakenOnce) {
   EXPECT_FALSE(platform::signals_take_break());
 }
 
+void found_handler(int) {}
+
+// Around a shell the fault actions go back to those the program found,
+// and come back as ours after.
+TEST(Signals, SavedFaultActionsAreWhatARestorePutsBack) {
+  platform::platform_reset_for_tests();
+  struct sigaction found {}, old {};
+  found.sa_handler = found_handler;
+  sigemptyset(&found.sa_mask);
+  ASSERT_EQ(::sigaction(SIGFPE, &found, &old), 0);
+  platform::signals_save_faults();
+  ASSERT_TRUE(platform::signals_install_faults());
+  EXPECT_TRUE(platform::signals_handler_is_ours(SIGFPE));
+  platform::signals_restore_defaults();
+  struct sigaction now {};
+  ASSERT_EQ(::sigaction(SIGFPE, nullptr, &now), 0);
+  EXPECT_EQ(now.sa_handler, found_handler);
+  ASSERT_EQ(::sigaction(SIGSEGV, nullptr, &now), 0);
+  EXPECT_EQ(now.sa_handler, SIG_DFL);
+  ::sigaction(SIGFPE, &old, nullptr);
+}
+
+// SIGTERM and SIGHUP only raise the end flag, taken once.
+TEST(Signals, EndFlagIsRaisedByTermAndHangUp) {
+  for (int signo : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signo);
+    platform::platform_reset_for_tests();
+    ASSERT_TRUE(platform::signals_install_end());
+    EXPECT_TRUE(platform::signals_handler_is_ours(signo));
+    EXPECT_FALSE(platform::signals_take_end());
+    std::raise(signo);
+    EXPECT_TRUE(platform::signals_take_end());
+    EXPECT_FALSE(platform::signals_take_end());
+    std::signal(signo, SIG_DFL);
+  }
+}
+
 TEST(Signals, TerminalResetIsKeptWithinItsLimit) {
   platform::platform_reset_for_tests();
   platform::signals_set_terminal_reset("\x1b[?1049l\x1b[0m");

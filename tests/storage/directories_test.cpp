@@ -216,6 +216,7 @@ TEST_F(DirTest, TheSetUpTakesTheResourceNamesAllocatesSessionsAndChoosesTheOrder
   setup.sort_ascii = false;
   setup.sort_code = 4;
   storage_setup(setup);
+  storage_collation_setup(setup);
   EXPECT_EQ(storage_state().dirs.temp_names, (std::vector<std::string>{"ANSWER", "STRUCT"}));
   EXPECT_EQ(allocated_count, 6);
   EXPECT_TRUE(allocated_integrated);
@@ -237,7 +238,7 @@ TEST_F(DirTest, TheSortOrderComesFromTheAsciiFlagAndTheOrderCode) {
     sys::set_param_word(192, c.ascii);
     StorageSetup setup;
     storage_sort_settings(&setup);
-    storage_setup(setup);
+    storage_collation_setup(setup);
     EXPECT_STREQ(sort_order_name(), c.want);
     EXPECT_EQ(static_cast<int>(sort_order_in_force()), sys::cnf_collation_set_index(c.ascii != 0, static_cast<int>(c.code)));
   }

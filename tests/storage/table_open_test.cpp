@@ -443,3 +443,30 @@ TEST_F(SharedOpen, ReleaseWithoutLockKeepsTheSlot) {
 }
 
 }  // namespace
+
+namespace {
+
+// The shutdown's close: every table, however many references it holds and
+// however it was opened, is closed with its family and its header written.
+TEST_F(TableTest, ShutdownCloseClosesEveryTableAndWritesTheirHeaders) {
+  const std::string a = make("A.DB"), b = make("B.DB");
+  int16_t ta = -1, tb = -1, again = -1, px_alone = -1;
+  ASSERT_EQ(open_table_default(a, &ta), kOpenOk);
+  ASSERT_EQ(open_table_default(a, &again), kOpenOk);  // a second reference
+  ASSERT_EQ(open_table_default(b, &tb), kOpenOk);
+  ASSERT_EQ(open_table_default(path("B.PX"), &px_alone), kOpenOk);  // an index opened on its own
+  open_table_entry(ta)->header[kHdrRecords] = 7;
+  open_table_entry(ta)->header_changed = 1;
+  OpenTableEntry* bpx = open_table_entry(open_table_entry(tb)->primary_index);
+  bpx->header[kHdrRecords] = 5;
+  bpx->header_changed = 1;
+  ASSERT_GT(open_slots_in_use(), 0);
+  EXPECT_EQ(close_all_open_tables(), 0);
+  EXPECT_EQ(open_slots_in_use(), 0);
+  EXPECT_EQ(find_open_table(a), -1);
+  EXPECT_EQ(storage_test::slurp(a)[kHdrRecords], 7);
+  EXPECT_EQ(storage_test::slurp(path("B.PX"))[kHdrRecords], 5);
+  EXPECT_EQ(close_all_open_tables(), 0) << "nothing open is nothing to do";
+}
+
+}  // namespace

@@ -69,14 +69,17 @@ void copy_cnf_source(const fs::path& dir) {
     fs::copy_file(e.path(), dir / e.path().filename(), fs::copy_options::overwrite_existing);
 }
 
-BuildRun run_cnf_build(const fs::path& source_dir, const fs::path& work_dir) {
+fs::path built_message_uses() { return fs::path(DUV_BINARY_DIR) / "message_uses.tsv"; }
+
+BuildRun run_cnf_build(const fs::path& source_dir, const fs::path& work_dir, const fs::path& uses) {
   BuildRun run;
   fs::path out = work_dir / "BUILT.CNF";
   fs::path log = work_dir / "build.log";
   std::error_code ec;
   fs::remove(out, ec);
-  std::string cmd = std::string("'") + DUV_CNF_BUILD_PATH + "' '" + source_dir.string() + "' '" + out.string() +
-                    "' >'" + log.string() + "' 2>&1";
+  std::string cmd = std::string("'") + DUV_CNF_BUILD_PATH + "' '" + source_dir.string() + "' '" + out.string() + "'";
+  if (!uses.empty()) cmd += " '" + uses.string() + "'";
+  cmd += " >'" + log.string() + "' 2>&1";
   int status = std::system(cmd.c_str());
   run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   CnfBytes text = read_bytes(log);

@@ -37,6 +37,10 @@ struct BuildRun {
   std::string output;  // what the builder printed (stdout and stderr)
   CnfBytes image;      // the file it wrote, when it succeeded
 };
-BuildRun run_cnf_build(const std::filesystem::path& source_dir, const std::filesystem::path& work_dir);
+// uses, when given, is the list of message numbers the code names.
+BuildRun run_cnf_build(const std::filesystem::path& source_dir, const std::filesystem::path& work_dir,
+                       const std::filesystem::path& uses = {});
+// The list the build made of the message numbers the code names.
+std::filesystem::path built_message_uses();
 
 }  // namespace test_support

@@ -349,6 +349,37 @@ TEST_F(CnfBuild, RefusesAMessagePoolPastItsOffsets) {
   EXPECT_NE(r.output.find("cnf_build: messages: the pool passes its 64 KB offsets"), std::string::npos) << r.output;
 }
 
+// Rows the code relies on: every message number its constants name has a row,
+// so none would show an empty text; a missing one is named and refused.
+TEST_F(CnfBuild, RefusesAMessageTheCodeNamesWithoutARow) {
+  const fs::path uses = test_support::built_message_uses();
+  ASSERT_TRUE(fs::exists(uses));
+  test_support::BuildRun whole = test_support::run_cnf_build(src(), dir_.path(), uses);
+  ASSERT_EQ(whole.exit_code, 0) << whole.output;
+  EXPECT_EQ(whole.image, test_support::built_cnf());
+  struct Dropped { const char* file; const char* row; const char* named; };
+  const Dropped cases[] = {
+      {"messages_compile.tsv", "155\t", "155 (compiler::kErrPositionMissing)"},
+      {"messages_compile.tsv", "58\t", "58 (compiler::kErrWordMissing)"},
+      {"messages_0001.tsv", "4\t", "4 (sys::kMessageInternalError)"},
+  };
+  for (const Dropped& c : cases) {
+    SCOPED_TRACE(c.named);
+    test_support::copy_cnf_source(src());
+    edit_source(src(), Edit::Drop, c.file, c.row, "");
+    test_support::BuildRun r = test_support::run_cnf_build(src(), dir_.path(), uses);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.output.find(std::string("messages used by the code without a row: ") + c.named), std::string::npos)
+        << r.output;
+    EXPECT_TRUE(r.image.empty());
+  }
+  const fs::path bad = dir_.path() / "bad_uses.tsv";
+  write_lines(bad, {"155 no tab"});
+  test_support::copy_cnf_source(src());
+  EXPECT_NE(test_support::run_cnf_build(src(), dir_.path(), bad).output.find("not a number and a name"),
+            std::string::npos);
+}
+
 TEST_F(CnfBuild, WithoutItsTwoArgumentsItShowsUsage) {
   std::string cmd = std::string("'") + DUV_CNF_BUILD_PATH + "' >/dev/null 2>&1";
   int status = std::system(cmd.c_str());

@@ -139,4 +139,35 @@ TEST_F(MessageTable, UnknownSortNameNamesTheProgramFile) {
   EXPECT_NE(sys::system_state().box.last_box.lines.at(0).find("ORDERS.DLM"), std::string::npos);
 }
 
+// Numbers the compiler, the picture compiler and the query compiler raise
+// that once had no row and showed an empty text: each has a text, the
+// class of its raiser, and a marker where it names something.
+struct NamedMessage {
+  int n;
+  int cls;
+  int markers;
+};
+constexpr NamedMessage kOnceEmpty[] = {
+    {155, 4, 0}, {166, 4, 0}, {172, 4, 0}, {260, 4, 0}, {276, 4, 0}, {206, 2, 0},
+    {26, 2, 0},  {27, 2, 0},  {28, 2, 0},  {29, 2, 0},  {30, 2, 0},  {31, 2, 0},  {32, 2, 0},
+    {34, 2, 0},  {35, 2, 0},  {36, 2, 0},  {38, 2, 0},  {39, 2, 0},  {40, 2, 0},  {42, 2, 0},
+    {43, 2, 0},  {44, 2, 0},  {45, 2, 0},  {46, 2, 0},  {47, 2, 0},  {48, 2, 0},  {49, 2, 0},
+    {50, 2, 0},  {51, 2, 0},  {53, 2, 0},  {57, 2, 0},  {167, 2, 2}, {174, 2, 0}, {225, 2, 0},
+    {227, 2, 1}, {228, 2, 1}, {234, 2, 0}, {236, 2, 0}, {237, 2, 0}, {240, 2, 0}, {245, 2, 1},
+    {250, 2, 0}, {251, 2, 0}, {253, 2, 1}, {254, 2, 0}, {291, 2, 0}, {292, 2, 1}, {294, 2, 1},
+    {524, 2, 0}, {537, 2, 0}, {547, 2, 0}, {650, 2, 1}, {685, 2, 0},
+};
+
+TEST_F(MessageTable, Regress_Issue26_RaisedNumbersHaveTheirTexts) {
+  const std::string fallback = sys::message_text(sys::kMessageOutOfRange);
+  for (const NamedMessage& m : kOnceEmpty) {
+    SCOPED_TRACE(m.n);
+    const std::string text = sys::message_text(m.n);
+    EXPECT_FALSE(text.empty());
+    EXPECT_NE(text, fallback);
+    EXPECT_EQ(sys::message_class(m.n), m.cls);
+    EXPECT_EQ(count_markers(text), m.markers) << text;
+  }
+}
+
 }  // namespace

@@ -85,6 +85,8 @@ class Messages : public test_support::SystemTest {
         {482, 3, 0, "bad query opcode"},
     });
     sys::set_param_word(sys::kParamNoticeHook, 1);
+    // The interpreter's side of the script error state, as the wiring fills it.
+    sys::system_state().messages.hooks.script_error_entered = [](bool) {};
   }
 };
 

@@ -45,6 +45,8 @@ int swap_file() { mark("swap;"); return 7; }
 void start_program(int r) { mark("start(" + std::to_string(r) + ");"); }
 void desktop() { mark("desktop;"); }
 void work_files() { mark("shutdown(phase=" + std::to_string(st().shutdown_phase) + ");"); }
+void quiet_step() {}
+int quiet_close() { return 0; }
 
 // The program as started with these arguments; the console goes to standard
 // error with the steps' marks when to_stderr.
@@ -77,6 +79,13 @@ class StartupSequence : public test_support::FreshState {
     h.start_compiled_program = start_program;
     h.desktop_main_loop = desktop;
     h.delete_work_files = work_files;
+    // The later shutdown steps leave no mark: every step has a routine, as
+    // the product's wiring gives it one.
+    h.close_open_tables = quiet_close;
+    h.release_locks = quiet_step;
+    h.flush_and_close_files = quiet_step;
+    h.delete_swap_file = quiet_step;
+    h.delete_temp_tables = quiet_step;
     cnf_dir = fs::path(DUV_CNF_PATH).parent_path().string();
   }
   std::string cnf_dir;
@@ -113,11 +122,14 @@ TEST_F(StartupSequence, EachStepFindsWhatTheEarlierOnesSetUp) {
               "^handlers;critical.*;screen\\(stack=5000,user=39\\);.*heap\\(saved=/work/\\);.*desktop;");
 }
 
-TEST_F(StartupSequence, WithoutAnyStepsTheProgramStartsAndEnds) {
+// A step nobody filled is a fault to see: each one is named as it is
+// reached, with the internal error; the run still starts and ends.
+TEST_F(StartupSequence, WithoutAnyStepsEachEmptyStepIsNamed) {
   sys::startup_hooks() = {};
-  EXPECT_EXIT(
-      run_main({"duvuvav", "-F", cnf_dir}, true),
-      ::testing::ExitedWithCode(0), "^$");
+  EXPECT_EXIT(run_main({"duvuvav", "-F", cnf_dir}, true), ::testing::ExitedWithCode(0),
+              "^internal error: the hook startup.save_exception_handlers was never filled\n"
+              "message 4: 1950\n"  // the resource file is not open yet
+              "internal error: the hook startup.install_critical_handlers was never filled\n");
 }
 
 TEST_F(StartupSequence, MissingResourceFileStopsBeforeTheScreen) {

@@ -1,0 +1,144 @@
+// system/hooks.cpp: the pending-hook list, the loud empty hook and the
+// system layer's hook lists (system/hooks.h).
+#include "system/hooks.h"
+
+#include "platform/process.h"
+#include "system/messages.h"
+#include "system/system_state.h"
+
+namespace sys {
+
+const std::vector<PendingHook>& pending_hooks() {
+  // Each row goes when its subsystem fills the hook: the wiring test then
+  // names the row as one to remove. A shared-run row stays: its hook is
+  // empty in a single-user run by design.
+  static const std::vector<PendingHook> kPendingHooks = {
+      {"messages.compiler_error_report", "compiler: the error report of the IDE's compile"},
+      {"messages.compiler_listing_line", "compiler: the listing of the IDE's compile"},
+      {"windows.image_companion_window", "views: the windows that go with an image's window"},
+      {"windows.window_switch_allowed", "views: the switching rules of image windows"},
+      {"windows.leave_top_window_for_image", "views: leaving the top window for an image"},
+      {"views.update_current_view", "views: the current view's cursor"},
+      {"views.memo_field_in_image", "views: memo fields of images"},
+      {"views.memo_field_of_form", "views: memo fields of forms"},
+      {"views.memo_field_allowed_by_wait", "views: memo fields under a script's WAIT"},
+      {"layout.repaint_dialog_window", "ui: dialog boxes"},
+      {"layout.relayout_window_images", "views: images laid out in a resized window"},
+      {"layout.grow_image_window", "views: images laid out in a grown window"},
+      {"layout.editor_resize_begin", "editor: editor windows"},
+      {"layout.editor_resize", "editor: editor windows"},
+      {"layout.editor_resize_end", "editor: editor windows"},
+      {"layout.editor_window_redraw", "editor: editor windows"},
+      {"layout.script_slot_window_resized", "builtins: script windows"},
+      {"layout.select_current_window", "views: the focus window"},
+      {"layout.update_current_view", "views: the current view's cursor"},
+      {"layout.current_field_cursor", "views: the current field's cursor"},
+      {"layout.close_message_box", "ui: the message box under the canvas"},
+      {"layout.repaint_menu_line", "ui: the menu line under the canvas"},
+      {"tables.open_lock", "storage/share: the table locks of a shared run", true},
+      {"tables.open_unlock", "storage/share: the table locks of a shared run", true},
+      {"tables.release_slot", "storage/share: the table locks of a shared run", true},
+      {"keyed_add.locked_by_other", "storage/share: other users' record locks for Add"},
+      {"keyed_add.shift_locks", "storage/share: other users' record locks for Add"},
+      {"keyed_add.append_copy_blobs", "storage: memo values copied by Add"},
+      {"passwords.ask", "views: the password dialog"},
+      {"passwords.notice", "views: the password notice line"},
+      {"passwords.fill_in", "tools: the password fill-in form"},
+      {"index_images.drop_index_link", "views: images reading through an index"},
+      {"index_images.index_in_use", "views: images reading through an index"},
+      {"undo.blob_swap_record", "modes: undo of changes"},
+      {"undo.cascade_master_key", "modes: undo of changes"},
+      {"undo.image_state", "modes: undo of changes"},
+      {"undo.update_secondary", "modes: undo of changes"},
+      {"editor_sessions.close_window", "editor: editor windows"},
+      {"ui.take_mouse_entry", "ui: the interactive engine's event fetch"},
+      {"ui.clock_hundredths", "ui: the interactive engine's event fetch"},
+      {"ui_draw.paint_menu_frame_items", "ui: the menu engine's drawing"},
+      {"ui_draw.draw_menu_bar_items", "ui: the menu engine's drawing"},
+      {"ui_draw.dim_menu_bar_line", "ui: the menu engine's drawing"},
+      {"ui_draw.dim_menu_frame_line", "ui: the menu engine's drawing"},
+      {"ui_draw.restore_menu_bar_line", "ui: the menu engine's drawing"},
+      {"ui_draw.restore_menu_frame_line", "ui: the menu engine's drawing"},
+      {"ui_draw.repaint_menu_bar", "ui: the menu engine's drawing"},
+      {"ui_draw.show_mode_menu", "ui: the menu engine's drawing"},
+      {"ui_draw.repaint_dialog_window", "ui: the menu engine's drawing"},
+  };
+  return kPendingHooks;
+}
+
+bool hook_is_pending(std::string_view name) {
+  for (const PendingHook& p : pending_hooks())
+    if (name == p.name) return true;
+  return false;
+}
+
+bool hook_unfilled(std::string_view name) {
+  if (hook_is_pending(name)) return true;
+  // The report is a message, whose routing may reach the same empty hook.
+  bool& reporting = system_state().messages.reporting_unfilled_hook;
+  if (reporting) return false;
+  reporting = true;
+  platform::console_line("internal error: the hook " + std::string(name) + " was never filled");
+  report_internal_error(kInternalUnfilledHook);
+  reporting = false;
+  return false;
+}
+
+HookList system_hook_list() {
+  const StartupHooks& s = system_state().startup.hooks;
+  const DirectoryChangeOps& d = system_state().startup.dir_ops;
+  const MessageHooks& m = system_state().messages.hooks;
+  const WindowHooks& w = system_state().windows.hooks;
+  const ViewHooks& v = system_state().views;
+  const LayoutHooks& l = system_state().draw.hooks;
+  // messages.end_program is no hook but a test's stand-in for shutdown.
+  return {
+      DUV_HOOK("startup", s, save_exception_handlers),   DUV_HOOK("startup", s, install_critical_handlers),
+      DUV_HOOK("startup", s, load_screen_driver),        DUV_HOOK("startup", s, init_directories),
+      DUV_HOOK("startup", s, init_interpreter),          DUV_HOOK("startup", s, init_window_system),
+      DUV_HOOK("startup", s, allocate_view_arrays),      DUV_HOOK("startup", s, init_block_cache),
+      DUV_HOOK("startup", s, init_collation),            DUV_HOOK("startup", s, init_compiler_tables),
+      DUV_HOOK("startup", s, init_code_heap),            DUV_HOOK("startup", s, init_window_globals),
+      DUV_HOOK("startup", s, reset_line_draw),           DUV_HOOK("startup", s, create_swap_file),
+      DUV_HOOK("startup", s, start_compiled_program),    DUV_HOOK("startup", s, desktop_main_loop),
+      DUV_HOOK("startup", s, delete_work_files),         DUV_HOOK("startup", s, close_open_tables),
+      DUV_HOOK("startup", s, release_locks),             DUV_HOOK("startup", s, flush_and_close_files),
+      DUV_HOOK("startup", s, delete_swap_file),          DUV_HOOK("startup", s, delete_temp_tables),
+      DUV_HOOK("startup", s, restore_screen),
+      DUV_HOOK("directories", d, change_working_directory), DUV_HOOK("directories", d, change_private_directory),
+      DUV_HOOK("directories", d, holds_network_session),
+      DUV_HOOK("messages", m, compiler_error_report),    DUV_HOOK("messages", m, compiler_listing_line),
+      DUV_HOOK("messages", m, script_error_entered),
+      DUV_HOOK("windows", w, image_companion_window),    DUV_HOOK("windows", w, window_switch_allowed),
+      DUV_HOOK("windows", w, draw_frame),                DUV_HOOK("windows", w, beep),
+      DUV_HOOK("windows", w, leave_top_window_for_image), DUV_HOOK("windows", w, set_retval_logical),
+      DUV_HOOK("views", v, table_window_of_form),        DUV_HOOK("views", v, image_companion_window),
+      DUV_HOOK("views", v, activate_image_window),       DUV_HOOK("views", v, relayout_window_images),
+      DUV_HOOK("views", v, grow_image_window),           DUV_HOOK("views", v, current_field_cursor),
+      DUV_HOOK("views", v, update_current_view),         DUV_HOOK("views", v, is_current_image_window),
+      DUV_HOOK("views", v, in_lookup_help),              DUV_HOOK("views", v, memo_field_in_image),
+      DUV_HOOK("views", v, memo_field_of_form),          DUV_HOOK("views", v, memo_field_allowed_by_wait),
+      DUV_HOOK("layout", l, repaint_dialog_window),      DUV_HOOK("layout", l, relayout_window_images),
+      DUV_HOOK("layout", l, grow_image_window),          DUV_HOOK("layout", l, editor_resize_begin),
+      DUV_HOOK("layout", l, editor_resize),              DUV_HOOK("layout", l, editor_resize_end),
+      DUV_HOOK("layout", l, editor_window_redraw),       DUV_HOOK("layout", l, script_slot_window_resized),
+      DUV_HOOK("layout", l, select_current_window),      DUV_HOOK("layout", l, update_current_view),
+      DUV_HOOK("layout", l, current_field_cursor),       DUV_HOOK("layout", l, close_message_box),
+      DUV_HOOK("layout", l, repaint_menu_line),
+  };
+}
+
+std::string hook_wiring_faults(const std::vector<HookList>& lists) {
+  std::string out;
+  for (const HookList& list : lists)
+    for (const HookSlot& h : list) {
+      const PendingHook* p = nullptr;
+      for (const PendingHook& row : pending_hooks())
+        if (h.name == row.name) p = &row;
+      if (!h.filled && !p) out += "not filled: " + h.name + "\n";
+      if (h.filled && p && !p->shared_run_only) out += "filled but listed as pending: " + h.name + "\n";
+    }
+  return out;
+}
+
+}  // namespace sys
