@@ -14,6 +14,7 @@
 // are chained in key order.
 #include "storage/primary_index.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <vector>
@@ -493,8 +494,27 @@ int px_compare_keys(int16_t t, const uint8_t* a, const uint8_t* b, int length) {
   return compare_fields(*e, a, b, length);
 }
 
+static FieldOrder table_field_order(const OpenTableEntry& e) {
+  FieldOrder o = field_order_of(e.fields.data(), e.fields.size());
+  const uint8_t type = e.header[kHdrFileType];
+  const bool composite = type == static_cast<uint8_t>(TableFileType::SecondaryComposite) ||
+                         type == static_cast<uint8_t>(TableFileType::SecondaryCompositeMaintained);
+  if (composite && e.header[kHdrCaseFlag] == 1) {
+    // A case-insensitive index is ordered by the compare its searches use,
+    // over its indexed fields; the key part after them keeps its case.
+    int n = e.index_field_count;
+    if (n == 0) {
+      const OpenTableEntry* base = e.owner_slot >= 0 ? open_table_entry(e.owner_slot) : nullptr;
+      const int keys = base && base->primary_index >= 0 ? hdr_u16(base->header.data(), kHdrKeyFields) : 0;
+      n = static_cast<int>(e.fields.size()) - (type == static_cast<uint8_t>(TableFileType::SecondaryCompositeMaintained) ? keys + 1 : 3);
+    }
+    o.nocase_fields = static_cast<size_t>(std::clamp(n, 0, static_cast<int>(e.fields.size())));
+  }
+  return o;
+}
+
 int compare_fields(const OpenTableEntry& e, const uint8_t* a, const uint8_t* b, int length) {
-  return field_order_compare(field_order_of(e.fields.data(), e.fields.size()), a, b, length);
+  return field_order_compare(table_field_order(e), a, b, length);
 }
 
 int px_descend_to_key(int16_t ix, int16_t t, const uint8_t* key, int length) {
@@ -509,7 +529,7 @@ int px_descend_to_key(int16_t ix, int16_t t, const uint8_t* key, int length) {
   int levels = xh[kHdrLevels];
   if (levels == 0 || hdr_u32(xh, kHdrRecords) == 0) return kPxEmpty;
   if (levels >= kIndexPathLevels) return damaged(997);
-  const FieldOrder order = field_order_of(d->fields.data(), d->fields.size());
+  const FieldOrder order = table_field_order(*d);
   const int xs = tr.index.size, ds = tr.data.size;
   IndexPath& p = path();
   p.levels = levels + 1;
