@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,9 @@ namespace {
 using namespace storage;
 
 class SecondaryIndex : public TableTest {
+ public:
+  using TableTest::patch;
+
  protected:
   void SetUp() override {
     TableTest::SetUp();
@@ -161,6 +165,46 @@ TEST_F(SecondaryIndex, CaseInsensitiveIndexesFollowTheFoldedCompareOfTheirSearch
       EXPECT_EQ(compare_text_nocase(reinterpret_cast<const char*>(refresh_record_pointer(t) + kCityAt), c), 0);
     }
     TearDown();
+  }
+}
+
+// A .Y is trusted only when it is its .X's tree: the stamps of another
+// index's tree can agree by chance, and a damaged depth would stop every
+// descent.
+TEST_F(SecondaryIndex, ForeignOrDamagedTreesAreNeverTakenForCurrent) {
+  namespace fs = std::filesystem;
+  struct Case { const char* name; void (*harm)(SecondaryIndex*, const std::string& stem); std::vector<std::string> chain; };
+  const Case cases[] = {
+      {"untouched", [](SecondaryIndex*, const std::string&) {}, {"Qty", "City"}},
+      {"trees swapped", [](SecondaryIndex*, const std::string& stem) {
+         fs::rename(stem + "Y02", stem + "tmp");
+         fs::rename(stem + "Y03", stem + "Y02");
+         fs::rename(stem + "tmp", stem + "Y03");
+       }, {}},
+      {"a tree over another field type", [](SecondaryIndex* f, const std::string& stem) { f->patch(stem + "Y03", 88, {6}); },
+       {"Qty"}},
+      {"a tree 25 levels deep", [](SecondaryIndex* f, const std::string& stem) { f->patch(stem + "Y03", kHdrLevels, {25}); },
+       {"Qty"}},
+      {"an index without its tree", [](SecondaryIndex*, const std::string& stem) { fs::remove(stem + "Y02"); }, {}},
+  };
+  int i = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = "F" + std::to_string(i++) + ".DB";
+    int16_t t = open_people(name.c_str());
+    fill(t, 40);
+    ASSERT_GE(build(t, index_on({2}, true, false)), 0);
+    ASSERT_GE(build(t, index_on({3}, true, false)), 0);
+    ASSERT_EQ(release_table(t), 0);
+    const std::string p = path(name.c_str());
+    c.harm(this, p.substr(0, p.size() - 2));
+    ASSERT_EQ(open_table_default(p, &t), kOpenOk);
+    EXPECT_EQ(labels_in_chain(t), c.chain);
+    for (int n = 0; const IndexDescriptor* d = index_descriptor_at(t, n); ++n) EXPECT_EQ(d->current, 1);
+    EXPECT_TRUE(table_ok(t));
+    ASSERT_EQ(keyed_write_record(t, bytes(person("Zz", 3, "rome", 1))), 0);  // the registered ones follow
+    EXPECT_TRUE(table_ok(t));
+    ASSERT_EQ(release_table(t), 0);
   }
 }
 
