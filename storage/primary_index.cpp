@@ -530,6 +530,7 @@ int px_descend_to_key(int16_t ix, int16_t t, const uint8_t* key, int length) {
   if (levels == 0 || hdr_u32(xh, kHdrRecords) == 0) return kPxEmpty;
   if (levels >= kIndexPathLevels) return damaged(997);
   const FieldOrder order = table_field_order(*d);
+  const bool prefix = length < tr.k;
   const int xs = tr.index.size, ds = tr.data.size;
   IndexPath& p = path();
   p.levels = levels + 1;
@@ -541,10 +542,15 @@ int px_descend_to_key(int16_t ix, int16_t t, const uint8_t* key, int length) {
     uint8_t* b = record_block_of(*tr.xe, ix, block, -1, &ref);
     int n = b ? blk_count(b, xs) : 0;
     if (n == 0) return damaged(997);
-    int lo = 0, hi = n;  // the first entry above the key
+    // A whole key takes the last entry not above it. A prefix that many
+    // records share takes the last entry below it: the first match lies in
+    // that child or starts the next block, and no walk back over the
+    // matching blocks is needed.
+    const int above = prefix ? 0 : 1;
+    int lo = 0, hi = n;  // the first entry above (a prefix: not below) the key
     while (lo < hi) {
       int mid = (lo + hi) / 2;
-      if (field_order_compare(order, blk_entry(b, mid, xs), key, length) <= 0) lo = mid + 1; else hi = mid;
+      if (field_order_compare(order, blk_entry(b, mid, xs), key, length) < above) lo = mid + 1; else hi = mid;
     }
     int i = lo > 0 ? lo - 1 : 0;
     p.at[l] = {block, i * xs, rightmost};
@@ -556,7 +562,9 @@ int px_descend_to_key(int16_t ix, int16_t t, const uint8_t* key, int length) {
   uint8_t* b = record_block_of(*d, t, block, -1, &ref);
   int n = b ? blk_count(b, ds) : 0;
   if (n == 0) return damaged(999);
-  if (length < tr.k) {  // a prefix may have matches in the blocks before
+  // The block before holds no match when the tree's first keys are its
+  // children's; stepping back keeps a damaged tree's answer right.
+  if (prefix) {
     for (uint16_t prev = blk_u16(b, kBlockPrev); prev != 0;) {
       BlockRef pr;
       uint8_t* pbk = record_block_of(*d, t, prev, -1, &pr);
@@ -576,6 +584,18 @@ int px_descend_to_key(int16_t ix, int16_t t, const uint8_t* key, int length) {
   while (lo < hi) {
     int mid = (lo + hi) / 2;
     if (field_order_compare(order, blk_entry(b, mid, ds), key, length) < 0) lo = mid + 1; else hi = mid;
+  }
+  if (prefix && lo == n && blk_u16(b, kBlockNext) != 0) {  // every record here is below: the next block starts the matches
+    BlockRef nr;
+    uint8_t* nb = record_block_of(*d, t, blk_u16(b, kBlockNext), -1, &nr);
+    if (!nb || blk_count(nb, ds) == 0) return kPxDamaged;
+    total += n;
+    block = blk_u16(b, kBlockNext);
+    b = nb;
+    ref = nr;
+    n = blk_count(b, ds);
+    lo = 0;
+    rightmost = rightmost && blk_u16(b, kBlockNext) == 0;
   }
   p.at[1] = {block, lo * ds, rightmost};
   bool found = lo < n && field_order_compare(order, blk_entry(b, lo, ds), key, length) == 0;
