@@ -22,6 +22,7 @@
 #include "storage/share/net_file.h"
 #include "storage/share/share_state.h"
 #include "storage/storage_state.h"
+#include "storage/table_sort.h"
 #include "storage/table_memo.h"
 #include "storage/table_open.h"
 #include "compiler/build_compile.h"
@@ -93,6 +94,8 @@ void init_storage() {
   storage::table_memo_install_hooks();
   vm::install_storage_value_text();
   join_network(dirs);
+  // The private directory is this run's now: what a killed sort left in it goes.
+  (void)storage::remove_killed_sort_files();
 }
 
 // The program's file names it after the first argument that is neither a
