@@ -19,6 +19,7 @@
 #include "storage/logical_file.h"
 #include "storage/page_cache.h"
 #include "storage/share/directory_locks.h"
+#include "storage/share/keyed_add_locks.h"
 #include "storage/share/net_file.h"
 #include "storage/share/share_state.h"
 #include "storage/storage_state.h"
@@ -94,6 +95,7 @@ void init_storage() {
   storage::table_memo_install_hooks();
   vm::install_storage_value_text();
   join_network(dirs);
+  storage::share::install_keyed_add_locks();
   // The private directory is this run's now: what a killed sort left in it goes.
   (void)storage::remove_killed_sort_files();
 }
