@@ -4,10 +4,12 @@
 #include "ui/command_queue.h"
 #include "ui/desktop_loop.h"
 #include "modes/housekeeping.h"
+#include "system/secret_prompt.h"
 #include "system/directories.h"
 #include "system/fatal_screen.h"
 #include "system/handlers.h"
 #include "system/memory.h"
+#include "system/message_box.h"
 #include "system/cnf.h"
 #include "system/startup.h"
 #include "system/system_state.h"
@@ -18,6 +20,7 @@
 #include "storage/directories.h"
 #include "storage/logical_file.h"
 #include "storage/page_cache.h"
+#include "storage/password_state.h"
 #include "storage/share/directory_locks.h"
 #include "storage/share/keyed_add_locks.h"
 #include "storage/share/net_file.h"
@@ -65,6 +68,15 @@ void wire_editor_sessions() {
   e.allocate = editor::editor_sessions_allocate;
 }
 
+// The password checks of the storage engine ask on the prompt line until the
+// desktop's password dialog takes that place; their notice goes to the
+// message line.
+void wire_password_prompt() {
+  storage::PasswordHooks& p = storage::storage_state().passwords;
+  p.ask = sys::read_secret_on_prompt_line;
+  p.notice = [](const char* text) { (void)sys::show_message(text); };
+}
+
 // With a SYSTEM directory and a network type the run joins the network
 // control file and claims its private and working directories; a claim that
 // is refused ends the start-up (another run owns the private directory, or
@@ -96,6 +108,7 @@ void init_storage() {
   vm::install_storage_value_text();
   join_network(dirs);
   storage::share::install_keyed_add_locks();
+  wire_password_prompt();
   // The private directory is this run's now: what a killed sort left in it goes.
   (void)storage::remove_killed_sort_files();
 }
