@@ -17,9 +17,15 @@ $(BUILD)/build.ninja:
 build: $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
+# What `make run` builds, and nothing more: the program, its resource file
+# and the demo directory's sample tables. A step of the demo directory that
+# needs a tool of its own adds the tool's target here.
+RUN_TARGETS = duvuvav duvuvav_cnf demo_directory
+
 # Starts the program in this terminal on a demo working directory, with the
 # resource file the build made.
-run: build
+run: $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target $(RUN_TARGETS)
 	mkdir -p $(DEMO)/private
 	cp $(BUILD)/DUVUVAV.CNF $(DEMO)/
 	cd $(DEMO) && DUVUVAVPRIVATE=private ../duvuvav
@@ -35,7 +41,10 @@ test-asan: $(ASAN)/build.ninja
 	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
 # libFuzzer runs need clang; without it the corpora are still replayed by
-# the plain and sanitizer test runs.
+# the plain and sanitizer test runs. The targets run side by side, one a
+# core, each for FUZZ_SECONDS; FUZZ_ONLY names the ones to run (all by
+# default), e.g. `make test-fuzz FUZZ_ONLY=cnf_reader FUZZ_SECONDS=3600`.
+FUZZ_ONLY ?=
 test-fuzz:
 	@if command -v clang++ >/dev/null 2>&1; then \
 	  cmake -S . -B $(FUZZ) -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DDUV_FUZZ=ON -DDUV_BENCH=OFF $(CMAKE_FLAGS) && \
@@ -43,14 +52,16 @@ test-fuzz:
 	  for f in $(FUZZ)/fuzz_*; do \
 	    case $$f in *fuzz_replay_*) continue;; esac; \
 	    [ -x $$f ] || continue; \
-	    name=$${f##*/fuzz_}; mkdir -p $(FUZZ)/corpus/$$name; \
-	    echo "fuzzing $$name for $(FUZZ_SECONDS) s"; \
-	    $$f -max_total_time=$(FUZZ_SECONDS) -max_len=65536 $(FUZZ)/corpus/$$name tests/corpus/$$name >$(FUZZ)/$$name.log 2>&1 \
-	      || { tail -40 $(FUZZ)/$$name.log; exit 1; }; \
-	  done; \
+	    if [ -n "$(FUZZ_ONLY)" ]; then case " $(FUZZ_ONLY) " in *" $${f##*/fuzz_} "*) ;; *) continue;; esac; fi; \
+	    echo $$f; \
+	  done | xargs -r -P $(JOBS) -n 1 tests/fuzz/run_one.sh $(FUZZ) $(FUZZ_SECONDS); \
 	else echo "clang++ not found: fuzz runs skipped"; fi
 
-test: test-plain test-asan test-fuzz
+# The plain and the sanitizer trees build and test side by side; the fuzz
+# runs, which take every core, follow.
+test:
+	$(MAKE) -j 2 test-plain test-asan
+	$(MAKE) test-fuzz
 
 # Every benchmark in bench/, each printing its figures and ratios; those
 # against SQLite need libsqlite3-dev, DUV_BENCH_RECORDS sets their size.

@@ -1,7 +1,7 @@
 // app/main.cpp: the program file. It wires each subsystem's start-up and
 // shutdown steps into the spine and hands over to it.
 #include "platform/process.h"
-#include "ui/command_queue.h"
+#include "app/ui_wiring.h"
 #include "ui/desktop_loop.h"
 #include "modes/housekeeping.h"
 #include "system/secret_prompt.h"
@@ -10,6 +10,7 @@
 #include "system/handlers.h"
 #include "system/memory.h"
 #include "system/message_box.h"
+#include "system/settings.h"
 #include "system/cnf.h"
 #include "system/startup.h"
 #include "system/system_state.h"
@@ -181,7 +182,7 @@ int main(int argc, char** argv) {
   h.allocate_view_arrays = views::allocate_view_arrays;
   h.init_compiler_tables = views::init_compiler_and_pictures;
   views::views_install_kernel_hooks();
-  ui::command_queue_serve_desktop();
+  app::wire_ui_services();
   compiler::compiler_state().build.compile_source = compiler::compile_source_with_statements;
   sys::system_state().windows.hooks.set_retval_logical = [](bool v) { (void)vm::set_retval_logical(v); };
   h.install_critical_handlers = [] {
@@ -212,6 +213,7 @@ int main(int argc, char** argv) {
     vm::vm_startup();
     vm::calls_set_compile_ops(&kCompileOps);
   };
+  h.init_code_heap = [] { vm::vm_code_heap_setup(sys::param_word(sys::kParamCodeHeapBytes)); };
   h.create_swap_file = [] {
     if (vm::create_swap_file(sys::system_state().startup.dirs.private_dir, sys::program_name()) != 0) {
       sys::cnf_set_pending_detail(vm::vm_state().swap.name);

@@ -2,7 +2,6 @@
 // (compiler/build_compile.h).
 #include "compiler/build_compile.h"
 
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -44,14 +43,9 @@ bool compile_source_with_statements(const std::string& path, const std::string& 
     if (cs.diagnostics.empty()) build_error(0, s.what);
     return false;
   }
-  // The script's own code carries its file's name with the extension, as
-  // the linker finds the main procedure by it.
-  const std::filesystem::path p(display_name);
-  const std::string script = upper(p.stem().string());
-  const std::string script_named = upper(p.filename().string());
   for (const ProcRecord& r : cs.stmt.procs) {
     ObjectProc proc;
-    proc.name = r.name == script ? script_named : r.name;
+    proc.name = r.name;
     proc.markers = r.statement_count;
     proc.line = r.line;
     proc.source_pos = r.source_position;

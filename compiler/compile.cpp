@@ -31,12 +31,14 @@ constexpr size_t kCodeLimit = 65535;
 
 int running_procedure_number(std::string_view name) { return vm::procedure_find(name); }
 
-// The main script's name: the file name without its folder and extension.
+// The main script's name: the file name without its folder, with its
+// extension, so that a procedure of the script's base name ("PROC SHOW" in
+// show.sc) is another name.
 std::string unit_name(std::string_view path) {
-  std::string stem = std::filesystem::path(std::string(path)).stem().string();
-  for (char& c : stem)
+  std::string name = std::filesystem::path(std::string(path)).filename().string();
+  for (char& c : name)
     if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  return stem;
+  return name;
 }
 
 Status compile_in_state(std::string_view source_name, std::string_view source, SourceKind kind,

@@ -35,6 +35,7 @@ void fault_handler(int) {
 }
 
 void break_handler(int) { platform_state().signals.break_flag = 1; }
+void end_handler(int) { platform_state().signals.end_flag = 1; }
 
 bool set_handler(int signo, void (*handler)(int), int flags) {
   struct sigaction sa {};
@@ -78,6 +79,20 @@ bool signals_install_break() {
   return ok;
 }
 
+bool signals_install_end() {
+  // No SA_RESTART: a wait in progress returns early, so the main line sees
+  // the flag at once.
+  bool ok = set_handler(SIGTERM, end_handler, 0);
+  return set_handler(SIGHUP, end_handler, 0) && ok;
+}
+
+bool signals_take_end() {
+  SignalState& s = platform_state().signals;
+  if (!s.end_flag) return false;
+  s.end_flag = 0;
+  return true;
+}
+
 void signals_ignore_break() {
   (void)set_handler(SIGINT, SIG_IGN, 0);
   platform_state().signals.break_installed = false;
@@ -102,7 +117,7 @@ void signals_clear_break() { platform_state().signals.break_flag = 0; }
 bool signals_handler_is_ours(int signo) {
   struct sigaction sa {};
   if (::sigaction(signo, nullptr, &sa) != 0) return false;
-  return sa.sa_handler == fault_handler || sa.sa_handler == break_handler;
+  return sa.sa_handler == fault_handler || sa.sa_handler == break_handler || sa.sa_handler == end_handler;
 }
 
 }  // namespace platform

@@ -3,6 +3,8 @@
 // terminal's reset string and "unexpected condition, return to DOS", then
 // ends the process with code 1 at once: no file is flushed. SIGINT stands for
 // Ctrl-Break and only raises a flag that the main line reads and clears.
+// SIGTERM and SIGHUP only raise the end flag: the main line then ends the run
+// through the orderly shutdown, which cannot run inside a handler.
 #pragma once
 #include <termios.h>
 
@@ -19,6 +21,7 @@ constexpr size_t kAltStackBytes = 64 * 1024;
 // Part of PlatformState. The handlers touch only the flag and the reset bytes.
 struct SignalState {
   volatile sig_atomic_t break_flag = 0;   // set by the SIGINT handler, cleared by the main line
+  volatile sig_atomic_t end_flag = 0;     // set by the SIGTERM and SIGHUP handler, taken by the main line
   char terminal_reset[kTerminalResetLimit] = {};  // written before the fault text (screen layer sets it)
   size_t terminal_reset_length = 0;
   // The terminal's modes from before the screen took it over (raw input, no
@@ -49,6 +52,11 @@ bool signals_install_break();
 void signals_ignore_break();
 // The default actions back for the faults and SIGINT ignored (around shells).
 void signals_restore_defaults();
+
+// SIGTERM and SIGHUP raise the end flag; false when the system refused one.
+bool signals_install_end();
+// Reads the end flag and clears it.
+bool signals_take_end();
 
 // Reads the flag and clears it.
 bool signals_take_break();

@@ -6,6 +6,7 @@
 
 #include "resources/cnf_source.h"
 #include "system/cnf_format.h"
+#include "system/menu_resource.h"
 #include "system/video_directory.h"
 
 namespace resources {
@@ -172,28 +173,11 @@ bool choices_entry(const CnfSource& src, Bytes* e) {
   return true;
 }
 
-// A menu: its number, its items NUL-ended, a NUL, then its trailing text
-// NUL-ended (none: the menu ends in two NULs).
-Bytes menu_bytes(const MenuRow& m) {
-  Bytes b;
-  sys::cnf_put_u16(&b, uint16_t(m.number));
-  for (const std::string& item : m.items) {
-    b.insert(b.end(), item.begin(), item.end());
-    b.push_back(0);
-  }
-  b.push_back(0);
-  if (!m.trailing.empty()) {
-    b.insert(b.end(), m.trailing.begin(), m.trailing.end());
-    b.push_back(0);
-  }
-  return b;
-}
-
 bool menus_entry(const CnfSource& src, Bytes* e, std::vector<uint16_t>* sizes) {
   Bytes body;
   sys::cnf_put_u16(e, uint16_t(src.menus.size()));
-  for (const MenuRow& m : src.menus) {
-    Bytes b = menu_bytes(m);
+  for (const sys::MenuTree& m : src.menus) {
+    Bytes b = sys::menu_resource_encode(m);
     if (b.size() > 0xFFFF) return false;
     sizes->push_back(uint16_t(b.size()));
     sys::cnf_put_u16(e, uint16_t(b.size()));

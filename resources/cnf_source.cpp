@@ -11,6 +11,7 @@
 #include <set>
 
 #include "system/cnf.h"
+#include "system/config_layout.h"
 #include "system/cnf_format.h"
 
 namespace resources {
@@ -20,7 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr size_t kConfigSize = 1326;
-constexpr int kMenuSlots = 100;
 constexpr int kMaxTextNumber = 65534;
 
 // Names the start-up code reads before or beside the settings items; an
@@ -98,6 +98,8 @@ int hex_digit(char c) {
   return -1;
 }
 
+}  // namespace
+
 // Undoes the escapes \\ \t \n \xHH; a NUL is refused where texts are
 // NUL-ended in the file.
 bool unescape(const FileReader& r, const std::string& text, bool allow_nul, std::string* out) {
@@ -122,6 +124,8 @@ bool unescape(const FileReader& r, const std::string& text, bool allow_nul, std:
   if (!allow_nul && out->find('\0') != std::string::npos) return r.fault("a NUL byte in a text that ends at NUL");
   return true;
 }
+
+namespace {
 
 bool text_field(const FileReader& r, const std::string& field, bool allow_nul, std::string* out) {
   if (!unescape(r, field, allow_nul, out)) return false;
@@ -288,38 +292,14 @@ bool read_config(const fs::path& dir, CnfSource* src, std::string* error) {
       if (o >= 0) return r.fault("field " + f[2] + " overlaps " + src->config[size_t(o)].name);
       o = int(src->config.size());
     }
+    // The kernel reads the record by the layout's offsets, so a row may only fill a field of it.
+    const sys::ConfigFieldInfo* known = sys::config_field_named(f[2]);
+    if (!known) return r.fault("field " + f[2] + " is not in the configuration record's layout");
+    if (size_t(known->offset) != field.offset || size_t(known->size) != field.bytes.size())
+      return r.fault("field " + f[2] + " belongs at offset " + std::to_string(known->offset) + " with " +
+                     std::to_string(known->size) + " bytes");
     src->config.push_back(field);
   }
-  return true;
-}
-
-bool read_menus(const fs::path& dir, CnfSource* src, std::string* error) {
-  FileReader r;
-  if (!open_file(dir, "menus.tsv", &r, error)) return false;
-  std::set<int> seen;
-  std::vector<std::string> f;
-  while (next_row(&r, &f)) {
-    long long n = 0;
-    MenuRow m;
-    if (!want_fields(r, f, 3) || !parse_number(r, f[0], 0, 65535, "menu number", &n)) return false;
-    if (n >= kMenuSlots) return r.fault("menu number " + f[0] + " is not below 100");
-    if (!seen.insert(int(n)).second) return r.fault("menu " + f[0] + " given twice");
-    m.number = int(n);
-    size_t pos = 0;
-    while (pos <= f[1].size()) {
-      size_t bar = f[1].find('|', pos);
-      std::string item;
-      if (!unescape(r, f[1].substr(pos, bar == std::string::npos ? std::string::npos : bar - pos), false, &item))
-        return false;
-      if (item.empty()) return r.fault("empty menu item");
-      m.items.push_back(item);
-      if (bar == std::string::npos) break;
-      pos = bar + 1;
-    }
-    if (f[2] != "-" && !unescape(r, f[2], false, &m.trailing)) return false;
-    src->menus.push_back(m);
-  }
-  if (src->menus.size() > size_t(sys::kCnfMenuSizeSlots)) return r.fault("more menus than the header lists");
   return true;
 }
 

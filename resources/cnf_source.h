@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "system/menu_resource.h"
+
 namespace resources {
 
 // Where a row came from, for "file:line: ..." messages.
@@ -37,12 +39,6 @@ struct ConfigField {    // config.tsv: one named field of the configuration reco
   SourcePlace place;
 };
 
-struct MenuRow {        // menus.tsv
-  int number = 0;
-  std::vector<std::string> items;
-  std::string trailing;  // "" for none
-};
-
 struct BuiltinRow {     // builtins.tsv: one built-in function name
   std::string name;     // upper case letters and digits
   int number = 0;       // built-in number 0..178
@@ -66,7 +62,7 @@ struct CnfSource {
   std::map<int, std::string> pool_texts;         // entry 30
   std::map<int, std::string> choices;            // entry 26
   std::vector<ConfigField> config;               // entry 25
-  std::vector<MenuRow> menus;                    // entry 27, in source order
+  std::vector<sys::MenuTree> menus;              // entry 27, in source order
   std::vector<BuiltinRow> builtins;             // entry 2, sorted by name
   std::map<int, std::string> reserved;           // entry 3: reserved words by number
   std::vector<KeywordRow> keywords;              // entry 3, sorted by name

@@ -29,6 +29,12 @@ bool want_fields(const FileReader& r, const std::vector<std::string>& f, size_t 
 bool parse_number(const FileReader& r, const std::string& text, long long lo, long long hi, const char* what,
                   long long* out);
 
+// Undoes the escapes \\ \t \n \xHH; a NUL is refused unless allow_nul.
+bool unescape(const FileReader& r, const std::string& text, bool allow_nul, std::string* out);
+
+// menus.tsv into src->menus.
+struct CnfSource;
+bool read_menus(const std::filesystem::path& dir, CnfSource* src, std::string* error);
 // builtins.tsv into src->builtins.
 struct CnfSource;
 bool read_builtins(const std::filesystem::path& dir, CnfSource* src, std::string* error);

@@ -48,8 +48,7 @@ struct CnfTables {
   std::vector<uint8_t> keyword_table;        // entry 3 as read, checked
   std::vector<uint8_t> collation_set;        // entry 4: the 1,536-byte set of the sort order
   std::vector<std::string> choice_texts;     // entry 26
-  std::vector<uint8_t> menu_resources[kCnfMenuSlots];  // entry 27 by menu number; empty when none
-  std::string menu_trailing_text[kCnfMenuSlots];        // the last NUL-ended text of each menu
+  std::vector<uint8_t> menu_resources[kCnfMenuSlots];  // entry 27 by menu number, checked; empty when none
   int menu_bar_number = 0;                   // 1 once the menus are loaded
   int collation_set_index = 0;               // which of the four sets of entry 4 was taken
   std::vector<std::string> texts28;          // entry 28 (loaded only)
@@ -96,7 +95,9 @@ platform::Status cnf_read_at(uint64_t offset, size_t size, std::vector<uint8_t>*
 // message, message or numbered text), then cleared.
 std::string startup_message_text(int n);  // read from the file; "" past the table
 int startup_message_count();
-std::string message_text(int n);      // entry 29; numbers past the table give message 295
+// Entry 29; numbers past the table give message 295. Before the table is
+// loaded the text is read from the file ("" when it cannot be).
+std::string message_text(int n);
 std::string numbered_text(int n);     // entry 31; "" past the table
 std::string_view cnf_text_entry(int n);  // entry 30, not copied
 int message_class(int n);

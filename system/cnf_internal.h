@@ -29,6 +29,9 @@ platform::Status cnf_decode_counted_texts(int entry, const std::vector<uint8_t>&
 // The failure of a text table, with a text naming the table.
 platform::Status cnf_text_fault(int entry, CnfTextFault fault);
 
+// Message n of entry 29 read from the file, without the pending detail.
+platform::Status cnf_message_text_raw(int n, std::string* out);
+
 // Start-up message n read from the file, without the pending detail.
 platform::Status cnf_startup_text_raw(int n, std::string* out);
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "system/cnf_internal.h"
+#include "system/menu_resource.h"
 
 namespace sys {
 
@@ -140,9 +141,8 @@ Status load_choices(CnfTables& t) {
 //   size      meaning
 //   2         M, at most the number of buffers listed at header offset 46
 //   2*M       the menus' sizes
-//   ...       the menus, each beginning with its u16 menu number (below 100)
-// A menu's trailing text is the last NUL-ended text of its bytes; a menu
-// ending in two NULs has none.
+//   ...       the menus, each a menu resource (system/menu_resource.h)
+//             whose first word, its number, is below 100
 Status load_menus(CnfTables& t) {
   std::vector<uint8_t> e;
   if (Status s = cnf_read_entry(kCnfEntryMenus, &e); !s.ok()) return s;
@@ -153,7 +153,6 @@ Status load_menus(CnfTables& t) {
     buffers.push_back(size);
   }
   for (auto& m : t.menu_resources) m.clear();
-  for (auto& m : t.menu_trailing_text) m.clear();
   CnfCursor c = cnf_cursor(e);
   size_t count = cnf_take_u16(&c);
   if (!c.ok) return fail(Code::Corrupt, "menus past the end of their entry");
@@ -168,12 +167,11 @@ Status load_menus(CnfTables& t) {
     const uint8_t* menu = e.data() + at;
     int number = cnf_get_u16(menu);
     if (number >= kCnfMenuSlots) return fail(Code::Corrupt, "menu number out of range");
+    // The menu engine reads items straight from these bytes: every offset
+    // in them is checked once, here.
+    MenuTree tree;
+    if (Status s = menu_resource_decode(menu, size, &tree); !s.ok()) return s;
     t.menu_resources[number].assign(menu, menu + size);
-    size_t end = size;
-    if (end > 2 && menu[end - 1] == 0) --end;  // the NUL that ends the last text
-    size_t begin = end;
-    while (begin > 2 && menu[begin - 1] != 0) --begin;
-    t.menu_trailing_text[number].assign(reinterpret_cast<const char*>(menu + begin), end - begin);
   }
   if (!c.ok) return fail(Code::Corrupt, "menus past the end of their entry");
   t.menu_bar_number = 1;
@@ -257,9 +255,14 @@ Status collect_star_messages(CnfTables& t) {
   return {};
 }
 
+// Entries 23 and 24 are read on demand later, so their sizes are checked now,
+// while a wrong one can still refuse the file.
 Status keep_graph_offsets(CnfTables& t) {
   if (Status s = cnf_locate_entry(kCnfEntryGraph1, &t.entry23_offset, &t.entry23_size); !s.ok()) return s;
-  return cnf_locate_entry(kCnfEntryGraph2, &t.entry24_offset, &t.entry24_size);
+  if (t.entry23_size != kCnfGraph1Size) return fail(Code::Corrupt, "entry 23 of the wrong size");
+  if (Status s = cnf_locate_entry(kCnfEntryGraph2, &t.entry24_offset, &t.entry24_size); !s.ok()) return s;
+  if (t.entry24_size != kCnfGraph2Size) return fail(Code::Corrupt, "entry 24 of the wrong size");
+  return {};
 }
 
 }  // namespace

@@ -36,6 +36,26 @@ int message_slot(int n) {
 
 }  // namespace
 
+namespace {
+
+// Text n of a text table read from the file: its index at index, its pool
+// at pool, both inside the entry that ends at end.
+Status read_table_text(int entry, uint64_t index, uint64_t pool, uint64_t end, int n, std::string* out) {
+  std::vector<uint8_t> rec;
+  if (Status s = cnf_read_at(index + uint64_t(n) * kCnfTextIndexRecord, kCnfTextIndexRecord, &rec); !s.ok())
+    return s;
+  uint64_t at = pool + cnf_get_u16(rec.data());
+  size_t length = rec[2];
+  if (at + length > end) return cnf_text_fault(entry, CnfTextFault::TextPastPool);
+  std::vector<uint8_t> bytes;
+  if (Status s = cnf_read_at(at, length, &bytes); !s.ok()) return s;
+  cnf_scramble(bytes.data(), bytes.size());
+  out->assign(bytes.begin(), bytes.end());
+  return {};
+}
+
+}  // namespace
+
 Status cnf_startup_text_raw(int n, std::string* out) {
   const CnfTables& t = cnf_state();
   out->clear();
@@ -44,17 +64,27 @@ Status cnf_startup_text_raw(int n, std::string* out) {
   if (Status s = cnf_locate_entry(kCnfEntryStartupMessages, &offset, &size); !s.ok()) return s;
   uint64_t index = uint64_t(offset) + 2;
   uint64_t pool = index + uint64_t(t.startup_message_count) * kCnfTextIndexRecord;
-  std::vector<uint8_t> rec;
-  if (Status s = cnf_read_at(index + uint64_t(n) * kCnfTextIndexRecord, kCnfTextIndexRecord, &rec); !s.ok())
-    return s;
-  uint64_t at = pool + cnf_get_u16(rec.data());
-  size_t length = rec[2];
-  if (at + length > uint64_t(offset) + size) return cnf_text_fault(kCnfEntryStartupMessages, CnfTextFault::TextPastPool);
-  std::vector<uint8_t> bytes;
-  if (Status s = cnf_read_at(at, length, &bytes); !s.ok()) return s;
-  cnf_scramble(bytes.data(), bytes.size());
-  out->assign(bytes.begin(), bytes.end());
-  return {};
+  return read_table_text(kCnfEntryStartupMessages, index, pool, uint64_t(offset) + size, n, out);
+}
+
+// Message n of entry 29 read from the file, as the start-up messages are:
+// the settings file is read, and may need messages 664 and 665, before the
+// message table is loaded. The entry's layout is atop its loader
+// (cnf_tables.cpp): u16 N, 2N codes, N classes, 3N index records, the pool.
+Status cnf_message_text_raw(int n, std::string* out) {
+  out->clear();
+  uint32_t offset = 0, size = 0;
+  if (Status s = cnf_locate_entry(kCnfEntryMessages, &offset, &size); !s.ok()) return s;
+  std::vector<uint8_t> head;
+  if (size < 2) return fail(Code::Corrupt, "message table truncated");
+  if (Status s = cnf_read_at(offset, 2, &head); !s.ok()) return s;
+  const uint64_t count = cnf_get_u16(head.data());
+  if (count <= uint64_t(kCnfMessageFallback)) return fail(Code::Corrupt, "message table without message 295");
+  if (n < 0 || uint64_t(n) >= count) n = kCnfMessageFallback;
+  const uint64_t index = uint64_t(offset) + 2 + 3 * count;
+  const uint64_t pool = index + count * kCnfTextIndexRecord;
+  if (pool > uint64_t(offset) + size) return cnf_text_fault(kCnfEntryMessages, CnfTextFault::IndexTruncated);
+  return read_table_text(kCnfEntryMessages, index, pool, uint64_t(offset) + size, n, out);
 }
 
 std::string startup_message_text(int n) {
@@ -68,7 +98,10 @@ int startup_message_count() { return cnf_state().startup_message_count; }
 std::string message_text(int n) {
   int slot = message_slot(n);
   const auto& texts = cnf_state().messages.texts;
-  return with_pending_detail(slot < 0 ? std::string() : texts[size_t(slot)]);
+  if (slot >= 0) return with_pending_detail(texts[size_t(slot)]);
+  std::string text;
+  if (cnf_state().header.empty() || !cnf_message_text_raw(n, &text).ok()) text.clear();
+  return with_pending_detail(std::move(text));
 }
 
 std::string numbered_text(int n) {

@@ -10,6 +10,7 @@
 #include "platform/platform_state.h"
 #include "platform/screen.h"
 #include "system/directories.h"
+#include "system/handlers.h"
 #include "system/message_box.h"
 #include "system/mouse.h"
 #include "system/system_state.h"
@@ -114,6 +115,10 @@ int shell_to_dos(int pause, bool keep_screen, bool no_restore, bool no_shell, st
 
   if (ops.flush_files) ops.flush_files();
   if (ops.close_compiler_work_file) ops.close_compiler_work_file();
+  // The child gets the default actions; a Ctrl-C typed to it reaches us too
+  // (one terminal, one foreground group), and must not stay behind as a
+  // break for the desktop.
+  restore_system_handlers();
   stop_mouse_events();
   platform::CellScreen& screen = platform::screen();
   std::vector<uint8_t> saved(screen.cells, screen.cells + sizeof screen.cells);
@@ -161,6 +166,7 @@ int shell_to_dos(int pause, bool keep_screen, bool no_restore, bool no_shell, st
   }
   (void)reset_mouse_driver();
   install_mouse_routine();
+  reinstall_system_handlers();
   set_mouse_position(0, 0);
   show_mouse();
   back_to_working_directory(before);

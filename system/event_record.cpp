@@ -1,6 +1,7 @@
 // system/event_record.cpp: the recorder's states, its files and recording
 // (system/event_record.h; the file layouts are tabled in
 // system/event_record_format.cpp).
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -92,9 +93,9 @@ void open_for_playback() {
   std::string text;
   if (!read_whole(recording_name(r.base_name, kRecordingFinished), &text))
     return switch_off("The recording file cannot be opened");
-  // The shortest event line (LF only) is 28 bytes: the buffer can never be
-  // too small for the file, whichever line end it was written with.
-  size_t capacity = text.size() / (kRecordingLineSize - 1) + 1;
+  // One record a line: a hand-written recording's fields need not be
+  // padded, so its lines may be far shorter than the 29 bytes we write.
+  size_t capacity = size_t(std::count(text.begin(), text.end(), '\n')) + 1;
   platform::Status s = recording_parse(text, capacity, &r.events);
   if (!s.ok()) {
     r.events.clear();

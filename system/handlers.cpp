@@ -7,6 +7,7 @@
 #include "platform/process.h"
 #include "platform/signals.h"
 #include "platform/speaker.h"
+#include "system/startup.h"
 #include "system/system_state.h"
 
 namespace sys {
@@ -44,6 +45,9 @@ void install_critical_error_handler() { platform::signals_ignore_break(); }
 void install_system_handlers() {
   HandlerState& h = system_state().handlers;
   h.memory_locked = env_set("DOS4GVM") || env_set("dos4gvm");
+  // Not a fault or Ctrl-Break handler, so QVNOTRAP leaves it: a run told to
+  // end still ends in order.
+  h.end_installed = platform::signals_install_end();
   if (env_set("QVNOTRAP")) return;
   install_fault_and_break();
 }
@@ -59,6 +63,11 @@ void reinstall_system_handlers() {
 int ctrl_break_pressed() {
   if (!system_state().handlers.ctrl_break_installed) return 0;
   return platform::signals_take_break() ? 1 : 0;
+}
+
+void end_if_asked() {
+  if (!platform::signals_take_end()) return;
+  shutdown(false, false, kExitNormal);
 }
 
 int ctrl_break_flag() { return platform::signals_break_flag() ? 1 : 0; }

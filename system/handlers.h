@@ -18,6 +18,7 @@ struct HandlerState {
   NetworkNameOps ops{};            // null: the account of the running user (getpwuid)
   bool handlers_installed = false; // fault handlers installed (QVNOTRAP not set)
   bool ctrl_break_installed = false;  // SIGINT raises the break flag
+  bool end_installed = false;      // SIGTERM and SIGHUP raise the end flag
   bool memory_locked = false;      // DOS4GVM was set: nothing to lock on Linux, the flag is kept
   bool developer_mode = false;     // RKFORUS is "1" and PELIKORA is set
   bool event_recording_enabled = false;  // developer mode and PK set
@@ -38,6 +39,10 @@ void reinstall_system_handlers();
 // 1 when the handlers are installed and the flag is set (clearing it), else 0.
 int ctrl_break_pressed();
 int ctrl_break_flag();
+// When SIGTERM or SIGHUP arrived, the orderly shutdown with exit code 0
+// (work files removed, locks given back, the terminal restored). Called
+// where the main line waits for input, never from a handler.
+void end_if_asked();
 void clear_ctrl_break();
 
 // The user name the network software gives for a network type (1 NetWare,

@@ -76,6 +76,7 @@ int in_run_mode_8() {
 }
 
 int read_key_event() {
+  end_if_asked();
   KeyboardState& k = ks();
   EventRecord e;
   if (pop_event(&e)) {

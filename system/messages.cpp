@@ -106,9 +106,14 @@ int route_by_class(int n, int cls, const std::string& text) {
   }
 }
 
-// Before the message table is loaded (the settings file is read first) a
-// message has no text or class: say its number and texts on the console.
+// Before the message table is loaded (the settings file is read first) the
+// screen is not ours yet: the message goes to the console, its text read
+// from the file; when even that fails, its number and texts.
 int report_without_table(int n, std::initializer_list<std::string_view> texts) {
+  if (std::string text = message_text(n); !text.empty()) {
+    platform::console_line(message_insert(text, texts));
+    return 0;
+  }
   std::string line = "message " + std::to_string(n);
   const char* sep = ": ";
   for (std::string_view t : texts) {

@@ -360,7 +360,8 @@ void repaint_window_edges(int slot) {
 
 void draw_window_shadow(int slot) {
   WindowSlot* w = live_slot(slot);
-  if (!w || !ws().shadows_on || w->descriptor->hidden || !w->descriptor->a.canvas) return;
+  // The canvas attribute is not asked: a weakly hidden window still shows, and so does its shadow.
+  if (!w || !ws().shadows_on || w->descriptor->hidden || (w->descriptor->flags & kFlagSuspended)) return;
   repaint_bands(*w->descriptor, false);
 }
 
@@ -465,15 +466,20 @@ void compose_resize_screen(int rows) {
     compose_reset_links(int(s));
     WindowDescriptor& d = *w.descriptor;
     if (d.buffer_rows < rows) {
+      // The desktop windows' new rows show the desktop fill, like the rows above them.
+      uint8_t ch = s <= 1 ? st.desktop_char : ' ', attr = s <= 1 ? st.desktop_attr : d.a.style;
       size_t n = size_t(d.stride) * size_t(rows);
-      w.chars.resize(n, ' ');
-      w.attrs.resize(n, d.a.style);
-      if (!w.canvas_chars.empty()) w.canvas_chars.resize(n, ' ');
-      if (!w.canvas_attrs.empty()) w.canvas_attrs.resize(n, d.a.style);
+      w.chars.resize(n, ch);
+      w.attrs.resize(n, attr);
+      if (!w.canvas_chars.empty()) w.canvas_chars.resize(n, ch);
+      if (!w.canvas_attrs.empty()) w.canvas_attrs.resize(n, attr);
       if (!w.layer_map.empty()) w.layer_map.resize(n, 0);
       d.buffer_rows = int16_t(rows);
     }
-    if (s <= 1) d.a.height = d.a.canvasheight = int16_t(rows);
+    // The desktop windows are unframed and screen-high: every height follows
+    // the screen, or the script canvas would end at the old last row.
+    if (s <= 1)
+      d.a.height = d.a.canvasheight = d.inner_height = d.canvas_inner_height = int16_t(rows);
     if (s == 4 || s == 6) d.a.originrow = int16_t(rows - 1);
     // A desktop window that would reach the bottom line moves up.
     if (s >= size_t(kFirstUserSlot) && kind_is_desktop(d.kind) && !d.a.floating &&

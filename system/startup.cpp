@@ -9,6 +9,7 @@
 
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "platform/screen.h"
 #include "system/cnf.h"
 #include "system/directories.h"
 #include "system/memory.h"
@@ -86,7 +87,12 @@ void shut_working_dir() {
 
 void shut_screen() {
   const ShutdownProgress& p = st().shutdown;
-  if (p.keep_screen) return;
+  // Keeping the screen still gives the terminal back: its contents stay,
+  // its modes return to the user's.
+  if (p.keep_screen) {
+    platform::screen_close();
+    return;
+  }
   if (startup_hooks().restore_screen) startup_hooks().restore_screen(p.clear_screen);
   else if (p.clear_screen) platform::console_clear();  // the screen is not ours yet
 }

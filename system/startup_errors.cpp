@@ -1,11 +1,12 @@
 // system/startup_errors.cpp: the start-up errors and the start-up-only
 // allocators. A start-up error is a text on the console (the screen is not
 // ours yet, or may be gone) and an exit with code 1 that leaves the screen
-// as it is.
+// as it is, though never the terminal in the desktop's modes.
 #include <cstdlib>
 #include <string>
 
 #include "platform/process.h"
+#include "platform/screen.h"
 #include "system/cnf.h"
 #include "system/startup.h"
 #include "system/system_state.h"
@@ -17,6 +18,11 @@ namespace {
 constexpr size_t kStartupBlockLimit = 0xFFFF;  // start-up blocks have 16-bit sizes
 
 [[noreturn]] void console_fatal(std::string_view text) {
+  // A start-up error after the screen driver's step finds the terminal in
+  // the desktop's modes (no echo, no line input). It is handed back before
+  // the text is written, so the text lands on the user's own screen and
+  // stays there.
+  platform::screen_close();
   platform::console_line(text);
   shutdown(true, false, kExitFailure);
 }

@@ -21,7 +21,10 @@
 
 #include "platform/process.h"
 #include "platform/screen.h"
+#include "system/cnf.h"
+#include "system/cnf_format.h"
 #include "system/screen_compose.h"
+#include "system/startup.h"
 #include "system/system_state.h"
 #include "system/video_directory.h"
 #include "system/window.h"
@@ -76,7 +79,10 @@ int display_driver_load() {
   if (!w.colour_display) std::memcpy(cfg + kCfgColours, cfg + kCfgMono, kCfgColourSize);
   w.driver_variant = cfg[kCfgVariant];
   w.screen_lines_code = cfg[kCfgLines];
-  if (select_display_driver() != 0) return 1;
+  // A damaged directory is a damaged resource file, refused as any other
+  // damage is; it says nothing about the display.
+  if (int r = select_display_driver(); r == kDriverDirectoryDamaged) fatal_invalid_resource_file(system_state().cnf.path);
+  else if (r != 0) return 1;
   platform::screen_set_mode(dev(), w.screen_lines_code);
   w.screen_rows = dev().info.rows;
   w.screen_cols = dev().info.cols;
@@ -87,23 +93,21 @@ int select_display_driver() {
   WindowState& w = ws();
   int n = display_driver_number(w.display_type, w.driver_variant, w.screen_lines_code);
   if (n < 0) return 1;
-  if (n != w.current_driver && load_display_driver(n) != 0) return 1;
-  return 0;
+  if (n == w.current_driver) return 0;
+  int r = load_display_driver(n);
+  return r == kDriverDirectoryDamaged ? r : (r != 0 ? 1 : 0);
 }
 
 int load_display_driver(int n) {
   const CnfTables& cnf = system_state().cnf;
-  uint32_t offset = 0, size = 0;
-  if (cnf.fd >= 0 && cnf_entry_location(5, &offset, &size)) {
-    std::vector<uint8_t> entry(size);
-    if (pread(cnf.fd, entry.data(), size, off_t(offset)) != ssize_t(size)) {
-      platform::console_line("the screen-driver directory cannot be read");
-      return -1;
-    }
-    if (platform::Status st = video_check_driver_directory(entry.data(), size, ws().display_type, n); !st.ok()) {
-      platform::console_line(st.what);
-      return -1;
-    }
+  // Without a resource file (tests of the kernel alone) there is no
+  // directory to check; with one, its directory must hold the driver.
+  if (!cnf.header.empty()) {
+    uint32_t offset = 0, size = 0;
+    std::vector<uint8_t> entry;
+    if (!cnf_entry_location(kCnfEntryDrivers, &offset, &size) || !cnf_read_at(offset, size, &entry).ok())
+      return kDriverDirectoryDamaged;
+    if (!video_check_driver_directory(entry.data(), size, ws().display_type, n).ok()) return kDriverDirectoryDamaged;
   }
   ws().current_driver = uint8_t(n);
   return 0;

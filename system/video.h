@@ -13,15 +13,19 @@ namespace sys {
 int display_driver_number(int type, int variant, int lines);
 // At start-up: the video configuration, the monochrome colour table on a
 // monochrome monitor, the driver and its mode. Answers 0, or the start-up
-// error number (1: no usable adapter).
+// error number (1: no usable adapter); a damaged driver directory refuses
+// the resource file ("Invalid CNF file : ") and never returns.
 int display_driver_load();
+// The driver directory of the open resource file is damaged or lacks the driver.
+constexpr int kDriverDirectoryDamaged = -2;
 // Chooses the driver for the adapter and the configuration bytes 0 and 1 and
-// loads it when it differs from the loaded one. 0, or 1 for no driver.
+// loads it when it differs from the loaded one. 0, 1 for no driver, or
+// kDriverDirectoryDamaged.
 int select_display_driver();
 // Records driver n as loaded after checking the shape of the resource
 // file's driver directory (when the file is open); nothing is loaded or run,
-// the device offers the driver's operations itself. 0, or -1 after telling
-// why the directory is refused.
+// the device offers the driver's operations itself. 0, or
+// kDriverDirectoryDamaged.
 int load_display_driver(int n);
 // Mode 0 (25 lines) or 3 (50 lines); the same mode does nothing; another
 // value answers -1 and changes nothing.

@@ -6,10 +6,10 @@
 #pragma once
 #include <cstdint>
 
+#include "system/config_layout.h"
+
 namespace sys {
 
-constexpr int kCfgColourTable = 18;
-constexpr int kColourTableSize = 120;
 constexpr int kDialogColourBlock = 71, kDesktopColourBlock = 47, kMenuColourBlock = 41;
 
 // The colour block of a kind: 32 bytes of the dialog block for 'Z', 8 of the

@@ -237,7 +237,13 @@ void settle_after_destroy(bool repaint_edges) {
   if (top >= 0) {
     WindowSlot& t = ws().slots[size_t(top)];
     set_frame_active(top, true);
-    if (t.descriptor->flags & kFlagRepaintOnRaise) {
+    // The window moved under a hidden or 'Z' window above the destroyed one
+    // was taken off the screen for its next raise; as the active window it
+    // must show now.
+    if ((t.descriptor->flags & kFlagOffScreen) && !t.descriptor->hidden) {
+      t.descriptor->flags &= ~uint32_t(kFlagRepaintOnRaise);
+      put_window_on(top, true);
+    } else if (t.descriptor->flags & kFlagRepaintOnRaise) {
       t.descriptor->flags &= ~uint32_t(kFlagRepaintOnRaise);
       refresh_window_rect(top, 0, 0, t.descriptor->a.width - 1, t.descriptor->a.height - 1);
     } else if (repaint_edges) {
@@ -258,6 +264,12 @@ platform::Status window_tables_init(int window_count) {
   if (window_count < 0 || window_count + kExtraWindowSlots > kMaxWindowSlots)
     return platform::fail(platform::Code::Invalid, "Too many windows, the max No. of windows is 1694");
   st.window_count_config = window_count;
+  const uint8_t* cfg = system_state().cnf.config_record;
+  st.desktop_char = cfg[kCfgDesktopFillChar];
+  st.desktop_attr = cfg[kCfgDesktopFillAttr];
+  st.default_attr = cfg[kCfgDefaultAttribute];
+  st.message_colour = cfg[kCfgMessageColour];
+  st.menu_bar_colour = cfg[kCfgMenuBarColour];
   st.slots.clear();
   st.slots.resize(size_t(window_count + kExtraWindowSlots));
   for (int r = 0; r < 16; ++r) st.kinds[r] = window_kind_constant(r);
@@ -316,11 +328,14 @@ void free_window_buffers(int slot) {
   if (s && slot >= kFirstUserSlot) release_slot(*s);
 }
 
-int16_t create_window_in_slot(int slot, int col, int row, int width, int height, int hscroll_range,
-                              int vscroll_range, uint8_t kind, int level, const char* title,
-                              const char* bottom_text, bool hasframe, bool hasshadow, bool canresize,
-                              bool canmaximize, bool paint) {
-  WindowState& st = ws();
+namespace {
+
+// Creation steps 1 to 3: the slot taken, the descriptor and buffers built by
+// kind, the options applied. The window is on no stack yet, so its size may
+// still change; -1 when no slot or the kind cannot be built.
+int16_t build_window(int slot, int col, int row, int width, int height, int hscroll_range, int vscroll_range,
+                     uint8_t kind, int level, const char* title, const char* bottom_text, bool hasframe,
+                     bool hasshadow, bool canresize, bool canmaximize) {
   if (slot == -1) slot = alloc_window_slot();
   WindowSlot* s = window_slot(slot);
   // A given slot must be free or a placeholder: a live window's links would be lost.
@@ -347,29 +362,58 @@ int16_t create_window_in_slot(int slot, int col, int row, int width, int height,
   if (!canmaximize) d.a.canmaximize = 0;
   d.level = uint8_t(level);
   set_window_clip(d, col, row);
-  d.saved_col = d.a.origincol, d.saved_row = d.a.originrow, d.saved_width = d.a.width, d.saved_height = d.a.height;
-  // The fill by kind; desktop kinds wait for their contents unless painted now.
-  if (d.kind == kKindDialog) fill_all(*s, d.colours[5]);
+  return int16_t(slot);
+}
+
+// Step 4: the fill by kind; desktop kinds wait for their contents unless painted now.
+void fill_new_window(WindowSlot& s, bool paint) {
+  WindowDescriptor& d = *s.descriptor;
+  if (d.kind == kKindDialog) fill_all(s, d.colours[5]);
   else if (d.kind == kKindMessageBox) {
-  } else if (!kind_is_desktop(d.kind) || d.kind == kKindScriptSlot) fill_all(*s, d.a.style);
+  } else if (!kind_is_desktop(d.kind) || d.kind == kKindScriptSlot) fill_all(s, d.a.style);
   else if (d.kind == kKindEditor || d.kind == kKindMemo) {
-    fill_all(*s, d.a.style);
+    fill_all(s, d.a.style);
     if (!paint) d.flags |= kFlagSuspended;
-  } else if (paint) fill_all(*s, d.a.style);
+  } else if (paint) fill_all(s, d.a.style);
   else d.flags |= kFlagSuspended;
-  if (st.hooks.draw_frame && d.a.hasframe) st.hooks.draw_frame(int16_t(slot));
+}
+
+// Steps 5 to 7: the frame drawn when asked, the window entered into the
+// z-order and linked into the screen at the size it has now; -1 (slot
+// freed) when the stack is full.
+int16_t enter_new_window(int slot, bool draw_frame, bool paint) {
+  WindowState& st = ws();
+  WindowSlot& s = st.slots[size_t(slot)];
+  WindowDescriptor& d = *s.descriptor;
+  d.saved_col = d.a.origincol, d.saved_row = d.a.originrow, d.saved_width = d.a.width, d.saved_height = d.a.height;
+  if (draw_frame && st.hooks.draw_frame && d.a.hasframe) st.hooks.draw_frame(int16_t(slot));
   compose_reset_links(slot);
   if (enter_z_order(slot) != 0) {
-    release_slot(*s);
+    release_slot(s);
     return -1;
   }
   put_window_on(slot, paint);
-  s->slot_id = int16_t(slot);
-  d.created_mode = kind == kKindScript ? -1 : d.kind == kKindDialog ? -2 : int16_t(system_state().startup.interface_mode);
+  s.slot_id = int16_t(slot);
+  d.created_mode = d.kind == kKindScript   ? -1
+                   : d.kind == kKindDialog ? -2
+                                           : int16_t(system_state().startup.interface_mode);
   if (kind_is_desktop(d.kind)) make_focus_or_output(slot);
   if (d.kind != kKindMessageBox) cursor_off();
   update_visibility_flags();
   return int16_t(slot);
+}
+
+}  // namespace
+
+int16_t create_window_in_slot(int slot, int col, int row, int width, int height, int hscroll_range,
+                              int vscroll_range, uint8_t kind, int level, const char* title,
+                              const char* bottom_text, bool hasframe, bool hasshadow, bool canresize,
+                              bool canmaximize, bool paint) {
+  slot = build_window(slot, col, row, width, height, hscroll_range, vscroll_range, kind, level, title, bottom_text,
+                      hasframe, hasshadow, canresize, canmaximize);
+  if (slot < 0) return -1;
+  fill_new_window(ws().slots[size_t(slot)], paint);
+  return enter_new_window(slot, true, paint);
 }
 
 int16_t create_window_in(int slot, int col, int row, int width, int height, int hscroll_range, int vscroll_range,
@@ -402,24 +446,26 @@ int16_t create_window_from_attributes(const WindowAttributes& a, uint32_t given_
   int frame = framed ? 2 : 0;
   width = clamp_min(std::min(width, a.canvaswidth + frame), min_w);
   height = clamp_min(std::min(height, a.canvasheight + frame), min_h);
-  int16_t slot = create_window_in_slot(-1, a.origincol, a.originrow, width, height, 0, 0, kind, level, a.title,
-                                       "", framed, a.hasshadow, a.canresize, a.canmaximize, paint);
+  int16_t slot = build_window(-1, a.origincol, a.originrow, width, height, 0, 0, kind, level, a.title, "", framed,
+                              a.hasshadow, a.canresize, a.canmaximize);
   if (slot < 0) return -1;
   WindowSlot& s = st.slots[size_t(slot)];
   WindowDescriptor& d = *s.descriptor;
+  // The window takes its asked size before it is linked into the screen: the
+  // owner map must never hold a size the descriptor does not.
   d.a.canclose = a.canclose, d.a.canmove = a.canmove, d.a.echo = a.echo, d.a.margin = a.margin;
   d.a.style = a.style;
   d.a.canvaswidth = int16_t(kind == kKindScript && framed ? a.canvaswidth + 2 : a.canvaswidth);
   d.a.canvasheight = int16_t(kind == kKindScript && framed ? a.canvasheight + 2 : a.canvasheight);
+  d.min_width = uint16_t(min_w);
+  d.min_height = uint16_t(min_h);
   set_sizes(d, width, height);
+  set_window_clip(d, d.a.origincol, d.a.originrow);
   // The buffers hold the whole canvas; a canvas past what they can hold is refused.
   int stride = std::max<int>(d.a.canvaswidth, st.screen_cols), rows = std::max<int>(d.a.canvasheight, st.screen_rows);
-  if (stride != d.stride || rows != d.buffer_rows) {
-    if (!alloc_buffers(s, stride, rows, kind == kKindScript)) {
-      destroy_window_slot(slot, true);
-      settle_after_destroy(true);
-      return -1;
-    }
+  if ((stride != d.stride || rows != d.buffer_rows) && !alloc_buffers(s, stride, rows, kind == kKindScript)) {
+    release_slot(s);
+    return -1;
   }
   if (kind == kKindScript) {
     d.hscroll_range = d.a.canvaswidth > width ? d.a.canvaswidth - width + 1 : 1;
@@ -428,11 +474,11 @@ int16_t create_window_from_attributes(const WindowAttributes& a, uint32_t given_
     if (d.inner_width < d.canvas_inner_width) d.flags |= kFlagHScroll;
     if (d.inner_height < d.canvas_inner_height) d.flags |= kFlagVScroll;
   }
-  fill_window_rect(slot, 0, 0, width - 1, height - 1, d.a.style, ' ');
+  fill_new_window(s, paint);
+  if (!paint) fill_all(s, d.a.style);
+  if (enter_new_window(slot, draw_frame, paint) < 0) return -1;
   // Built on the desktop stack like every desktop kind, then lifted to the floating stack.
   if (a.floating) make_window_floating(slot);
-  if (draw_frame && st.hooks.draw_frame && framed) st.hooks.draw_frame(slot);
-  if (paint) refresh_window_rect(slot, 0, 0, width - 1, height - 1);
   return slot;
 }
 

@@ -1,21 +1,16 @@
 // system/window_frame.cpp: drawing frames into window buffers by kind and
 // state, with titles, bottom texts, boxes and scroll bars.
-//
-// Character table in the configuration record (bytes 279 to 341; a zero byte
-// takes the default shown, the values the resource file is to carry):
-// | offset | role | default |
-// | 279-284 | single set: horizontal, vertical, corners TL TR BL BR | C4 B3 DA BF C0 D9 |
-// | 285-290 | double set, same order | CD BA C9 BB C8 BC |
-// | 291-294 | arrows up, down, left, right | 1E 1F 11 10 |
-// | 295 | scroll-bar mark (also in the close box) | FE |
-// | 296, 297 | maximise glyph, restore glyph | 18 12 |
-// | 331, 332 | the two bar characters of the kinds (system/video.cpp) | |
+// Characters are the configuration record's character table by role
+// (system/window_frame.h, offsets in system/config_layout.h); a zero byte
+// takes the character a text screen draws for that role.
 #include "system/window_frame.h"
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 
+#include "system/config_layout.h"
 #include "system/screen_compose.h"
 #include "system/window.h"
 #include "system/window_cursor.h"
@@ -27,9 +22,20 @@ namespace sys {
 
 namespace {
 
-constexpr int kCfgFrameChars = 279;
-constexpr uint8_t kDefaultChars[kFcCount] = {0xC4, 0xB3, 0xDA, 0xBF, 0xC0, 0xD9, 0xCD, 0xBA, 0xC9, 0xBB,
-                                              0xC8, 0xBC, 0x1E, 0x1F, 0x11, 0x10, 0xFE, 0x18, 0x12};
+constexpr uint8_t kDefaultChars[kFcCount] = {0xDA, 0xBF, 0xC0, 0xD9, 0xC4, 0xB3, 0xC9, 0xBB, 0xC8, 0xBC, 0xCD,
+                                              0xBA, 0x1E, 0x1F, 0x11, 0x10, 0xB0, 0xFE, 0x18, 0x12};
+// By index, not by pointer: the sanitizer build's null checks make a
+// pointer test no constant expression.
+constexpr bool role_at(std::string_view field, int role) {
+  for (size_t i = 0; i < std::size(kConfigFields); ++i)
+    if (kConfigFields[i].name == field) return kConfigFields[i].offset == kCfgFrameChars + role;
+  return false;
+}
+static_assert(role_at("frame_single", kFcTopLeft) && role_at("frame_double", kFcTopLeft2) &&
+                  role_at("arrows_up_down_left_right", kFcUp) && role_at("scroll_track", kFcTrack) &&
+                  role_at("scroll_mark", kFcMark) && role_at("maximise_glyph", kFcMaximize) &&
+                  role_at("restore_glyph", kFcRestore),
+              "the roles are the record's character table in its order");
 constexpr int kTallFormRows = 23;
 constexpr int kStructureDivider = 49;
 
@@ -42,9 +48,10 @@ struct Style {
 Style frame_style(const WindowSlot& s) {
   const WindowDescriptor& d = *s.descriptor;
   bool active = s.frame_active != 0, move = active && wst().window_move_mode;
-  int base = active && !move ? kFcHoriz2 : kFcHoriz;
-  Style st{frame_char(base), frame_char(base + 1), frame_char(base + 2), frame_char(base + 3),
-           frame_char(base + 4), frame_char(base + 5), d.colours[!active ? 0 : move ? 2 : 1], active, move};
+  int base = active && !move ? kFcTopLeft2 : kFcTopLeft;
+  Style st{frame_char(base + kFcHoriz), frame_char(base + kFcVert), frame_char(base + kFcTopLeft),
+           frame_char(base + kFcTopRight), frame_char(base + kFcBottomLeft), frame_char(base + kFcBottomRight),
+           d.colours[!active ? 0 : move ? 2 : 1], active, move};
   return st;
 }
 

@@ -1,17 +1,18 @@
 // system/window_frame.h: frames drawn into a window's buffers: borders and
 // corners by state, the close and maximise boxes, titles, bottom texts,
 // scroll bars with their marks, and the plain boxes of dialogs and the IDE.
-// Characters come from the configuration record (table in window_frame.cpp).
+// Characters come from the configuration record (system/config_layout.h).
 #pragma once
 #include <cstdint>
 
 namespace sys {
 
-// Roles of the character table in the configuration record.
+// Roles of the character table: role r is configuration byte
+// kCfgFrameChars + r (system/config_layout.h), so the order is the record's.
 enum FrameChar : int {
-  kFcHoriz, kFcVert, kFcTopLeft, kFcTopRight, kFcBottomLeft, kFcBottomRight,  // single-line set
-  kFcHoriz2, kFcVert2, kFcTopLeft2, kFcTopRight2, kFcBottomLeft2, kFcBottomRight2,  // double-line set
-  kFcUp, kFcDown, kFcLeft, kFcRight, kFcMark, kFcMaximize, kFcRestore, kFcCount,
+  kFcTopLeft, kFcTopRight, kFcBottomLeft, kFcBottomRight, kFcHoriz, kFcVert,  // single-line set
+  kFcTopLeft2, kFcTopRight2, kFcBottomLeft2, kFcBottomRight2, kFcHoriz2, kFcVert2,  // double-line set
+  kFcUp, kFcDown, kFcLeft, kFcRight, kFcTrack, kFcMark, kFcMaximize, kFcRestore, kFcCount,
 };
 uint8_t frame_char(int role);
 

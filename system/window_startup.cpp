@@ -7,13 +7,12 @@
 #include "system/screen_compose.h"
 #include "system/system_state.h"
 #include "system/window.h"
+#include "system/window_colours.h"
 #include "system/window_order.h"
 
 namespace sys {
 
 namespace {
-
-constexpr int kCfgColourTable = 18, kMenuBlock = 41;
 
 WindowState& ws() { return system_state().windows; }
 
@@ -35,7 +34,7 @@ WindowSlot& fixed_window(int slot, int row, int height, uint8_t kind, uint8_t st
   size_t n = size_t(d.stride) * size_t(d.buffer_rows);
   s.chars.assign(n, ' ');
   s.attrs.assign(n, style);
-  std::copy_n(system_state().cnf.config_record + kCfgColourTable + kMenuBlock, 8, d.colours);
+  std::copy_n(system_state().cnf.config_record + kCfgColourTable + kMenuColourBlock, 8, d.colours);
   set_window_clip(d, 0, row);
   s.link = -1;
   s.frame_active = 1;

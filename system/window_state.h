@@ -63,11 +63,12 @@ struct WindowState {
   int16_t focus_fully_visible = 0;         // the same for the focus window
   uint64_t cells_repainted = 0;            // cells sent by repaints from the owner map (tests)
 
-  // Colours the kernel paints with until the palette code sets them.
+  // Colours and the fill the kernel paints with: taken from the configuration
+  // record by window_tables_init (offsets in system/config_layout.h).
   uint8_t desktop_char = 0xB1;             // fill character of the desktop windows
   uint8_t bar_line_blank = 0;              // layout 2: the menu bar's line is filled with blanks
   uint8_t desktop_attr = 0x17;             // their attribute
-  uint8_t default_attr = 0x07;             // the default attribute (configuration byte 8)
+  uint8_t default_attr = 0x07;             // the default attribute
   uint8_t message_colour = 0x4F;           // message boxes
   uint8_t menu_bar_colour = 0x70;          // the menu bar and the line windows
 

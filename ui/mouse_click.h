@@ -43,6 +43,9 @@ struct MouseClickState {
 // event and marks it; -1 when a mouse event was taken, 0 when the ring was
 // empty.
 int mark_mouse_double_click();
+// Marks the mouse event already in the current input record (taken from the
+// ring by the keyboard reader): its click count, and the held button.
+void mark_current_mouse_event();
 // The event fetch tells the marker what it delivered: the last mouse event,
 // and for a press its time.
 void mouse_event_delivered(const MouseEvent& e);

@@ -6,12 +6,16 @@
 #include <string>
 
 #include "system/messages.h"
+#include "ui/command_dispatch.h"
 #include "ui/command_queue.h"
+#include "ui/event_fetch.h"
 #include "ui/focus.h"
+#include "ui/frames.h"
 #include "ui/menu_bar.h"
 #include "ui/mouse_commands.h"
 #include "ui/mouse_click.h"
 #include "ui/ui_levels.h"
+#include "ui/ui_services.h"
 
 namespace ui {
 
@@ -38,6 +42,10 @@ struct UiDrawHooks {  // each may be null: nothing is drawn
 
 struct UiState {
   UiCommandQueue queue;          // the command queue; ui/command_queue.cpp
+  UiDispatchState dispatch;      // the class handlers and their seams; ui/command_dispatch.cpp
+  FetchState fetch;              // the event fetch's timers and flags; ui/event_fetch.cpp
+  FrameStack frames;             // the frame stack and the dialog controls; ui/frames.cpp
+  UiServices services{};         // what the engine asks of higher subsystems; app/ui_wiring.cpp
   MouseClickState mouse;         // the double-click marker's memory; ui/mouse_click.cpp
   UiLevels levels;               // the UI level stack; ui/ui_levels.cpp
   int16_t focus = kFocusWorkspace;  // who has the keys; ui/focus.cpp

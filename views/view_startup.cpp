@@ -6,6 +6,7 @@
 
 #include "platform/process.h"
 #include "system/cnf.h"
+#include "views/std_pictures.h"
 #include "views/views_state.h"
 
 namespace views {
@@ -22,7 +23,9 @@ void allocate_view_arrays() {
 
 void init_compiler_and_pictures() {
   const char* v = platform::env_value("CHECKMEMORYFILE");
-  views_state().check_memory_file = v && std::string_view(v) == "1";
+  ViewsState& st = views_state();
+  st.pictures_ready = build_std_pictures();
+  st.check_memory_file = v && std::string_view(v) == "1";
 }
 
 }  // namespace views

@@ -11,7 +11,8 @@ constexpr int kImageIndexLimit = 32767;     // image indexes are 16-bit
 // Allocates and clears the image array (the count at parameter offset 24,
 // at most kImageIndexLimit); no image is current afterwards.
 void allocate_view_arrays();
-// Reads CHECKMEMORYFILE ("1": the debug dumps are written).
+// Builds the standard pictures and reads CHECKMEMORYFILE ("1": the debug
+// dumps are written).
 void init_compiler_and_pictures();
 
 }  // namespace views

@@ -7,6 +7,8 @@
 
 #include "views/images.h"
 #include "views/index_stamp.h"
+#include "views/picture.h"
+#include "views/std_pictures.h"
 
 namespace views {
 
@@ -19,6 +21,8 @@ struct ViewsState {
   bool arrays_allocated = false;    // set by allocate_view_arrays
   bool pictures_ready = false;      // set by init_compiler_and_pictures
   bool check_memory_file = false;   // CHECKMEMORYFILE is "1": debug dumps are written
+  PictureMatcher picture;           // the one PICTURE matcher; its callers start and stop it
+  StdPictures std_pictures;         // the standard pictures; built by init_compiler_and_pictures
   SortStamp sort_stamp;             // stamp bytes of the configured sort order; views_select_sort_order
   void* (*alloc)(size_t size) = nullptr;  // must_alloc's allocator; null: the C heap. Tests fail it.
   void (*out_of_memory)() = nullptr;      // must_alloc's way out; null: the fatal path. Tests record it.

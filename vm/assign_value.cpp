@@ -46,7 +46,12 @@ uint32_t value_width(uint8_t type) {
   }
 }
 
-std::string slot_text(int k) { return reinterpret_cast<const char*>(heap_ptr(vm_state().interp.slot_values[k])); }
+// A slot's name where it lies in the code. The variable routines that may
+// allocate (and so move the code) take their own copy first; the element
+// routines get a copy here.
+std::string_view slot_text(int k) {
+  return reinterpret_cast<const char*>(heap_ptr(vm_state().interp.slot_values[k]));
+}
 
 // Slot k as a value: 0, or 1 after a message.
 int slot_operand(int k, Operand* out) {
@@ -80,7 +85,7 @@ int slot_operand(int k, Operand* out) {
 int element_operand(int* next, Operand* out) {
   Operand index;
   if (slot_operand((*next)++, &index) != 0) return 1;
-  const std::string name = slot_text((*next)++);
+  const std::string name(slot_text((*next)++));
   uint16_t type = 0;
   bool blank = false;
   if (element_read_by_index(name, index.cell, index.buf.s, &type, out->buf.s, &blank) != 0) return 1;
@@ -124,7 +129,7 @@ int assign(uint8_t target, uint8_t source) {
   if (target == kFromSlot1) return variable_assign(slot_text(next), level, value.cell.type, value.raw(), value.blank());
   Operand index;
   if (slot_operand(next, &index) != 0) return 1;
-  return element_assign_by_index(slot_text(next + 1), index.cell, index.buf.s, value.cell.type, value.raw(),
+  return element_assign_by_index(std::string(slot_text(next + 1)), index.cell, index.buf.s, value.cell.type, value.raw(),
                                  value.blank());
 }
 

@@ -68,7 +68,7 @@ void run_snippet(int32_t block, uint32_t length) {
   char* record = handle_ptr(cell_get<uint32_t>(vm_state().stack.cells[size_t(frame)], 6));
   std::memcpy(record, &back, 4);
   const uint32_t extra = static_cast<uint32_t>(block);
-  std::memcpy(record + 13, &extra, 4);
+  std::memcpy(record + kFrameExtra, &extra, 4);
   c.cur_proc = kNoProcedure;
   c.code_ip = c.snippet_base + static_cast<uint32_t>(block) + kSnippetHeader;
   vm_state().stack.literals_in_place = true;

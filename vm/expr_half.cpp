@@ -32,36 +32,18 @@ namespace {
 constexpr uint8_t kRunStatements = 1;
 constexpr uint8_t kRunExpression = 2;
 constexpr uint16_t kNoProcedure = 0xFFFF;
-constexpr uint32_t kCodeBlockHeader = 4;
 
 InterpState& ip_state() { return vm_state().interp; }
 uint32_t& code_ip() { return vm_state().code.code_ip; }
-bool stop_requested() { return sys::system_state().messages.stop_request != 0; }
+bool stop_requested() { return system_state_once().messages.stop_request != 0; }
 
 }  // namespace
 
-uint32_t code_start() {
-  const CodeHeapState& c = vm_state().code;
-  if (c.cur_proc < c.proc_code_blocks.size() && c.proc_code_blocks[c.cur_proc])
-    return c.proc_code_blocks[c.cur_proc] + kCodeBlockHeader;
-  return 0;
-}
-uint32_t code_limit() {
-  const CodeHeapState& c = vm_state().code;
-  if (c.cur_proc < c.proc_code_blocks.size() && c.proc_code_blocks[c.cur_proc]) {
-    // The heap may round a block up: the code ends where the program says.
-    const std::vector<uint16_t>& sizes = vm_state().program.code_size;
-    const uint32_t block = c.proc_code_blocks[c.cur_proc];
-    const uint32_t size = c.cur_proc < sizes.size() ? sizes[c.cur_proc] + kCodeBlockHeader : heap_u16(block + 2);
-    return block + size;
-  }
-  return static_cast<uint32_t>(c.mem.size());
-}
 namespace {
 
 std::span<const uint8_t> running_code() {
-  const uint32_t start = code_start(), limit = code_limit();
-  return {heap_ptr(start), limit - start};
+  const CodeBounds b = code_bounds();
+  return {heap_ptr(b.start), b.limit - b.start};
 }
 
 // True when n operand bytes follow the opcode at at inside the code.
@@ -70,8 +52,9 @@ bool operands_fit(uint32_t at, uint32_t n) { return uint64_t(at) + 1 + n <= code
 // The value form's operand length; false (message 481 raised) when it runs
 // past the code.
 bool value_form_fits(uint32_t at, size_t* len) {
-  const std::span<const uint8_t> code = running_code();
-  if (!operand_length(code, at + 1 - code_start(), len).ok()) {
+  const CodeBounds b = code_bounds();
+  const std::span<const uint8_t> code{heap_ptr(b.start), b.limit - b.start};
+  if (!operand_length(code, at + 1 - b.start, len).ok()) {
     run_invalid(at);
     return false;
   }
@@ -184,7 +167,7 @@ void expr_set_service_ops(const ExprServiceOps* ops) { ip_state().services = ops
 void set_run_mode(uint8_t mode) {
   vm_state().events.prev_run_mode = ip_state().run_mode;
   ip_state().run_mode = mode;
-  sys::system_state().startup.run_mode = mode;
+  system_state_once().startup.run_mode = mode;
 }
 
 void expr_stop_path() {
@@ -301,6 +284,10 @@ bool call_into_procedure(uint8_t kind, uint8_t count, uint8_t resume, uint16_t p
   std::memcpy(handle_ptr(record), &back, sizeof back);
   if (procedure_load(proc) != 0) {
     value_drop();  // the frame goes again: nothing was called
+    // A second message of the failed load (624 after 257) finds the
+    // statements running and moves code_ip on; the caller stops its own
+    // statement from the call.
+    code_ip() = c.cur_proc == kNoProcedure ? back : code_start() + back;
     return false;
   }
   return true;

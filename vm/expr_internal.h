@@ -3,7 +3,10 @@
 #pragma once
 #include <cstdint>
 
+#include "system/system_state.h"
+#include "vm/code_heap.h"
 #include "vm/expr_opcodes.h"
+#include "vm/vm_state.h"
 
 namespace vm {
 
@@ -23,9 +26,34 @@ struct ExprRow {
 const ExprRow& expr_row(uint8_t op);
 
 // The first byte of the running code and the end of what may be read: the
-// current procedure's code, or the whole code heap when none runs.
-uint32_t code_start();
-uint32_t code_limit();
+// current procedure's code, or the whole code heap when none runs. Both
+// halves ask several times an opcode, so they are inline.
+constexpr uint32_t kCodeBlockHeader = 4;
+struct CodeBounds {
+  uint32_t start;
+  uint32_t limit;
+};
+inline CodeBounds code_bounds() {
+  const CodeHeapState& c = vm_state().code;
+  if (c.cur_proc < c.proc_code_blocks.size()) {
+    if (const uint32_t block = c.proc_code_blocks[c.cur_proc]) {
+      // The heap may round a block up: the code ends where the program says.
+      const std::vector<uint16_t>& sizes = vm_state().program.code_size;
+      const uint32_t size = c.cur_proc < sizes.size() ? sizes[c.cur_proc] + kCodeBlockHeader : heap_u16(block + 2);
+      return {block + kCodeBlockHeader, block + size};
+    }
+  }
+  return {0, static_cast<uint32_t>(c.mem.size())};
+}
+inline uint32_t code_start() { return code_bounds().start; }
+inline uint32_t code_limit() { return code_bounds().limit; }
+
+// The system layer's state, reached before every opcode for the stop
+// request: its accessor is out of line, so the halves keep the reference.
+inline sys::SystemState& system_state_once() {
+  static sys::SystemState& s = sys::system_state();
+  return s;
+}
 // The byte count and u16 number after the opcode at at, code_ip moved past
 // them; false when they run past the code.
 bool count_and_number(uint32_t at, uint8_t* count, uint16_t* number);

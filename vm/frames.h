@@ -18,6 +18,9 @@
 namespace vm {
 
 constexpr uint32_t kCallFrameSize = 17;
+// The extra field; for ERRORPROC (kind 8) the failing statement's marker,
+// relative as the return position is.
+constexpr uint32_t kFrameExtra = 13;
 
 enum FrameKind : uint8_t {
   kFramePlay = 2, kFrameCall = 3, kFrameExecute = 4, kFrameCallByName = 5, kFrameFunction = 7,

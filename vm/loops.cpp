@@ -345,8 +345,11 @@ int scan_loop_start(uint8_t, const uint8_t* operands, size_t) {
   return desktop_request(kRequestAction, kActionFirstRecord);
 }
 
+// The compiled loop holds 67h 01h then 67h 02h: only the first asks for the
+// next record; the second, run once the desktop has moved, only tests for a
+// stop (asking again there would skip every other record).
 int scan_loop_next(uint8_t, const uint8_t* operands, size_t) {
-  if (operands[0] == 0) {
+  if (operands[0] != 1) {
     if (sys::system_state().messages.stop_request) ip().loop_continue = false;
     return 0;
   }

@@ -75,10 +75,20 @@ consteval bool value_forms_ascending() {
 }
 static_assert(value_forms_ascending(), "rows in opcode order, one per opcode");
 
+// Every literal and name measures its operand: the rows by opcode, 0 none.
+struct ValueFormIndex {
+  uint8_t row_plus_one[256];
+};
+consteval ValueFormIndex value_form_index() {
+  ValueFormIndex x{};
+  for (size_t i = 0; i < std::size(kValueForms); ++i) x.row_plus_one[kValueForms[i].op] = uint8_t(i + 1);
+  return x;
+}
+constexpr ValueFormIndex kValueFormIndex = value_form_index();
+
 const ValueFormRow* value_form_row(uint8_t op) {
-  for (const auto& r : kValueForms)
-    if (r.op == op) return &r;
-  return nullptr;
+  const uint8_t k = kValueFormIndex.row_plus_one[op];
+  return k ? &kValueForms[k - 1] : nullptr;
 }
 
 struct SlotTypeRow {

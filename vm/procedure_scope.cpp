@@ -28,6 +28,8 @@ namespace {
 
 VariableState& vs() { return vm_state().vars; }
 
+constexpr int kMsgNoFunctionValue = 198;
+
 // A popped argument with its text copied out of the heap before anything
 // allocates again.
 struct Arg {
@@ -345,6 +347,14 @@ int return_from_procedure(bool with_value) {
   }
   (void)value_pop();
   resume_after_return(index);
+  if (kind == kFrameErrorProc)
+    vm_state().end.errorproc_answer = errorproc_answer_of(have_value, kept.type, cell_is_blank(kept), text.s);
+  // The caller is back; its expression, which waits for a value, stops at
+  // once and the error is taken at the caller's next marker.
+  if (!have_value && kind == kFrameFunction) {
+    vm_message(kMsgNoFunctionValue);
+    return 0;
+  }
   if (have_value && (kind == kFrameFunction || kind == kFrameButton)) {
     if (kept.type == kTypeText) return push_string(text.s) < 0 ? 1 : 0;
     int i = value_push(kept.type);

@@ -190,7 +190,7 @@ int run_code_snippet(std::span<const uint8_t> code) {
   char* record = handle_ptr(cell_get<uint32_t>(vm_state().stack.cells[size_t(frame)], 6));
   std::memcpy(record, &back, 4);
   const uint32_t extra = static_cast<uint32_t>(block);
-  std::memcpy(record + 13, &extra, 4);
+  std::memcpy(record + kFrameExtra, &extra, 4);
   ch().cur_proc = kNoProcedure;
   ch().code_ip = at;
   vm_state().stack.literals_in_place = true;

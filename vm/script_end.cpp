@@ -28,6 +28,7 @@
 #include "system/startup.h"
 #include "system/system_state.h"
 #include "vm/code_heap.h"
+#include "vm/value_cell.h"
 #include "vm/desktop_seam.h"
 #include "vm/expr_internal.h"
 #include "vm/expr_opcodes.h"
@@ -128,7 +129,7 @@ bool call_errorproc_procedure(int n) {
   if (frame < 0) return false;
   const uint32_t record = cell_get<uint32_t>(vm_state().stack.cells[size_t(frame)], 6);
   std::memcpy(handle_ptr(record), &back, 4);
-  std::memcpy(handle_ptr(record) + 13, &extra, 4);
+  std::memcpy(handle_ptr(record) + kFrameExtra, &extra, 4);
   if (procedure_load(static_cast<uint32_t>(n)) != 0) {
     value_drop();
     return false;
@@ -286,6 +287,31 @@ void quit_to_dos() {
   o.shutdown(0);
 }
 
-void errorproc_returned() { es().errorproc_running = false; }
+ErrorprocAnswer errorproc_answer_of(bool have_value, uint16_t type, bool blank, const void* payload) {
+  if (!have_value) return ErrorprocAnswer::None;
+  double v = -1;
+  if (!blank && (type == kTypeShort || type == kTypeLogical)) {
+    int16_t s;
+    std::memcpy(&s, payload, sizeof s);
+    v = s;
+  } else if (!blank && (type == kTypeNumber || type == kTypeCurrency)) {
+    std::memcpy(&v, payload, sizeof v);
+  }
+  if (v == 0) return ErrorprocAnswer::Continue;
+  if (v == 1) return ErrorprocAnswer::Retry;
+  return ErrorprocAnswer::End;
+}
+
+bool errorproc_returned(bool* retry) {
+  es().errorproc_running = false;
+  *retry = false;
+  switch (es().errorproc_answer) {
+    case ErrorprocAnswer::None: error_to_desktop(msgs().error_message, true); return false;
+    case ErrorprocAnswer::End: error_to_desktop(""); return false;
+    case ErrorprocAnswer::Retry: *retry = true; return true;
+    case ErrorprocAnswer::Continue: return true;
+  }
+  return true;
+}
 
 }  // namespace vm

@@ -62,7 +62,16 @@ void program_end_message(bool product_name);
 void quit_program();
 void quit_to_dos();
 
-// The frame of kind 8 returned: ERRORPROC is over.
-void errorproc_returned();
+// What ERRORPROC's return asks for: no value ends the script through the
+// error road, 0 goes on after the failing statement, 1 runs it again, any
+// other value (a blank or a non-number too) ends the script.
+enum class ErrorprocAnswer : uint8_t { None, Continue, Retry, End };
+// payload: the returned value's 12 bytes (ignored without a value).
+ErrorprocAnswer errorproc_answer_of(bool have_value, uint16_t type, bool blank, const void* payload);
+// The frame of kind 8 returned with the answer return_from_procedure kept:
+// ERRORPROC is over. False when the answer ends the script (code_ip is at
+// the canned end sequence); true when the script goes on, with *retry when
+// the failing statement runs again.
+bool errorproc_returned(bool* retry);
 
 }  // namespace vm

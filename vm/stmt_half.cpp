@@ -405,7 +405,7 @@ static_assert(rows_in_order(kExtRows, std::size(kExtRows)), "extension rows in n
 
 InterpState& ip_state() { return vm_state().interp; }
 uint32_t& code_ip() { return vm_state().code.code_ip; }
-bool stop_requested() { return sys::system_state().messages.stop_request != 0; }
+bool stop_requested() { return system_state_once().messages.stop_request != 0; }
 
 int apply_exit(StmtExit kind, int answer) {
   switch (kind) {
@@ -530,7 +530,8 @@ bool read_distance(uint32_t at, uint16_t* d) {
 
 int jump_by(int64_t delta) {
   const int64_t to = int64_t(code_ip()) + delta;
-  if (to < int64_t(code_start()) || to > int64_t(code_limit())) return bad_code();
+  const CodeBounds b = code_bounds();
+  if (to < int64_t(b.start) || to > int64_t(b.limit)) return bad_code();
   code_ip() = static_cast<uint32_t>(to);
   return kGoOn;
 }
@@ -576,9 +577,10 @@ int run_s_jump_unless(uint32_t at) {
 }
 
 int run_s_slot(uint32_t at) {
-  const std::span<const uint8_t> code{heap_ptr(code_start()), code_limit() - code_start()};
+  const CodeBounds b = code_bounds();
+  const std::span<const uint8_t> code{heap_ptr(b.start), b.limit - b.start};
   size_t len = 0;
-  if (!operand_slot_length(code, at + 1 - code_start(), &len).ok()) return bad_code();
+  if (!operand_slot_length(code, at + 1 - b.start, &len).ok()) return bad_code();
   const uint8_t selector = *heap_ptr(at + 1);
   const uint8_t slot = selector >> 5;
   const uint8_t type = selector & 0x1F;
@@ -652,22 +654,31 @@ int run_s_return(uint32_t at) {
     with_value = *heap_ptr(at + 1) != 0;
     code_ip() = at + 2;
   }
+  // A failed return has no marker after it, so the error road starts here,
+  // with the RETURN as the failing statement and the code after it as the
+  // place to go on: resuming at the RETURN's own marker would fail again.
+  const auto error_road_here = [] {
+    InterpState& s = ip_state();
+    s.prev_stmt_mark = s.stmt_mark;
+    s.stmt_mark = code_ip();
+    (void)call_errorproc();
+    return kGoOn;
+  };
+  // Its expression failed: what the stack holds is not its value.
+  if (stop_requested()) return error_road_here();
   int frame = vm_state().stack.frame_top;
   uint8_t head[10] = {}, record[kCallFrameSize] = {};
   if (frame >= 0) frame_copy(frame, head, record);
-  // The last return ends the program through the canned sequence; a failed
-  // return has no marker after it, so the error road starts here.
+  // The last return ends the program through the canned sequence.
   const int ended = return_from_procedure(with_value);
   if (ended == 2) return kGoOn;
-  if (ended != 0) {
-    (void)call_errorproc();
-    return kGoOn;
-  }
-  if (head[0] == kFrameErrorProc) errorproc_returned();
-  if (head[0] == kFrameExecute || head[0] == kFrameSnippet) snippet_frame_returned();
+  if (ended != 0) return error_road_here();
   uint32_t back = 0;
+  bool retry = false;
+  if (head[0] == kFrameErrorProc && !errorproc_returned(&retry)) return kGoOn;
+  if (head[0] == kFrameExecute || head[0] == kFrameSnippet) snippet_frame_returned();
   uint16_t proc = 0;
-  std::memcpy(&back, record, 4);
+  std::memcpy(&back, record + (retry ? kFrameExtra : 0), 4);
   std::memcpy(&proc, record + 4, 2);
   if (proc != kNoProcedure) {
     if (procedure_load(proc) != 0) return 1;

@@ -89,9 +89,10 @@ int cell_resolve_into(ValueCell* c, TextBuf* buf) {
   uint16_t type = 0;
   bool blank = false;
   if (c->type == kTypeVarRef) {
+    // The name is read where it lies: the read allocates nothing, and it
+    // writes the value into buf only once the name is done with.
     const char* n = cell_text(*c, buf->s);
-    std::string name = n ? n : "";
-    if (variable_read(name, cell_get<uint8_t>(*c, 4), buf->s, &blank, &type) != 0) return 1;
+    if (variable_read(n ? n : "", cell_get<uint8_t>(*c, 4), buf->s, &blank, &type) != 0) return 1;
   } else if (c->type == kTypeElementRef || c->type == kTypeDynarray) {
     if (element_read_through_ref(*c, &type, buf->s, &blank) != 0) return 1;
   } else {

@@ -1,12 +1,12 @@
-// vm/value_text.cpp: values as text. The date form is style 1 until the
-// caller gives a display format; numbers take their general forms
-// (vm/number_text.h), which no locale touches.
+// vm/value_text.cpp: values as text. A date takes the date-format setting's
+// style, trimmed; numbers take their general forms (vm/number_text.h), which
+// no locale touches.
 #include "vm/value_text.h"
 
 #include <charconv>
 #include <cstring>
 
-#include "vm/dates.h"
+#include "vm/format_date.h"
 #include "vm/number_text.h"
 #include "vm/swap_file.h"
 #include "vm/value_stack.h"
@@ -42,9 +42,7 @@ int typed_value_to_text(uint16_t type, const void* raw, bool blank, std::string*
     case kTypeDate: {
       int32_t d;
       std::memcpy(&d, r, 4);
-      std::string t;
-      if (date_to_text(d, &t, 1) == 0) *out = t;
-      return 0;
+      return date_to_text_trimmed(d, out, vm_state().format.date_format_setting) == 0 ? 0 : 1;
     }
     case kTypeShort: {
       int16_t v;

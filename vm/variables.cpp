@@ -117,7 +117,10 @@ uint8_t var_name_hash(std::string_view name) {
   for (char c : name) sum = static_cast<uint16_t>(sum + static_cast<int8_t>(fold(c)));
   // A negative sum is widened with its sign, then divided unsigned.
   uint32_t widened = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(sum)));
-  return static_cast<uint8_t>(widened % vm_state().config.bucket_count);
+  // Every reference hashes its name: a power-of-two count (the default)
+  // takes the same remainder by a mask instead of a division.
+  const uint32_t count = vm_state().config.bucket_count;
+  return static_cast<uint8_t>((count & (count - 1)) == 0 ? widened & (count - 1) : widened % count);
 }
 
 void variables_reset() {
@@ -208,10 +211,22 @@ uint32_t var_entry_new(std::string_view name, int16_t level, uint8_t prefix, uin
   return e;
 }
 
+namespace {
+
+// The entry keeps its name's length in a byte: the chain walk compares that
+// first. A longer whole name (a dynarray element's) is measured.
+bool entry_named(uint32_t e, std::string_view name) {
+  if (ent_name_len(e) != static_cast<uint8_t>(name.size())) return false;
+  const std::string_view stored = name.size() <= 0xFF ? std::string_view(ent_name(e), name.size()) : ent_name(e);
+  return name_equal_nocase(stored, name);
+}
+
+}  // namespace
+
 uint32_t var_table_find(std::string_view name, int16_t level, uint8_t prefix, int type) {
   const std::vector<uint32_t>& heads = table_of(prefix);
   for (uint32_t e = heads[var_name_hash(name)]; e; e = heap_u32(e + kEntHashNext))
-    if (ent_prefix(e) == prefix && name_equal_nocase(ent_name(e), name) && (type == -1 || ent_type(e) == type) &&
+    if (ent_prefix(e) == prefix && entry_named(e, name) && (type == -1 || ent_type(e) == type) &&
         level_matches(e, level, prefix))
       return e;
   return 0;
@@ -220,7 +235,7 @@ uint32_t var_table_find(std::string_view name, int16_t level, uint8_t prefix, in
 uint32_t var_table_find_exact(std::string_view name, int16_t level, uint8_t prefix, int type) {
   const std::vector<uint32_t>& heads = table_of(prefix);
   for (uint32_t e = heads[var_name_hash(name)]; e; e = heap_u32(e + kEntHashNext))
-    if (ent_prefix(e) == prefix && name_equal_nocase(ent_name(e), name) && (type == -1 || ent_type(e) == type) &&
+    if (ent_prefix(e) == prefix && entry_named(e, name) && (type == -1 || ent_type(e) == type) &&
         (level == -1 || ent_level(e) == level))
       return e;
   return 0;

@@ -88,6 +88,12 @@ void vm_setup(const VmConfig& config) {
   variables_reset();
 }
 
+void vm_code_heap_setup(uint32_t budget) {
+  vm_state().config.code_heap_budget = budget;
+  code_heap_init(budget);
+  variables_reset();
+}
+
 void vm_reset_for_tests() {
   VmState& s = vm_state();
   s = VmState{};

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "vm/desktop_seam.h"
+#include "vm/script_end.h"
 #include "vm/script_events.h"
 #include "vm/value_cell.h"
 
@@ -222,6 +223,7 @@ struct ScriptEndState {
   std::string end_message;            // shown when the run ends; error_to_desktop fills it
   bool error_sent_to_desktop = false; // the end message is an unhandled error's: a key is awaited
   bool errorproc_running = false;     // ERRORPROC was called; its frame's return clears it
+  ErrorprocAnswer errorproc_answer = ErrorprocAnswer::None;  // what its return asked for
   uint16_t script_dialog_depth = 0;   // script dialogs open (the dialog statements count them)
   uint32_t debug_line = 0;            // the line the debugger was last told of (development environment)
   uint16_t sync_depth = 0;            // evaluations for other subsystems in progress: errors abandon them
@@ -304,6 +306,10 @@ inline VmState& vm_state() { return g_vm_state; }
 void vm_setup(const VmConfig& config);
 // The configuration from the live parameter block.
 VmConfig vm_config_from_params();
+// The code heap made again with the size the memory split gave it (parameter
+// word 84), which is only known after vm_setup ran at start-up; the
+// variables, which live in the heap, start empty.
+void vm_code_heap_setup(uint32_t budget);
 void vm_reset_for_tests();
 
 // Numbered messages and internal errors of the machine.

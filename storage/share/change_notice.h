@@ -70,9 +70,14 @@ struct RefreshFlags {
 };
 int refresh_current_shared_image(int image, RefreshFlags* flags);
 // The table's (and its primary index's) header re-read and cached blocks
-// dropped when its stamps on disk are not the ones in memory: 1 re-read, 0
-// current, -1 a read failed. REQUIRES: the caller holds the area lock.
+// dropped when its stamps on disk are not the ones in memory, or when a
+// dead writer's journal was put back first (shared tables): 1 re-read, 0
+// current, -1 a read or the put-back failed. REQUIRES: the caller holds
+// the area lock.
 int table_resync(int16_t table);
+// The same re-read whatever the stamps say (after a post was rolled back,
+// the headers in memory hold its changes): 1, or -1.
+int table_reload(int16_t table);
 // Write back and drop the cached blocks of the table and its primary index.
 int flush_table_family(int16_t table);
 void reset_table_cursor(int16_t table);

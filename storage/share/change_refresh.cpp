@@ -81,9 +81,25 @@ int flush_table_family(int16_t table) {
 int table_resync(int16_t table) {
   OpenTableEntry* e = open_table_entry(table);
   if (!e) return -1;
+  // Whoever reads the table under its area lock first puts back what a
+  // writer killed in its write-back left half done; never our own journal
+  // while our write-back is under way.
+  bool restored = false;
+  if (shared_table_slot(table) >= 0 && share_state().journal.fd < 0) {
+    int j = journal_recover_table(table);
+    if (j < 0) return -1;
+    restored = j == 1;
+  }
   const uint8_t* h = e->header.data();
-  if (file_changed_since(e->logical_file, h[kHdrVersion], header_change_stamp_a(h), header_change_stamp_b(h)) == 0)
+  if (!restored &&
+      file_changed_since(e->logical_file, h[kHdrVersion], header_change_stamp_a(h), header_change_stamp_b(h)) == 0)
     return 0;
+  return table_reload(table);
+}
+
+int table_reload(int16_t table) {
+  OpenTableEntry* e = open_table_entry(table);
+  if (!e) return -1;
   if (flush_table_family(table) != 0) return -1;
   if (!reread_fixed_header(table)) return -1;
   reset_table_cursor(table);
@@ -117,7 +133,7 @@ int refresh_current_shared_image(int image, RefreshFlags* flags) {
     share_internal_error(7107);
     return 0;
   }
-  int r = journal_recover_table(im->table) >= 0 ? table_resync(im->table) : -1;
+  int r = table_resync(im->table);
   if (r < 0 || (im->stamp1 == table_change_stamp(im->table) && im->stamp2 == table_change_stamp2(im->table))) {
     (void)table_unlock_nested(slot);
     return 0;

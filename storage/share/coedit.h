@@ -43,6 +43,8 @@ struct CoeditImage {
   bool edit_flag = false;         // the user changed a field of the held record
   int32_t saved_record = 0;       // record number saved when an edit began or was left unwritten
   int32_t lock_record = 0;        // tables without a key: the record its record lock is on
+  std::vector<uint8_t> lock_key;  // keyed tables: the key of the record its record lock is on
+                                  //   (found again by it: other users' posts renumber records)
   std::vector<uint8_t> record;    // the image's copy of the table's current record
   std::vector<uint8_t> edit;      // the edit buffer
   std::vector<uint8_t> saved;     // the record as it was read when the edit began

@@ -1,6 +1,7 @@
 // storage/share/coedit_image.cpp: the image table of CoEdit and the helpers
 // the lock and post steps share: key lookups, showing a record, and the test
 // that a record is still as the image shows it (states in coedit.h).
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -76,9 +77,10 @@ void coedit_remove_image(int image) {
   CoeditImage* im = coedit_image(image);
   if (!im) return;
   int slot = shared_table_slot(im->table);
-  if (slot >= 0) {
-    if (im->lock_state != kLockNone) (void)release_own_record_lock(slot);
+  if (slot >= 0 && table_lock_nested(slot) == 0) {
+    if (im->lock_state != kLockNone && table_resync(im->table) >= 0) (void)coedit_remove_image_lock(*im, image);
     if (im->image_number) (void)remove_window_entry(slot, im->image_number);
+    (void)table_unlock_nested(slot);
   }
   *im = CoeditImage{};
 }
@@ -117,6 +119,42 @@ void coedit_begin_record_edit(CoeditImage& im) {
   im.saved_record = im.current_record;
   im.record_held = true;
   im.edit_state = kEditExisting;
+}
+
+void coedit_note_image_lock(CoeditImage& im, int32_t record, const uint8_t* row) {
+  im.lock_record = record;
+  im.lock_key.clear();
+  if (coedit_keyed(im.table) && row) {
+    std::string_view key = coedit_key_of(im.table, row);
+    im.lock_key.assign(key.begin(), key.end());
+  }
+}
+
+int coedit_remove_image_lock(CoeditImage& im, int image, int32_t* record) {
+  int slot = shared_table_slot(im.table);
+  if (slot < 0) return 0;
+  int32_t at = 0;
+  if (coedit_keyed(im.table)) {
+    std::vector<uint8_t> probe(table_record_size(im.table), 0);
+    if (!im.lock_key.empty() && im.lock_key.size() <= probe.size()) {
+      std::memcpy(probe.data(), im.lock_key.data(), im.lock_key.size());
+      if (coedit_find_key(im.table, probe.data(), &at) != 1) at = 0;
+    }
+  } else {
+    // The window's held record follows other users' inserts and deletes.
+    int held = own_window_record_state(image, im.image_number, im.lock_record);
+    at = held > 0 ? held : im.lock_record;
+  }
+  int r = -1;
+  if (at > 0) {
+    r = remove_record_lock(slot, kKindRecord, static_cast<uint32_t>(at));
+    if (r != 0) r = remove_record_lock(slot, kKindMaster, static_cast<uint32_t>(at));
+  }
+  if (r != 0 && share_state().coedit.form_view) r = remove_first_record_lock(slot);
+  if (record) *record = r == 0 ? at : 0;
+  im.lock_key.clear();
+  im.lock_record = 0;
+  return r;
 }
 
 void coedit_message_owner(int n) {

@@ -23,6 +23,15 @@ int coedit_still_as_shown(CoeditImage& im, int image);
 // 1 with lock_owner set, 0 none, -1 when the area cannot be read.
 int coedit_record_held_by_other(int slot, uint32_t record);
 
+// The image's record lock (or its held master entry) is on record: the
+// record is remembered by its key on a keyed table, by its number otherwise.
+void coedit_note_image_lock(CoeditImage& im, int32_t record, const uint8_t* row);
+// Removes this image's own record lock, found by the record it is on, never
+// another image's: 0, or -1 when none matched. REQUIRES: the caller holds
+// the area lock and the table is brought up to date with the file.
+// The record the lock was on goes to *record when given (0 none).
+int coedit_remove_image_lock(CoeditImage& im, int image, int32_t* record = nullptr);
+
 // Begins the edit of the current record: the edit buffer and the saved copy
 // take the image's record.
 void coedit_begin_record_edit(CoeditImage& im);

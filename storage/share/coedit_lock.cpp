@@ -95,6 +95,7 @@ int lock_master_of(CoeditImage& im, const LockWay& way, int* master_slot) {
     share_internal_error(way.errors->master_add);
     return 1;
   }
+  coedit_note_image_lock(*master, master->current_record, master->record.data());
   master->lock_state = way.script ? kLockMasterHeld : kLockRecord;
   return 0;
 }
@@ -135,11 +136,9 @@ int lock_current(int image, const LockWay& way) {
       share_internal_error(way.errors->add);
       return refuse(slot, master_slot);
     }
-    if (!coedit_keyed(im->table)) {
-      // The held record of the window follows other users' inserts and deletes.
-      im->lock_record = im->current_record;
-      if (set_own_window_record(image, record) != 0) share_internal_error(way.errors->add);
-    }
+    coedit_note_image_lock(*im, im->current_record, im->record.data());
+    // The held record of the window follows other users' inserts and deletes.
+    if (!coedit_keyed(im->table) && set_own_window_record(image, record) != 0) share_internal_error(way.errors->add);
   } else if (im->lock_state == kLockMasterHeld) {
     int u = upgrade_master_lock(slot);
     if (u != 0) {
@@ -214,12 +213,13 @@ int coedit_unlock_record(int image) {
       share_internal_error(7063);
       return 1;
     }
-    // Other users' inserts and deletes renumber the entry: it is found as ours.
-    if (remove_first_record_lock(slot) != 0) share_internal_error(7064);
+    // Only this image's lock goes: another image of ours keeps its own.
+    if (table_resync(im->table) < 0 || coedit_remove_image_lock(*im, image) != 0) share_internal_error(7064);
     (void)table_unlock_nested(slot);
   }
   im->lock_state = kLockNone;
   im->lock_record = 0;
+  im->lock_key.clear();
   return 0;
 }
 

@@ -35,6 +35,11 @@ struct Post {
   uint32_t before1;  // the stamps in the header before the write
   uint32_t before2;
   int32_t posted_at = 0;  // where the posted record stands afterwards
+  // What the post did to the lock area, for a post rolled back part way:
+  std::vector<std::pair<uint32_t, int32_t>> shifts;  // record-lock moves made (from, by), in order
+  int32_t dropped_at = 0;           // the record whose lock this image gave back (0 none)
+  uint8_t dropped_state = kLockNone;
+  std::vector<uint8_t> dropped_key;
 };
 
 // The maintained secondary indexes that were up to date before a change
@@ -59,19 +64,50 @@ void raise_stamps(const Post& p) {
   (void)bump_second_stamp(p.t);
 }
 
-int shift_locks(const Post& p, uint32_t from, int32_t n) {
-  return p.slot >= 0 ? shift_record_locks(p.slot, from, n) : 0;
+int shift_locks(Post& p, uint32_t from, int32_t n) {
+  if (p.slot < 0) return 0;
+  int r = shift_record_locks(p.slot, from, n);
+  if (r == 0) p.shifts.emplace_back(from, n);
+  return r;
 }
 
-int drop_own_lock(const Post& p) {
+// This image's own lock, by the record it is on: another image of this
+// user keeps its lock.
+int drop_own_lock(Post& p) {
   if (p.slot < 0 || p.im->lock_state == kLockNone) return 0;
-  int r = remove_first_record_lock(p.slot);
+  p.dropped_state = p.im->lock_state;
+  p.dropped_key = p.im->lock_key;
+  int r = coedit_remove_image_lock(*p.im, p.image, &p.dropped_at);
   p.im->lock_state = kLockNone;
   return r;
 }
 
-int add_own_lock(const Post& p, int32_t record) {
+// A post rolled back: the other users' record locks go back to the
+// numbers of the table as it is again, and this image holds its record
+// again. Moves of one record are undone last first: a move down by one
+// from a record is undone by a move up from the record before it.
+void undo_lock_changes(Post& p) {
+  if (p.slot < 0) return;
+  for (auto it = p.shifts.rbegin(); it != p.shifts.rend(); ++it)
+    (void)shift_record_locks(p.slot, it->second < 0 ? it->first - 1 : it->first + 1, -it->second);
+  if (p.dropped_at > 0 && p.im->lock_state == kLockNone &&
+      add_record_lock(p.slot, kKindRecord, static_cast<uint32_t>(p.dropped_at)) == 0) {
+    p.im->lock_state = p.dropped_state;
+    p.im->lock_record = p.dropped_at;
+    p.im->lock_key = p.dropped_key;
+    if (!coedit_keyed(p.t)) (void)set_own_window_record(p.image, static_cast<uint32_t>(p.dropped_at));
+  }
+}
+
+int add_lock(const Post& p, int32_t record) {
   return p.slot >= 0 ? add_record_lock(p.slot, kKindRecord, static_cast<uint32_t>(record)) : 0;
+}
+
+// The image's own lock on the record it posted (keep 1).
+int add_own_lock(const Post& p, int32_t record, const uint8_t* row) {
+  if (add_lock(p, record) != 0) return -1;
+  coedit_note_image_lock(*p.im, record, row);
+  return 0;
 }
 
 // Deletes the record with the key of old by key, moving the record locks
@@ -126,7 +162,7 @@ int clash(Post& p, int32_t at) {
   if (p.mode != 1) {
     const uint8_t* stored = refresh_record_pointer(p.t);
     if (stored) im.saved.assign(stored, stored + table_record_size(p.t));
-    if (add_own_lock(p, at) != 0) {
+    if (add_lock(p, at) != 0) {
       share_internal_error(7038);
       return -1;
     }
@@ -162,8 +198,9 @@ int post_keyed(Post& p) {
     int c = clash(p, at);
     if (c != 0) return c;
   }
-  // A mode-2 post left this user holding the clashing record as well.
-  if (im.key_clash && p.slot >= 0) (void)remove_first_record_lock(p.slot);
+  // A mode-2 post left this user holding the clashing record as well: that
+  // lock goes by its record, never another image's.
+  if (im.key_clash && found == 1 && p.slot >= 0) (void)remove_record_lock(p.slot, kKindRecord, static_cast<uint32_t>(at));
   im.key_clash = false;
   // The old record leaves (a changed key) before the new one goes in: both
   // moves of the other users' record locks are then by today's numbers.
@@ -186,7 +223,7 @@ int post_keyed(Post& p) {
     share_internal_error(7043);
     return -1;
   }
-  if (p.keep == 1 && add_own_lock(p, p.posted_at) != 0) share_internal_error(7045);
+  if (p.keep == 1 && add_own_lock(p, p.posted_at, im.edit.data()) != 0) share_internal_error(7045);
   return kPostDone;
 }
 
@@ -210,6 +247,8 @@ int post_unkeyed(Post& p) {
     if (p.keep == 0 && drop_own_lock(p) != 0) share_internal_error(7018);
   } else {
     if (at < 1) at = 1;
+    // A lock this image held on the record it left for the new one goes too.
+    if (p.keep == 0 && drop_own_lock(p) != 0) share_internal_error(7018);
     const IndexUpdate before = indexes_before(p.t);
     if (insert_record_at(p.t, im.edit.data(), at) != 0) {
       share_internal_error(7019);
@@ -217,7 +256,7 @@ int post_unkeyed(Post& p) {
     }
     if (update_secondary(p.t, &before, nullptr, im.edit.data()) != 0) return -1;
     if (notice_record_inserted(p.image, static_cast<uint32_t>(at)) != 0) share_internal_error(7020);
-    if (p.keep == 1 && add_own_lock(p, at) != 0) share_internal_error(7021);
+    if (p.keep == 1 && add_own_lock(p, at, im.edit.data()) != 0) share_internal_error(7021);
   }
   p.posted_at = at;
   return kPostDone;
@@ -260,14 +299,14 @@ void return_to_previous(Post& p) {
 int post_current_record(int image, int mode, int keep, int force) {
   CoeditImage* im = coedit_image(image);
   if (!im) return kPostRefused;
-  Post p{image, im, im->table, shared_table_slot(im->table), mode, keep, 0, 0};
+  Post p{image, im, im->table, shared_table_slot(im->table), mode, keep, 0, 0, 0, {}, 0, kLockNone, {}};
   if (!im->record_held) return post_unheld(p);
   if (p.slot >= 0 && table_lock_nested(p.slot) != 0) {
     share_internal_error(7015);
     return kPostRefused;
   }
   // A journal left by a writer killed part way is put back before anything is read.
-  int r = p.slot >= 0 && journal_recover_table(p.t) >= 0 ? table_resync(p.t) : p.slot >= 0 ? -1 : 0;
+  int r = p.slot >= 0 ? table_resync(p.t) : 0;
   if (r < 0) share_internal_error(7015);
   if (r >= 0 && coedit_keyed(p.t) && is_new_edit(im->edit_state) && mode != 1 && force == 0 && !im->edit_flag) {
     im->edit_state = (im->edit_state == 2 || im->edit_state == 7) ? kEditUnwritten : kEditUnwrittenBack;
@@ -286,10 +325,21 @@ int post_current_record(int image, int mode, int keep, int force) {
   if (r >= 0) r = coedit_keyed(p.t) ? post_keyed(p) : post_unkeyed(p);
   if (r == kPostDone) raise_stamps(p);
   if (share_state().coedit.post_pause) share_state().coedit.post_pause();
-  // Whatever was changed in memory goes to the file, even after a failure
-  // part way: blocks kept only in memory would be lost at the next re-read.
-  bool flushed = flush_open_table(p.t) == 0;
-  if (journaled && journal_end(p.t, flushed) != 0) flushed = false;
+  bool flushed = true;
+  if (journaled && r < 0) {
+    // Failed part way: nothing of it may stay, neither in the file (what
+    // went out is put back) nor in the blocks and headers held in memory.
+    (void)journal_end(p.t, false);
+    (void)table_reload(p.t);
+    undo_lock_changes(p);
+  } else {
+    // Without a journal whatever was changed in memory goes to the file, even
+    // after a failure part way: blocks kept only in memory would be lost at
+    // the next re-read.
+    flushed = flush_open_table(p.t) == 0;
+    if (journaled && journal_end(p.t, flushed) != 0) flushed = false;
+    if (journaled && !flushed) (void)table_reload(p.t);
+  }
   if (!flushed) {
     share_internal_error(7015);
     r = -1;

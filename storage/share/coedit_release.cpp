@@ -117,7 +117,8 @@ int coedit_release_record(int image, int flags) {
       return 0;
     }
     // The post with keep 0 already gave the record lock back.
-    if (im->lock_state != kLockNone && remove_first_record_lock(slot) != 0) share_internal_error(7002);
+    if (im->lock_state != kLockNone && (table_resync(im->table) < 0 || coedit_remove_image_lock(*im, image) != 0))
+      share_internal_error(7002);
     (void)table_unlock_nested(slot);
     if (state == kLockWithDetails) (void)release_detail_key_locks(image);
     if (master) master->lock_state = kLockMasterHeld;
@@ -134,7 +135,7 @@ int coedit_release_current_record_lock(int image) {
     share_internal_error(7117);
     return -1;
   }
-  if (remove_first_record_lock(slot) != 0) share_internal_error(7118);
+  if (table_resync(im->table) < 0 || coedit_remove_image_lock(*im, image) != 0) share_internal_error(7118);
   int r = table_unlock_nested(slot);
   if (im->lock_state == kLockWithDetails && release_detail_key_locks(image) != 0) share_internal_error(7119);
   im->lock_state = kLockNone;

@@ -353,7 +353,7 @@ int check_lock_conflict(int slot, uint32_t record, std::string_view key) {
     s.lock_owner = c.holder;
     std::string owner, table = platform_name_of_slot(slot);
     (void)lock_owner_name(&owner);
-    if (c.found == 2) share_message2(572, table, owner);
+    if (c.found == 2) share_message1(572, owner);  // the text's one insert is the holder
     else if (c.kind == kKindKey) share_message2(574, table, owner);
     else share_message1(567, owner);
     result = c.found;

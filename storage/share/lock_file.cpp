@@ -127,16 +127,21 @@ int load_area(const ByteSource& src, uint16_t* block, std::vector<uint8_t>* buf)
   return area_is_sound(buf->data(), bytes) ? 0 : -1;
 }
 
+// What a moved run is: a table list's head ends at offset 6, where its
+// first entry begins; only an area's head has the forward field there.
+enum class Run : uint8_t { List, Area };
+
 // Moves the block run at old (a list or an area, in buf) to the end of the
 // file as new_blocks blocks and leaves a forwarding block behind. REQUIRES:
 // byte 0 held; header is block 0 as read. Answers the new block or 0.
-uint16_t move_to_end(int16_t h, uint8_t* header, uint16_t old, uint16_t new_blocks, std::vector<uint8_t>* buf) {
+uint16_t move_to_end(int16_t h, uint8_t* header, uint16_t old, uint16_t new_blocks, std::vector<uint8_t>* buf, Run run) {
   uint16_t fresh = get16(header + kHeaderBlocksAt);
   if (fresh == 0 || static_cast<uint32_t>(fresh) + new_blocks > 0xFFFF) return 0;  // block numbers are 16 bits
   buf->resize(new_blocks * kLockBlockSize, 0);
   put16(buf->data() + kAreaSizeAt, new_blocks);
   put16(buf->data() + kAreaPrevAt, old);
-  put16(buf->data() + kAreaNextAt, 0);
+  // Clearing offset 6 of a list would end it at its first entry.
+  if (run == Run::Area) put16(buf->data() + kAreaNextAt, 0);
   if (!write_at(h, at_block(fresh), buf->data(), static_cast<uint32_t>(buf->size()))) return 0;
   uint8_t left[kLockBlockSize];
   if (!read_at(h, at_block(old), left, kLockBlockSize)) return 0;
@@ -275,7 +280,7 @@ int lockfile_find_named_entry(int16_t handle, std::string_view name, uint16_t* a
       ok = ok && read_at(handle, at_block(v.list_block), list.data(), static_cast<uint32_t>(list.size()));
       uint32_t n = static_cast<uint32_t>(v.entries.size());
       if (ok && n * kListEntrySize + kListHeadSize + kListEntrySize >= list.size()) {
-        uint16_t moved = move_to_end(handle, v.header, v.list_block, static_cast<uint16_t>(v.list_size + 1), &list);
+        uint16_t moved = move_to_end(handle, v.header, v.list_block, static_cast<uint16_t>(v.list_size + 1), &list, Run::List);
         ok = moved != 0;
         v.list_block = moved;
         put16(v.header + kHeaderListAt, moved);
@@ -331,7 +336,7 @@ int area_move(int16_t handle, int index, uint16_t* block, uint16_t new_blocks, s
   int r = -1;
   ListView v;
   if (read_list(file_source(&handle), &v) == 0 && index >= 0 && index < static_cast<int>(v.entries.size())) {
-    uint16_t fresh = move_to_end(handle, v.header, *block, new_blocks, buf);
+    uint16_t fresh = move_to_end(handle, v.header, *block, new_blocks, buf, Run::Area);
     uint8_t entry[2];
     put16(entry, fresh);
     uint32_t entry_at = at_block(v.list_block) + kListHeadSize + kListEntrySize * static_cast<uint32_t>(index);

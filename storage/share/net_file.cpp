@@ -23,6 +23,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -230,17 +231,24 @@ int netfile_join() {
   h.last_session = session;
   ++h.join_count;
   int n = 0;
-  uint16_t largest_bit = 0;
+  std::vector<NetSlot> before;
   for (; n < searched_slots(h); ++n) {
     NetSlot old;
     if (!read_slot(fd, n, &old)) return fail_locked();
     if (old.session == 0) break;
-    if (old.user_bit > largest_bit) largest_bit = old.user_bit;
+    before.push_back(old);
   }
-  if (n == searched_slots(h)) {
-    if (n >= kNetMaxSlots) return fail_locked();  // no room before offset 10,214: refuse clearly
-    h.slot_count = static_cast<uint16_t>(n + 1);
+  if (n == searched_slots(h) && n < kNetMaxSlots) h.slot_count = static_cast<uint16_t>(n + 1);
+  if (n >= kNetMaxSlots) {
+    // Every slot is taken: members that died without leaving keep theirs
+    // for good, so a slot whose member is gone is taken back, or no one
+    // could ever join again.
+    n = 0;
+    while (n < kNetMaxSlots && net_member_present(before[static_cast<size_t>(n)].session) == 1) ++n;
+    if (n == kNetMaxSlots) return fail_locked();  // every member is present: refuse clearly
   }
+  uint16_t largest_bit = 0;
+  for (int i = 0; i < n; ++i) largest_bit = std::max(largest_bit, before[static_cast<size_t>(i)].user_bit);
   NetSlot mine;
   std::string name = net_user_name();
   std::memcpy(mine.name, name.c_str(), name.size() + 1);

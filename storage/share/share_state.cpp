@@ -86,6 +86,7 @@ bool unlock_byte(int handle, uint32_t offset) { return platform::unlock_range(ha
 
 void share_message1(int n, std::string_view a) {
   storage_state().last_message = n;
+  share_state().last_message_text = sys::message_format(n, {a});
   sys::show_msg1(n, a);
 }
 
@@ -97,6 +98,7 @@ std::string platform_name_of_slot(int slot) {
 
 void share_message2(int n, std::string_view a, std::string_view b) {
   storage_state().last_message = n;
+  share_state().last_message_text = sys::message_format(n, {a, b});
   sys::show_msg2(n, a, b);
 }
 

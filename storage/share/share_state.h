@@ -67,6 +67,7 @@ struct ShareState {
   int16_t lock_hold_start_blocks = 0;   // its size when the hold began: a larger one moves at the end
   CoeditState coedit;                   // images editing shared tables, the index hook (coedit_*.cpp)
   ShareJournal journal;                 // the undo journal of the write-back under way (share_journal.cpp)
+  std::string last_message_text;        // the last message raised here, its texts put in (tests read it)
   // Swap points.
   ShareClock clock = system_share_clock();            // retry periods and pauses
   int16_t (*find_open_table)(std::string_view path) = nullptr;  // open table of a path; null: none

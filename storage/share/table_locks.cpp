@@ -196,8 +196,8 @@ int place_lock_entry(int slot, int object, uint8_t letter) {
       s.lock_owner = static_cast<int16_t>(holder);
       std::string owner;
       (void)lock_owner_name(&owner);
-      const TableLockSlot* t = slot_ref(slot);
-      share_message2(575, t ? path_relative_to_workdir(t->path) : std::string(), owner);
+      // The text's one insert names the holder: the user who must let go.
+      share_message1(575, owner);
       return holder;
     }
     // The period is spent waiting, not spinning on the lock file.

@@ -1,7 +1,8 @@
 // tests/app/program_run_test.cpp: a hand-assembled program run from its
 // .DLM file by the built program, headless: a counted loop, a recursive
 // procedure and a comparison decide whether it ends with its result as the
-// end message or takes the error road, where ERRORPROC may catch the error.
+// end message or takes the error road, where ERRORPROC may catch the error
+// and its answer decides how the run goes on.
 // Without a screen the message boxes are written on the console; an
 // unhandled error's message awaits a key, and with no key to come the run
 // says so.
@@ -104,7 +105,10 @@ std::vector<uint8_t> main_code(int16_t expected, bool with_errorproc) {
   return a.bytes();
 }
 
-std::vector<uint8_t> recover_code(bool fails) {
+constexpr int kNoAnswer = -1;
+
+// RECOVER: fails itself when asked, then returns answer (none for kNoAnswer).
+std::vector<uint8_t> recover_code(bool fails, int answer) {
   CodeAsm a;
   a.op(0xAD).byte(0).byte(0).byte(0).byte(0).op(0x1C);
   if (fails) {
@@ -112,7 +116,8 @@ std::vector<uint8_t> recover_code(bool fails) {
     slot_name(a, 1, "Y");
     a.op(0x3A).byte(0x04).op(0x1C);
   }
-  a.op(0xFB);
+  if (answer != kNoAnswer) a.shrt(int16_t(answer)).op(0xBD).byte(1);
+  else a.op(0xFB);
   return a.bytes();
 }
 
@@ -121,16 +126,20 @@ struct RunCase {
   int16_t expected;
   bool errorproc;
   bool errorproc_fails;
+  int answer;
   std::string out;
 };
 
 TEST(ProgramRun, CompiledProgramRunsToItsEndThroughTheBuiltProgram) {
   const RunCase cases[] = {
-      {"the result is right: it ends with its message", 175, false, false, "175\n"},
-      {"the result is wrong: an unhandled error", 176, false, false,
+      {"the result is right: it ends with its message", 175, false, false, kNoAnswer, "175\n"},
+      {"the result is wrong: an unhandled error", 176, false, false, kNoAnswer,
        std::string("Variable NOSUCH does not exist or has no value\n") + kNoKey},
-      {"ERRORPROC catches the error and the run goes on", 176, true, false, "175\n"},
-      {"ERRORPROC fails itself: its error ends the run", 176, true, true,
+      {"ERRORPROC answers 0: the run goes on after the failing statement", 176, true, false, 0, "175\n"},
+      {"ERRORPROC answers nothing: the error ends the run", 176, true, false, kNoAnswer,
+       std::string("Variable NOSUCH does not exist or has no value\n") + kNoKey},
+      {"ERRORPROC answers 2: the run ends quietly", 176, true, false, 2, ""},
+      {"ERRORPROC fails itself: its error ends the run", 176, true, true, 0,
        std::string("Variable GONE does not exist or has no value\n") + kNoKey},
   };
   for (const RunCase& c : cases) {
@@ -141,7 +150,7 @@ TEST(ProgramRun, CompiledProgramRunsToItsEndThroughTheBuiltProgram) {
     const std::vector<uint8_t> image =
         vm_test::write_program({{"FACT", fact_code()},
                                 {"MAIN", main_code(c.expected, c.errorproc)},
-                                {"RECOVER", recover_code(c.errorproc_fails)}},
+                                {"RECOVER", recover_code(c.errorproc_fails, c.answer)}},
                                "MAIN", {}, kStamp);
     std::ofstream f(tmp.path() / "APP.DLM", std::ios::binary);
     f.write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));

@@ -15,6 +15,7 @@
 #include "compiler/output_file.h"
 #include "system/cnf.h"
 #include "system/messages.h"
+#include "tests/app/run_support.h"
 #include "tests/support/cnf_fixture.h"
 #include "tests/support/subprocess.h"
 #include "tests/support/temp_dir.h"
@@ -91,14 +92,6 @@ test_support::RunResult run(const std::string& program, std::vector<std::string>
   return test_support::run_program(r);
 }
 
-// The program's resource file with another mode word.
-void write_cnf_with_mode(const fs::path& dir, int mode) {
-  test_support::CnfBytes cnf = test_support::built_cnf();
-  const uint32_t at = test_support::cnf_u32_at(cnf, test_support::cnf_slot_at(1));
-  test_support::cnf_set32(&cnf, at + 2, uint32_t(mode));
-  test_support::write_bytes(dir / "DUVUVAV.CNF", cnf);
-}
-
 TEST(RkcRun, ObjectsLinkIntoALibraryImageTheProgramRuns) {
   test_support::TempDir tmp;
   write_objects(tmp.path());
@@ -108,7 +101,7 @@ TEST(RkcRun, ObjectsLinkIntoALibraryImageTheProgramRuns) {
   EXPECT_EQ(r.exit_code, 0) << r.out;
   ASSERT_TRUE(fs::exists(tmp.path() / "main.DLM"));
   fs::create_directory(tmp.path() / "private");
-  write_cnf_with_mode(tmp.path(), 2);
+  app_test::write_cnf_with_mode(tmp.path(), 2);
   expect_program_ran(run(DUV_PROGRAM_PATH, {"main"}, tmp.path(), {"DUVUVAVPRIVATE=private"}));
   // The same program file damaged is refused: the run above did read it.
   Bytes dlm;
@@ -128,7 +121,7 @@ TEST(RkcRun, AScriptCompilesLinksAndRuns) {
   EXPECT_TRUE(fs::exists(tmp.path() / "main.OB") || fs::exists(tmp.path() / "MAIN.OB"));
   ASSERT_TRUE(fs::exists(tmp.path() / "main.DLM")) << r.out;
   fs::create_directory(tmp.path() / "private");
-  write_cnf_with_mode(tmp.path(), 2);
+  app_test::write_cnf_with_mode(tmp.path(), 2);
   expect_program_ran(run(DUV_PROGRAM_PATH, {"main"}, tmp.path(), {"DUVUVAVPRIVATE=private"}));
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/cnf_fixture.h"
 #include "tests/support/subprocess.h"
 #include "tests/support/temp_dir.h"
 
@@ -53,6 +54,50 @@ inline void expect_clean_end(const test_support::RunResult& r, const std::string
   EXPECT_EQ(r.out, out);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.exit_code, 0);
+}
+
+// The built resource file, as the build made it, with another mode word.
+inline void write_cnf_with_mode(const std::filesystem::path& dir, int mode) {
+  test_support::CnfBytes cnf = test_support::built_cnf();
+  const uint32_t at = test_support::cnf_u32_at(cnf, test_support::cnf_slot_at(1));
+  test_support::cnf_set32(&cnf, at + 2, uint32_t(mode));
+  test_support::write_bytes(dir / "DUVUVAV.CNF", cnf);
+}
+
+// A script as its author meets it: NAME.SC compiled by the built rkc in a
+// directory of its own, then, when that built it, NAME.DLM run headless by
+// the built program with the built resource file (mode word 2: the program
+// named on the command line) and every other setting at its default.
+struct ScriptRun {
+  test_support::TempDir dir;
+  test_support::RunResult compile;
+  test_support::RunResult run;
+  bool built = false;
+  std::vector<std::string> switches;  // given to the program before the program file's name
+};
+
+inline test_support::RunResult run_rkc(const test_support::TempDir& dir, const std::vector<std::string>& args) {
+  test_support::RunRequest r;
+  r.program = std::string(DUV_BINARY_DIR) + "/rkc";
+  r.argv = {r.program};
+  r.argv.insert(r.argv.end(), args.begin(), args.end());
+  r.env = {"DUVSCREEN=headless", "DUVKEYS=", "HOME=" + dir.path().string(), "PATH=/usr/bin:/bin"};
+  r.cwd = dir.path().string();
+  return test_support::run_program(r);
+}
+
+inline void compile_and_run_script(ScriptRun* s, const std::string& name, const std::string& source,
+                                   const std::string& keys = "") {
+  namespace fs = std::filesystem;
+  std::ofstream(s->dir.path() / (name + ".sc")) << source;
+  s->compile = run_rkc(s->dir, {"-co", name + ".sc"});
+  s->built = s->compile.exit_code == 0 && fs::exists(s->dir.path() / (name + ".DLM"));
+  if (!s->built) return;
+  fs::create_directories(s->dir.path() / "private");
+  write_cnf_with_mode(s->dir.path(), 2);
+  std::vector<std::string> args = s->switches;
+  args.push_back(name);
+  s->run = run_headless(s->dir, args, keys);
 }
 
 }  // namespace app_test

@@ -210,7 +210,7 @@ TEST_F(ControlBlock, ProceduresAreSetAsideAndWrittenInNameOrder) {
   const auto& st = compiler::compiler_state().compile.stmt;
   ASSERT_EQ(st.procs.size(), 3u);
   EXPECT_EQ(st.procs[0].name, "ALPHA");
-  EXPECT_EQ(st.procs[1].name, "UNIT");  // the main script, under the file's name
+  EXPECT_EQ(st.procs[1].name, "UNIT.SC");  // the main script, under its file name with the extension
   EXPECT_EQ(st.procs[2].name, "ZETA");
   EXPECT_EQ(st.procs[0].line, 3u);
   EXPECT_EQ(st.procs[2].line, 2u);

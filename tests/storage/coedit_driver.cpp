@@ -60,6 +60,12 @@ int record_hook(int16_t, const uint8_t* old_record, const uint8_t* record) {
   return 0;
 }
 
+// "failindex": the next change's index upkeep fails, as a full disk would.
+int fail_once(int16_t, const uint8_t*, const uint8_t*) {
+  share::share_state().coedit.observe_secondary = record_hook;
+  return -1;
+}
+
 // The driver has already written the "= " of the post's answer line.
 void pause_forever() {
   std::cout << "777" << std::endl;
@@ -391,6 +397,9 @@ bool coedit_command(const std::string& cmd, std::istringstream& in, int* out) {
     if (slot < 0 || share::table_lock_nested(slot) != 0) { *out = -2; return true; }
     *out = share::table_resync(im->table) >= 0 ? share::reposition_image_record(i) : -2;
     (void)share::table_unlock_nested(slot);
+  } else if (cmd == "failindex") {
+    share::share_state().coedit.observe_secondary = fail_once;
+    *out = 0;
   } else if (cmd == "pausepost") {
     share::share_state().coedit.post_pause = pause_forever;
     *out = 0;

@@ -128,6 +128,56 @@ TEST_F(CoeditProcesses, AddMovesAndRespectsAnotherUsersRecordLock) {
   EXPECT_EQ(b->send("qty 0"), 77) << "once free, the stored record is replaced";
 }
 
+// Two images of one user on one table, each holding a record: what one
+// image gives up never frees the other's record for another user.
+TEST_F(CoeditProcesses, EachImageKeepsItsOwnRecordLock) {
+  struct Case { const char* name; int keys; const char* release; };
+  const Case cases[] = {
+      {"keyed, posted", 1, "post 0 0 0 1"},
+      {"keyed, unlocked", 1, "unlockrec 0"},
+      {"keyed, released on leaving", 1, "release 0 0"},
+      {"without key, posted", 0, "post 0 0 0 1"},
+      {"without key, unlocked", 0, "unlockrec 0"},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = "I" + std::to_string(round++);
+    int sa;
+    auto a = editor(name, &sa, c.keys);
+    fill(a.get(), {"K03", "K02", "K01"});  // K01 at 1, K02 at 2, K03 at 3 either way
+    ASSERT_EQ(a->send("image 0"), 1) << "a second image of the same table";
+    auto b = editor(name, nullptr, c.keys);
+    // Image 1 takes its lock first: a first-found lock would be its.
+    ASSERT_EQ(a->send("show 1 2"), 0);
+    ASSERT_EQ(a->send("colock 1"), 0);
+    ASSERT_EQ(a->send("show 0 1"), 0);
+    ASSERT_EQ(a->send("colock 0"), 0);
+    ASSERT_EQ(a->send("set 0 K01 5"), 0);
+    ASSERT_EQ(a->send(c.release), 0);
+    EXPECT_EQ(a->send("ierr"), 0) << "image 0 found its own lock";
+    ASSERT_EQ(b->send("show 0 2"), 0);
+    EXPECT_EQ(b->send("colock 0"), 1) << "image 1 still holds record 2";
+    EXPECT_EQ(b->send("msg"), 668);
+    EXPECT_EQ(b->send("owner"), sa);
+    (void)b->send("refresh 0");  // a's change, told to b's window, is seen
+    ASSERT_EQ(b->send("show 0 1"), 0);
+    EXPECT_EQ(b->send("colock 0"), 0) << "image 0's record is free";
+    ASSERT_EQ(b->send("set 0 K01 6"), 0);
+    ASSERT_EQ(b->send("post 0 0 0 1"), 0);
+    // Image 1's edit goes in over what it read, and nobody else's.
+    ASSERT_EQ(a->send("set 1 K02 7"), 0);
+    ASSERT_EQ(a->send("post 1 0 0 1"), 0);
+    (void)b->send("refresh 0");
+    ASSERT_EQ(b->send("show 0 2"), 0);
+    EXPECT_EQ(b->send("qty 0"), 7);
+    EXPECT_EQ(b->send("colock 0"), 0) << "image 1's post gave its record back";
+    ASSERT_EQ(b->send("show 0 1"), 0);
+    EXPECT_EQ(b->send("qty 0"), 6) << "b's update stands";
+    EXPECT_EQ(b->send("check 0"), 3);
+  }
+}
+
 TEST_F(CoeditProcesses, RecordDeletedSinceShownIsRefusedAndTheImageShowsTheTable) {
   auto a = editor("T");
   fill(a.get(), {"K01", "K02", "K03"});
@@ -418,6 +468,91 @@ TEST_F(CoeditProcesses, WriterKilledDuringTheWriteBackLeavesTheTableAsBeforeTheP
     EXPECT_EQ(b->send("check 0"), 4);
     EXPECT_EQ(b->send("indexes 0"), 2);
     EXPECT_FALSE(fs::exists(journal)) << "a finished write-back leaves no journal";
+  }
+}
+
+// A user who had the table open before a writer died in its write-back:
+// whatever he does first under the table's area lock puts the old bytes
+// back before he reads a record.
+TEST_F(CoeditProcesses, WriterKilledInAPostIsPutBackForAUserWhoHadTheTableOpen) {
+  struct Step { const char* what; std::vector<std::pair<const char*, int>> commands; int records; };
+  const Step steps[] = {
+      {"locks the record", {{"colock 0", 0}}, 4},
+      {"locks it explicitly", {{"ilock 0", 0}}, 4},
+      {"refreshes", {{"refresh 0", -1}}, 4},
+      {"posts a new record", {{"new 0 K09 9", 0}, {"post 0 0 0 1", 0}}, 5},
+  };
+  int round = 0;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    const std::string name = "W" + std::to_string(round++);
+    auto a = editor(name);
+    fill(a.get(), {"K01", "K02", "K03", "K04"});
+    ASSERT_EQ(a->send("index 0"), 0);
+    auto b = editor(name);
+    ASSERT_EQ(b->send("find 0 K02"), 2) << "b shows the record before the crash";
+    ASSERT_EQ(a->send("find 0 K02"), 2);
+    ASSERT_EQ(a->send("colock 0"), 0);
+    ASSERT_EQ(a->send("set 0 K07 1"), 0);
+    ASSERT_EQ(a->send("pausewrite 3"), 0);
+    ASSERT_EQ(a->send("post 0 0 0 1"), 777);
+    a->kill_hard();
+    const fs::path journal = fs::path(data()) / (name + ".JNL");
+    ASSERT_TRUE(fs::exists(journal));
+    for (const auto& [command, want] : step.commands) {
+      const int got = b->send(command);
+      if (want >= 0) {
+        EXPECT_EQ(got, want) << command;
+      }
+    }
+    EXPECT_FALSE(fs::exists(journal)) << "b's first step under the lock put the old bytes back";
+    EXPECT_EQ(b->send("qty 0"), 101) << "b's image never showed the half post";
+    EXPECT_EQ(b->send("check 0"), step.records);
+    EXPECT_EQ(b->send("indexes 0"), 2);
+    EXPECT_EQ(b->send("find 0 K07"), 0) << "none of the dead writer's post";
+    ASSERT_EQ(b->send("find 0 K02"), 2);
+    EXPECT_EQ(b->send("qty 0"), 101);
+  }
+}
+
+// A post whose index upkeep fails after its record was changed in memory:
+// the post is refused and none of it reaches the file; the user still
+// holds his record and can post again.
+TEST_F(CoeditProcesses, PostFailingPartWayIsRolledBackAndKeepsItsLock) {
+  struct Case { const char* what; const char* set; const char* posted; int error; };
+  const Case cases[] = {
+      {"the key kept", "set 0 K02 555", "K02", 7022},
+      {"the key changed", "set 0 K07 555", "K07", 7032},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = "F" + std::to_string(round++);
+    int sa;
+    auto a = editor(name, &sa);
+    fill(a.get(), {"K01", "K02", "K03", "K04"});
+    ASSERT_EQ(a->send("index 0"), 0);
+    auto b = editor(name);
+    ASSERT_EQ(a->send("find 0 K02"), 2);
+    ASSERT_EQ(a->send("colock 0"), 0);
+    ASSERT_EQ(a->send(c.set), 0);
+    ASSERT_EQ(a->send("failindex"), 0);
+    EXPECT_EQ(a->send("post 0 0 0 1"), kPostRefused) << "reported not posted";
+    EXPECT_EQ(a->send("ierr"), c.error);
+    EXPECT_EQ(a->send("state 0 1"), 1) << "a still holds the record";
+    EXPECT_FALSE(fs::exists(fs::path(data()) / (name + ".JNL")));
+    ASSERT_EQ(b->send("find 0 K02"), 2);
+    EXPECT_EQ(b->send("qty 0"), 101) << "the refused post is not in the file";
+    EXPECT_EQ(b->send("check 0"), 4);
+    EXPECT_EQ(b->send("indexes 0"), 2);
+    EXPECT_EQ(b->send("colock 0"), 1) << "and the record is still a's";
+    EXPECT_EQ(b->send("owner"), sa);
+    EXPECT_EQ(a->send("check 0"), 4) << "a's own copy was put back too";
+    EXPECT_EQ(a->send("post 0 0 0 1"), 0) << "the same edit posts once the upkeep works";
+    ASSERT_GT(b->send(std::string("find 0 ") + c.posted), 0);
+    EXPECT_EQ(b->send("qty 0"), 555);
+    EXPECT_EQ(b->send("check 0"), 4);
+    EXPECT_EQ(b->send("indexes 0"), 2);
   }
 }
 

@@ -18,6 +18,8 @@
 #include "storage/share/share_state.h"
 #include "storage/share/table_locks.h"
 #include "storage/storage_state.h"
+#include "system/cnf.h"
+#include "system/system_state.h"
 #include "tests/storage/coedit_driver.h"
 
 namespace share = storage::share;
@@ -117,8 +119,17 @@ int run(const std::string& line) {
   if (cmd == "endhold") return share::end_table_lock_hold();
   if (cmd == "grow") return in >> a >> b, share::grow_lock_area(a, static_cast<uint32_t>(b));
   if (cmd == "blocks") return in >> a, share::share_state().slots[static_cast<size_t>(a)].area_size;
+  if (cmd == "entry") return in >> a, share::share_state().slots[static_cast<size_t>(a)].entry;
   if (cmd == "tlcount") return in >> a, share::table_lock_count(a);
   if (cmd == "leave") return share::net_release_all();
+  if (cmd == "messages") {  // the built resource file's messages, shown to no screen
+    sys::system_state().messages.messages_muted = true;
+    return sys::cnf_open(DUV_CNF_PATH).ok() && sys::cnf_load_tables(0).ok() ? 0 : -1;
+  }
+  if (cmd == "msgtext") {  // 1 when the last message's text is the rest of the line
+    std::getline(in >> std::ws, w1);
+    return share::share_state().last_message_text == w1 ? 1 : 0;
+  }
   if (int r = 0; coedit_command(cmd, in, &r)) return r;
   if (cmd == "stress") {
     unsigned seed = 0;

@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,6 +63,58 @@ TEST_F(ShareProcesses, KilledMemberIsNotCountedAndItsSlotIsNotReused) {
   auto c = join(&s3);
   EXPECT_EQ(s3, 3);
   EXPECT_EQ(c->send("slotno"), 2);
+}
+
+// 300 members that died over a directory's life: their slots would stay
+// taken for good. The control file's slots are written here as the dead
+// members left them (layout atop storage/share/net_file.cpp), after one
+// member killed for real.
+TEST_F(ShareProcesses, ControlFileFullOfDeadMembersStillLetsANewMemberJoin) {
+  int sa;
+  auto a = join(&sa);
+  auto b = join();
+  b->kill_hard();
+  const fs::path net = dir.path() / "sys" / "ZOVODODE.NET";
+  {
+    std::fstream f(net, std::ios::in | std::ios::out | std::ios::binary);
+    for (int n = 2; n < 300; ++n) {
+      char slot[34] = {};
+      std::snprintf(slot, 15, "dead%d", n);
+      slot[15] = 6;
+      slot[16] = static_cast<char>((1000 + n) & 0xFF);
+      slot[17] = static_cast<char>((1000 + n) >> 8);
+      slot[18] = 4;
+      f.seekp(14 + 34 * n);
+      f.write(slot, sizeof slot);
+    }
+    const char count[2] = {static_cast<char>(300 & 0xFF), static_cast<char>(300 >> 8)};
+    f.seekp(4);
+    f.write(count, 2);
+  }
+  const std::string before = file_bytes(net);
+  auto c = join();
+  EXPECT_EQ(c->send("slotno"), 1) << "the killed member's slot, the first whose member is gone";
+  auto d = join();
+  EXPECT_EQ(d->send("slotno"), 2) << "then a slot left by a dead member";
+  EXPECT_EQ(a->send("slotno"), 0);
+  EXPECT_EQ(a->send("count"), 3);
+  const std::string after = file_bytes(net);
+  EXPECT_EQ(share_test::u16(after, 4), 300u) << "no slot past offset 10,214";
+  EXPECT_EQ(after.substr(14, 34), before.substr(14, 34)) << "the live member's slot is untouched";
+  EXPECT_EQ(share_test::u16(after, 14 + 34 * 1 + 16), static_cast<uint16_t>(c->send("session")));
+  EXPECT_EQ(after.substr(14 + 34 * 3, 34 * 297), before.substr(14 + 34 * 3, 34 * 297));
+  // Every slot with a present member: the join is refused, and nothing breaks.
+  std::vector<std::unique_ptr<Member>> more;
+  for (int n = 3; n < 300; ++n) {
+    more.push_back(std::make_unique<Member>());
+    const std::string priv = (dir.path() / ("q" + std::to_string(n))).string() + "/";
+    fs::create_directories(priv);
+    ASSERT_GT(more.back()->send("setup " + sys() + " " + priv + " many"), 0) << n;
+  }
+  Member late;
+  fs::create_directories(dir.path() / "late");
+  EXPECT_LT(late.send("setup " + sys() + " " + (dir.path() / "late").string() + "/ late"), 0) << "all 300 are present";
+  EXPECT_EQ(a->send("count"), 300);
 }
 
 TEST_F(ShareProcesses, Regress_CountingUsersKeepsOurOwnPresence) {
@@ -264,6 +318,35 @@ TEST_F(ShareProcesses, RetryPeriodWaitsBeforeNamingTheHolder) {
   EXPECT_EQ(b->send("lock " + table("T") + " w"), 0);
 }
 
+// The conflict messages' one insert is the user who holds the lock.
+TEST_F(ShareProcesses, TableLockConflictMessagesNameTheHolder) {
+  struct Case { const char* held; const char* request; int message; };
+  const Case cases[] = {
+      {"0", "lock", 575},      // a full lock refuses a table lock
+      {"g", "conflict", 572},  // a write lock refuses a record's change
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    const std::string t = table("N" + std::to_string(round++));
+    auto a = join();
+    auto b = join();
+    ASSERT_EQ(b->send("messages"), 0);
+    ASSERT_EQ(a->send("lock " + t + " " + c.held), 0);
+    const int slot = b->send("attach " + t);
+    ASSERT_GE(slot, 0);
+    if (std::string(c.request) == "lock") {
+      EXPECT_GT(b->send("lock " + t + " w"), 0);
+    } else {
+      EXPECT_EQ(b->send("conflict " + std::to_string(slot) + " 1"), 2);
+    }
+    EXPECT_EQ(b->send("msg"), c.message);
+    const std::string holder = "user" + std::to_string(members - 1);
+    EXPECT_EQ(b->send("msgtext The table is locked by " + holder), 1);
+    EXPECT_EQ(b->send("msgtext The table is locked by " + t.substr(t.size() - 5, 2)), 0) << "not the table's name";
+  }
+}
+
 TEST_F(ShareProcesses, LastLeaverDeletesTheLockFilesButNotBefore) {
   auto a = join();
   auto b = join();
@@ -307,6 +390,36 @@ TEST_F(ShareProcesses, MovedListAndAreaAreFollowedByOtherMembers) {
   EXPECT_EQ(b->send("place 1 1 g"), 0);
   std::string bytes = file_bytes(dir.path() / "data" / "ZOVODODE.LCK");
   EXPECT_EQ(validate(bytes), 0);
+}
+
+// The list's first entry begins where an area head has its forward field:
+// a move must keep it, or the list reads as empty to the next member.
+TEST_F(ShareProcesses, TableListMovedPastItsFirstBlockKeepsEveryEntry) {
+  auto a = join();
+  auto b = join();
+  for (int i = 1; i <= 55; ++i) ASSERT_EQ(a->send("attach " + table("T" + std::to_string(i))), i - 1) << i;
+  std::string bytes = file_bytes(dir.path() / "data" / "ZOVODODE.LCK");
+  ASSERT_EQ(validate(bytes), 0);
+  size_t list = share_test::current_block(bytes, share_test::u16(bytes, 242));
+  EXPECT_NE(list, 1u) << "the list has moved";
+  EXPECT_EQ(share_test::u16(bytes, 1024 + 2), 0xFFFDu) << "its first block forwards";
+  EXPECT_EQ(bytes.substr(list * 1024 + 6 + 6, 8), std::string("DUVUVAV\0", 8)) << "entry 0 kept its name";
+  EXPECT_NE(share_test::u16(bytes, list * 1024 + 6), 0u) << "and its area";
+  struct Case { int table; int slot; };
+  const Case cases[] = {{1, 0}, {30, 29}, {50, 49}, {55, 54}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.table);
+    const int entry = a->send("entry " + std::to_string(c.slot));
+    EXPECT_EQ(entry, c.table) << "entry 0 is the directory's";
+    const int bs = b->send("attach " + table("T" + std::to_string(c.table)));
+    ASSERT_GE(bs, 0);
+    EXPECT_EQ(b->send("entry " + std::to_string(bs)), entry) << "one table, one entry";
+    ASSERT_EQ(a->send("nest " + std::to_string(c.slot)), 0);
+    ASSERT_EQ(a->send("reclock " + std::to_string(c.slot) + " 9"), 0);
+    ASSERT_EQ(a->send("unnest " + std::to_string(c.slot)), 0);
+    EXPECT_EQ(b->send("conflict " + std::to_string(bs) + " 9"), 1) << "the record is a's";
+  }
+  EXPECT_EQ(validate(file_bytes(dir.path() / "data" / "ZOVODODE.LCK")), 0);
 }
 
 TEST_F(ShareProcesses, AreaGrownDuringAHoldMovesAtItsEnd) {

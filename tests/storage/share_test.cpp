@@ -508,15 +508,19 @@ TEST_F(Share, DamagedLockFilesFailTheClaimWithoutHanging) {
   }
 }
 
-TEST_F(Share, FullControlFileRefusesTheJoin) {
+// Every slot taken by a member that has departed: the first is taken back.
+TEST_F(Share, FullControlFileOfDepartedMembersGivesASlotBack) {
   std::string b(13030, '\0');
   b[0] = 4;
   b[4] = static_cast<char>(300 & 0xFF);
   b[5] = static_cast<char>(300 >> 8);
   for (int n = 0; n < 300; ++n) b[14 + 34 * n + 16] = static_cast<char>(n % 100 + 1);  // departed members
   write_file(net_path(), b);
-  EXPECT_EQ(share::netfile_join(), -1);
-  EXPECT_EQ(share::share_state().netfile_handle, -1);
+  EXPECT_EQ(share::netfile_join(), 1);
+  EXPECT_EQ(share::share_state().user_slot, 0);
+  const std::string after = file_bytes(net_path());
+  EXPECT_EQ(static_cast<uint8_t>(after[4]) | (static_cast<uint8_t>(after[5]) << 8), 300) << "the count stays";
+  EXPECT_EQ(after.substr(14 + 34, 34 * 299), b.substr(14 + 34, 34 * 299)) << "only slot 0 is taken back";
 }
 
 TEST_F(Share, LongSystemDirectoryIsRefusedNotCut) {

@@ -5,10 +5,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "system/cnf.h"
 #include "system/cnf_format.h"
+#include "system/config_layout.h"
 #include "system/system_state.h"
 #include "tests/support/cnf_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -141,17 +143,40 @@ TEST_F(CnfBuild, TextsOfLengthZeroAnd255SurviveTheFile) {
 }
 
 TEST_F(CnfBuild, ConfigurationFieldsLandAtTheirOffsets) {
-  append_row(src(), "config.tsv", "1100\ttext:6\tspare_name\tAB\\x01");
-  append_row(src(), "config.tsv", "1110\tu16\tspare_word\t0x1234");
+  edit_source(src(), Edit::Replace, "config.tsv", "348\t", "348\ttext:40\tprinter_setup\tAB\\x01");
+  edit_source(src(), Edit::Replace, "config.tsv", "279\t", "279\tbytes\tframe_single\t1 2 3 4 5 6");
   test_support::BuildRun r = build();
   ASSERT_EQ(r.exit_code, 0) << r.output;
   ASSERT_TRUE(sys::cnf_open_memory(r.image, "X").ok());
   const uint8_t* c = sys::system_state().cnf.config_record;
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(c + 1100), 6), std::string("AB\x01\0\0\0", 6));
-  EXPECT_EQ(c[1110], 0x34);
-  EXPECT_EQ(c[1111], 0x12);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(c + 348), 6), std::string("AB\x01\0\0\0", 6));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(c + 279), 7), std::string("\x01\x02\x03\x04\x05\x06\xC9"));
   EXPECT_EQ(c[388], ',');
   EXPECT_EQ(c[389], '"');
+}
+
+// Every row of the shipped source is a field of the layout table at its
+// offset and size, and every field of the table has a row.
+TEST_F(CnfBuild, ShippedConfigurationFillsEveryFieldOfTheLayout) {
+  ASSERT_TRUE(sys::cnf_open_memory(test_support::built_cnf(), "X").ok());
+  const uint8_t* c = sys::system_state().cnf.config_record;
+  const int frame_bytes[] = {sys::kCfgFrameChars, sys::kCfgFrameChars + 6, sys::kCfgFrameChars + 12};
+  for (int at : frame_bytes)
+    for (int i = 0; i < 4; ++i) EXPECT_NE(c[at + i], 0) << at + i;
+  EXPECT_EQ(c[sys::kCfgDesktopFillChar], 0xB0);
+  EXPECT_EQ(c[sys::kCfgMenuBarColour], 0x70);
+  std::ifstream in(fs::path(DUV_SOURCE_DIR) / "resources" / "src" / "config.tsv");
+  std::set<std::string> named;
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream row(line);
+    std::string offset, type, name;
+    std::getline(row, offset, '\t');
+    std::getline(row, type, '\t');
+    std::getline(row, name, '\t');
+    named.insert(name);
+  }
+  for (const sys::ConfigFieldInfo& f : sys::kConfigFields) EXPECT_TRUE(named.count(std::string(f.name))) << f.name;
 }
 
 // The shipped configuration keeps each working colour a copy of its
@@ -209,9 +234,6 @@ const BadSource kBadSources[] = {  // built at start-up: rows hold strings
   {"index 60",              Edit::Append, "params.tsv", "", "60\tX\t0\t1\t0",                 "@: parameter index 60 outside 0 to 59"},
   {"index twice",           Edit::Append, "params.tsv", "", "5\tEXTRA\t0\t1\t0",              "@: parameter 5 given twice"},
   {"row missing",           Edit::Drop, "params.tsv", "59\t", "",                      "params.tsv: no row for parameter 59"},
-  {"menu number 100",       Edit::Append, "menus.tsv", "", "100\tA|B\t-",           "@: menu number 100 is not below 100"},
-  {"menu twice",            Edit::Append, "menus.tsv", "", "83\tA\t-",              "@: menu 83 given twice"},
-  {"empty menu item",       Edit::Append, "menus.tsv", "", "7\tA||B\t-",            "@: empty menu item"},
   {"config overlap",        Edit::Append, "config.tsv", "", "5\tu8\tx\t1",          "@: field x overlaps work_colour_from_65"},
   {"config past the end",   Edit::Append, "config.tsv", "", "1325\tu16\tx\t1",      "@: field x runs past byte 1325"},
   {"config text too long",  Edit::Append, "config.tsv", "", "1100\ttext:3\tx\tabc", "@: text \"abc\" does not fit text:3 with its NUL"},
@@ -219,8 +241,14 @@ const BadSource kBadSources[] = {  // built at start-up: rows hold strings
   {"config u8 of 256",      Edit::Append, "config.tsv", "", "1100\tu8\tx\t256",     "@: u8 value 256 outside 0 to 255"},
   {"config two chars",      Edit::Append, "config.tsv", "", "1100\tchar\tx\tab",    "@: char value \"ab\" is not one character"},
   {"config empty bytes",    Edit::Append, "config.tsv", "", "1100\tbytes\tx\t ",    "@: bytes field without a value"},
+  {"config unknown name",   Edit::Append, "config.tsv", "", "1100\tu8\tspare\t1",    "@: field spare is not in the configuration record's layout"},
+  {"config moved field",    Edit::Replace, "config.tsv", "295\t", "306\tu8\tscroll_track\t1", "@: field scroll_track belongs at offset 295 with 1 bytes"},
+  {"config field too long", Edit::Replace, "config.tsv", "296\t", "296\tu16\tscroll_mark\t1", "@: field scroll_mark belongs at offset 296 with 1 bytes"},
+  {"config u16 too big",    Edit::Append, "config.tsv", "", "1100\tu16\tx\t65536",  "@: u16 value 65536 outside 0 to 65535"},
   {"no message 295",        Edit::Drop, "messages.tsv", "295\t", "",         "no row for message 295"},
   {"no message files",      Edit::RemoveFile, "messages*.tsv", "", "",             "no messages*.tsv file"},
+  {"menu number 100",       Edit::Append, "menus.tsv", "", "menu\t100",              "@: menu number 100 is not below 100"},
+  {"menu twice",            Edit::Append, "menus.tsv", "", "menu\t83",               "@: menu 83 given twice"},
   {"no menus file",         Edit::RemoveFile, "menus.tsv", "", "",                "menus.tsv: cannot be read"},
   {"collation set order",   Edit::Replace, "collation_tables.txt", "set intl", "set swedfin", "@: expected the set intl"},
   {"collation set missing", Edit::Drop, "collation_tables.txt", "set intl", "",    "the set before this one does not hold 1536 bytes"},
@@ -276,7 +304,7 @@ TEST_F(CnfBuild, AcceptsEveryValidClassAndTheLimitsOfItsFields) {
   append_row(src(), "messages.tsv", "0x400\t2\t0\thex");
   append_row(src(), "messages.tsv", "0760\t2\t-010\tleading zeros are decimal");
   append_row(src(), "messages.tsv", "0x3F0\t2\t-0x10\tnegative hex");
-  append_row(src(), "menus.tsv", "99\tLast\t-");
+  append_row(src(), "menus.tsv", "menu\t99\ntable\ttop\nitem\t~Last\t-\t-\t-");
   edit_source(src(), Edit::Replace, "params.tsv", "2\t", "2\tSTACK\t256\t32000\t32000");
   append_row(src(), "texts.tsv", "65534\tlast");
   test_support::BuildRun r = build();

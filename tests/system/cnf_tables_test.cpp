@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "system/cnf.h"
+#include "system/menu_resource.h"
 #include "system/cnf_format.h"
 #include "system/system_state.h"
 #include "tests/support/cnf_fixture.h"
@@ -138,6 +139,13 @@ TEST_F(CnfTablesTest, TablesAreCheckedAsTheyLoad) {
     {"text pool text past its pool",        30, bytes({1, 0, 1, 0, 2, 0x5A}),    "text pool text past its pool"},
     {"numbered text past its pool",         31, bytes({1, 0, 0, 0, 1}),          "numbered text past its pool"},
     {"numbered texts without count",        31, CnfBytes{},                      "numbered text index truncated"},
+    {"entry 23 of 2048 bytes",              23, CnfBytes(2048, 0),               ""},
+    {"entry 23 one byte short",             23, CnfBytes(2047, 0),               "entry 23 of the wrong size"},
+    {"entry 23 one byte over",              23, CnfBytes(2049, 0),               "entry 23 of the wrong size"},
+    {"entry 23 empty",                      23, CnfBytes{},                      "entry 23 of the wrong size"},
+    {"entry 24 of 4096 bytes",              24, CnfBytes(4096, 0),               ""},
+    {"entry 24 one byte short",             24, CnfBytes(4095, 0),               "entry 24 of the wrong size"},
+    {"entry 24 one byte over",              24, CnfBytes(4097, 0),               "entry 24 of the wrong size"},
   };
   for (const EntryCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -172,19 +180,29 @@ TEST_F(CnfTablesTest, TablesLoadInTheirOrder) {
   EXPECT_EQ(load_what(b), "collation sets of the wrong size");
 }
 
-// The built file's menus: 0, 58 and 83, in that order in the buffer list.
-TEST_F(CnfTablesTest, MenusGoToTheirNumbersWithTheirTrailingTexts) {
+// The built file's menus go to their numbers, each a checked resource.
+TEST_F(CnfTablesTest, MenusGoToTheirNumbers) {
   ASSERT_EQ(load_what(test_support::built_cnf()), "");
   const sys::CnfTables& t = sys::system_state().cnf;
   EXPECT_EQ(t.menu_bar_number, 1);
-  ASSERT_FALSE(t.menu_resources[83].empty());
-  EXPECT_EQ(t.menu_resources[83][0], 83);
-  EXPECT_EQ(t.menu_resources[83][1], 0);
-  EXPECT_EQ(t.menu_trailing_text[83], "Convert the table to the current format?");
-  EXPECT_EQ(t.menu_trailing_text[58], "Protect a table");
-  EXPECT_FALSE(t.menu_resources[0].empty());
-  EXPECT_EQ(t.menu_trailing_text[0], "") << "a menu ending in two NULs has none";
-  EXPECT_TRUE(t.menu_resources[1].empty());
+  for (int n : {0, 1, 2, 5, 7, 8, 9, 21, 34, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 49, 57, 58, 78, 81, 83, 87, 88}) {
+    SCOPED_TRACE(n);
+    ASSERT_FALSE(t.menu_resources[n].empty());
+    EXPECT_EQ(t.menu_resources[n][0], n);
+    EXPECT_EQ(t.menu_resources[n][1], 0);
+  }
+  EXPECT_TRUE(t.menu_resources[99].empty());
+}
+
+// A menu resource of one table holding one item.
+CnfBytes one_item_menu(int number, const char* text) {
+  sys::MenuTree tree;
+  tree.number = uint16_t(number);
+  sys::MenuItem it;
+  it.text = text;
+  it.width = uint16_t(it.text.size());
+  tree.tables.push_back(sys::MenuTable{0, {it}});
+  return sys::menu_resource_encode(tree);
 }
 
 CnfBytes menus_entry(std::initializer_list<CnfBytes> menus, int claimed = -1) {
@@ -205,30 +223,31 @@ CnfBytes with_menus(const CnfBytes& entry, std::initializer_list<int> buffers) {
 }
 
 TEST_F(CnfTablesTest, MenusAreCheckedAgainstTheirBuffers) {
-  CnfBytes seven = bytes({7, 0, 'A', 0, 0, 'T', 0});   // menu 7: item A, trailing T
-  CnfBytes nine = bytes({9, 0, 'B', 0, 0});            // menu 9: item B, no trailing text
+  CnfBytes seven = one_item_menu(7, "A");
+  CnfBytes nine = one_item_menu(9, "BB");
   struct Row { const char* name; CnfBytes image; const char* want; };
   const Row rows[] = {
-    {"two menus, two buffers",         with_menus(menus_entry({seven, nine}), {7, 5}),       ""},
+    {"two menus, two buffers",         with_menus(menus_entry({seven, nine}), {int(seven.size()), int(nine.size())}), ""},
     {"buffers larger than the menus",  with_menus(menus_entry({seven, nine}), {100, 100}),   ""},
-    {"more menus than listed buffers", with_menus(menus_entry({seven, nine}), {7}),          "more menus than listed buffers"},
+    {"more menus than listed buffers", with_menus(menus_entry({seven, nine}), {100}),        "more menus than listed buffers"},
     {"no buffers at all",              with_menus(menus_entry({seven}), {}),                 "more menus than listed buffers"},
-    {"menu larger than its buffer",    with_menus(menus_entry({seven, nine}), {6, 5}),       "menu larger than its buffer"},
-    {"menu number 99",                 with_menus(menus_entry({bytes({99, 0, 0, 0})}), {4}), ""},
-    {"menu number 100",                with_menus(menus_entry({bytes({100, 0, 0, 0})}), {4}), "menu number out of range"},
+    {"menu larger than its buffer",    with_menus(menus_entry({seven, nine}), {int(seven.size()) - 1, 100}), "menu larger than its buffer"},
+    {"menu number 99",                 with_menus(menus_entry({one_item_menu(99, "Z")}), {100}), ""},
+    {"menu number 100",                with_menus(menus_entry({one_item_menu(100, "Z")}), {100}), "menu number out of range"},
     {"menu number 65535",              with_menus(menus_entry({bytes({255, 255})}), {4}),    "menu number out of range"},
     {"menu of one byte",               with_menus(menus_entry({bytes({1})}), {4}),           "menu shorter than its number"},
-    {"sizes past the entry",           with_menus(menus_entry({seven}, 2), {7, 7}),          "menus past the end of their entry"},
+    {"menu without its tables",        with_menus(menus_entry({bytes({7, 0, 0, 0})}), {4}),  "menu resource shorter than its head"},
+    {"menu whose table lies past it",  with_menus(menus_entry({cut(seven, 12)}), {100}),     "menu item table past its resource"},
+    {"sizes past the entry",           with_menus(menus_entry({seven}, 2), {100, 100}),      "menus past the end of their entry"},
     {"menus without a count",          with_menus(CnfBytes{}, {7}),                          "menus past the end of their entry"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     EXPECT_EQ(load_what(r.image), r.want);
   }
-  ASSERT_EQ(load_what(with_menus(menus_entry({seven, nine}), {7, 5})), "");
+  ASSERT_EQ(load_what(with_menus(menus_entry({seven, nine}), {100, 100})), "");
   const sys::CnfTables& t = sys::system_state().cnf;
-  EXPECT_EQ(t.menu_trailing_text[7], "T");
-  EXPECT_EQ(t.menu_trailing_text[9], "");
+  EXPECT_EQ(t.menu_resources[7], seven);
   EXPECT_EQ(t.menu_resources[9], nine);
   EXPECT_TRUE(t.menu_resources[0].empty()) << "menus of the built file are gone";
 }

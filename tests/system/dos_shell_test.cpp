@@ -4,13 +4,16 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <vector>
 
 #include "platform/process_run.h"
 #include "platform/screen.h"
+#include "platform/signals.h"
 #include "system/dos_shell.h"
+#include "system/handlers.h"
 #include "system/system_state.h"
 #include "tests/support/temp_dir.h"
 #include "tests/system/system_fixture.h"
@@ -258,3 +261,32 @@ TEST(ShellTerminal, TerminalIsHandedOverAndTakenBack) {
 }
 
 }  // namespace
+
+// A Ctrl-C typed while the child runs goes to every process of the
+// terminal's foreground group: the child here sends it to us itself.
+TEST_F(Shell, CtrlCInTheChildLeavesNoBreakBehind) {
+  struct Case {
+    const char* what;
+    bool no_shell;
+    const char* command;
+  };
+  const Case cases[] = {
+      {"through the shell", false, "kill -INT $PPID; exit 0"},
+      {"a program started directly", true, "sh -c \"kill -INT $PPID\""},
+  };
+  sys::install_system_handlers();
+  ASSERT_TRUE(platform::signals_handler_is_ours(SIGINT));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sys::clear_ctrl_break();
+    EXPECT_EQ(sys::shell_to_dos(0, false, false, c.no_shell, c.command), 0);
+    EXPECT_EQ(sys::ctrl_break_flag(), 0);
+    EXPECT_EQ(sys::ctrl_break_pressed(), 0);
+    // And the handlers are ours again: a Ctrl-C now is a break.
+    EXPECT_TRUE(platform::signals_handler_is_ours(SIGINT));
+    EXPECT_TRUE(platform::signals_handler_is_ours(SIGSEGV));
+    ::raise(SIGINT);
+    EXPECT_EQ(sys::ctrl_break_pressed(), 1);
+  }
+  platform::signals_restore_defaults();
+}

@@ -274,3 +274,28 @@ TEST(RecordingBinary, ShortTailAndMessagesAreLeftOut) {
 }
 
 }  // namespace
+
+// Fields read with "%x" need no padding: a recording written by hand may
+// have lines of a third of the usual length, and every one is played.
+TEST_F(Recorder, NarrowRecordingIsPlayedWhole) {
+  for (int events : {1, 2, 40, 300}) {
+    SCOPED_TRACE(events);
+    std::string text;
+    for (int i = 0; i < events; ++i) {
+      char line[32];
+      std::snprintf(line, sizeof line, "1 %x %x 0 0 0\n", 0x1E61 + i, 0x61 + i);
+      text += line;
+    }
+    text += "ff\n";
+    put_file(file("PROG.TER"), text);
+    sys::set_recording_state(sys::kRecordRun);
+    sys::start_run_recording("PROG.DLM");
+    ASSERT_EQ(sys::recorder_state().events.size(), size_t(events));
+    for (int i = 0; i < events; ++i) {
+      ASSERT_EQ(sys::read_key_event(), -1) << i;
+      EXPECT_EQ(sys::keyboard_state().current.word[0], 0x1E61 + i);
+    }
+    EXPECT_EQ(sys::read_key_event(), 0);
+    EXPECT_EQ(sys::recorder_state().state, sys::kRecordNormal);
+  }
+}

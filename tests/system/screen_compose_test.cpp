@@ -286,14 +286,18 @@ struct Rng {
 };
 
 int16_t random_window(Rng& r) {
-  static constexpr uint8_t kKinds[] = {'Q', 'Q', 'T', 'R', 'U', '!', '$', ',', '&', 'F'};
+  // 'F' a floating script window, 'u' a script window on the desktop stack,
+  // framed or not and as small as one cell; ']' is created hidden.
+  static constexpr uint8_t kKinds[] = {'Q', 'Q', 'T', 'R', 'U', '!', '$', ',', '&', 'F', 'u', 'u', ']'};
   uint8_t kind = kKinds[r.in(0, int(std::size(kKinds)) - 1)];
   int col = r.in(-6, 82), row = r.in(-3, 27), w = r.in(1, 45), h = r.in(1, 16);
   bool shadow = r.in(0, 3) != 0;
   int16_t s;
-  if (kind == 'F') {  // a floating script window
+  if (kind == 'F' || kind == 'u') {
     sys::WindowAttributes a;
-    a.hasframe = 1, a.hasshadow = shadow, a.canvas = 1, a.echo = 1, a.floating = 1, a.style = 0x1F;
+    a.hasframe = uint8_t(r.in(0, 1)), a.hasshadow = shadow, a.canvas = 1, a.echo = 1, a.floating = kind == 'F';
+    a.style = 0x1F;
+    if (!a.hasframe) w = r.in(1, 12), h = r.in(1, 4);  // below the framed minimum
     a.canvaswidth = int16_t(w), a.canvasheight = int16_t(h), a.width = int16_t(w), a.height = int16_t(h);
     a.origincol = int16_t(col), a.originrow = int16_t(row);
     s = sys::create_script_window(a, sys::kGivenWidth | sys::kGivenHeight);
@@ -303,6 +307,15 @@ int16_t random_window(Rng& r) {
   }
   if (s >= 0) paint_window(s, uint8_t('A' + s % 26), uint8_t(0x10 + s % 0x60));
   return s;
+}
+
+// The active window shows: the top window is neither hidden nor off the screen.
+std::string top_window_difference() {
+  int16_t top = sys::top_window();
+  if (top < 0) return "";
+  const sys::WindowDescriptor& d = desc(top);
+  if (d.hidden || (d.flags & sys::kFlagOffScreen)) return "the top window " + std::to_string(top) + " is not shown";
+  return "";
 }
 
 TEST(ComposeProperty, RandomSequencesMatchTheBruteForceComposition) {
@@ -343,6 +356,7 @@ TEST(ComposeProperty, RandomSequencesMatchTheBruteForceComposition) {
       case 7: ASSERT_EQ(sys::toggle_screen_lines(), 0); break;
     }
     std::string diff = composition_difference();
+    if (diff.empty()) diff = top_window_difference();
     ASSERT_EQ(diff, "") << "after step " << step << " (" << kOps[op] << " of " << w << ")";
   }
 }

@@ -298,3 +298,45 @@ TEST_F(Canvas, CursorOfTheTopWindowFollowsItsContext) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace draw_test;
+
+// On 43 and 50 lines, whether set at start or switched to, the desktop
+// canvas is as tall as the screen: a script write below row 24 shows.
+TEST(Regress, Issue25_TallScreensGiveATallDesktopCanvas) {
+  struct TallCase {
+    const char* name;
+    int lines_code;
+    bool toggle;
+    int rows;
+  };
+  const TallCase cases[] = {
+      {"43 lines at start", 2, false, 43},
+      {"50 lines at start", 3, false, 50},
+      {"switched to 50 lines", 0, true, 50},
+  };
+  for (const TallCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    window_test::start_kernel(20, platform::VideoConfig{6, 3}, c.lines_code);
+    sys::window_draw_init();
+    if (c.toggle) {
+      ASSERT_EQ(sys::toggle_screen_lines(), 0);
+    }
+    ASSERT_EQ(ws().screen_rows, c.rows);
+    for (int slot : {0, 1}) {
+      SCOPED_TRACE(slot);
+      EXPECT_EQ(desc(slot).inner_height, c.rows);
+      EXPECT_EQ(desc(slot).canvas_inner_height, c.rows);
+    }
+    sys::select_focus_context(1);
+    const int row = c.rows - 3;
+    sys::focus_write_text(12, row, 0x4F, "BELOW", 5);
+    EXPECT_EQ(screen_rows(12, row, 5, 1)[0], "BELOW");
+    EXPECT_EQ(platform::screen_attr_at(scr(), 12, row), 0x4F);
+    EXPECT_EQ(buffer_char(1, 30, row), ws().desktop_char) << "the canvas rows below 25 hold the desktop fill";
+  }
+}
+
+}  // namespace

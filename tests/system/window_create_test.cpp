@@ -467,4 +467,57 @@ TEST(QueryWindow, PlacedByTheQueryFormCount) {
   EXPECT_EQ(ws().query_form_count, 4);
 }
 
+// An unframed script window smaller than the framed minimum owns exactly its
+// own cells, and once destroyed no cell names it.
+TEST(Regress, Issue25_UnframedScriptWindowIsLinkedAtItsOwnSize) {
+  struct Size {
+    int w, h;
+  };
+  for (Size z : {Size{1, 1}, Size{6, 2}, Size{11, 3}}) {
+    SCOPED_TRACE(testing::Message() << z.w << "x" << z.h);
+    start_kernel(10);
+    sys::WindowAttributes a = script_attrs(z.w, z.h, z.w, z.h, 30, 8);
+    a.hasframe = 0;
+    int16_t w = sys::create_script_window(a, sys::kGivenWidth | sys::kGivenHeight);
+    ASSERT_GE(w, 0);
+    EXPECT_EQ(desc(w).a.width, z.w);
+    EXPECT_EQ(desc(w).a.height, z.h);
+    for (int row = 6; row < 14; ++row)
+      for (int col = 26; col < 50; ++col) {
+        bool inside = col >= 30 && col < 30 + z.w && row >= 8 && row < 8 + z.h;
+        ASSERT_EQ(sys::compose_owner(col, row) == w, inside) << col << "," << row;
+      }
+    sys::destroy_window(w, true);
+    for (int row = 6; row < 14; ++row)
+      for (int col = 26; col < 50; ++col) {
+        ASSERT_NE(sys::compose_owner(col, row), w) << col << "," << row;
+        ASSERT_EQ(platform::screen_char_at(scr(), col, row), ws().desktop_char) << col << "," << row;
+      }
+  }
+}
+
+// Destroying the top data window under a hidden window ('Z' or the IDE's
+// ']' window) leaves the window below it active and on the screen.
+TEST(Regress, Issue25_ActiveWindowShowsAfterTheTopIsDestroyed) {
+  for (uint8_t above : {uint8_t(']'), uint8_t('Q')}) {
+    SCOPED_TRACE(above);
+    start_kernel(10);
+    int16_t low = make('Q', 2, 2, 30, 8);
+    paint_window(low, 'L', 0x1E);
+    int16_t top = make('Q', 10, 4, 30, 8);
+    paint_window(top, 'T', 0x2E);
+    int16_t over = sys::create_window(50, 10, 10, 5, 0, 0, above, 0, "h", "", true);
+    ASSERT_GE(over, 0);
+    if (above == 'Q') sys::blank_and_hide_window(over);
+    ASSERT_EQ(sys::top_desktop_window(), top);
+    sys::destroy_window(top, true);
+    EXPECT_EQ(sys::top_window(), low);
+    EXPECT_FALSE(desc(low).flags & sys::kFlagOffScreen);
+    EXPECT_EQ(sys::compose_owner(5, 5), low);
+    EXPECT_EQ(platform::screen_char_at(scr(), 5, 5), 'L');
+    EXPECT_EQ(sys::compose_owner(20, 6), low) << "where the destroyed window was";
+    EXPECT_EQ(ws().slots[size_t(low)].frame_active, 1);
+  }
+}
+
 }  // namespace

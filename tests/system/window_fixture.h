@@ -7,6 +7,7 @@
 
 #include "platform/platform_state.h"
 #include "platform/screen.h"
+#include "system/config_layout.h"
 #include "system/screen_compose.h"
 #include "system/system_state.h"
 #include "system/video.h"
@@ -29,6 +30,11 @@ inline void start_kernel(int n, platform::VideoConfig video = {}, int lines_code
   for (int i = 0; i < 120; ++i) cfg[148 + i] = uint8_t(0x07);      // monochrome table
   cfg[331] = kBar1;
   cfg[332] = kBar2;
+  cfg[sys::kCfgDefaultAttribute] = 0x07;
+  cfg[sys::kCfgDesktopFillChar] = 0xB1;
+  cfg[sys::kCfgDesktopFillAttr] = 0x17;
+  cfg[sys::kCfgMessageColour] = 0x4F;
+  cfg[sys::kCfgMenuBarColour] = 0x70;
   platform::screen_set_video_config(video);
   ASSERT_EQ(sys::display_driver_load(), 0);
   ASSERT_TRUE(sys::window_tables_init(n).ok());

@@ -323,4 +323,29 @@ TEST_F(Geometry, MovingAShadowedWindowLeftClearsItsOldShadow) {
   EXPECT_NE(platform::screen_attr_at(scr(), 51, 13), 0x08);  // the old shadow row's last cell
 }
 
+// A weakly hidden window (its canvas attribute off) still shows: moved near
+// or far, its shadow goes with it.
+TEST(Regress, Issue25_MovingAWeaklyHiddenWindowKeepsItsShadow) {
+  struct Move {
+    const char* name;
+    int col, row;
+  };
+  const Move moves[] = {{"one column right", 11, 5}, {"one row up", 10, 4}, {"far away", 30, 12}};
+  for (const Move& m : moves) {
+    SCOPED_TRACE(m.name);
+    start_drawing_kernel();
+    int16_t w = make_window('Q', 10, 5, 40, 6, true, true);
+    ASSERT_EQ(desc(w).a.width, 40);
+    ASSERT_EQ(sys::hide_window(w), 0);
+    ASSERT_EQ(desc(w).a.canvas, 0);
+    sys::move_window(w, m.col, m.row);
+    const int right = m.col + 40, bottom = m.row + 6;
+    for (int row = m.row + 1; row <= bottom; ++row)
+      for (int col = right; col <= right + 1; ++col)
+        EXPECT_EQ(platform::screen_attr_at(scr(), col, row), 0x08) << col << "," << row;
+    for (int col = m.col + 2; col <= right + 1; ++col) EXPECT_EQ(platform::screen_attr_at(scr(), col, bottom), 0x08) << col;
+    EXPECT_NE(platform::screen_attr_at(scr(), 12, 11), 0x08) << "the old shadow row's first cell is repainted";
+  }
+}
+
 }  // namespace

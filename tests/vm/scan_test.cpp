@@ -9,6 +9,8 @@
 
 #include "storage/record.h"
 #include "system/system_state.h"
+#include "tests/compiler/roundtrip_support.h"
+#include "tests/compiler/statement_support.h"
 #include "tests/storage/record_support.h"
 #include "tests/vm/code_assembler.h"
 #include "tests/vm/program_test_support.h"
@@ -105,8 +107,8 @@ class Scan : public storage_test::TableTest {
     }
   }
   // The desktop's side of the loop: performs each move it is asked for.
-  void drive() {
-    vm_test::enter_code(scan_code());
+  void drive(const std::vector<uint8_t>& code = scan_code()) {
+    vm_test::enter_code(code);
     for (int i = 0; i < 100 && vm_test::end_log().shutdowns.empty(); ++i) {
       if (vm::input_by_run_mode() != vm::kAnswerRequest || !vm_test::end_log().shutdowns.empty()) continue;
       const vm::ScriptRequest& r = vm::vm_state().request;
@@ -142,6 +144,31 @@ TEST_F(Scan, VisitsEveryRecordFromTheFirstWhereverTheImageStood) {
     EXPECT_EQ(desk().moves, c.moves);
     EXPECT_EQ(vm_test::log().numbers, std::vector<int>{});
     EXPECT_EQ(vm_test::end_log().shutdowns, std::vector<int>{0}) << "the code after the loop ran to the end";
+  }
+}
+
+// The loop as the compiler writes it: the step asks for the next record and
+// a second step, run once the desktop has moved, only tests for a stop.
+TEST_F(Scan, CompiledLoopRunsItsBodyOncePerRecord) {
+  struct Case {
+    int records, at;
+    const char* n;
+    std::vector<int> moves;
+  };
+  const Case cases[] = {{5, 1, "s:5", {27, 27, 27, 27}}, {4, 3, "s:4", {28, 27, 27, 27}}, {1, 1, "s:1", {}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.records) + " records from record " + std::to_string(c.at));
+    desk() = Desk{};
+    vm_test::end_log() = vm_test::EndLog{};
+    if (storage::open_table_entry(0)) storage::clear_open_table(0);
+    table_of(c.records, c.at);
+    stmt_test::use_built_vocabulary();
+    const stmt_test::Compiled compiled = stmt_test::compile("n = 0\nSCAN\n  n = n + 1\nENDSCAN\n", true);
+    ASSERT_EQ(compiled.error, "");
+    drive(compiled.code);
+    EXPECT_EQ(compiler_test::variable_text("n"), c.n);
+    EXPECT_EQ(desk().moves, c.moves);
+    EXPECT_EQ(vm_test::log().numbers, std::vector<int>{});
   }
 }
 

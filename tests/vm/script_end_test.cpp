@@ -139,7 +139,7 @@ TEST_F(ScriptEnd, ErrorProcIsCalledOnlyWhenItNamesAnotherProcedure) {
     SCOPED_TRACE(c.what);
     fresh();
     CodeAsm handler;
-    handler.op(0x1C).op(kRecord).op(0x1C).op(0xFB);
+    handler.op(0x1C).op(kRecord).op(0x1C).shrt(0).op(0xBD).byte(1);  // RETURN 0: go on
     vm_test::enter_program({{"MAIN", failing_main()}, {"HANDLER", handler.bytes()}}, "MAIN");
     if (c.errorproc) {
       ASSERT_EQ(vm::set_string_variable("ERRORPROC", c.errorproc), 0);

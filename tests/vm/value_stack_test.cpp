@@ -85,9 +85,15 @@ TEST_F(VmTest, PushedValuesReadBack) {
   vm::push_logical(0);
   ASSERT_EQ(vm::cell_to_text(*vm::value_top(), nullptr, true, &t), 0);
   EXPECT_EQ(t, "False");
-  vm::push_date(vm::kDayOf1900);
-  ASSERT_EQ(vm::cell_to_text(*vm::value_top(), nullptr, true, &t), 0);
-  EXPECT_EQ(t, "1/01/0");
+  // A date takes the date-format setting's style, trimmed: two-digit years
+  // keep both digits.
+  const std::pair<uint8_t, const char*> dates[] = {{1, "1/01/00"}, {9, "1.01.00"}, {5, "1-Jan-00"}};
+  for (const auto& [style, text] : dates) {
+    vm::vm_state().format.date_format_setting = style;
+    vm::push_date(vm::kDayOf1900);
+    ASSERT_EQ(vm::cell_to_text(*vm::value_top(), nullptr, true, &t), 0);
+    EXPECT_EQ(t, text) << "style " << int(style);
+  }
 }
 
 struct IntegerCase { int32_t v; uint16_t type; };

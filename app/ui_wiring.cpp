@@ -1,0 +1,122 @@
+// app/ui_wiring.cpp: the UI engine's services (app/ui_wiring.h). Each seam
+// below stands for a routine of a subsystem not built yet and is named in
+// kUiServiceSeams; a seam answers as that routine would with nothing to do.
+#include "app/ui_wiring.h"
+
+#include "storage/share/change_notice.h"
+#include "storage/share/share_state.h"
+#include "system/keyboard.h"
+#include "system/mouse.h"
+#include "system/screen_compose.h"
+#include "ui/command_queue.h"
+#include "ui/event_fetch.h"
+#include "ui/mouse_click.h"
+#include "ui/mouse_commands.h"
+#include "ui/ui_services.h"
+#include "views/views_state.h"
+#include "vm/expr_opcodes.h"
+#include "vm/input_loop.h"
+#include "vm/script_events.h"
+#include "vm/vm_state.h"
+
+namespace app {
+
+const char* const kUiServiceSeams[] = {
+    "refresh_changed_images",   // refresh after other users' changes
+    "ui_wait_flag",             // the script's WAIT and its menu keys
+    "wait_push_pending_code",   // the wait level's pending-code stack
+    "dispatch_event_to_wait",   // events offered to the running script's WAIT
+    "program_menu_key",         // the program's menu bar and F10
+    "script_menu_finish",       // the program's menu finished by a release
+    "dialog_translate_queue",   // the dialog's queued-code translation
+    "hit_test_list",            // hit tests of frames and controls
+    "hit_test_choice",
+    "hit_test_drag",
+    "hit_test_button",
+    "hit_test_scroll",
+    "hit_test_slider",
+    "default_mouse_command",    // the default mouse command (256)
+    "free_pick_list_items",     // pick lists' item chunks
+    "free_typed_field",         // typed-value fields' edit blocks
+    "layout_canvas_controls",   // script dialogs laid out on a canvas
+};
+const int kUiServiceSeamCount = int(sizeof kUiServiceSeams / sizeof kUiServiceSeams[0]);
+
+namespace {
+
+constexpr int kResultFetch = 1;
+
+// The keyboard reader takes mouse-ring entries without marking double
+// clicks; the marker needs the entry as the ring gave it, so it looks at the
+// record right after the reader took it. Pushed events (-2) and played-back
+// ones carry their click counts already.
+int read_key_event_marked() {
+  const sys::KeyboardOps& ops = sys::keyboard_ops();
+  const bool playing = ops.playback_armed && ops.playback_armed();
+  const int r = sys::read_key_event();
+  if (r == -1 && !playing && sys::keyboard_state().current.kind == sys::kEventMouse) ui::mark_current_mouse_event();
+  return r;
+}
+
+bool next_mouse_event_marked() { return ui::mark_mouse_double_click() == -1; }
+
+const vm::InputOps kInputOps = {read_key_event_marked, next_mouse_event_marked};
+
+int current_image_refresh(int* refreshed, int* changed, int* deleted) {
+  storage::share::RefreshFlags f;
+  const int16_t image = views::views_state().current_image_index;
+  if (image < 0 || storage::share::refresh_current_shared_image(image, &f) != 1) return 0;
+  *refreshed = f.refreshed, *changed = f.changed, *deleted = f.deleted;
+  return 1;
+}
+
+// The seams.
+void no_refresh() {}
+int no_wait_flag() { return 0; }
+void no_pending_stack(int) {}
+int not_for_a_wait(int) { return -1; }
+void no_program_menu() {}
+void no_script_menu(int) {}
+void no_translation() {}
+int no_hit(int, int) { return kResultFetch; }
+int no_default_command(int) { return kResultFetch; }
+void nothing_to_free(int) {}
+void no_canvas_layout(int) {}
+
+// The frame-click command: a press on the frame of the window under it.
+int frame_click(int) {
+  const sys::EventRecord& e = sys::keyboard_state().current;
+  const int col = int16_t(e.word[1]), row = int16_t(e.word[2]);
+  return ui::window_frame_click(sys::compose_owner(col, row), col, row, int16_t(e.word[4]));
+}
+
+}  // namespace
+
+void wire_ui_services() {
+  vm::input_set_ops(&kInputOps);
+  ui::UiServices& s = ui::ui_services();
+  s.input_by_run_mode = vm::input_by_run_mode;
+  s.run_mode = [] { return int(vm::vm_state().interp.run_mode); };
+  s.set_run_mode = [](int m) { vm::set_run_mode(uint8_t(m)); };
+  s.run_mode_is_interactive = [] { return vm::run_mode_is_interactive(vm::vm_state().interp.run_mode); };
+  s.net_session = [] { return int(storage::share::share_state().net_session); };
+  s.field_view_editing = [] { return vm::vm_state().format.field_view_active ? 1 : 0; };
+  s.refresh_current_shared_image = current_image_refresh;
+  s.action_trapped_by_wait = vm::action_is_trapped;
+  s.mouse_frame_command = frame_click;
+  s.refresh_changed_images = no_refresh;
+  s.ui_wait_flag = no_wait_flag;
+  s.wait_push_pending_code = no_pending_stack;
+  s.dispatch_event_to_wait = not_for_a_wait;
+  s.program_menu_key = no_program_menu;
+  s.script_menu_finish = no_script_menu;
+  s.dialog_translate_queue = no_translation;
+  s.hit_test_list = s.hit_test_choice = s.hit_test_drag = no_hit;
+  s.hit_test_button = s.hit_test_scroll = s.hit_test_slider = no_hit;
+  s.default_mouse_command = no_default_command;
+  s.free_pick_list_items = s.free_typed_field = nothing_to_free;
+  s.layout_canvas_controls = no_canvas_layout;
+  ui::command_queue_serve_desktop();
+}
+
+}  // namespace app

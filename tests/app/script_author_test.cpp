@@ -1,0 +1,155 @@
+// tests/app/script_author_test.cpp: scripts as their authors meet them:
+// written as .SC files, compiled by the built rkc and run by the built
+// program with the built resource file at its default settings. Each case
+// checks what the script computed: the main script's RETURN value is the
+// end message, which a run without a screen writes on standard output.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/app/run_support.h"
+
+namespace {
+
+using app_test::ScriptRun;
+
+const std::string kNoKey = "No more input: the wait for a key ends here.\n";
+const std::string kNoSuch = "Variable NOSUCH does not exist or has no value\n";
+
+// RECOVER counts its calls, gives NOSUCH a value and answers with answer
+// (a RETURN line, or "" for none).
+std::string recover(const std::string& answer) {
+  return "PROC RECOVER()\n  tries = tries + 1\n  NOSUCH = 7\n  " + answer + "\nENDPROC\n"
+         "ERRORPROC = \"RECOVER\"\ntries = 0\n";
+}
+
+std::string numbered_lines(const std::string& head, int from, int to, const std::string& pattern,
+                           const std::string& tail) {
+  std::string out = head;
+  for (int i = from; i <= to; ++i) {
+    std::string line = pattern;
+    for (size_t at; (at = line.find('#')) != std::string::npos;) line.replace(at, 1, std::to_string(i));
+    out += line + "\n";
+  }
+  return out + tail;
+}
+
+struct ScriptCase {
+  const char* what;
+  std::string source;
+  std::string out;  // everything the run wrote
+};
+
+void expect_script_output(const ScriptCase& c, const std::vector<std::string>& switches = {},
+                          const std::string& name = "job") {
+  SCOPED_TRACE(c.what);
+  ScriptRun s;
+  s.switches = switches;
+  app_test::compile_and_run_script(&s, name, c.source);
+  ASSERT_TRUE(s.built) << s.compile.out;
+  EXPECT_FALSE(s.run.timed_out);
+  EXPECT_EQ(s.run.out, c.out);
+  EXPECT_EQ(s.run.exit_code, 0);
+}
+
+// The code heap has the size the memory split gives it: deep recursion, a
+// procedure of many kilobytes and hundreds of variables all fit with the
+// default settings (a heap left at its 5,000-byte floor fails each of them
+// with "Not enough memory for the code").
+TEST(ScriptAuthor, DefaultCodeHeapHoldsDeepRecursionLargeProceduresAndManyVariables) {
+  const ScriptCase cases[] = {
+      {"recursion 1,000 deep",
+       "PROC DIVE(n)\n  IF n > 0 THEN\n    DIVE(n - 1)\n    levels = levels + 1\n  ENDIF\nENDPROC\n"
+       "levels = 0\nDIVE(1000)\nRETURN levels\n",
+       "1000\n"},
+      {"a procedure of more than 10 KB of code",
+       numbered_lines("PROC LONGPROC()\n", 1, 600, "  total = total + #", "ENDPROC\ntotal = 0\nLONGPROC()\nRETURN total\n"),
+       "180300\n"},
+      {"500 variables",
+       numbered_lines("", 1, 500, "v# = #", numbered_lines("sum = 0\n", 1, 500, "sum = sum + v#", "RETURN sum\n")),
+       "125250\n"},
+  };
+  for (const ScriptCase& c : cases) expect_script_output(c);
+}
+
+// ERRORPROC's answer decides: none ends through the error road with the
+// error's message, 0 goes on after the failing statement, 1 runs it again
+// (RECOVER gave it what it lacked), any other value ends the script.
+TEST(ScriptAuthor, ErrorprocAnswerDecidesHowTheScriptGoesOn) {
+  const std::string body = "x = 0\nx = NOSUCH\nRETURN x * 100 + tries\n";
+  const ScriptCase cases[] = {
+      {"0: on after the failing statement", recover("RETURN 0") + body, "1\n"},
+      {"1: the failing statement again", recover("RETURN 1") + body, "701\n"},
+      {"2: the script ends", recover("RETURN 2") + body, ""},
+      {"a text: the script ends", recover("RETURN \"on\"") + body, ""},
+      {"no value: the error ends the script", recover("") + body, kNoSuch + kNoKey},
+  };
+  for (const ScriptCase& c : cases) expect_script_output(c);
+}
+
+// A RETURN whose expression fails takes the error road once: going on after
+// it never runs it again (it used to fail for ever), in a procedure and in a
+// function, whose caller then gets no value (message 198, handled too).
+TEST(ScriptAuthor, FailingReturnTakesTheErrorRoadOnce) {
+  const std::string proc = "PROC P()\n  RETURN NOSUCH\n  after = 1\nENDPROC\n";
+  const std::string func = "PROC FN(n)\n  RETURN n + NOSUCH\nENDPROC\n";
+  const ScriptCase cases[] = {
+      {"procedure, answer 0", recover("RETURN 0") + proc +
+                                  "after = 0\nP()\nRETURN after * 100 + tries\n", "101\n"},
+      {"function, answer 0: its end gives no value", recover("RETURN 0") + func +
+                                  "x = 5\nx = FN(1)\nRETURN x * 100 + tries\n", "502\n"},
+      {"function, answer 1: the RETURN again", recover("RETURN 1") + func +
+                                  "x = 5\nx = FN(1)\nRETURN x * 100 + tries\n", "801\n"},
+      {"procedure, no answer", recover("") + proc + "P()\nRETURN 1\n", kNoSuch + kNoKey},
+  };
+  for (const ScriptCase& c : cases) expect_script_output(c);
+}
+
+// A function that ends without a value is message 198 in the caller, which
+// ERRORPROC can handle; the assignment waiting for the value never happens.
+TEST(ScriptAuthor, FunctionWithoutAValueIsMessage198) {
+  const std::string noval = "PROC NOVAL(n)\n  y = n\nENDPROC\n";
+  const ScriptCase cases[] = {
+      {"unhandled", noval + "x = 5\nx = NOVAL(1)\nRETURN x\n", "The function returned no value\n" + kNoKey},
+      {"handled", recover("RETURN 0") + noval + "x = 5\nx = NOVAL(1)\nRETURN x * 100 + tries\n", "501\n"},
+  };
+  for (const ScriptCase& c : cases) expect_script_output(c);
+}
+
+// A procedure that cannot be loaded is message 624 with its name, called as
+// a function as much as as a statement, and ERRORPROC can take it.
+TEST(ScriptAuthor, ProcedureThatCannotBeLoadedIsMessage624) {
+  const std::string big = numbered_lines("PROC LONGPROC()\n", 1, 600, "  total = total + #", "  RETURN total\nENDPROC\n");
+  const std::string no_room = "Not enough memory to load LONGPROC\n" + kNoKey;
+  const ScriptCase cases[] = {
+      {"a statement", big + "total = 0\nLONGPROC()\nRETURN total\n", no_room},
+      {"a function", big + "total = 0\nx = LONGPROC()\nRETURN x\n", no_room},
+      {"a function, ERRORPROC goes on", recover("RETURN 0") + big + "x = 5\nx = LONGPROC()\nRETURN x * 100 + tries\n",
+       "501\n"},
+  };
+  for (const ScriptCase& c : cases) expect_script_output(c, {"-CODEPCT", "0", "-CODEMIN", "8000"});
+}
+
+// A date as the end message is the date-format setting's style, trimmed:
+// a two-digit year keeps both digits.
+TEST(ScriptAuthor, DateBecomesTextInTheTrimmedForm) {
+  const ScriptCase cases[] = {
+      {"1905", "d = 1/5/1905\nRETURN d\n", "1/05/05\n"},
+      {"1999", "d = 12/31/1999\nRETURN d\n", "12/31/99\n"},
+      {"2005", "d = 1/5/2005\nRETURN d + 1\n", "1/06/2005\n"},
+  };
+  for (const ScriptCase& c : cases) expect_script_output(c);
+}
+
+// The main script is named with its extension, so a procedure may take the
+// script's base name.
+TEST(ScriptAuthor, ProcedureMayHaveTheScriptsBaseName) {
+  const std::pair<const char*, ScriptCase> cases[] = {
+      {"show", {"show.sc holding PROC show", "PROC show(n)\n  RETURN n * 2\nENDPROC\nRETURN SHOW(21)\n", "42\n"}},
+      {"Util", {"Util.sc holding PROC UTIL", "PROC UTIL()\n  done = 5\nENDPROC\nutil()\nRETURN done\n", "5\n"}},
+  };
+  for (const auto& [name, c] : cases) expect_script_output(c, {}, name);
+}
+
+}  // namespace

@@ -1,0 +1,181 @@
+// tests/app/terminal_end_test.cpp: the program on a terminal of its own (a
+// pseudo terminal): however it ends (a start-up error after the screen was
+// taken, a second run on the same private directory, SIGTERM or SIGHUP while
+// it waits for keys) the terminal gets back the modes it had before, and an
+// orderly end leaves no work file and no lock entry behind.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "storage/share/net_file.h"
+#include "tests/app/run_support.h"
+#include "tests/support/pty_run.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::PtyRun;
+
+constexpr int kWaitMs = 15000;
+
+std::vector<std::string> terminal_env(const test_support::TempDir& dir, const std::vector<std::string>& more) {
+  std::vector<std::string> env = {"TERM=xterm", "HOME=" + dir.path().string(), "PATH=/usr/bin:/bin"};
+  env.insert(env.end(), more.begin(), more.end());
+  return env;
+}
+
+// Runs the program on a new terminal until it ends by itself.
+PtyRun run_to_end(const test_support::TempDir& dir, const std::vector<std::string>& args,
+                  const std::vector<std::string>& env) {
+  PtyRun run;
+  std::vector<std::string> argv = {DUV_PROGRAM_PATH};
+  argv.insert(argv.end(), args.begin(), args.end());
+  EXPECT_TRUE(test_support::pty_start(&run, DUV_PROGRAM_PATH, argv, terminal_env(dir, env), dir.path().string()));
+  EXPECT_TRUE(test_support::pty_wait_exit(&run, kWaitMs)) << run.output;
+  return run;
+}
+
+struct StartupErrorCase {
+  const char* what;
+  const char* program_bytes;  // written to NOPE.DLM; null: no such file
+  const char* shown;          // the start of the text the user reads
+};
+
+TEST(TerminalEnd, StartupErrorAfterTheScreenWasTakenGivesTheTerminalBack) {
+  const StartupErrorCase cases[] = {
+      {"the program file is missing", nullptr, "Cannot open file : "},
+      {"the program file is damaged", "not a program at all", "The program file cannot be opened or read."},
+  };
+  for (const StartupErrorCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    test_support::TempDir tmp;
+    fs::create_directory(tmp.path() / "private");
+    app_test::build_cnf_with_mode(tmp.path(), 2);
+    if (c.program_bytes) std::ofstream(tmp.path() / "NOPE.DLM") << c.program_bytes;
+    PtyRun run = run_to_end(tmp, {"NOPE"}, {"DUVUVAVPRIVATE=private"});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_NE(run.output.find(c.shown), std::string::npos) << run.output;
+    EXPECT_TRUE(test_support::same_terminal_modes(test_support::pty_modes(run), run.before));
+    test_support::pty_close(&run);
+  }
+}
+
+// A shared set-up: a SYSTEM directory and a network type, so that a run
+// claims its private directory and takes entries in the lock files.
+struct SharedDirs {
+  test_support::TempDir tmp;
+  fs::path work() const { return tmp.path() / "work"; }
+  fs::path system() const { return tmp.path() / "system"; }
+  fs::path priv() const { return tmp.path() / "private"; }
+  SharedDirs() {
+    fs::create_directory(work());
+    fs::create_directory(system());
+    fs::create_directory(priv());
+    fs::copy_file(DUV_CNF_PATH, work() / "DUVUVAV.CNF");
+  }
+  std::vector<std::string> env() const {
+    return {"DUVUVAVPRIVATE=" + priv().string(), "DUVUVAVSYSTEM=" + system().string(), "DUVUVAVNETCODE=1",
+            "DUVUVAVUSERNAME=tester"};
+  }
+  bool start(PtyRun* run) const {
+    return test_support::pty_start(run, DUV_PROGRAM_PATH, {DUV_PROGRAM_PATH}, terminal_env(tmp, env()),
+                                   work().string());
+  }
+};
+
+// The members the network control file holds: its slots in use with a session.
+int net_members(const fs::path& net) {
+  std::ifstream in(net, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  namespace share = storage::share;
+  const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+  share::NetHeader h;
+  if (!share::net_header_decode(p, uint32_t(bytes.size()), &h)) return -1;
+  int members = 0;
+  for (int i = 0; i < h.slot_count; ++i) {
+    share::NetSlot slot;
+    share::net_slot_decode(p + share::kNetHeaderSize + share::kNetSlotSize * i, &slot);
+    if (slot.session != 0) ++members;
+  }
+  return members;
+}
+
+// Every file under the set-up's directories with its bytes, by its path below them.
+std::map<std::string, std::string> contents(const SharedDirs& dirs) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : fs::recursive_directory_iterator(dirs.tmp.path())) {
+    if (!e.is_regular_file()) continue;
+    std::ifstream in(e.path(), std::ios::binary);
+    out[fs::relative(e.path(), dirs.tmp.path()).string()] =
+        std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  return out;
+}
+
+// What a run the user ended with Esc leaves behind.
+std::map<std::string, std::string> after_esc_end() {
+  SharedDirs dirs;
+  PtyRun run;
+  EXPECT_TRUE(dirs.start(&run));
+  EXPECT_TRUE(test_support::pty_wait_for(&run, "Quit", kWaitMs)) << run.output;
+  EXPECT_EQ(::write(run.master, "\x1b", 1), 1);
+  EXPECT_TRUE(test_support::pty_wait_exit(&run, kWaitMs)) << run.output;
+  EXPECT_EQ(run.exit_code, 0);
+  test_support::pty_close(&run);
+  return contents(dirs);
+}
+
+int files_in(const fs::path& dir) {
+  int n = 0;
+  for (const auto& e : fs::directory_iterator(dir)) n += e.is_regular_file() ? 1 : 0;
+  return n;
+}
+
+TEST(TerminalEnd, TermAndHangUpEndInOrder) {
+  const std::map<std::string, std::string> esc_end = after_esc_end();
+  ASSERT_EQ(esc_end.count("private/ZOVODODE.LCK"), 0u);
+  for (int signo : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signo == SIGTERM ? "SIGTERM" : "SIGHUP");
+    SharedDirs dirs;
+    PtyRun run;
+    ASSERT_TRUE(dirs.start(&run));
+    ASSERT_TRUE(test_support::pty_wait_for(&run, "Quit", kWaitMs)) << run.output;
+    // While it runs: its work file and directory lock are in the private
+    // directory, and it is a member of the network.
+    EXPECT_GT(files_in(dirs.priv()), 0);
+    EXPECT_EQ(net_members(dirs.system() / "ZOVODODE.NET"), 1);
+    ASSERT_EQ(::kill(run.pid, signo), 0);
+    ASSERT_TRUE(test_support::pty_wait_exit(&run, kWaitMs)) << run.output;
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(files_in(dirs.priv()), 0);
+    EXPECT_EQ(net_members(dirs.system() / "ZOVODODE.NET"), 0);
+    EXPECT_TRUE(contents(dirs) == esc_end) << "the lock files differ from those of a run ended with Esc";
+    EXPECT_TRUE(test_support::same_terminal_modes(test_support::pty_modes(run), run.before));
+    test_support::pty_close(&run);
+  }
+}
+
+TEST(TerminalEnd, SecondRunOnTheSamePrivateDirectoryGivesTheTerminalBack) {
+  SharedDirs dirs;
+  PtyRun first;
+  ASSERT_TRUE(dirs.start(&first));
+  ASSERT_TRUE(test_support::pty_wait_for(&first, "Quit", kWaitMs)) << first.output;
+  PtyRun second;
+  ASSERT_TRUE(dirs.start(&second));
+  ASSERT_TRUE(test_support::pty_wait_exit(&second, kWaitMs)) << second.output;
+  EXPECT_EQ(second.exit_code, 1);
+  EXPECT_NE(second.output.find("The private directory cannot be used."), std::string::npos) << second.output;
+  EXPECT_TRUE(test_support::same_terminal_modes(test_support::pty_modes(second), second.before));
+  test_support::pty_close(&second);
+  test_support::pty_close(&first);
+}
+
+}  // namespace
