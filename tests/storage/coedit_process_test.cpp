@@ -122,10 +122,9 @@ TEST_F(CoeditProcesses, AddMovesAndRespectsAnotherUsersRecordLock) {
   ASSERT_EQ(b->send("add " + std::to_string(t) + " d 99"), 0);
   ASSERT_EQ(b->send("show 0 3"), 0);
   EXPECT_EQ(b->send("qty 0"), 101) << "the record a holds is kept";
-  ASSERT_EQ(a->send("unlockrec 0"), 0);
-  ASSERT_EQ(b->send("add " + std::to_string(t) + " d 77"), 0);
-  ASSERT_EQ(b->send("show 0 3"), 0);
-  EXPECT_EQ(b->send("qty 0"), 77) << "once free, the stored record is replaced";
+  ASSERT_EQ(b->send("add " + std::to_string(t) + " f 77"), 0);
+  ASSERT_EQ(b->send("show 0 4"), 0);
+  EXPECT_EQ(b->send("qty 0"), 77) << "a record no one holds is replaced";
 }
 
 // Two images of one user on one table, each holding a record: what one
