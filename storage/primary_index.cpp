@@ -797,7 +797,15 @@ int keyed_insert_record_indexed(int16_t t, const uint8_t* record) {
   return r;
 }
 
-int delete_matching_record(int16_t t, const uint8_t* record) {
+namespace {
+
+// The stored record's memo and BLOB values leave the .MB (the memo layer's
+// hook; none filled: the table has no memo layer).
+void free_stored_values(int16_t t, const uint8_t* stored) {
+  if (auto f = storage_state().tables.keyed_add.free_memo_values) f(t, stored);
+}
+
+int delete_matching(int16_t t, const uint8_t* record, bool keep_blobs) {
   OpenTableEntry* d = open_table_entry(t);
   if (!d) return damaged(122);
   if (d->primary_index >= 0) {
@@ -809,6 +817,7 @@ int delete_matching_record(int16_t t, const uint8_t* record) {
     std::memcpy(old, stored, table_record_size(t));
     IndexUpdate u;
     secondary_index_prepare(t, &u);
+    if (!keep_blobs) free_stored_values(t, old);
     r = px_delete_key(d->primary_index, t);
     if (r == 0) (void)secondary_index_apply(t, u, old, nullptr);
     return r;
@@ -816,9 +825,17 @@ int delete_matching_record(int16_t t, const uint8_t* record) {
   uint16_t size = table_record_size(t);
   for (int r = first_record(t); r == 0; r = next_record(t)) {
     uint8_t* p = refresh_record_pointer(t);
-    if (p && std::memcmp(p, record, size) == 0) return delete_record(t);
+    if (!p || std::memcmp(p, record, size) != 0) continue;
+    if (!keep_blobs) free_stored_values(t, p);
+    return delete_record(t);
   }
   return 1;
 }
+
+}  // namespace
+
+int delete_matching_record(int16_t t, const uint8_t* record) { return delete_matching(t, record, false); }
+
+int delete_matching_record_keep_blobs(int16_t t, const uint8_t* record) { return delete_matching(t, record, true); }
 
 }  // namespace storage

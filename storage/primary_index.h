@@ -45,6 +45,10 @@ int px_goto_by_counts_or_1(int16_t t, int32_t n);
 // answer when none has it. The cursor is left on the first.
 int key_range_records(int16_t t, const uint8_t* prefix, int length, int32_t* first, int32_t* last);
 // Deletes the record equal to the buffer (by key in a keyed table): 0, or
-// non-zero when there is none. The maintained secondary indexes follow.
+// non-zero when there is none. The maintained secondary indexes follow, and
+// the stored record's memo and BLOB values leave the memo file.
 int delete_matching_record(int16_t t, const uint8_t* record);
+// The same without freeing the record's memo and BLOB values (another
+// record, a copy of this one, still refers to them).
+int delete_matching_record_keep_blobs(int16_t t, const uint8_t* record);
 }  // namespace storage
