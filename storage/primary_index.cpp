@@ -777,13 +777,22 @@ bool insert_with_indexes(int16_t t, const uint8_t* record, IndexUpdate* u, int* 
 
 }  // namespace
 
-int keyed_write_record(int16_t t, const uint8_t* record) {
+int keyed_write_record(int16_t t, const uint8_t* record) { return keyed_write_record(t, record, -1, -1); }
+
+int keyed_write_record(int16_t t, const uint8_t* record, int16_t before_image, int16_t keyviol) {
   IndexUpdate u;
   int r = 0;
   if (!insert_with_indexes(t, record, &u, &r) || r != kPxKeyExists) return r;
+  // The key is taken: the record is diverted, nothing of the table changes.
+  if (keyviol >= 0) return append_record(keyviol, record) == 0 ? kPxFound : -1;
   uint8_t* stored = refresh_record_pointer(t);
   if (!stored) return kPxDamaged;
   std::vector<uint8_t> old(stored, stored + table_record_size(t));
+  if (before_image >= 0) {
+    if (append_record(before_image, old.data()) != 0) return -1;
+    stored = refresh_record_pointer(t);  // the append may have taken the block's slot
+    if (!stored) return kPxDamaged;
+  }
   std::memcpy(stored, record, old.size());
   (void)note_record_update(t);
   (void)secondary_index_apply(t, u, old.data(), record);
