@@ -1,5 +1,6 @@
 // app/main.cpp: the program file. It wires each subsystem's start-up and
 // shutdown steps into the spine and hands over to it.
+#include "app/desktop_wiring.h"
 #include "platform/process.h"
 #include "app/ui_wiring.h"
 #include "ui/desktop_loop.h"
@@ -31,11 +32,13 @@
 #include "storage/table_memo.h"
 #include "storage/table_open.h"
 #include "compiler/build_compile.h"
+#include "compiler/build_report.h"
 #include "compiler/compiler_state.h"
 #include "editor/editor_session.h"
 #include "tools/directory_change.h"
 #include "compiler/compile.h"
 #include "vm/calls.h"
+#include "vm/expr_opcodes.h"
 #include "vm/input_loop.h"
 #include "vm/program_loader.h"
 #include "vm/storage_value_text.h"
@@ -151,7 +154,7 @@ void start_compiled_program(int) {
 // Step 12: a program started in step 11 runs until it wants the user's
 // input or ends; the desktop takes over from there. Until the desktop
 // performs script requests, a request the program hands over is dropped and
-// the program goes on.
+// the program goes on. The desktop never returns in the product.
 void desktop_main_loop() {
   if (sys::system_state().startup.run_mode == vm::kRunStatementsMode) {
     for (;;) {
@@ -160,17 +163,25 @@ void desktop_main_loop() {
       (void)vm::input_by_run_mode();
     }
   }
-  ui::desktop_main_loop();
+  ui::run_desktop();
 }
 
-// EXECUTE and PLAY compile through the compiler, which sits above the machine.
+// EXECUTE and PLAY compile through the compiler, which sits above the
+// machine; their compile errors are shown and nothing of the text runs.
+size_t compiled_or_shown(const platform::Status& s, size_t length) {
+  if (s.ok()) return length;
+  for (const compiler::Diagnostic& d : compiler::compiler_state().compile.diagnostics) compiler::show_diagnostic(d);
+  return 0;
+}
 size_t compile_text(std::string_view source, uint8_t* code, size_t room) {
   size_t length = 0;
-  return compiler::compile_string(source, {code, room}, &length).ok() ? length : 0;
+  const platform::Status s = compiler::compile_string(source, {code, room}, &length);
+  return compiled_or_shown(s, length);
 }
 size_t compile_file(std::string_view path, uint8_t* code, size_t room) {
   size_t length = 0;
-  return compiler::compile_script_file(path, {code, room}, &length).ok() ? length : 0;
+  const platform::Status s = compiler::compile_script_file(path, {code, room}, &length);
+  return compiled_or_shown(s, length);
 }
 const vm::CompileOps kCompileOps = {compile_text, compile_file};
 
@@ -183,6 +194,7 @@ int main(int argc, char** argv) {
   h.init_compiler_tables = views::init_compiler_and_pictures;
   views::views_install_kernel_hooks();
   app::wire_ui_services();
+  app::wire_desktop();
   compiler::compiler_state().build.compile_source = compiler::compile_source_with_statements;
   sys::system_state().windows.hooks.set_retval_logical = [](bool v) { (void)vm::set_retval_logical(v); };
   h.install_critical_handlers = [] {
@@ -212,6 +224,9 @@ int main(int argc, char** argv) {
     vm::vm_setup(vm::vm_config_from_params());
     vm::vm_startup();
     vm::calls_set_compile_ops(&kCompileOps);
+    // The interpreter reads from the source the start-up chose (the user's
+    // input; a compiled program switches to its statements in step 11).
+    vm::set_run_mode(sys::system_state().startup.run_mode);
   };
   h.init_code_heap = [] { vm::vm_code_heap_setup(sys::param_word(sys::kParamCodeHeapBytes)); };
   h.create_swap_file = [] {

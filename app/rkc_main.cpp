@@ -7,8 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "compiler/build_compile.h"
-#include "compiler/compiler_state.h"
+#include "app/build_setup.h"
 #include "compiler/rkc.h"
 #include "platform/paths.h"
 #include "platform/process.h"
@@ -18,25 +17,7 @@
 
 namespace {
 
-constexpr unsigned kBuildStampOffset = 212;  // parameter word 53
-constexpr unsigned kFileNodesOffset = 136;   // parameter word 34: the project's file nodes
 constexpr char kResourceFile[] = "DUVUVAV.CNF";
-
-// The running program's own directory, from the kernel (argv[0] may be a
-// bare name found on PATH or a relative path).
-std::string own_directory() {
-  const std::string path = platform::own_executable_path();
-  return path.substr(0, path.size() - platform::path_file_part(path).size());
-}
-
-void add_list(const char* list, std::vector<std::string>* dirs) {
-  if (!list) return;
-  bool more = true;
-  for (size_t i = 0; more; ++i) {
-    std::string d = platform::env_list_item(list, i, &more);
-    if (!d.empty()) dirs->push_back(d);
-  }
-}
 
 // The -F directory, the current directory, DUVUVAVCNF (or PATH), then the
 // directory RKC was installed in.
@@ -45,30 +26,13 @@ std::string find_resource_file() {
   if (const char* f = sys::switch_value("F", true)) dirs.push_back(f);
   dirs.push_back(".");
   const char* list = platform::env_value("DUVUVAVCNF");
-  add_list(list ? list : platform::env_value("PATH"), &dirs);
-  dirs.push_back(own_directory());
+  app::add_path_list(list ? list : platform::env_value("PATH"), &dirs);
+  dirs.push_back(app::own_directory());
   for (const std::string& d : dirs) {
     const std::string candidate = (d.empty() ? std::string(".") : d) + "/" + kResourceFile;
     if (platform::path_exists(candidate) && !platform::is_directory(candidate)) return candidate;
   }
   return "";
-}
-
-// The run-time libraries: the directories of <PROGRAM> (RKC), else PATH,
-// then the working directory at start-up, then RKC's own directory.
-std::vector<std::string> runtime_directories() {
-  std::vector<std::string> dirs;
-  const char* list = platform::env_value(sys::program_name());
-  add_list(list ? list : platform::env_value("PATH"), &dirs);
-  dirs.push_back(platform::current_directory());
-  dirs.push_back(own_directory());
-  return dirs;
-}
-
-int print_message(int n, std::string_view text) {
-  const std::string line = text.empty() ? sys::message_format(n) : sys::message_format(n, {text});
-  platform::console_line(line);
-  return 0;
 }
 
 }  // namespace
@@ -80,16 +44,7 @@ int main(int argc, char** argv) {
     std::printf("Cannot open file : %s\n", cnf.empty() ? kResourceFile : cnf.c_str());
     return compiler::kExitFailed;
   }
-  compiler::CompilerState& cs = compiler::compiler_state();
-  cs.show_msg = print_message;
-  compiler::BuildState& b = cs.build;
-  b.build_stamp = sys::param_word(kBuildStampOffset);
-  b.file_nodes = sys::param_word(kFileNodesOffset);
-  const char* check = platform::env_value("CHECKMEMORYFILE");
-  b.check_memory_file = check && std::string(check) == "1";
-  b.runtime_dirs = runtime_directories();
-  // The statement compiler turns a script into its object unit.
-  b.compile_source = compiler::compile_source_with_statements;
+  app::command_line_build_setup();
 
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string out;

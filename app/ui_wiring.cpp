@@ -27,7 +27,6 @@ const char* const kUiServiceSeams[] = {
     "wait_push_pending_code",   // the wait level's pending-code stack
     "dispatch_event_to_wait",   // events offered to the running script's WAIT
     "program_menu_key",         // the program's menu bar and F10
-    "script_menu_finish",       // the program's menu finished by a release
     "dialog_translate_queue",   // the dialog's queued-code translation
     "hit_test_list",            // hit tests of frames and controls
     "hit_test_choice",
@@ -76,7 +75,6 @@ int no_wait_flag() { return 0; }
 void no_pending_stack(int) {}
 int not_for_a_wait(int) { return -1; }
 void no_program_menu() {}
-void no_script_menu(int) {}
 void no_translation() {}
 int no_hit(int, int) { return kResultFetch; }
 int no_default_command(int) { return kResultFetch; }
@@ -109,7 +107,6 @@ void wire_ui_services() {
   s.wait_push_pending_code = no_pending_stack;
   s.dispatch_event_to_wait = not_for_a_wait;
   s.program_menu_key = no_program_menu;
-  s.script_menu_finish = no_script_menu;
   s.dialog_translate_queue = no_translation;
   s.hit_test_list = s.hit_test_choice = s.hit_test_drag = no_hit;
   s.hit_test_button = s.hit_test_scroll = s.hit_test_slider = no_hit;
@@ -117,6 +114,9 @@ void wire_ui_services() {
   s.free_pick_list_items = s.free_typed_field = nothing_to_free;
   s.layout_canvas_controls = no_canvas_layout;
   ui::command_queue_serve_desktop();
+  // The refresh setting of the network tools is not built yet: the interval
+  // starts at 0 (off) as an unset setting gives it.
+  ui::event_fetch_start();
 }
 
 }  // namespace app

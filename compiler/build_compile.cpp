@@ -39,7 +39,7 @@ bool compile_source_with_statements(const std::string& path, const std::string& 
   const platform::Status s = compile_script_text(display_name, source, code, &length);
   CompileState& cs = compiler_state().compile;
   if (!s.ok()) {
-    for (const Diagnostic& d : cs.diagnostics) build_error(d.number, d.text);
+    for (const Diagnostic& d : cs.diagnostics) build_compile_error(d);
     if (cs.diagnostics.empty()) build_error(0, s.what);
     return false;
   }

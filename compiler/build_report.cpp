@@ -11,7 +11,9 @@
 #include <cstdio>
 
 #include "compiler/compiler_state.h"
+#include "system/message_box.h"
 #include "system/messages.h"
+#include "system/system_state.h"
 
 namespace compiler {
 
@@ -21,20 +23,47 @@ std::string message_text(int n, std::string_view text) {
   return text.empty() ? sys::message_format(n) : sys::message_format(n, {text});
 }
 
-}  // namespace
-
-void build_error(int n, std::string_view text) {
-  BuildState& b = compiler_state().build;
-  b.error_seen = true;
-  (void)compiler_state().show_msg(n, text);
-  std::string t = message_text(n, text);
+// The error line: the text cut after its first "!".
+void error_line_write(std::string t) {
   if (const size_t bang = t.find('!'); bang != std::string::npos) t.resize(bang + 1);
   error_file_write("\n" + compiler_state().build.error_base + ": " + t + "!\n");
 }
 
+bool has_place(const Diagnostic& d) { return d.line > 0 && !d.source.empty(); }
+std::string place_of(const Diagnostic& d) { return d.source + "(" + std::to_string(d.line) + ")"; }
+
+}  // namespace
+
+void build_error(int n, std::string_view text) {
+  compiler_state().build.error_seen = true;
+  (void)compiler_show(n, text);
+  error_line_write(message_text(n, text));
+}
+
+void show_diagnostic(const Diagnostic& d) {
+  if (!has_place(d)) {
+    if (d.number == 0) (void)sys::show_alert(d.text);
+    else (void)compiler_show_inserts(d.number, d.inserts);
+    return;
+  }
+  const std::string shown = place_of(d) + ": " + diagnostic_text(d);
+  if (compiler_state().show_placed) (void)compiler_state().show_placed(shown);
+  else if (sys::system_state().messages.hooks.compiler_error_report) sys::system_state().messages.hooks.compiler_error_report(shown);
+  else (void)sys::show_alert(shown);
+}
+
+void build_compile_error(const Diagnostic& d) {
+  if (!has_place(d) && d.inserts.size() <= 1) return build_error(d.number, d.text);
+  compiler_state().build.error_seen = true;
+  const std::string t = diagnostic_text(d);
+  if (has_place(d)) error_file_write(place_of(d) + ":\t    " + t + "\n");
+  show_diagnostic(d);
+  error_line_write(t);
+}
+
 void build_internal_error(int n) { build_error(kInternalErrorMessage, std::to_string(n)); }
 
-void build_notice(int n, std::string_view text) { (void)compiler_state().show_msg(n, text); }
+void build_notice(int n, std::string_view text) { (void)compiler_show(n, text); }
 
 bool error_file_create(const std::string& name, const std::string& output_base) {
   error_file_close();

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "compiler/compile.h"
+
 namespace compiler {
 
 constexpr int kInternalErrorMessage = 4;
@@ -12,6 +14,12 @@ constexpr int kInternalErrorMessage = 4;
 // Compile or link error n: error seen, the message shown, the error file's
 // "\n<output>: <text>!\n" line written.
 void build_error(int n, std::string_view text = {});
+// A compile error shown: with its script's name and line when it has them
+// ("NAME.SC(12): text"), else as its numbered message.
+void show_diagnostic(const Diagnostic& d);
+// A compile error of a script: as build_error, with the script's name and
+// line shown and written to the error file as a listing line before it.
+void build_compile_error(const Diagnostic& d);
 // An internal error of the compiler: message 4 with the number; error seen.
 void build_internal_error(int n);
 // A message that is no error of the build (270, 271, 583, 584, 585, 679).

@@ -84,13 +84,32 @@ Status compile_in_state(std::string_view source_name, std::string_view source, S
 }  // namespace
 
 void report_error(CompileState& cs, int line, const char* msg) {
-  cs.diagnostics.push_back(Diagnostic{cs.source_name, line, msg, 0, 0});
+  cs.diagnostics.push_back(Diagnostic{cs.source_name, line, msg, 0, 0, {}});
   throw CompileAbort{};
 }
 
 void compile_error(CompileState& cs, int n, std::string_view text) {
-  cs.diagnostics.push_back(Diagnostic{cs.source_name, cs.lex.line_number, std::string(text), cs.lex.column, n});
+  std::vector<std::string> inserts;
+  if (!text.empty()) inserts.emplace_back(text);
+  compile_error_inserts(cs, n, std::move(inserts));
+}
+
+void compile_error_inserts(CompileState& cs, int n, std::vector<std::string> inserts) {
+  const std::string first = inserts.empty() ? std::string() : inserts.front();
+  cs.diagnostics.push_back(Diagnostic{cs.source_name, cs.lex.line_number, first, cs.lex.column, n, std::move(inserts)});
   throw CompileAbort{};
+}
+
+std::string diagnostic_text(const Diagnostic& d) {
+  if (d.number == 0) return d.text;
+  const std::vector<std::string>& t = d.inserts;
+  switch (t.size()) {
+    case 0: return sys::message_format(d.number);
+    case 1: return sys::message_format(d.number, {t[0]});
+    case 2: return sys::message_format(d.number, {t[0], t[1]});
+    case 3: return sys::message_format(d.number, {t[0], t[1], t[2]});
+    default: return sys::message_format(d.number, {t[0], t[1], t[2], t[3]});
+  }
 }
 
 Status compile_string(std::string_view source, std::span<uint8_t> code, size_t* length) {
@@ -101,7 +120,7 @@ Status compile_script_file(std::string_view name, std::span<uint8_t> code, size_
   *length = 0;
   std::ifstream in(platform::resolve_path(name), std::ios::binary);
   if (!in) {
-    compiler_state().show_msg(kMsgCannotOpenScript, name);
+    compiler_show(kMsgCannotOpenScript, name);
     return fail(Code::NotFound, "script file cannot be opened");
   }
   const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -30,6 +30,7 @@ struct Diagnostic {
   std::string text;    // the inserted text of a numbered message, or the whole text
   int column = 0;      // of the last token, 0-based; with line
   int number = 0;      // the compile error's message number, 0 for none
+  std::vector<std::string> inserts;  // every inserted text of the message, in its slots' order
 };
 
 // One compilation's state; part of CompilerState.
@@ -50,6 +51,10 @@ struct CompileState {
 // Compile error n (a numbered message) with its inserted text, at the line and
 // column of the lexer's last token.
 [[noreturn]] void compile_error(CompileState& cs, int n, std::string_view text = {});
+// The same for a message with several inserted texts.
+[[noreturn]] void compile_error_inserts(CompileState& cs, int n, std::vector<std::string> inserts);
+// The message text of a diagnostic with its inserts (its own text without a number).
+std::string diagnostic_text(const Diagnostic& d);
 
 // The code buffer sizes the callers use.
 constexpr size_t kExecuteCodeRoom = 1000;

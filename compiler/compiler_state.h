@@ -1,5 +1,6 @@
 // compiler/compiler_state.h: the compiler's one state record.
 #pragma once
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,9 +13,14 @@
 
 namespace compiler {
 
-// Numbered messages with an optional inserted text; tests record them.
-using CompilerShowMsg = int (*)(int n, std::string_view text);
-int compiler_show_msg_default(int n, std::string_view text);
+// Numbered messages with their inserted texts (one per slot of the text);
+// tests record them.
+using CompilerShowMsg = int (*)(int n, std::initializer_list<std::string_view> texts);
+int compiler_show_msg_default(int n, std::initializer_list<std::string_view> texts);
+// A message with one inserted text, or none when text is empty.
+int compiler_show(int n, std::string_view text = {});
+// A message with as many inserted texts as it has slots (at most four).
+int compiler_show_inserts(int n, const std::vector<std::string>& texts);
 
 // The words of the language as the resource file gives them (entries 2, 3
 // and 26), read once on first use.
@@ -28,6 +34,9 @@ struct Vocabulary {
 struct CompilerState {
   CompileState compile;  // the compilation in progress or last finished; set by compile_string/compile_script_file
   CompilerShowMsg show_msg = compiler_show_msg_default;  // swap point for messages 221, 506-509, 643
+  // A compile error with its place ("NAME.SC(12): text"): null shows it as
+  // the message layer shows a compile error.
+  int (*show_placed)(std::string_view text) = nullptr;
   BuildState build;      // the build driver, linker, project and RKC; reset per process or test
   Vocabulary vocabulary;  // what the entry points compile with
   // Calls in texts compiled in memory: the running program's procedure

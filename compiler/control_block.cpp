@@ -198,7 +198,7 @@ void write_temp_code(CompileState& cs, std::span<const uint8_t> bytes) {
   const bool ok = s.temp_write ? s.temp_write(cs, bytes) : (s.temp_code.insert(s.temp_code.end(), bytes.begin(),
                                                                                 bytes.end()),
                                                             true);
-  if (!ok) compile_error(cs, kErrTempCodeWrite);
+  if (!ok) compile_error(cs, kErrTempCodeWrite, kTempCodeFileName);
 }
 
 void proc_write_code(CompileState& cs, int proc) {

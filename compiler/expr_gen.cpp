@@ -77,7 +77,7 @@ uint16_t procedure_reference(CompileState& cs, std::string_view name) {
   if (cs.lex.kind == SourceKind::Memory) {
     const int number = e.procedure_number ? e.procedure_number(name) : -1;
     if (number < 0) {
-      compiler_state().show_msg(kMsgProcedureMissing, name);
+      compiler_show(kMsgProcedureMissing, name);
       expr_raise(cs, kErrNoSuchProcedure, name);
     }
     return uint16_t(number);

@@ -195,7 +195,7 @@ int32_t parse_report_field(CompileState& cs) {
   int number = 0;
   if (name != "#") {
     number = cs.emit.field_number_by_name ? cs.emit.field_number_by_name(name) : -1;
-    if (number < 0) compiler_state().show_msg(kMsgNoSuchReportField, name);
+    if (number < 0) compiler_show(kMsgNoSuchReportField, name);
   }
   const int32_t n = node_new(cs, kNodeReportField);
   at(cs, n).short_value = int16_t(number);

@@ -7,8 +7,9 @@
 //     markers' source positions add up) is the number of bytes read, except
 //     that a trailing CR LF counts 1, a lone LF counts 1 and a trailing lone
 //     CR (only possible on the last line) counts 0;
-//   - a line longer than 255 characters is compile error 88 rather than being
-//     split, since a split would cut tokens and shift line numbers;
+//   - a line longer than kLineMax characters is compile error 88 rather than
+//     being split, since a split would cut tokens and shift line numbers; a
+//     comment that makes it so long is dropped first;
 //   - a line beginning with Ctrl-Z ends the source; a Ctrl-Z inside a line
 //     cuts it there and ends the source after it;
 //   - blank and comment lines are skipped but counted; ";" starts a comment
@@ -24,6 +25,7 @@
 
 #include "compiler/builtin_names.h"
 #include "vm/dates.h"
+#include "vm/numbers.h"
 
 namespace compiler {
 
@@ -242,7 +244,7 @@ void lex_number(CompileState& cs) {
     L.token = kTokString;
     return;
   }
-  const double value = std::strtod(text.c_str(), nullptr);
+  const double value = vm::number_from_text(text);
   if (!floating && digits <= 5 && value <= 32767) {
     L.token = kTokShort;
     L.short_value = int16_t(value);
@@ -306,6 +308,28 @@ void lex_begin_memory(CompileState& cs, std::string_view text, bool linefeeds_ar
   lex_begin_common(cs, builtins, kMemoryPoolSize);
 }
 
+namespace {
+
+// Where a line's comment begins (its length when it has none): the first ";"
+// outside a quoted text, a leading ";KVC" directive being source.
+size_t comment_start(std::string_view line) {
+  size_t i = line.find_first_not_of(" \t");
+  if (i == std::string_view::npos) return line.size();
+  if (line.size() >= i + 5 && line[i] == ';' && upper(line[i + 1]) == 'K' && upper(line[i + 2]) == 'V' &&
+      upper(line[i + 3]) == 'C' && (line[i + 4] == ' ' || line[i + 4] == '\t'))
+    i += 5;
+  bool quoted = false;
+  for (; i < line.size(); ++i) {
+    const char c = line[i];
+    if (quoted && c == '\\') ++i;
+    else if (c == '"') quoted = !quoted;
+    else if (c == ';' && !quoted) return i;
+  }
+  return line.size();
+}
+
+}  // namespace
+
 int lex_read_line(CompileState& cs, int one_line) {
   LexState& L = cs.lex;
   if (L.kind == SourceKind::Memory) return -1;
@@ -328,6 +352,7 @@ int lex_read_line(CompileState& cs, int one_line) {
     }
     L.stream_pos = end;
     ++L.line_number;
+    if (content.size() > kLineMax) content = content.substr(0, comment_start(content));
     if (content.size() > kLineMax) {
       L.column = 0;
       compile_error(cs, kErrTextTooLong);
@@ -435,7 +460,7 @@ int lex_bracket_name(CompileState& cs, int mode) {
   for (;;) {
     const char c = cur(L);
     if (c == ']') break;
-    if (line_end(L, c)) compile_error(cs, kErrBracketNotClosed);
+    if (line_end(L, c)) compile_error(cs, kErrBracketNotClosed, "]");
     if (c == '(' || (c == '-' && at(L, 1) == '>')) {
       if (mode > 1) compile_error(cs, kErrBracketCharacter);
       result = 1;

@@ -57,7 +57,10 @@ enum class SourceKind : uint8_t {
   Saved = 3,   // a file compiled into a code buffer in memory
 };
 
-constexpr size_t kLineMax = 255;           // characters of one source line
+// Characters of one source line: room for the longest text literal (255
+// characters, each of them perhaps an escape) with the statement around it.
+// A comment past this is dropped rather than refused.
+constexpr size_t kLineMax = 1023;
 constexpr size_t kWordMax = 255;           // characters of a word or string
 constexpr size_t kDigitsMax = 199;         // digits before a number's point
 constexpr size_t kFilePoolSize = 16000;    // token text pool of a file compile
@@ -68,7 +71,9 @@ constexpr int kLookaheadDepthMax = 32;     // nested argument-kind-3 look-aheads
 // The compile errors the lexer raises (numbered messages).
 constexpr int kErrNumberTooLong = 74;
 constexpr int kErrBracketCharacter = 81;
-constexpr int kErrBracketNotClosed = 87;
+// A bracketed name not closed on its line: "Expected ]" (58 with "]"); the
+// resource file's 87 is the table-name message, whose text misnames it.
+constexpr int kErrBracketNotClosed = 58;
 constexpr int kErrTextTooLong = 88;
 constexpr int kErrTokenPoolFull = 630;
 

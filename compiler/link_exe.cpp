@@ -99,7 +99,7 @@ int write_cnf(const LinkRequest& r) {
     return e;
   }
   if (r.project && project_has_settings(*r.project) && !cnf_patch_settings(*r.project, &cnf)) {
-    build_error(kErrBadLibraryHeader, r.config_library);
+    build_error(kErrBadLibraryHeader);
     return kErrBadLibraryHeader;
   }
   if (int e = output_write_file(r.cnf_output, cnf, false)) {
@@ -187,7 +187,7 @@ int write_outputs(const LinkRequest& r, std::span<const uint8_t> image, LinkResu
     return kErrFileNotFound;
   }
   if (lib.size() < kLibraryHeaderSize) {
-    build_error(kErrRead, r.runtime_library);
+    build_error(kErrRead);
     return kErrRead;
   }
   std::vector<uint8_t> exe(lib.begin() + long(kLibraryHeaderSize), lib.end());

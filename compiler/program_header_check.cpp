@@ -17,7 +17,7 @@ int program_read_header(std::span<const uint8_t> bytes, std::string_view file_na
     show(kMsgProgramHeaderShort, {});
     return kProgramHeaderRefused;
   }
-  if (h.build_stamp != build_stamp) show(kMsgBuildStampDiffers, file_name);
+  if (h.build_stamp != build_stamp) show(kMsgBuildStampDiffers, {file_name});
   int refused = 0;
   if (h.numProc > capacities.procedures)
     refused = kMsgTooManyProcedures;

@@ -65,7 +65,7 @@ struct Reader {
   ProjectRecord* out = nullptr;
 };
 
-int show(int n, std::string_view text = {}) { return compiler_state().show_msg(n, text); }
+int show(int n, std::string_view text = {}) { return compiler_show(n, text); }
 
 bool next_line(Reader& r, std::string* line) {
   if (r.pending.empty()) {
@@ -216,7 +216,7 @@ bool read_section(Reader& r, Section s) {
     ++scripts;
   }
   if (s == kScript && scripts == 0) {
-    show(kMsgProjectSection, std::to_string(r.line) + " of " + r.project);
+    compiler_state().show_msg(kMsgProjectSection, {std::to_string(r.line), r.project});
     return false;
   }
   return true;
@@ -232,14 +232,14 @@ bool read_sections(Reader& r) {
     int s = 0;
     while (s < kSectionCount && upper != kSectionNames[s]) ++s;
     if (s == kSectionCount) {
-      show(kMsgProjectSection, std::to_string(r.line) + " of " + r.project);
+      compiler_state().show_msg(kMsgProjectSection, {std::to_string(r.line), r.project});
       return false;
     }
     if (!read_section(r, Section(s))) return false;
     saw_script |= s == kScript;
   }
   if (!saw_script) {
-    show(kMsgProjectSection, std::to_string(r.line) + " of " + r.project);
+    compiler_state().show_msg(kMsgProjectSection, {std::to_string(r.line), r.project});
     return false;
   }
   return true;

@@ -9,7 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  compiler::compiler_state().show_msg = [](int, std::string_view) { return 0; };
+  compiler::compiler_state().show_msg = [](int, std::initializer_list<std::string_view>) { return 0; };
   const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
   compiler::ProjectRecord p;
   (void)compiler::project_read_text(text, "/fuzz/P.KVJ", uint8_t(data[0] % 5), 64, &p);

@@ -171,6 +171,16 @@ void error_naming_word(CompileState& cs, int n, int w) {
   compile_error(cs, n, reserved_word(cs, w));
 }
 
+void raise_error_two_words(CompileState& cs, int w1, int w2) {
+  compile_error_inserts(cs, kErrOneOfTwo, {std::string(reserved_word(cs, w1)), std::string(reserved_word(cs, w2))});
+}
+
+void raise_error_four_words(CompileState& cs, int w1, int w2, int w3, int w4) {
+  compile_error_inserts(cs, kErrOneOfFour,
+                        {std::string(reserved_word(cs, w1)), std::string(reserved_word(cs, w2)),
+                         std::string(reserved_word(cs, w3)), std::string(reserved_word(cs, w4))});
+}
+
 bool token_is_reserved_word(CompileState& cs, int n) {
   if (n < 0 || n >= kReservedWords || token(cs) != kTokWord) return false;
   const std::string_view w = reserved_word(cs, n);
@@ -397,10 +407,8 @@ void compile_reserved_word_choice(CompileState& cs, int record) {
   for (size_t i = 0; i < words.size() && chosen == 255; ++i)
     if (token_is_reserved_word(cs, words[i])) chosen = int(i);
   if (chosen == 255 && rec.klass < 96) {
-    std::string named;
-    for (int w : words) named += (named.empty() ? "" : ", ") + std::string(reserved_word(cs, w));
-    if (words.size() == 2) compile_error(cs, kErrOneOfTwo, named);
-    if (words.size() == 4) compile_error(cs, kErrOneOfFour, named);
+    if (words.size() == 2) raise_error_two_words(cs, words[0], words[1]);
+    if (words.size() == 4) raise_error_four_words(cs, words[0], words[1], words[2], words[3]);
     compile_error(cs, kErrNotAStatement);
   }
   ir_emit_op_byte(cs, rec.opcode, uint8_t(chosen));
@@ -441,6 +449,13 @@ void compile_next_statement(CompileState& cs) {
         if (record != kNoKeyword) {
           cs.stmt.record = record;
           return compile_keyword_statement(cs, record);
+        }
+        // F1 to F40 have no records: each is the key statement of its key,
+        // as the records of the named function keys (HELP is F1) are.
+        if (const int key = key_code_from_name(*cs.stmt.keywords, lex_token_text(cs)); key < 0) {
+          emit_statement_marker(cs, kOpStatementMarker);
+          ir_emit_op_word(cs, kOpKeyWord, uint16_t(int16_t(key)));
+          return lex_next_token(cs);
         }
       }
       return compile_word_statement(cs);

@@ -72,6 +72,9 @@ std::string_view keyword_of_opcode(const CompileState& cs, uint8_t opcode);
 std::string_view reserved_word(const CompileState& cs, int n);
 // Compile error n naming reserved word w.
 [[noreturn]] void error_naming_word(CompileState& cs, int n, int w);
+// Compile error 75 naming two reserved words, 77 naming four.
+[[noreturn]] void raise_error_two_words(CompileState& cs, int w1, int w2);
+[[noreturn]] void raise_error_four_words(CompileState& cs, int w1, int w2, int w3, int w4);
 // The current token must be reserved word w (else 58 naming it); reads on.
 void expect_word(CompileState& cs, int w);
 // The current token is reserved word w: read the next token and answer true.

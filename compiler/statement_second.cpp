@@ -248,8 +248,7 @@ void stmt_setoption(CompileState& cs) {
   const int j = take_one_of(cs, {w::kLocal, w::kNetwork, w::kBoth});
   uint8_t bits = j ? uint8_t(1 << (j - 1)) : 0;
   if (!j)
-    compile_error(cs, kErrOneOfTwo, std::string(reserved_word(cs, w::kLocal)) + ", " +
-                                        std::string(reserved_word(cs, w::kNetwork)));
+    raise_error_two_words(cs, w::kLocal, w::kNetwork);
   bits = uint8_t(bits | (parse_on_off(cs) ? 8 : 16));
   ir_emit_op_byte(cs, 0xCF, bits);
 }
@@ -357,10 +356,7 @@ void stmt_wait(CompileState& cs) {
   else if (token_is_reserved_word(cs, w::kWorkspace))
     flags = 8;
   else
-    compile_error(cs, kErrOneOfFour,
-                  std::string(reserved_word(cs, w::kField)) + ", " + std::string(reserved_word(cs, w::kRecord)) +
-                      ", " + std::string(reserved_word(cs, w::kTable)) + ", " +
-                      std::string(reserved_word(cs, w::kWorkspace)));
+    raise_error_four_words(cs, w::kField, w::kRecord, w::kTable, w::kWorkspace);
   lex_next_token(cs);
   OperandList ops;
   if (token_is_reserved_word(cs, w::kProc) || token_is_reserved_word(cs, w::kTriggers)) {

@@ -45,6 +45,9 @@ struct ProcRecord {
 // The temporary code file the procedures' code goes to; the default keeps
 // it in StmtState::temp_code. False is a short write (compile error 91).
 using TempCodeWrite = bool (*)(CompileState& cs, std::span<const uint8_t> bytes);
+// The temporary code file's name, in the private directory; compile error
+// 91 names it.
+constexpr const char* kTempCodeFileName = "!!comp.tmp";
 
 struct StmtState {
   const KeywordTable* keywords = nullptr;                // the vocabulary; set by the entry point

@@ -37,10 +37,6 @@ int which_word(CompileState& cs, std::initializer_list<int> words) {
   return -1;
 }
 
-std::string two_words(CompileState& cs, int a, int b) {
-  return std::string(reserved_word(cs, a)) + ", " + std::string(reserved_word(cs, b));
-}
-
 void push_operand(CompileState& cs, OperandList* list, int32_t node, size_t maximum) {
   if (list->size() + 1 > maximum) compile_error(cs, kErrTooManyOperands);
   list->push_back(node);
@@ -85,7 +81,7 @@ void stmt_editor(CompileState& cs) {
       if (take_word(cs, w::kLine))
         extra = 1;
       else if (!take_word(cs, w::kPosition))
-        compile_error(cs, kErrOneOfTwo, two_words(cs, w::kLine, w::kPosition));
+        raise_error_two_words(cs, w::kLine, w::kPosition);
       ops.push_back(parse_expression(cs, 0));
       break;
     case 4:
@@ -207,9 +203,7 @@ void compile_lock_items(CompileState& cs, uint8_t op) {
     const int32_t table = parse_expression(cs, 0);
     const int j = which_word(cs, {w::kFullLock, w::kWriteLock, w::kPreventFull, w::kPreventWrite});
     if (j < 0) {
-      compile_error(cs, kErrOneOfFour,
-                    two_words(cs, w::kFullLock, w::kWriteLock) + ", " +
-                        two_words(cs, w::kPreventFull, w::kPreventWrite));
+      raise_error_four_words(cs, w::kFullLock, w::kWriteLock, w::kPreventFull, w::kPreventWrite);
     }
     lex_next_token(cs);
     items.push_back({table, j});
@@ -347,7 +341,7 @@ void emit_extension(CompileState& cs, uint8_t ext) { ir_emit_op_byte(cs, 0xFF, e
 int parse_on_off(CompileState& cs) {
   if (take_word(cs, w::kOn)) return 1;
   if (take_word(cs, w::kOff)) return 0;
-  compile_error(cs, kErrOneOfTwo, two_words(cs, w::kOn, w::kOff));
+  raise_error_two_words(cs, w::kOn, w::kOff);
 }
 
 int parse_pairs(CompileState& cs, OperandList* list, int read_first, int maximum, int colon_error, int many_error) {

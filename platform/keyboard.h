@@ -95,6 +95,24 @@ struct DecodedKey {
 DecodedKey keyboard_decode_char(int ch, bool alt);
 // A key the terminal library names ("KEY_UP", "KEY_F(13)", "kRIT5", ...).
 DecodedKey keyboard_decode_key_name(std::string_view name);
+// The bytes the terminal sent that the library did not make a key of:
+// characters, UTF-8 characters (typed as their code page 437 character; one
+// without a form there beeps), ESC-prefixed Alt keys, and escape sequences
+// the library does not know (CSI and SS3 up to their final byte), which are
+// swallowed whole; the markers around bracketed paste are such sequences,
+// so pasted text arrives as typed. Decodes the step at the front of bytes.
+enum class TerminalStep : uint8_t { Key, Beep, Swallowed, Incomplete };
+struct TerminalInput {
+  TerminalStep step = TerminalStep::Swallowed;
+  DecodedKey key;   // for Key
+  size_t used = 0;  // bytes taken; 0 only for Incomplete
+};
+// more_may_follow: the bytes end where the terminal's output so far ends,
+// so a cut sequence answers Incomplete; without it the cut sequence is
+// settled (a lone ESC is the Esc key, ESC [ is Alt-[, the rest is dropped).
+TerminalInput keyboard_decode_terminal_bytes(const uint8_t* bytes, size_t n, bool more_may_follow);
+// The code page 437 character of a Unicode code point typed; 0 for none.
+uint8_t keyboard_cp437_of(uint32_t code_point);
 // Opens keypad and mouse reporting on the terminal the screen back end opened.
 void keyboard_terminal_open();
 void keyboard_terminal_close();

@@ -4,7 +4,9 @@
 // the extended names: 2 Shift, 3 Alt, 5 Ctrl) map to BIOS key words of an
 // enhanced keyboard. Alt arrives as an ESC prefix. The grey cursor keys come
 // as their keypad forms (low byte 0), so every reader of key words agrees.
-// Mouse reports are delivered to the mouse driver on the main line.
+// Mouse reports are delivered to the mouse driver on the main line. Bytes the
+// library hands on undecoded (UTF-8 characters, sequences it does not know)
+// go through keyboard_decode_terminal_bytes.
 #include <array>
 #include <cstring>
 #include <string>
@@ -14,6 +16,8 @@
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "platform/platform_state.h"
+#include "platform/screen.h"
+#include "platform/speaker.h"
 
 namespace platform {
 
@@ -155,6 +159,80 @@ DecodedKey keyboard_decode_key_name(std::string_view name) {
   return {};
 }
 
+uint8_t keyboard_cp437_of(uint32_t cp) {
+  if (cp < 0x80) return 0;
+  if (cp == 0xA0) return 0xFF;  // the no-break space; the screen draws 0xFF as a blank
+  char utf8[4];
+  int len = cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4;
+  for (int i = len - 1; i > 0; --i, cp >>= 6) utf8[i] = char(0x80 | (cp & 0x3F));
+  utf8[0] = char((len == 2 ? 0xC0 : len == 3 ? 0xE0 : 0xF0) | cp);
+  for (int ch = 0x80; ch < 0xFF; ++ch) {
+    const char* shown = screen_cp437_utf8(uint8_t(ch));
+    if (std::strlen(shown) == size_t(len) && std::memcmp(shown, utf8, size_t(len)) == 0) return uint8_t(ch);
+  }
+  return 0;
+}
+
+namespace {
+
+constexpr uint8_t kEsc = 27;
+
+TerminalInput key_step(DecodedKey k, size_t used) { return {TerminalStep::Key, k, used}; }
+TerminalInput step_of(TerminalStep s, size_t used) { return {s, {}, used}; }
+
+// A UTF-8 character at the front: its CP437 key, a beep for a character
+// without one or a malformed sequence (which ends before the byte that
+// broke it).
+TerminalInput decode_utf8(const uint8_t* b, size_t n, bool more) {
+  uint8_t lead = b[0];
+  size_t len = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+  if (len == 0) return step_of(TerminalStep::Beep, 1);
+  // The second byte's range excludes overlong forms, surrogates and code points past 10FFFFh.
+  uint8_t lo = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
+  uint8_t hi = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
+  uint32_t cp = lead & (len == 2 ? 0x1F : len == 3 ? 0x0F : 0x07);
+  for (size_t i = 1; i < len; ++i) {
+    if (i >= n) return more ? step_of(TerminalStep::Incomplete, 0) : step_of(TerminalStep::Beep, n);
+    uint8_t c = b[i];
+    if (c < (i == 1 ? lo : 0x80) || c > (i == 1 ? hi : 0xBF)) return step_of(TerminalStep::Beep, i);
+    cp = cp << 6 | (c & 0x3F);
+  }
+  uint8_t ch = keyboard_cp437_of(cp);
+  if (!ch) return step_of(TerminalStep::Beep, len);
+  return key_step(keyboard_decode_char(ch, false), len);
+}
+
+// An escape sequence from b[from]: parameter bytes (30h-3Fh), intermediate
+// bytes (20h-2Fh), then the final byte (40h-7Eh). Swallowed whole; a byte
+// outside those ranges ends a broken sequence before it.
+TerminalInput swallow_sequence(const uint8_t* b, size_t n, size_t from, bool more) {
+  for (size_t i = from; i < n; ++i) {
+    if (b[i] >= 0x40 && b[i] <= 0x7E) return step_of(TerminalStep::Swallowed, i + 1);
+    if (b[i] < 0x20 || b[i] > 0x3F) return step_of(TerminalStep::Swallowed, i);
+  }
+  return more ? step_of(TerminalStep::Incomplete, 0) : step_of(TerminalStep::Swallowed, n);
+}
+
+}  // namespace
+
+TerminalInput keyboard_decode_terminal_bytes(const uint8_t* b, size_t n, bool more) {
+  if (n == 0) return step_of(TerminalStep::Incomplete, 0);
+  if (b[0] >= 0x80) return decode_utf8(b, n, more);
+  if (b[0] != kEsc) return key_step(keyboard_decode_char(b[0], false), 1);
+  if (n == 1) return more ? step_of(TerminalStep::Incomplete, 0) : key_step(keyboard_decode_char(kEsc, false), 1);
+  // ESC [ starts a CSI sequence and ESC O an SS3 one; either alone is the Alt key.
+  if (b[1] == '[' || b[1] == 'O') {
+    if (n == 2) return more ? step_of(TerminalStep::Incomplete, 0) : key_step(keyboard_decode_char(b[1], true), 2);
+    return swallow_sequence(b, n, 2, more);
+  }
+  if (b[1] >= 0x80) {  // Alt with a character outside ASCII: no key word has it
+    TerminalInput ch = decode_utf8(b + 1, n - 1, more);
+    if (ch.step == TerminalStep::Incomplete) return ch;
+    return step_of(ch.step == TerminalStep::Key ? TerminalStep::Swallowed : ch.step, ch.used + 1);
+  }
+  return key_step(keyboard_decode_char(b[1], true), 2);
+}
+
 namespace {
 
 void terminal_mouse_event() {
@@ -203,19 +281,57 @@ void keyboard_terminal_close() {
   platform_state().keyboard.terminal = false;
 }
 
+namespace {
+
+// How long the rest of a sequence cut at the end of what has arrived may
+// take: a terminal writes a sequence at once, so this is only a read's gap.
+constexpr int kSequenceWaitMs = 30;
+
+// Decodes run[0..n): delivers keys, beeps, and keeps a cut sequence at the
+// end (moved to the front) when more may follow. Answers whether one was kept.
+bool decode_run(uint8_t* run, size_t* n, bool more) {
+  size_t at = 0;
+  while (at < *n) {
+    TerminalInput in = keyboard_decode_terminal_bytes(run + at, *n - at, more);
+    if (in.step == TerminalStep::Incomplete) break;
+    if (in.step == TerminalStep::Key) terminal_deliver(in.key);
+    if (in.step == TerminalStep::Beep) beep_short();
+    at += in.used;
+  }
+  std::memmove(run, run + at, *n - at);
+  *n -= at;
+  return *n > 0;
+}
+
+}  // namespace
+
 void keyboard_terminal_poll() {
   if (!platform_state().screen.terminal) return;
-  for (int ch = getch(); ch != ERR; ch = getch()) {
-    if (ch == KEY_MOUSE) {
-      terminal_mouse_event();
-    } else if (ch == 27) {
-      int next = getch();
-      terminal_deliver(next == ERR ? keyboard_decode_char(27, false) : keyboard_decode_char(next, true));
-    } else if (ch < 256) {
-      terminal_deliver(keyboard_decode_char(ch, false));
-    } else if (const char* n = keyname(ch)) {
-      terminal_deliver(keyboard_decode_key_name(n));
+  uint8_t run[256];
+  size_t n = 0;
+  bool waited = false;
+  for (;;) {
+    int ch = getch();
+    if (ch == ERR) {
+      if (n > 0 && !waited && decode_run(run, &n, true)) {
+        waited = true;
+        timeout(kSequenceWaitMs);
+        ch = getch();
+        nodelay(stdscr, TRUE);
+      }
+      if (ch == ERR) {
+        decode_run(run, &n, false);
+        return;
+      }
     }
+    if (ch > 255) {
+      decode_run(run, &n, false);
+      if (ch == KEY_MOUSE) terminal_mouse_event();
+      else if (const char* name = keyname(ch)) terminal_deliver(keyboard_decode_key_name(name));
+      continue;
+    }
+    if (n == sizeof run && decode_run(run, &n, true) && n == sizeof run) decode_run(run, &n, false);
+    run[n++] = uint8_t(ch);
   }
 }
 

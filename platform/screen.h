@@ -73,7 +73,23 @@ struct ScreenDevice {
   int term_rows = 0, term_cols = 0;          // the terminal's size at the last present
   void* terminal = nullptr;                  // the curses screen while the terminal back end is open
   int shown_cursor = -1;                     // the cursor visibility last given to the terminal
+  int colour_fgs = 0;                        // the terminal's colour plan, set when it opens (below)
+  int colour_pair_base = 1;
 };
+
+// How text-screen attributes become the terminal's colour pairs: pair
+// base + background * fgs + foreground. fgs is 16 when the terminal has 16
+// colours and the pairs for all of them (intensity is then a colour), else 8
+// (intensity drawn bold). The base is 1; when the pairs fall one short (8
+// colours and 64 pairs) and pair 0 can be given black on black, it is 0, so
+// that white on white (0x77, 0x7F) still has its pair. fgs 0: no colours.
+struct TerminalColourPlan {
+  int fgs = 0;
+  int pair_base = 1;
+};
+TerminalColourPlan terminal_colour_plan(int colours, int pairs, bool pair0_settable);
+// The pair of an attribute under a plan; -1 when the terminal has none for it.
+int terminal_colour_pair(const TerminalColourPlan& plan, int pairs, uint8_t attr);
 
 CellScreen& screen();
 VideoConfig screen_video_config();

@@ -21,32 +21,33 @@ namespace {
 
 int terminal_colour(int text_colour) { return ((text_colour & 1) << 2) | (text_colour & 2) | ((text_colour & 4) >> 2); }
 
-// With 16 colours, pair 1 + background * 16 + foreground holds every
-// combination and intensity is a colour; with 8, pair 1 + background * 8 +
-// foreground, and intensity is drawn bold.
-bool terminal_bright_colours() { return has_colors() && COLORS >= 16 && COLOR_PAIRS > 128; }
-
-void terminal_init_colours() {
+void terminal_init_colours(ScreenDevice& d) {
+  d.colour_fgs = 0;
+  d.colour_pair_base = 1;
   if (!has_colors()) return;
   start_color();
-  bool bright = terminal_bright_colours();
-  int fgs = bright ? 16 : 8;
+  // Giving pair 0 black on black is asked only where the plan needs it.
+  TerminalColourPlan plan = terminal_colour_plan(COLORS, COLOR_PAIRS, true);
+  if (plan.pair_base == 0 && assume_default_colors(COLOR_BLACK, COLOR_BLACK) != OK)
+    plan = terminal_colour_plan(COLORS, COLOR_PAIRS, false);
+  d.colour_fgs = plan.fgs;
+  d.colour_pair_base = plan.pair_base;
   for (int bg = 0; bg < 8; ++bg)
-    for (int fg = 0; fg < fgs; ++fg) {
-      int pair = 1 + bg * fgs + fg;
-      if (pair < COLOR_PAIRS) init_pair(short(pair), short(terminal_colour(fg & 7) + (fg & 8)), short(terminal_colour(bg)));
+    for (int fg = 0; fg < plan.fgs; ++fg) {
+      int pair = terminal_colour_pair(plan, COLOR_PAIRS, uint8_t(bg << 4 | fg));
+      if (pair > 0) init_pair(short(pair), short(terminal_colour(fg & 7) + (fg & 8)), short(terminal_colour(bg)));
     }
 }
 
 attr_t terminal_attr(uint8_t a) {
+  const ScreenDevice& d = platform_state().screen;
+  TerminalColourPlan plan{d.colour_fgs, d.colour_pair_base};
   attr_t out = 0;
-  bool bright = terminal_bright_colours();
-  int fg = bright ? (a & 0x0F) : (a & 0x07);
-  int pair = 1 + ((a >> 4) & 7) * (bright ? 16 : 8) + fg;
-  if (has_colors() && pair < COLOR_PAIRS) out |= COLOR_PAIR(pair);
-  if ((a & 0x08) && !bright) out |= A_BOLD;
+  int pair = terminal_colour_pair(plan, COLOR_PAIRS, a);
+  if (pair >= 0) out |= COLOR_PAIR(pair);
+  if ((a & 0x08) && plan.fgs != 16) out |= A_BOLD;
   if (a & 0x80) out |= A_BLINK;
-  if (!has_colors() && (a & 0x70) && !(a & 0x07)) out |= A_REVERSE;  // monochrome: inverse video
+  if (plan.fgs == 0 && (a & 0x70) && !(a & 0x07)) out |= A_REVERSE;  // monochrome: inverse video
   return out;
 }
 
@@ -74,7 +75,9 @@ void terminal_release(ScreenDevice& d) {
 Status terminal_open(CellScreen&) {
   ScreenDevice& d = platform_state().screen;
   if (!isatty(STDOUT_FILENO)) return fail(Code::Invalid, "standard output is not a terminal");
-  std::setlocale(LC_ALL, "");
+  // The character set only: numbers are read and written the same way under
+  // every locale.
+  std::setlocale(LC_CTYPE, "");
   termios modes{};
   const bool modes_read = tcgetattr(STDOUT_FILENO, &modes) == 0;  // the terminal library sets its modes there
   SCREEN* t = newterm(nullptr, stdout, stdin);
@@ -84,7 +87,7 @@ Status terminal_open(CellScreen&) {
   cbreak();
   noecho();
   nonl();
-  terminal_init_colours();
+  terminal_init_colours(d);
   signals_set_terminal_reset(terminal_fault_reset());
   signals_set_terminal_modes(modes_read ? &modes : nullptr);
   d.shown_valid = false;
@@ -133,7 +136,7 @@ void terminal_present(CellScreen& s) {
     }
   }
   if (!d.warning.empty() && d.term_rows > 0) {
-    attrset(A_REVERSE);
+    attrset(d.colour_fgs ? terminal_attr(0x70) : A_REVERSE);  // pair 0 may be black on black
     mvaddnstr(d.term_rows - 1, 0, d.warning.c_str(), d.term_cols);
     clrtoeol();
   }
@@ -159,6 +162,22 @@ void terminal_close(CellScreen&) {
 constexpr ScreenBackend kTerminal{"terminal", terminal_open, terminal_present, terminal_close};
 
 }  // namespace
+
+TerminalColourPlan terminal_colour_plan(int colours, int pairs, bool pair0_settable) {
+  TerminalColourPlan plan;
+  if (colours < 8 || pairs < 2) return {0, 1};
+  plan.fgs = colours >= 16 && (pairs > 128 || (pairs == 128 && pair0_settable)) ? 16 : 8;
+  int needed = 8 * plan.fgs;
+  plan.pair_base = pairs <= needed && pair0_settable ? 0 : 1;
+  return plan;
+}
+
+int terminal_colour_pair(const TerminalColourPlan& plan, int pairs, uint8_t attr) {
+  if (plan.fgs == 0) return -1;
+  int fg = plan.fgs == 16 ? (attr & 0x0F) : (attr & 0x07);
+  int pair = plan.pair_base + ((attr >> 4) & 7) * plan.fgs + fg;
+  return pair < pairs ? pair : -1;
+}
 
 const ScreenBackend& screen_terminal_backend() { return kTerminal; }
 

@@ -309,8 +309,6 @@ int open_table(std::string_view name, int16_t* out, int flags) {
   bool locked = ext_equals(name, "DB") && h.open_lock && h.open_unlock;
   if (locked && h.open_lock(name, &slot) != 0) return ts().last_open_result = kOpenLockRefused;
   int r = open_family(name, out, flags);
-  // The 'w' lock is held only while opening; the slot stays with an opened table.
-  if (locked) h.open_unlock(name, slot, *out >= 0);
   if (*out >= 0) {
     OpenTableEntry& e = ts().open[static_cast<size_t>(*out)];
     e.lock_slot = locked ? slot : -1;
@@ -321,9 +319,13 @@ int open_table(std::string_view name, int16_t* out, int flags) {
       if (e.primary_index >= 0) file_set_uncached(ts().open[static_cast<size_t>(e.primary_index)].logical_file);
     }
     // A failed load leaves indexes unregistered; their stamps tell at the
-    // next use that the table changed without them.
+    // next use that the table changed without them. Still under the open's
+    // area lock: index headers of another moment than the table's would
+    // show a current index as stale.
     if (ext_equals(name, "DB")) (void)load_secondary_indexes(*out);
   }
+  // The 'w' lock is held only while opening; the slot stays with an opened table.
+  if (locked) h.open_unlock(name, slot, *out >= 0);
   return ts().last_open_result = r;
 }
 

@@ -106,5 +106,11 @@ constexpr const ConfigFieldInfo* config_field_named(std::string_view name) {
     if (f.name == name) return &f;
   return nullptr;
 }
+// Its offset, -1 for none (usable in static assertions under every build).
+constexpr int config_field_offset(std::string_view name) {
+  for (const ConfigFieldInfo& f : kConfigFields)
+    if (f.name == name) return f.offset;
+  return -1;
+}
 
 }  // namespace sys

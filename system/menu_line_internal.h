@@ -6,13 +6,13 @@
 #include <cstdint>
 
 #include "platform/little_endian.h"
+#include "system/config_layout.h"
 #include "system/menu_line.h"
 #include "system/window_types.h"
 
 namespace sys {
 
 constexpr int kCfgLineColour = 121, kCfgSeparatorColour = 127, kCfgTextColour = 129, kCfgLayout2Colour = 22;
-constexpr int kCfgSideSeparator = 304;
 constexpr int kStatusCol = 66, kStatusWidth = 13;
 
 // Line, separator (also the mode name) and text colours; layout 2 paints

@@ -3,7 +3,7 @@
 
 namespace sys {
 
-SystemState& system_state() {
+SystemState& system_state_instance() {
   static SystemState state;
   return state;
 }

@@ -44,7 +44,14 @@ struct SystemState {
   WindowDrawState draw;  // write contexts, cursor, canvas state (system/window_write*, cursor, canvas, geometry)
 };
 
-SystemState& system_state();
+// The one instance, made on first use. Its accessor is inline, keeping the
+// reference after the first call: the interpreter reads the stop request
+// before every opcode.
+SystemState& system_state_instance();
+inline SystemState& system_state() {
+  static SystemState& s = system_state_instance();
+  return s;
+}
 void system_reset_for_tests();
 
 }  // namespace sys

@@ -3,14 +3,10 @@
 // device (platform/screen.h) offers the driver entries itself and nothing of
 // the resource file is ever executed.
 //
-// Configuration record bytes read here (the record layout is system/cnf.h's):
-// | offset | size | meaning |
-// | 0      | 1    | driver variant |
-// | 1      | 1    | screen-lines code: 0 and 1 25 lines, 2 43 lines, 3 50 lines |
-// | 18     | 120  | colour table |
-// | 148    | 120  | monochrome colour table, replaces the colour table on a monochrome monitor |
-// | 331    | 1    | first bar character of the kind table |
-// | 332    | 1    | second bar character |
+// Configuration record bytes read here (the layout: system/config_layout.h):
+// the driver variant, the screen-lines code (0 and 1 25 lines, 2 43 lines, 3
+// 50 lines), the colour table and the monochrome table that replaces it on a
+// monochrome monitor, and the two bar characters of the kind table.
 #include "system/video.h"
 
 #include <cstdio>
@@ -23,6 +19,7 @@
 #include "platform/screen.h"
 #include "system/cnf.h"
 #include "system/cnf_format.h"
+#include "system/config_layout.h"
 #include "system/screen_compose.h"
 #include "system/startup.h"
 #include "system/system_state.h"
@@ -33,9 +30,6 @@
 namespace sys {
 
 namespace {
-
-constexpr int kCfgVariant = 0, kCfgLines = 1, kCfgColours = 18, kCfgMono = 148, kCfgColourSize = 120;
-constexpr int kCfgBar1 = 331, kCfgBar2 = 332;
 
 WindowState& ws() { return system_state().windows; }
 platform::CellScreen& dev() { return platform::screen(); }
@@ -76,9 +70,9 @@ int display_driver_load() {
   w.colour_display = (v.monitor == 1 || v.monitor == 5) ? 0 : 1;
   if (v.adapter == 0 || v.adapter == 255) return 1;
   uint8_t* cfg = system_state().cnf.config_record;
-  if (!w.colour_display) std::memcpy(cfg + kCfgColours, cfg + kCfgMono, kCfgColourSize);
-  w.driver_variant = cfg[kCfgVariant];
-  w.screen_lines_code = cfg[kCfgLines];
+  if (!w.colour_display) std::memcpy(cfg + kCfgColourTable, cfg + kCfgMonoTable, kColourTableSize);
+  w.driver_variant = cfg[kCfgDriverVariant];
+  w.screen_lines_code = cfg[kCfgLinesCode];
   // A damaged directory is a damaged resource file, refused as any other
   // damage is; it says nothing about the display.
   if (int r = select_display_driver(); r == kDriverDirectoryDamaged) fatal_invalid_resource_file(system_state().cnf.path);
@@ -222,8 +216,8 @@ void set_kind_bar_characters() {
   const uint8_t* cfg = system_state().cnf.config_record;
   for (int r = 1; r < 16; ++r) {
     bool first = r == 1 || r == 6 || r == 8 || r == 9 || r == 14 || r == 15;
-    ws().kinds[r].b[kKbVBar] = first ? cfg[kCfgBar1] : cfg[kCfgBar2];
-    ws().kinds[r].b[kKbHBar] = cfg[kCfgBar2];
+    ws().kinds[r].b[kKbVBar] = first ? cfg[kCfgBarChar1] : cfg[kCfgBarChar2];
+    ws().kinds[r].b[kKbHBar] = cfg[kCfgBarChar2];
   }
 }
 

@@ -24,13 +24,7 @@ namespace {
 
 constexpr uint8_t kDefaultChars[kFcCount] = {0xDA, 0xBF, 0xC0, 0xD9, 0xC4, 0xB3, 0xC9, 0xBB, 0xC8, 0xBC, 0xCD,
                                               0xBA, 0x1E, 0x1F, 0x11, 0x10, 0xB0, 0xFE, 0x18, 0x12};
-// By index, not by pointer: the sanitizer build's null checks make a
-// pointer test no constant expression.
-constexpr bool role_at(std::string_view field, int role) {
-  for (size_t i = 0; i < std::size(kConfigFields); ++i)
-    if (kConfigFields[i].name == field) return kConfigFields[i].offset == kCfgFrameChars + role;
-  return false;
-}
+constexpr bool role_at(std::string_view field, int role) { return config_field_offset(field) == kCfgFrameChars + role; }
 static_assert(role_at("frame_single", kFcTopLeft) && role_at("frame_double", kFcTopLeft2) &&
                   role_at("arrows_up_down_left_right", kFcUp) && role_at("scroll_track", kFcTrack) &&
                   role_at("scroll_mark", kFcMark) && role_at("maximise_glyph", kFcMaximize) &&

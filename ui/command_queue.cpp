@@ -191,6 +191,10 @@ int frame_restore_queued_commands(UiFrame& frame, int nested) {
 
 void command_queue_serve_desktop() {
   sys::system_state().desktop.ops.queue_ui_words = push_ui_sequence;
+  // The mouse hit testing reads the frame stack itself.
+  MouseEngineView& v = ui_state().engine;
+  v.frames_open = ui_frame_depth;
+  v.frame_of_window = frame_of_window;
   event_fetch_install();
 }
 

@@ -260,7 +260,7 @@ Pass deliver(int source, bool synthesised) {
   if (e.kind == sys::kEventKey || press) sys::clear_message();
   if (interactive()) sys::close_message_window();
   else sys::close_transient_message_box();
-  if (!synthesised) fs().event_taken = 1;
+  if (!synthesised) ui_engine().event_taken = true;
   const bool idle_or_move = e.kind == sys::kEventIdle || (e.kind == sys::kEventMouse && e.word[0] == kMouseMove);
   if (source > 0 || fs().engine_hold) return idle_or_move ? Pass::Again : Pass::Return;
   const int answer = svc().dispatch_event_to_wait ? svc().dispatch_event_to_wait(fs().wait_flagged) : -1;
@@ -331,7 +331,7 @@ int event_get_next(int source) {
         if (kind == sys::kEventMouse) p = examine_mouse(source);
         else if (kind == sys::kEventKey) p = examine_key(source);
         else if (kind == sys::kEventMessage && r == -1) {
-          f.event_taken = 0;
+          ui_engine().event_taken = false;
           f.fetch_ticks = 1;
           return -1;
         } else if (kind >= sys::kEventAction && kind <= 10) {

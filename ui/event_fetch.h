@@ -38,9 +38,7 @@ struct FetchState {
   int32_t net_refresh_interval = 0;   // hundredths; 0: no refresh
   int32_t net_refresh_last = 0;       // time of the last refresh
   uint8_t engine_hold = 0;            // set: no dispatch to a script's traps, IDLE and MOVE dropped
-  uint8_t event_taken = 0;            // set when an event was fetched; a message ending a wait clears it
   uint8_t wait_flagged = 0;           // the event is flagged for the script's WAIT (F10, a press on row 0)
-  uint8_t direct_input = 0;           // ui_direct_input: a program's menu reads the user's own input
   int32_t refreshes = 0;              // network refreshes run in this run (tests read it)
   int32_t input_waits = 0;            // passes that waited for input (tests read it)
 };

@@ -1,49 +1,36 @@
-// ui/events.cpp: the event fetch's seam (see ui/events.h).
+// ui/events.cpp: the event fetch's two entries (ui/events.h). They reach the
+// fetch through UiHooks::event_get_next, a swap point for tests; empty, it is
+// the real fetch.
 #include "ui/events.h"
 
-#include "system/system_state.h"
+#include "platform/screen.h"
+#include "ui/event_fetch.h"
+#include "ui/ui_services.h"
 #include "ui/ui_state.h"
 
 namespace ui {
 
 namespace {
 
-constexpr int kSourceEngine = 0;
-constexpr int kSourceInteractive = 2;
-
+// Every fetch is an event-fetch point: what was drawn since the last one is
+// shown before the fetch may wait.
 int fetch(int source) {
-  UiState& st = ui_state();
-  if (!st.hooks.event_get_next) {
-    st.event_kind = kEventKindNone;
-    return -1;
-  }
-  return st.hooks.event_get_next(source);
+  platform::screen_present();
+  int (*get)(int) = ui_state().hooks.event_get_next;
+  return get ? get(source) : event_get_next(source);
 }
 
 }  // namespace
 
-int next_event() { return fetch(kSourceEngine); }
+int next_event() { return fetch(kFetchSourceEngine); }
 
 int next_interactive_event() {
-  uint8_t& run_mode = sys::system_state().startup.run_mode;
-  const uint8_t saved = run_mode;
-  run_mode = 0;
-  const int r = fetch(kSourceInteractive);
-  run_mode = saved;
+  UiServices& s = ui_services();
+  const int saved = s.run_mode ? s.run_mode() : 0;
+  if (s.set_run_mode) s.set_run_mode(0);
+  const int r = fetch(kFetchSourceInteractive);
+  if (s.set_run_mode) s.set_run_mode(saved);
   return r;
 }
-
-int next_ui_event() {
-  UiState& st = ui_state();
-  if (!st.hooks.run_ui_engine) {
-    st.event_kind = kEventKindNone;
-    return -1;
-  }
-  return st.hooks.run_ui_engine();
-}
-
-uint8_t current_event_kind() { return ui_state().event_kind; }
-int16_t current_choice() { return ui_state().choice; }
-int accept_in_progress() { return ui_state().accept_waiting ? 1 : 0; }
 
 }  // namespace ui

@@ -9,8 +9,11 @@
 #include "system/messages.h"
 #include "system/system_state.h"
 #include "system/window.h"
+#include "system/window_geometry.h"
 #include "system/window_write.h"
+#include "ui/desktop_loop.h"
 #include "ui/focus.h"
+#include "ui/ui_levels.h"
 #include "ui/ui_state.h"
 
 namespace ui {
@@ -294,9 +297,9 @@ void open_frame_window() {
     return;
   }
   fs.mark = fs.depth;
-  const bool full_line = fs.menu_style == 2;
+  const bool full_line = menu_style() == 2;
   if (f.level_owned) {
-    fs.level_frame_index = fs.depth;
+    top_ui_level().frame = fs.depth;
     if (fs.depth > 1) f.context_code = inherited_context(fs.frames[fs.depth - 1]);
     if (!full_line) {
       if (f.child_col + f.width > screen_cols()) f.child_col = int16_t(screen_cols() - f.width);
@@ -316,6 +319,7 @@ void open_frame_window() {
   if (slot >= 0) {
     if (full_line) {
       sys::fill_window_rect(slot, 0, 0, f.width - 1, 0, sys::window_descriptor(slot)->a.style, ' ');
+      sys::resize_window_plain(slot, f.width, f.height, false);
     } else {
       f.child_col = int16_t(f.child_col + 2);
     }
@@ -325,6 +329,14 @@ void open_frame_window() {
   if (ui_services().layout_canvas_controls) ui_services().layout_canvas_controls(fs.depth);
   if (f.saved_focus == -1) f.saved_focus = int8_t(ui_focus());
   f.open_focus = int8_t(ui_focus());
+}
+
+int frame_of_window(int slot) {
+  const FrameStack& fs = frame_stack();
+  if (slot < 0) return -1;
+  for (int i = fs.depth; i >= 1; --i)
+    if (fs.frames[i].window == slot) return i;
+  return -1;
 }
 
 void frame_release_controls(int frame) {

@@ -171,17 +171,24 @@ struct DialogControl {
 uint32_t control_handle(const DialogControl& c, ControlWord first);
 void set_control_handle(DialogControl& c, ControlWord first, uint32_t handle);
 
+constexpr int16_t kSystemMenuBarWindow = 3;
+
 // Part of UiState.
 struct FrameStack {
+  FrameStack() {
+    // Frame 1 is always the menu bar: the system's, in its window, until a
+    // program puts its own there.
+    frames[1].kind = kFrameMenuBar;
+    frames[1].level_owned = 1;
+    frames[1].window = kSystemMenuBarWindow;
+    frames[1].window_kind = '+';
+  }
   UiFrame frames[kFrameStackSize];  // frames[1] the menu bar; pushed by frame_push
   int16_t depth = 1;                // ui_frame_depth: index of the top frame
   int16_t mark = 1;                 // ui_frame_mark: set when a dialog's window opens
   DialogControl controls[kDialogControlLimit];  // dialog_controls
   int16_t control_count = 0;        // dialog_control_count
   uint8_t dialog_reopen_flag = 0;
-  int16_t menu_style = 0;           // 0, 1 or 2 (2: one-line menus and prompts at the top)
-  int16_t zir_ui_active = 0;        // 1 while a compiled program's own frames run
-  int16_t level_frame_index = -1;   // the frame index a level frame's window recorded (the level request)
   uint8_t list_choice_active = 0;   // cleared when a script prompt with a list focus is freed
 };
 
@@ -228,6 +235,8 @@ int control_begin(ControlType type);
 
 // Makes the window of the top frame.
 void open_frame_window();
+// The frame whose window is the slot (the dialog mark of a window), -1 none.
+int frame_of_window(int slot);
 // Frees what the frame owns and gives its controls back (count = first_control).
 void frame_free(int frame);
 void frame_release_controls(int frame);

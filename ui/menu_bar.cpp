@@ -25,7 +25,7 @@ void restore_menu_bar_line() { call(draw().restore_menu_bar_line); }
 void restore_menu_frame_line() { call(draw().restore_menu_frame_line); }
 void repaint_menu_bar() { call(draw().repaint_menu_bar); }
 
-void show_mode_menu(int n) {
+void draw_mode_menu_bar(int n) {
   ui_state().mode_menu = n;
   if (draw().show_mode_menu) draw().show_mode_menu(n);
 }

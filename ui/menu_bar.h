@@ -21,7 +21,8 @@ void dim_menu_frame_line();
 void restore_menu_bar_line();
 void restore_menu_frame_line();
 void repaint_menu_bar();
-void show_mode_menu(int n);
+// The bar of menu n drawn by the menu engine.
+void draw_mode_menu_bar(int n);
 // Relayout of a 'Z' window after a size change (flag 1); no result.
 void repaint_dialog_window(int slot, int flag);
 

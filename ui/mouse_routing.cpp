@@ -7,9 +7,11 @@
 #include "system/screen_compose.h"
 #include "ui/command_dispatch.h"
 #include "ui/command_queue.h"
+#include "ui/event_fetch.h"
 #include "ui/events.h"
 #include "ui/frames.h"
 #include "ui/mouse_commands.h"
+#include "ui/ui_engine.h"
 #include "ui/ui_state.h"
 
 namespace ui {
@@ -17,6 +19,8 @@ namespace ui {
 namespace {
 
 constexpr int kEventHandledByEngine = 10;
+constexpr int kFinishResumes = 257;
+constexpr int kFinishUnlessEnter = 258;
 
 enum class Served : uint8_t {
   Generic,      // the generic mouse command
@@ -127,7 +131,11 @@ int serve(Served s, int code, int event_result) {
       push_ui_command(code);
       if (cur().kind == sys::kEventMouse && word(0) == kMouseUp && event_result == -1) {
         (void)take_ui_command();
-        if (sv.script_menu_finish) sv.script_menu_finish(code);
+        // Statements resume for 257 always, for 258 when the program's bar
+        // did not end by Enter.
+        if (code == kFinishResumes) ui_engine().program_menu_hold = 0;
+        if (code == kFinishUnlessEnter) ui_engine().program_menu_hold = ui_frame(1).chose_by_enter ? 1 : 0;
+        script_menu_finish();
         sys::keyboard_state().current.kind = kEventHandledByEngine;
         return kResultReturnEvent;
       }
@@ -142,8 +150,8 @@ int serve(Served s, int code, int event_result) {
 
 }  // namespace
 
-void set_ui_direct_input(int on) { ui_state().fetch.direct_input = on ? 1 : 0; }
-int ui_direct_input() { return ui_state().fetch.direct_input; }
+void set_ui_direct_input(int on) { ui_engine().ui_direct_input = on ? 1 : 0; }
+int ui_direct_input() { return ui_engine().ui_direct_input; }
 
 int pointer_command_fetch(int code) {
   const MouseRow* r = row_of(code);

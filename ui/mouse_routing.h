@@ -20,7 +20,7 @@ int pointer_command_fetch(int code);
 // Serves the code on the fetched event (see ui/mouse_routing.cpp).
 int pointer_command_dispatch(int event_result, int code);
 // ui_direct_input: 1 while a program's menu waits for the user's own input
-// (kept in FetchState::direct_input).
+// (the engine's word, UiEngineState::ui_direct_input).
 void set_ui_direct_input(int on);
 int ui_direct_input();
 

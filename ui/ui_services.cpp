@@ -15,7 +15,6 @@ std::string ui_services_missing() {
     bool filled;
   };
   const Entry entries[] = {
-      {"internal_error", s.internal_error != nullptr},
       {"beep", s.beep != nullptr},
       {"input_by_run_mode", s.input_by_run_mode != nullptr},
       {"run_mode", s.run_mode != nullptr},
@@ -30,7 +29,6 @@ std::string ui_services_missing() {
       {"wait_push_pending_code", s.wait_push_pending_code != nullptr},
       {"dispatch_event_to_wait", s.dispatch_event_to_wait != nullptr},
       {"program_menu_key", s.program_menu_key != nullptr},
-      {"script_menu_finish", s.script_menu_finish != nullptr},
       {"dialog_translate_queue", s.dialog_translate_queue != nullptr},
       {"hit_test_list", s.hit_test_list != nullptr},
       {"hit_test_choice", s.hit_test_choice != nullptr},
@@ -50,8 +48,10 @@ std::string ui_services_missing() {
 }
 
 int ui_internal_error(int n) {
-  const UiServices& s = ui_services();
-  return s.internal_error ? s.internal_error(n) : sys::internal_error(n);
+  const UiHooks& h = ui_state().hooks;
+  if (h.internal_error) h.internal_error(n);
+  else sys::report_internal_error(n);
+  return -1;
 }
 
 void ui_beep() {

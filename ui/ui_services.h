@@ -11,14 +11,10 @@
 #include <string>
 
 #include "platform/speaker.h"
-#include "system/fatal_screen.h"
 
 namespace ui {
 
 struct UiServices {
-  // Reports an internal error (the system's routine in the product; the
-  // harness records it). Returns -1.
-  int (*internal_error)(int n) = &sys::internal_error;
   void (*beep)() = &platform::beep_short;
   // The interpreter: the input loop by run mode (0 when no input is ready,
   // else the event is in the current event), the run mode, its test.
@@ -46,9 +42,6 @@ struct UiServices {
   int (*dispatch_event_to_wait)(int flagged);
   // The program's menu bar made ready for F10.
   void (*program_menu_key)();
-  // The program's menu finished by a release on it (statements resume for
-  // code 257 always, for 258 when the bar's ended-by-Enter byte is clear).
-  void (*script_menu_finish)(int code);
   // The dialog's queued-code translation (measure_queue_after_translation).
   void (*dialog_translate_queue)();
   // Mouse hit tests of frames and controls, by group: 224/233, 229-231,
@@ -76,7 +69,8 @@ UiServices& ui_services();
 // The first service that is null, or "" when every one is filled.
 std::string ui_services_missing();
 
-// Through the record: -1.
+// Internal error n through the engine's one hook (UiHooks::internal_error):
+// -1.
 int ui_internal_error(int n);
 void ui_beep();
 

@@ -5,15 +5,18 @@
 #include <cstdint>
 #include <string>
 
+#include "system/message_box.h"
 #include "system/messages.h"
 #include "ui/command_dispatch.h"
 #include "ui/command_queue.h"
+#include "ui/desktop_loop.h"
 #include "ui/event_fetch.h"
 #include "ui/focus.h"
 #include "ui/frames.h"
 #include "ui/menu_bar.h"
 #include "ui/mouse_commands.h"
 #include "ui/mouse_click.h"
+#include "ui/ui_engine.h"
 #include "ui/ui_levels.h"
 #include "ui/ui_services.h"
 
@@ -21,11 +24,12 @@ namespace ui {
 
 struct UiHooks {
   int (*show_msg)(int n) = &sys::show_msg;          // numbered messages; tests record them
+  int (*show_msg1)(int n, std::string_view a) = &sys::show_msg1;
+  void (*internal_error)(int n) = &sys::report_internal_error;  // message 4 with n; the caller goes on
+  int (*show_message)(std::string_view text) = &sys::show_message;  // a one-line message box
   bool (*take_mouse_entry)(MouseRingEntry* out) = nullptr;  // the oldest mouse-ring entry; false when empty
-  uint32_t (*clock_hundredths)() = nullptr;         // time of day in hundredths; null reads as 0
+  uint32_t (*clock_hundredths)() = nullptr;         // time of day in hundredths; null: the platform clock
   int (*event_get_next)(int source) = nullptr;      // the engine's event fetch, when there is one
-  int (*run_ui_engine)() = nullptr;                 // next_ui_event's engine run, when there is one
-  TopFrame (*top_frame)() = nullptr;                // the top frame of the frame stack; null: none
 };
 
 struct UiDrawHooks {  // each may be null: nothing is drawn
@@ -48,12 +52,12 @@ struct UiState {
   UiServices services{};         // what the engine asks of higher subsystems; app/ui_wiring.cpp
   MouseClickState mouse;         // the double-click marker's memory; ui/mouse_click.cpp
   UiLevels levels;               // the UI level stack; ui/ui_levels.cpp
+  UiEngineState run;             // the UI engine's words and seams; ui/ui_engine.cpp
+  DesktopLoopState desk;         // the desktop loop's words and hooks; ui/desktop_loop.cpp
   int16_t focus = kFocusWorkspace;  // who has the keys; ui/focus.cpp
   MenuBarSource bar_source = MenuBarSource::System;  // the bar in frame 1; use_*_menu_bar
   int16_t menu_line_window = kSystemMenuLineWindow;  // current menu-line window; select_*_menu_window
   int mode_menu = 0;             // the mode whose menu bar show_mode_menu showed last
-  uint8_t event_kind = 255;      // kind of the current event; set by the event fetch
-  int16_t choice = 0;            // the last menu choice; set by the engine
   bool accept_waiting = false;   // an ACCEPT prompt waits; set by the engine
   int16_t menu_mode_word = 0;    // 2: a bar press only selects; set by the engine
   std::string menu_tag_text;     // the menu-tag text buffer (at most 127 characters); set by the engine

@@ -310,7 +310,7 @@ int array_store_element(uint32_t* first, int n, int type, const void* value, boo
 int array_get_element(uint32_t first, int n, void* out, bool* blank, uint16_t* type) {
   int16_t count = count_of(first);
   if (n < 1 || n > count) {
-    vm_message(152, {std::to_string(n), "1", std::to_string(count)});
+    vm_message(152, {"1", std::to_string(count)});
     return 1;
   }
   uint32_t slot = slot_of(first, n);
@@ -356,7 +356,7 @@ int dynarray_store_element(uint32_t* dyn, std::string_view element_name, uint8_t
   if (type == kTypeText && !blank) text = static_cast<const char*>(value);
   if (name.size() > 255) {
     // The name length is one byte: a key that would pass it is refused.
-    vm_message(242, {name.substr(0, 255)});
+    vm_message(242);
     return 1;
   }
   uint32_t e = var_table_find_exact(name, level, prefix, -1);

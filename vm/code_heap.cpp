@@ -275,6 +275,7 @@ uint32_t compact_used_block(NewList& l, uint32_t b, uint32_t size) {
 void code_heap_compact() {
   CodeHeapState& c = ch();
   c.heap_compacted = true;
+  ++c.compactions;
   if (!c.free_head) return;
   c.free_head = 0;
   NewList l;

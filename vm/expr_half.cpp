@@ -35,7 +35,7 @@ constexpr uint16_t kNoProcedure = 0xFFFF;
 
 InterpState& ip_state() { return vm_state().interp; }
 uint32_t& code_ip() { return vm_state().code.code_ip; }
-bool stop_requested() { return system_state_once().messages.stop_request != 0; }
+bool stop_requested() { return sys::system_state().messages.stop_request != 0; }
 
 }  // namespace
 
@@ -53,6 +53,16 @@ bool operands_fit(uint32_t at, uint32_t n) { return uint64_t(at) + 1 + n <= code
 // past the code.
 bool value_form_fits(uint32_t at, size_t* len) {
   const CodeBounds b = code_bounds();
+  // A name or short text (a count byte, then the bytes) that lies inside
+  // the code is measured here; any other form, and every fault, by the
+  // general rule.
+  if (const uint8_t op = *heap_ptr(at); (op == 0x01 || op == 0x08) && at >= b.start && at + 1 < b.limit) {
+    const size_t n = 1 + size_t(*heap_ptr(at + 1));
+    if (n <= b.limit - (at + 1)) {
+      *len = n;
+      return true;
+    }
+  }
   const std::span<const uint8_t> code{heap_ptr(b.start), b.limit - b.start};
   if (!operand_length(code, at + 1 - b.start, len).ok()) {
     run_invalid(at);
@@ -167,7 +177,7 @@ void expr_set_service_ops(const ExprServiceOps* ops) { ip_state().services = ops
 void set_run_mode(uint8_t mode) {
   vm_state().events.prev_run_mode = ip_state().run_mode;
   ip_state().run_mode = mode;
-  system_state_once().startup.run_mode = mode;
+  sys::system_state().startup.run_mode = mode;
 }
 
 void expr_stop_path() {

@@ -3,7 +3,6 @@
 #pragma once
 #include <cstdint>
 
-#include "system/system_state.h"
 #include "vm/code_heap.h"
 #include "vm/expr_opcodes.h"
 #include "vm/vm_state.h"
@@ -48,12 +47,6 @@ inline CodeBounds code_bounds() {
 inline uint32_t code_start() { return code_bounds().start; }
 inline uint32_t code_limit() { return code_bounds().limit; }
 
-// The system layer's state, reached before every opcode for the stop
-// request: its accessor is out of line, so the halves keep the reference.
-inline sys::SystemState& system_state_once() {
-  static sys::SystemState& s = sys::system_state();
-  return s;
-}
 // The byte count and u16 number after the opcode at at, code_ip moved past
 // them; false when they run past the code.
 bool count_and_number(uint32_t at, uint8_t* count, uint16_t* number);

@@ -81,7 +81,7 @@ void parse_item(const std::string& item, FormatItems* s) {
     case 'A': parse_choice(rest, "RLC", kAlign, &s->alignment); break;
     case 'C': parse_choice(rest, "ULC", kCase, &s->text_case); break;
     case 'D': {
-      double v = std::strtod(rest.c_str(), nullptr);
+      double v = number_from_text(rest);
       s->date_style = (v >= 1 && v < 14) ? static_cast<int>(v) : 1;
       break;
     }

@@ -5,11 +5,35 @@
 // the target range give the type's lowest value, which for 32 bits is also
 // the blank date and long (the result a DOS compiler's truncation gave).
 #pragma once
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 namespace vm {
+
+// The number at the start of text ("2.5", "1e3", "-.5"), read the same way
+// under every locale (strtod follows LC_NUMERIC, which the terminal's locale
+// may set to a decimal comma); 0 when none, +-HUGE_VAL past the range.
+inline double number_from_text(std::string_view text) {
+  const char* p = text.data();
+  const char* end = p + text.size();
+  const bool negative = p < end && *p == '-';
+  if (p < end && (*p == '+' || *p == '-')) ++p;
+  double v = 0;
+  const auto r = std::from_chars(p, end, v, std::chars_format::general);
+  if (r.ec == std::errc::result_out_of_range) {
+    // Too large, or too small to be other than 0: the digits say which.
+    const char* e = p;
+    while (e < r.ptr && *e != 'e' && *e != 'E') ++e;
+    const bool tiny = e < r.ptr && e + 1 < r.ptr && e[1] == '-';
+    v = tiny ? 0.0 : HUGE_VAL;
+  } else if (r.ec != std::errc()) {
+    v = 0;
+  }
+  return negative ? -v : v;
+}
 
 constexpr int16_t kBlankShort = -32768;
 constexpr int32_t kBlankDate = INT32_MIN;

@@ -75,16 +75,19 @@ consteval bool value_forms_ascending() {
 }
 static_assert(value_forms_ascending(), "rows in opcode order, one per opcode");
 
-// Every literal and name measures its operand: the rows by opcode, 0 none.
-struct ValueFormIndex {
-  uint8_t row_plus_one[256];
+// Every literal, name and slot load measures its operand, so its row is
+// found by its key (the opcode, the slot's type) at once: row + 1, 0 none.
+template <size_t Keys>
+struct RowIndex {
+  uint8_t row_plus_one[Keys];
 };
-consteval ValueFormIndex value_form_index() {
-  ValueFormIndex x{};
-  for (size_t i = 0; i < std::size(kValueForms); ++i) x.row_plus_one[kValueForms[i].op] = uint8_t(i + 1);
+template <size_t Keys, typename Row, size_t Rows>
+consteval RowIndex<Keys> index_rows(const Row (&rows)[Rows], uint8_t Row::*key) {
+  RowIndex<Keys> x{};
+  for (size_t i = 0; i < Rows; ++i) x.row_plus_one[rows[i].*key] = uint8_t(i + 1);
   return x;
 }
-constexpr ValueFormIndex kValueFormIndex = value_form_index();
+constexpr RowIndex<256> kValueFormIndex = index_rows<256>(kValueForms, &ValueFormRow::op);
 
 const ValueFormRow* value_form_row(uint8_t op) {
   const uint8_t k = kValueFormIndex.row_plus_one[op];
@@ -106,6 +109,8 @@ constexpr SlotTypeRow kSlotTypes[] = {
     {24, Measure::Fixed, 2},        // logical
     {27, Measure::ByteCounted, 0},  // variable name
 };
+
+constexpr RowIndex<32> kSlotTypeIndex = index_rows<32>(kSlotTypes, &SlotTypeRow::type);
 
 constexpr uint8_t kLastValueForm = 0x15;
 
@@ -137,15 +142,13 @@ Status operand_slot_length(std::span<const uint8_t> code, size_t ip, size_t* len
   if (ip == 0 || ip > code.size()) return fail(Code::Invalid, "no opcode before the position");
   if (code[ip - 1] != kOpSlotLoad) return fail(Code::Invalid, "not a slot-load opcode");
   if (ip >= code.size()) return fail(Code::Corrupt, "slot selector past the code");
-  const uint8_t type = code[ip] & 0x1F;
-  for (const auto& r : kSlotTypes) {
-    if (r.type != type) continue;
-    size_t value = 0;
-    if (Status s = measure_at(code, ip + 1, r.measure, r.fixed, &value); !s.ok()) return s;
-    *len = 1 + value;
-    return {};
-  }
-  return fail(Code::Corrupt, "slot load of an unknown value type");
+  const uint8_t k = kSlotTypeIndex.row_plus_one[code[ip] & 0x1F];
+  if (!k) return fail(Code::Corrupt, "slot load of an unknown value type");
+  const SlotTypeRow& r = kSlotTypes[k - 1];
+  size_t value = 0;
+  if (Status s = measure_at(code, ip + 1, r.measure, r.fixed, &value); !s.ok()) return s;
+  *len = 1 + value;
+  return {};
 }
 
 Status skip_statement_code(std::span<const uint8_t> code, size_t* ip) {

@@ -7,7 +7,9 @@
 // links, then the privates; the arguments lie below the frame cell, pushed
 // first to last.
 #include <cstring>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "vm/arrays.h"
@@ -48,7 +50,7 @@ uint32_t resolve_from(uint32_t e) {
   return 0;
 }
 
-uint32_t make_entry(const std::string& name, int16_t level, int kind, uint32_t extra) {
+uint32_t make_entry(std::string_view name, int16_t level, int kind, uint32_t extra) {
   uint32_t e = var_entry_new(name, level, 0, extra);
   if (e) ent_set_kind(e, kind);
   return e;
@@ -60,7 +62,7 @@ void free_new_entry(uint32_t e) {
 }
 
 // Binds one formal parameter; the new entry is appended to list.
-int bind_parameter(const std::string& param, const Arg& arg, int16_t depth, bool closed,
+int bind_parameter(std::string_view param, const Arg& arg, int16_t depth, bool closed,
                    std::vector<uint32_t>* list) {
   TextBuf value;
   bool blank = false;
@@ -145,8 +147,11 @@ bool counts_fit(uint8_t kind, uint16_t proc_id, int args, int params) {
 }  // namespace
 
 int procedure_enter(int private_count, int link_count, int param_count, bool closed) {
+  // Every call passes here: the lists are sized once, the names shared by
+  // views rather than copied into lists of their own.
   std::vector<std::string> names;
   int total = private_count + link_count + param_count;
+  names.reserve(static_cast<size_t>(total));
   for (int i = 0; i < total; ++i) {
     ValueCell* c = value_pop();
     if (!c || c->type != kTypeVarRef) {
@@ -191,15 +196,17 @@ int procedure_enter(int private_count, int link_count, int param_count, bool clo
   v.no_compaction = true;
   v.proc_closed = closed ? 1 : 0;
   std::vector<uint32_t> list;
+  list.reserve(static_cast<size_t>(total) + 1);
   auto fail = [&](int code) {
     v.binding_params = false;
     v.no_compaction = false;
     for (uint32_t e : list) free_new_entry(e);
     return code;
   };
-  std::vector<std::string> params(names.begin(), names.begin() + param_count);
-  std::vector<std::string> links(names.begin() + param_count, names.begin() + param_count + link_count);
-  std::vector<std::string> privates(names.begin() + param_count + link_count, names.end());
+  const std::span<const std::string> params(names.data(), static_cast<size_t>(param_count));
+  const std::span<const std::string> links(names.data() + param_count, static_cast<size_t>(link_count));
+  const std::span<const std::string> privates(names.data() + param_count + link_count,
+                                              static_cast<size_t>(private_count));
   if (!closed)
     for (const std::string& n : privates) {
       uint32_t found = variable_resolve(n, depth);
@@ -220,7 +227,8 @@ int procedure_enter(int private_count, int link_count, int param_count, bool clo
     list.push_back(e);
   }
   // Trap and event procedures keep one formal name for the frame unbound.
-  std::vector<std::pair<std::string, size_t>> bound;  // parameter, argument index
+  std::vector<std::pair<std::string_view, size_t>> bound;  // parameter, argument index
+  bound.reserve(params.size());
   for (size_t i = 0; i < params.size(); ++i) bound.push_back({params[i], i});
   if (kind == kFrameTrap && bound.size() == 4) {
     bound.erase(bound.begin() + 2);

@@ -405,7 +405,7 @@ static_assert(rows_in_order(kExtRows, std::size(kExtRows)), "extension rows in n
 
 InterpState& ip_state() { return vm_state().interp; }
 uint32_t& code_ip() { return vm_state().code.code_ip; }
-bool stop_requested() { return system_state_once().messages.stop_request != 0; }
+bool stop_requested() { return sys::system_state().messages.stop_request != 0; }
 
 int apply_exit(StmtExit kind, int answer) {
   switch (kind) {
@@ -576,11 +576,26 @@ int run_s_jump_unless(uint32_t at) {
   return jump ? jump_by(d) : kGoOn;
 }
 
+// A slot of a name or a text (a count byte, then the bytes) that lies inside
+// the code is measured here, since nearly every assignment and comparison
+// loads one; any other type, and every fault, by the general rule.
+bool slot_fits(const CodeBounds& b, uint32_t at, size_t* len) {
+  if (at >= b.start && uint64_t(at) + 2 < b.limit) {
+    const uint8_t type = *heap_ptr(at + 1) & 0x1F;
+    const size_t n = 1 + size_t(*heap_ptr(at + 2));
+    if ((type == kTypeVarRef || type == kTypeText) && n <= b.limit - (at + 2)) {
+      *len = 1 + n;
+      return true;
+    }
+  }
+  const std::span<const uint8_t> code{heap_ptr(b.start), b.limit - b.start};
+  return operand_slot_length(code, at + 1 - b.start, len).ok();
+}
+
 int run_s_slot(uint32_t at) {
   const CodeBounds b = code_bounds();
-  const std::span<const uint8_t> code{heap_ptr(b.start), b.limit - b.start};
   size_t len = 0;
-  if (!operand_slot_length(code, at + 1 - b.start, &len).ok()) return bad_code();
+  if (!slot_fits(b, at, &len)) return bad_code();
   const uint8_t selector = *heap_ptr(at + 1);
   const uint8_t slot = selector >> 5;
   const uint8_t type = selector & 0x1F;

@@ -282,7 +282,7 @@ int check_string_cell(const ValueCell& c) {
 
 int check_range_long(int32_t v, int32_t low, int32_t high) {
   if (v >= low && v <= high) return 0;
-  vm_message(152, {std::to_string(v), std::to_string(low), std::to_string(high)});
+  vm_message(152, {std::to_string(low), std::to_string(high)});
   return 1;
 }
 
@@ -299,7 +299,7 @@ int check_variable_name(std::string_view name) {
     ok = letter(c) || (c >= '0' && c <= '9') || c == '$' || c == '!' || c == '_';
   }
   if (ok) return 0;
-  vm_message(242, {name});
+  vm_message(242);
   return 1;
 }
 

@@ -54,7 +54,7 @@ int push_heap_copy(uint16_t type, const char* text, uint32_t n, uint8_t extra_fl
 int value_push(uint16_t type) {
   ValueStackState& s = st();
   if (s.depth >= s.cells.size()) {
-    vm_message(475);
+    vm_message(kMsgValueStackFull);
     return -1;
   }
   ValueCell& c = s.cells[s.depth];
@@ -66,7 +66,7 @@ int value_push(uint16_t type) {
 ValueCell* value_pop() {
   ValueStackState& s = st();
   if (s.depth == 0) {
-    vm_message(476);
+    vm_message(kMsgValueStackEmpty);
     return nullptr;
   }
   ValueCell* c = &s.cells[--s.depth];

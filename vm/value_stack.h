@@ -10,7 +10,10 @@
 
 namespace vm {
 
-// Index of the new cell (flags and marks cleared), or -1 after message 475.
+// The value stack's own messages (475 and 476 are the sort's stack).
+constexpr int kMsgValueStackFull = 474;
+constexpr int kMsgValueStackEmpty = 469;
+// Index of the new cell (flags and marks cleared), or -1 after message 474.
 int value_push(uint16_t type);
 // The popped cell, readable until the next push, or null after message 476.
 // A cell owning heap space gives its block back; a frame cell puts frame_top

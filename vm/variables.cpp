@@ -223,21 +223,29 @@ bool entry_named(uint32_t e, std::string_view name) {
 
 }  // namespace
 
+// A chain holds its entries by level, the deepest first (var_chain_insert),
+// and an entry's level never changes: a search for a level or deeper ends at
+// the first entry below it. A deep recursion leaves one entry of the
+// parameter's name per level, all in one chain.
 uint32_t var_table_find(std::string_view name, int16_t level, uint8_t prefix, int type) {
   const std::vector<uint32_t>& heads = table_of(prefix);
-  for (uint32_t e = heads[var_name_hash(name)]; e; e = heap_u32(e + kEntHashNext))
+  for (uint32_t e = heads[var_name_hash(name)]; e; e = heap_u32(e + kEntHashNext)) {
+    if (level != -1 && ent_level(e) < level) return 0;
     if (ent_prefix(e) == prefix && entry_named(e, name) && (type == -1 || ent_type(e) == type) &&
         level_matches(e, level, prefix))
       return e;
+  }
   return 0;
 }
 
 uint32_t var_table_find_exact(std::string_view name, int16_t level, uint8_t prefix, int type) {
   const std::vector<uint32_t>& heads = table_of(prefix);
-  for (uint32_t e = heads[var_name_hash(name)]; e; e = heap_u32(e + kEntHashNext))
+  for (uint32_t e = heads[var_name_hash(name)]; e; e = heap_u32(e + kEntHashNext)) {
+    if (level != -1 && ent_level(e) < level) return 0;
     if (ent_prefix(e) == prefix && entry_named(e, name) && (type == -1 || ent_type(e) == type) &&
         (level == -1 || ent_level(e) == level))
       return e;
+  }
   return 0;
 }
 
@@ -470,7 +478,7 @@ int variable_read(std::string_view name, int16_t level, void* out, bool* blank, 
     return 1;
   }
   if (is_array_type(ent_type(e))) {
-    vm_message(233, {name});
+    vm_message(233);
     return 1;
   }
   *type = ent_type(e);
@@ -485,7 +493,7 @@ int variable_read(std::string_view name, int16_t level, void* out, bool* blank, 
 int variable_value_for_query(std::string_view name, void* out, bool* blank, uint16_t* type, bool as_text) {
   uint32_t e = variable_resolve(name, vs().proc_level);
   if (!e) {
-    vm_message(37, {name});
+    vm_message(37);
     return 1;
   }
   if (variable_read(name, vs().proc_level, out, blank, type) != 0) return 1;

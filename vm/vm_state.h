@@ -94,6 +94,7 @@ struct CodeHeapState {
   std::vector<CodeSegment> segments;  // in list order
   uint32_t free_head = 0;             // first free block, 0 none
   bool heap_compacted = false;        // a compaction ran since the last clean allocation
+  uint32_t compactions = 0;           // compactions run since set-up (code_heap_compact; tests read it)
   std::vector<uint32_t> proc_code_blocks;  // per procedure: its loaded code block, 0 none
   std::vector<uint8_t> proc_flags;         // per procedure: 0x01 preloaded, 0x02 released
   uint16_t cur_proc = 0xFFFF;         // the current procedure, 0xFFFF none

@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "storage/secondary_index.h"
+#include "storage/secondary_index_registry.h"
+#include "storage/secondary_index_stamps.h"
 #include "storage/primary_index.h"
 #include "storage/record.h"
 #include "storage/share/change_notice.h"
@@ -41,6 +44,29 @@ struct Post {
   uint8_t dropped_state = kLockNone;
   std::vector<uint8_t> dropped_key;
 };
+
+// The .X files of the table's family on disk (each an index with its .Y).
+int index_files_on_disk(int16_t t) {
+  const OpenTableEntry* e = open_table_entry(t);
+  if (!e || e->name.size() < 3) return 0;
+  std::vector<platform::DosFound> found;
+  if (platform::dos_find(e->name.substr(0, e->name.size() - 2) + "X??", 0, &found) != 0) return 0;
+  return static_cast<int>(found.size());
+}
+
+// Every maintained index is in step before a change goes in: one another
+// user built since the table was opened here is taken in first, so a post
+// never raises the table's stamps without it (which would leave it stale
+// for everyone). False: the post is refused.
+bool indexes_in_step(int16_t t) {
+  if (index_files_on_disk(t) > index_descriptor_count(t)) {
+    (void)close_secondary_indexes(t);
+    (void)load_secondary_indexes(t);
+  }
+  for (int n = 0; const IndexDescriptor* d = index_descriptor_at(t, n); ++n)
+    if (d->maintained && index_stamp_state(t, d->x_table, d->y_table) != kIndexCurrent) return false;
+  return true;
+}
 
 // The maintained secondary indexes that were up to date before a change
 // (taken before the record is touched: the change moves the stamps).
@@ -307,6 +333,7 @@ int post_current_record(int image, int mode, int keep, int force) {
   }
   // A journal left by a writer killed part way is put back before anything is read.
   int r = p.slot >= 0 ? table_resync(p.t) : 0;
+  if (r >= 0 && p.slot >= 0 && !indexes_in_step(p.t)) r = -1;
   if (r < 0) share_internal_error(7015);
   if (r >= 0 && coedit_keyed(p.t) && is_new_edit(im->edit_state) && mode != 1 && force == 0 && !im->edit_flag) {
     im->edit_state = (im->edit_state == 2 || im->edit_state == 7) ? kEditUnwritten : kEditUnwrittenBack;

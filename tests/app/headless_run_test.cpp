@@ -1,6 +1,7 @@
 // tests/app/headless_run_test.cpp: the program without a terminal, driven by
-// the input script of DUVKEYS: Esc (typed or clicked) ends it quietly, a
-// script that runs out ends it with its message, a bad script is named.
+// the input script of DUVKEYS: the desktop takes every key and click (Esc
+// does not end it) and the run ends cleanly with its message once the script
+// is used up; a bad script is named.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -22,8 +23,8 @@ struct ScriptCase {
 TEST(HeadlessRun, ScriptedInputDecidesHowTheRunEnds) {
   const std::string ended = std::string(ui::kInputEndedText) + "\n";
   const ScriptCase cases[] = {
-      {"Esc typed", "4800 8D00 011B", ""},
-      {"Esc clicked on the menu line", "m:2:2:24 m:4:2:24", ""},
+      {"Esc typed", "4800 8D00 011B", ended},
+      {"clicks on the menu line", "m:2:2:24 m:4:2:24", ended},
       {"keys only", "4800 3B00", ended},
       {"nothing", "", ended},
       {"a bad step", "4800 zz",

@@ -114,7 +114,7 @@ TEST(RkcRun, ObjectsLinkIntoALibraryImageTheProgramRuns) {
 
 TEST(RkcRun, AScriptCompilesLinksAndRuns) {
   test_support::TempDir tmp;
-  std::ofstream(tmp.path() / "main.sc") << "PROC SHOW(n)\n  x = n + 1\nENDPROC\nSHOW(41)\n";
+  std::ofstream(tmp.path() / "main.sc") << "PROC SHOW(n)\n  x = n + 1\nENDPROC\nSHOW(41)\nRETURN x\n";
   const test_support::RunResult r = run(kRkc, {"-co", "main.sc"}, tmp.path());
   ASSERT_TRUE(r.started);
   EXPECT_EQ(r.exit_code, 0) << r.out;
@@ -122,7 +122,9 @@ TEST(RkcRun, AScriptCompilesLinksAndRuns) {
   ASSERT_TRUE(fs::exists(tmp.path() / "main.DLM")) << r.out;
   fs::create_directory(tmp.path() / "private");
   app_test::write_cnf_with_mode(tmp.path(), 2);
-  expect_program_ran(run(DUV_PROGRAM_PATH, {"main"}, tmp.path(), {"DUVUVAVPRIVATE=private"}));
+  const test_support::RunResult p = run(DUV_PROGRAM_PATH, {"main"}, tmp.path(), {"DUVUVAVPRIVATE=private"});
+  expect_program_ran(p);
+  EXPECT_EQ(p.out, "42\n") << "the procedure's result, as the main script's end message";
 }
 
 TEST(RkcRun, AScriptWithAnErrorIsReportedAndLeavesNoObject) {
@@ -155,7 +157,7 @@ TEST(RkcRun, StandAloneExecutableRunsOnItsOwnFromAnotherDirectory) {
     SCOPED_TRACE(c.what);
     test_support::TempDir tmp;
     write_objects(tmp.path());
-    std::ofstream(tmp.path() / "main.sc") << "PROC SHOW(n)\n  x = n\nENDPROC\nSHOW(7)\n";
+    std::ofstream(tmp.path() / "main.sc") << "PROC SHOW(n)\n  x = n * 6\nENDPROC\nSHOW(7)\nRETURN x\n";
     fs::create_directory(tmp.path() / "out");
     std::vector<std::string> args = {"-cx", "-d", "out", "-x", "app"};
     args.insert(args.end(), c.inputs.begin(), c.inputs.end());
@@ -170,8 +172,11 @@ TEST(RkcRun, StandAloneExecutableRunsOnItsOwnFromAnotherDirectory) {
     // can only be found through the executable file itself.
     fs::create_directory(tmp.path() / "elsewhere");
     fs::create_directory(tmp.path() / "elsewhere" / "private");
-    expect_program_ran(run(exe.string(), {}, tmp.path() / "elsewhere",
-                           {"DUVUVAVPRIVATE=private", "PATH=" + (tmp.path() / "out").string()}, "app.EXE"));
+    const test_support::RunResult p = run(exe.string(), {}, tmp.path() / "elsewhere",
+                                          {"DUVUVAVPRIVATE=private", "PATH=" + (tmp.path() / "out").string()}, "app.EXE");
+    expect_program_ran(p);
+    // The script's result is its end message; the objects' MAIN ends quietly.
+    EXPECT_EQ(p.out, c.inputs[0] == std::string("main.sc") ? "42\n" : "");
   }
 }
 

@@ -5,9 +5,14 @@
 // end message, which a run without a screen writes on standard output.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "compiler/build_report.h"
 #include "tests/app/run_support.h"
 
 namespace {
@@ -150,6 +155,127 @@ TEST(ScriptAuthor, ProcedureMayHaveTheScriptsBaseName) {
       {"Util", {"Util.sc holding PROC UTIL", "PROC UTIL()\n  done = 5\nENDPROC\nutil()\nRETURN done\n", "5\n"}},
   };
   for (const auto& [name, c] : cases) expect_script_output(c, {}, name);
+}
+
+// A 255-character text literal can be written, on a line longer than 255
+// characters, and a long comment is no error.
+TEST(ScriptAuthor, LongLiteralsAndCommentsCompile) {
+  const std::string text(255, 'q');
+  const std::string comment = "; " + std::string(600, '-') + "\n";
+  ScriptRun s;
+  app_test::compile_and_run_script(&s, "job", comment + "s = \"" + text + "\"  " + comment + "RETURN s\n");
+  ASSERT_TRUE(s.built) << s.compile.out;
+  std::string shown = s.run.out;  // the message box breaks it into lines
+  std::erase(shown, '\n');
+  EXPECT_EQ(shown, text);
+}
+
+std::string read_file(const std::filesystem::path& p) {
+  std::ifstream in(p);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A compile error names the script and its line on the terminal and in the
+// .ERR file, where the development environment's reader finds them, and each
+// of the message's slots gets its own text (a joined text left "#?$" in the
+// others).
+TEST(ScriptAuthor, CompileErrorsNameTheScriptAndTheLine) {
+  struct Case {
+    const char* what;
+    std::string source;
+    int line;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"two words", "x = 1\ny = 2\nEDITOR GOTO 5\n", 3, "LINE and POSITION do not belong together here"},
+      {"four words", "x = 1\nLOCK \"t\" 5\n", 2, "Expected one of FL, WL, PFL or PWL"},
+      {"a bracketed name not closed", "x = [abc\n", 1, "Expected ]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptRun s;
+    app_test::compile_and_run_script(&s, "job", c.source);
+    EXPECT_FALSE(s.built);
+    EXPECT_EQ(s.compile.exit_code, 1);
+    const std::string place = "JOB.SC(" + std::to_string(c.line) + ")";
+    EXPECT_NE(s.compile.out.find(place + ": " + c.text + "\n"), std::string::npos) << s.compile.out;
+    EXPECT_EQ(s.compile.out.find("#?$"), std::string::npos) << s.compile.out;
+    const std::string err = read_file(s.dir.path() / "job.ERR");
+    EXPECT_NE(err.find("\njob: " + c.text + "!\n"), std::string::npos) << err;
+    std::istringstream lines(err);
+    bool found = false;
+    for (std::string l; std::getline(lines, l);) {
+      std::string name;
+      int n = 0;
+      if (l.rfind("Compiling", 0) != 0 && compiler::error_file_parse_line(l, &name, &n)) {
+        EXPECT_EQ(name, "JOB.SC");
+        EXPECT_EQ(n, c.line);
+        found = true;
+      }
+    }
+    EXPECT_TRUE(found) << err;
+  }
+}
+
+// A project file's unknown section names its line and the project, each in
+// its own slot.
+TEST(ScriptAuthor, ProjectErrorNamesTheLineAndTheProject) {
+  test_support::TempDir dir;
+  std::ofstream(dir.path() / "app.kvj") << "SCRIPT\nmain\nENDSCRIPT\nEXTRAS\n";
+  const test_support::RunResult r = app_test::run_rkc(dir, {"-b", "@app"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.out.find("Unknown project section at line 4 of "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("app.kvj\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("#?$"), std::string::npos) << r.out;
+}
+
+// EXECUTE and PLAY show their compile errors and run nothing of the text;
+// EXECUTE goes on after it, PLAY then cannot find the script (message 199).
+TEST(ScriptAuthor, ExecuteAndPlayShowTheirCompileErrors) {
+  const ScriptCase cases[] = {
+      {"EXECUTE of good text", "x = 1\nEXECUTE \"x = 2.5\"\nRETURN x + 10\n", "12.5\n"},
+      {"EXECUTE of bad text", "x = 1\nEXECUTE \"x = (2\"\nRETURN x + 10\n", "Expected \")\"\n11\n"},
+      {"PLAY of a bad script", "y = 1\nPLAY \"other\"\nRETURN y\n",
+       "other.SC(2): Expected \")\"\nProcedure other.SC does not exist\n" + kNoKey},
+  };
+  for (const ScriptCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptRun s;
+    std::ofstream(s.dir.path() / "other.sc") << "y = 3\ny = (4\n";
+    app_test::compile_and_run_script(&s, "job", c.source);
+    ASSERT_TRUE(s.built) << s.compile.out;
+    EXPECT_EQ(s.run.out, c.out);
+    EXPECT_EQ(s.run.exit_code, 0);
+  }
+}
+
+// A message gets the inserts its text has: SLEEP's range names its two
+// ends, and a full value stack says so (it read as the sort's stack).
+TEST(ScriptAuthor, MessagesShowTheirOwnInserts) {
+  const std::string deep = "PROC R(n)\n  IF n <= 0 THEN\n    RETURN 0\n  ENDIF\n  RETURN 1 + R(n - 1)\nENDPROC\n";
+  const ScriptCase cases[] = {
+      {"SLEEP out of range", "SLEEP 30001\nRETURN 1\n", "Value must lie between 0 and 30000\n" + kNoKey},
+      {"the value stack full", deep + "RETURN R(1000)\n", "The value stack is full\n"},
+  };
+  for (const ScriptCase& c : cases) expect_script_output(c);
+}
+
+// Every word of the language can be written: ACCEPT's six clauses and the
+// function keys F1 to F40 as statements compile with the built resource file.
+TEST(ScriptAuthor, EveryWordCanBeWritten) {
+  const char* sources[] = {
+      "ACCEPT \"N\" PICTURE \"###\" MIN 1 MAX 10 LOOKUP \"t\" DEFAULT 5 REQUIRED TO x\n",
+      "ACCEPT \"A10\" REQUIRED TO name\n",
+      "F1\nF11\nF40\n",
+  };
+  for (const char* source : sources) {
+    SCOPED_TRACE(source);
+    test_support::TempDir dir;
+    std::ofstream(dir.path() / "job.sc") << source;
+    const test_support::RunResult r = app_test::run_rkc(dir, {"-co", "job.sc"});
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "job.DLM")) << r.out;
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "system/cnf.h"
 #include "system/messages.h"
 #include "tests/app/run_support.h"
+#include "ui/desktop_loop.h"
 #include "tests/support/fresh_state.h"
 
 namespace {
@@ -49,7 +50,8 @@ TEST(SettingsMessages, UnknownSortAndNetworkTypeShowTheirTexts) {
     test_support::RunResult r = app_test::run_headless(tmp, {}, "011B");
     ASSERT_TRUE(r.started);
     EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(r.out, text + "\n");
+    // The desktop then starts and the run ends when its keys are used up.
+    EXPECT_EQ(r.out, text + "\n" + ui::kInputEndedText + "\n");
   }
 }
 

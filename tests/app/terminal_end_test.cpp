@@ -17,7 +17,9 @@
 #include "storage/share/net_file.h"
 #include "tests/app/run_support.h"
 #include "tests/support/pty_run.h"
+#include "tests/support/subprocess.h"
 #include "tests/support/temp_dir.h"
+#include "ui/desktop_loop.h"
 
 namespace {
 
@@ -120,16 +122,19 @@ std::map<std::string, std::string> contents(const SharedDirs& dirs) {
   return out;
 }
 
-// What a run the user ended with Esc leaves behind.
-std::map<std::string, std::string> after_esc_end() {
+// What an orderly end leaves behind: the same set-up run without a
+// terminal, whose scripted input is used up at once.
+std::map<std::string, std::string> after_orderly_end() {
   SharedDirs dirs;
-  PtyRun run;
-  EXPECT_TRUE(dirs.start(&run));
-  EXPECT_TRUE(test_support::pty_wait_for(&run, "Quit", kWaitMs)) << run.output;
-  EXPECT_EQ(::write(run.master, "\x1b", 1), 1);
-  EXPECT_TRUE(test_support::pty_wait_exit(&run, kWaitMs)) << run.output;
-  EXPECT_EQ(run.exit_code, 0);
-  test_support::pty_close(&run);
+  test_support::RunRequest spec;
+  spec.program = DUV_PROGRAM_PATH;
+  spec.argv = {DUV_PROGRAM_PATH};
+  spec.env = terminal_env(dirs.tmp, dirs.env());
+  spec.env.insert(spec.env.end(), {"DUVSCREEN=headless", "DUVKEYS="});
+  spec.cwd = dirs.work().string();
+  const test_support::RunResult r = test_support::run_program(spec);
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_NE(r.out.find(ui::kInputEndedText), std::string::npos) << r.out;
   return contents(dirs);
 }
 
@@ -140,14 +145,15 @@ int files_in(const fs::path& dir) {
 }
 
 TEST(TerminalEnd, TermAndHangUpEndInOrder) {
-  const std::map<std::string, std::string> esc_end = after_esc_end();
-  ASSERT_EQ(esc_end.count("private/ZOVODODE.LCK"), 0u);
+  const std::map<std::string, std::string> orderly_end = after_orderly_end();
+  ASSERT_EQ(orderly_end.count("private/ZOVODODE.LCK"), 0u);
   for (int signo : {SIGTERM, SIGHUP}) {
     SCOPED_TRACE(signo == SIGTERM ? "SIGTERM" : "SIGHUP");
     SharedDirs dirs;
     PtyRun run;
     ASSERT_TRUE(dirs.start(&run));
-    ASSERT_TRUE(test_support::pty_wait_for(&run, "Quit", kWaitMs)) << run.output;
+    // The desktop shows the mode's status name once it waits for keys.
+    ASSERT_TRUE(test_support::pty_wait_for(&run, "IDE", kWaitMs)) << run.output;
     // While it runs: its work file and directory lock are in the private
     // directory, and it is a member of the network.
     EXPECT_GT(files_in(dirs.priv()), 0);
@@ -157,7 +163,7 @@ TEST(TerminalEnd, TermAndHangUpEndInOrder) {
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(files_in(dirs.priv()), 0);
     EXPECT_EQ(net_members(dirs.system() / "ZOVODODE.NET"), 0);
-    EXPECT_TRUE(contents(dirs) == esc_end) << "the lock files differ from those of a run ended with Esc";
+    EXPECT_TRUE(contents(dirs) == orderly_end) << "the lock files differ from those of an orderly end";
     EXPECT_TRUE(test_support::same_terminal_modes(test_support::pty_modes(run), run.before));
     test_support::pty_close(&run);
   }
@@ -167,7 +173,7 @@ TEST(TerminalEnd, SecondRunOnTheSamePrivateDirectoryGivesTheTerminalBack) {
   SharedDirs dirs;
   PtyRun first;
   ASSERT_TRUE(dirs.start(&first));
-  ASSERT_TRUE(test_support::pty_wait_for(&first, "Quit", kWaitMs)) << first.output;
+  ASSERT_TRUE(test_support::pty_wait_for(&first, "IDE", kWaitMs)) << first.output;
   PtyRun second;
   ASSERT_TRUE(dirs.start(&second));
   ASSERT_TRUE(test_support::pty_wait_exit(&second, kWaitMs)) << second.output;

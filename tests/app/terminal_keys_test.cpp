@@ -1,6 +1,7 @@
 // tests/app/terminal_keys_test.cpp: the program in a real terminal (a tmux
-// pane): keys sent as a terminal sends them arrive as the BIOS key words the
-// menu line then shows; Esc ends the program. Skipped where tmux is missing.
+// pane): the desktop comes up with its sign-on box and the mode's status name
+// and takes the keys a terminal sends without ending. Skipped where tmux is
+// missing.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -41,7 +42,7 @@ class TerminalKeys : public ::testing::Test {
                       "' && TERM=tmux-256color DUVUVAVPRIVATE=private '" + DUV_PROGRAM_PATH + "'; sleep 5\"";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     started_ = true;
-    ASSERT_TRUE(wait_for(" Esc Quit")) << pane();
+    ASSERT_TRUE(wait_for("IDE")) << pane();
   }
   void TearDown() override {
     if (started_) (void)std::system((tmux() + " kill-server >/dev/null 2>&1").c_str());
@@ -69,36 +70,14 @@ class TerminalKeys : public ::testing::Test {
   bool started_ = false;
 };
 
-struct SentKey {
-  const char* tmux_key;
-  const char* shown;  // what the menu line shows for it
-};
-
-TEST_F(TerminalKeys, KeysArriveAsBiosWords) {
-  const SentKey keys[] = {
-      {"C-Up", "Key 8D00h, code -141, shift 04h"},   {"C-Right", "Key 7400h, code -116, shift 04h"},
-      {"C-Left", "Key 7300h, code -115, shift 04h"}, {"Up", "Key 4800h, code -72, shift 00h"},
-      {"Home", "Key 4700h, code -71, shift 00h"},    {"F1", "Key 3B00h, code -59, shift 00h"},
-      {"F10", "Key 4400h, code -68, shift 00h"},     {"F12", "Key 8600h, code -134, shift 00h"},
-      {"M-x", "Key 2D00h, code -45, shift 08h"},     {"M-f", "Key 2100h, code -33, shift 08h"},
-      {"a", "Key 1E61h, code 97, shift 00h"},        {"Enter", "Key 1C0Dh, code 13, shift 00h"},
-      {"C-a", "Key 1E01h, code 1, shift 04h"},       {"End", "Key 4F00h, code -79, shift 00h"},
-      {"NPage", "Key 5100h, code -81, shift 00h"},   {"DC", "Key 5300h, code -83, shift 00h"},
-      {"S-F1", "Key 5400h, code -84, shift 02h"},    {"C-F5", "Key 6200h, code -98, shift 04h"},
-      {"M-Down", "Key A000h, code -160, shift 08h"}, {"BTab", "Key 0F00h, code -15, shift 00h"},
-  };
-  for (const SentKey& k : keys) {
-    SCOPED_TRACE(k.tmux_key);
-    send(k.tmux_key);
-    EXPECT_TRUE(wait_for(k.shown)) << bottom_line();
-  }
-  send("Escape");
-  bool ended = false;
-  for (int i = 0; i < 60 && !ended; ++i) {
-    ended = pane().find("Esc Quit") == std::string::npos;
-    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  EXPECT_TRUE(ended) << pane();
+TEST_F(TerminalKeys, DesktopTakesTheTerminalsKeys) {
+  EXPECT_TRUE(wait_for("Duvuvav")) << pane();  // the sign-on box
+  for (const char* k : {"C-Up", "Up", "F1", "F10", "M-x", "a", "Enter", "Escape", "S-F1", "C-F5", "BTab"}) send(k);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // Still the desktop: the program neither ended (the pane would show the
+  // shell's sleep, then close) nor lost its status line.
+  EXPECT_NE(pane().find("IDE"), std::string::npos) << pane();
+  EXPECT_NE(pane().find("\xE2\x94\x82"), std::string::npos) << pane();  // the status name's bars
 }
 
 }  // namespace

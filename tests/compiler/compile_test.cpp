@@ -18,7 +18,8 @@ namespace {
 using platform::Code;
 
 std::vector<std::string> g_shown;
-int record(int n, std::string_view text) {
+int record(int n, std::initializer_list<std::string_view> texts) {
+  const std::string_view text = texts.size() ? *texts.begin() : std::string_view();
   g_shown.push_back(std::to_string(n) + " " + std::string(text));
   return 0;
 }

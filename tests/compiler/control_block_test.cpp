@@ -235,7 +235,7 @@ TEST_F(ControlBlock, ProceduresAreSetAsideAndWrittenInNameOrder) {
 TEST_F(ControlBlock, AShortWriteOfTheTemporaryCodeFileIs91) {
   const auto fails = [](compiler::CompileState&, std::span<const uint8_t>) { return false; };
   compiler::compiler_state().temp_write = fails;
-  EXPECT_EQ(compile("PROC p()\nENDPROC\n").error, "E91  @2");
+  EXPECT_EQ(compile("PROC p()\nENDPROC\n").error, "E91 !!comp.tmp @2");
   compiler::compiler_state().temp_write = nullptr;
 }
 

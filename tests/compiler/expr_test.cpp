@@ -239,7 +239,8 @@ TEST(Expr, FormulasAreBareCodeEndedByOneEnd) {
 }
 
 std::vector<std::string> g_shown;
-int record(int n, std::string_view text) {
+int record(int n, std::initializer_list<std::string_view> texts) {
+  const std::string_view text = texts.size() ? *texts.begin() : std::string_view();
   g_shown.push_back(std::to_string(n) + " " + std::string(text));
   return 0;
 }
@@ -266,7 +267,7 @@ TEST(Expr, ErrorsAndTheirPositions) {
       {"[Orders(0)->Total]", ExprSetting::Script, "79@1:8"},
       {"[Orders(x)->Total]", ExprSetting::Script, "79@1:8"},
       {"[Orders(2) Total]", ExprSetting::Script, "80@1:11"},
-      {"[Orders(2)->Total", ExprSetting::Script, "87@1:10"},
+      {"[Orders(2)->Total", ExprSetting::Script, "58@1:10 ]"},  // "Expected ]"
       {"[Or{ders]", ExprSetting::Script, "81@1:0"},
       {"[T->a(b)]", ExprSetting::Script, "81@1:0"},
       {"ABS()", ExprSetting::Script, "82@1:4 1"},

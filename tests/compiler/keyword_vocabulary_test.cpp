@@ -6,10 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <algorithm>
+#include <cctype>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "compiler/compiler_state.h"
 #include "compiler/statement.h"
@@ -122,6 +126,76 @@ TEST_F(KeywordVocabulary, WordListsAndDescriptorsNameSpelledReservedWords) {
         }
       }
     }
+  }
+}
+
+// The reserved words the compiler's own sources read by number: the word
+// constants of compiler/statement_internal.h, every "kWord..." constant and
+// every constant list of words in compiler/. Each has a spelling, or a script
+// could never write it (ACCEPT's PICTURE, LOOKUP and REQUIRED were so).
+std::string compiler_source(const std::string& name) {
+  std::ifstream in(std::string(DUV_SOURCE_DIR) + "/compiler/" + name);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// "constexpr int kName = 12;" and "constexpr int kNames[3] = {1, 2, 3};":
+// each name with its value text (a list keeps its "{" and numbers).
+std::vector<std::pair<std::string, std::string>> int_constants(const std::string& text) {
+  std::vector<std::pair<std::string, std::string>> out;
+  const std::string head = "constexpr int ";
+  for (size_t at = text.find(head); at != std::string::npos; at = text.find(head, at + 1)) {
+    size_t i = at + head.size();
+    const size_t name = i;
+    while (i < text.size() && (std::isalnum(static_cast<unsigned char>(text[i])) || text[i] == '_')) ++i;
+    const std::string id = text.substr(name, i - name);
+    if (i < text.size() && text[i] == '[') i = text.find(']', i) + 1;
+    if (text.compare(i, 3, " = ") != 0) continue;
+    i += 3;
+    const size_t stop = text.find(text[i] == '{' ? '}' : ';', i);
+    if (stop == std::string::npos) continue;
+    out.emplace_back(id, text.substr(i, stop - i));
+  }
+  return out;
+}
+
+// A decimal number with blanks around, else -1 (a name, an expression).
+int number_text(const std::string& text) {
+  const size_t a = text.find_first_not_of(" \n\t"), b = text.find_last_not_of(" \n\t");
+  if (a == std::string::npos) return -1;
+  const std::string t = text.substr(a, b - a + 1);
+  if (t.size() > 6 || !std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; })) return -1;
+  return std::stoi(t);
+}
+
+TEST_F(KeywordVocabulary, EveryWordTheCompilerReadsHasASpelling) {
+  std::map<int, std::string> used;  // word -> where
+  const std::string internal = compiler_source("statement_internal.h");
+  const size_t begin = internal.find("namespace w {"), end = internal.find("}  // namespace w");
+  ASSERT_NE(begin, std::string::npos);
+  ASSERT_NE(end, std::string::npos);
+  const std::string words = internal.substr(begin, end - begin);
+  for (const auto& [name, value] : int_constants(words))
+    if (const int n = number_text(value); n >= 0) used[n] = "w::" + name;
+  for (const char* file : {"dialog_def.cpp", "forms_parse.cpp", "statement.cpp", "control_block.cpp", "menu_def.cpp",
+                           "query_block.cpp", "statement_table.cpp", "statement_second.cpp", "statement_ext.cpp",
+                           "statement_foreign.cpp"}) {
+    const std::string text = compiler_source(file);
+    ASSERT_FALSE(text.empty()) << file;
+    for (const auto& [name, value] : int_constants(text)) {
+      const bool word = name.rfind("kWord", 0) == 0 && value.find('{') == std::string::npos;
+      const bool list = name.size() > 6 && name.compare(name.size() - 5, 5, "Words") == 0 && value[0] == '{';
+      if (!word && !list) continue;
+      std::stringstream numbers(list ? value.substr(1) : value);
+      for (std::string n; std::getline(numbers, n, ',');)
+        if (const int w = number_text(n); w >= 0) used[w] = std::string(file) + " " + name;
+    }
+  }
+  ASSERT_GT(used.count(90), 0u) << "the option words were not found: the scan is broken";
+  for (const auto& [word, where] : used) {
+    if (word > 240) continue;  // the brackets and the places no word takes
+    EXPECT_NE(compiler::reserved_word_name(table(), word), "") << "reserved word " << word << " (" << where << ")";
   }
 }
 

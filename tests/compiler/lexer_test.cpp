@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -304,7 +306,7 @@ TEST(Lexer, BracketNameErrors) {
     int mode;
     int error;
   } cases[] = {
-      {"name", 0, 87},
+      {"name", 0, 58},  // "Expected ]"
       {"Orders(2)]", 2, 81},
       {"Orders->x]", 2, 81},
       {"a[b]", 0, 81},
@@ -353,10 +355,48 @@ TEST(Lexer, LexicalErrors) {
   }
 }
 
+// A decimal-comma locale (as a terminal's may be) changes nothing: the
+// lexer reads "2.5" as two and a half. Skipped where the machine has no such
+// locale (CI installs de_DE.UTF-8).
+TEST(Lexer, NumbersReadTheSameUnderADecimalCommaLocale) {
+  const std::string before = std::setlocale(LC_ALL, nullptr);
+  if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "no de_DE.UTF-8 locale here";
+  struct Case { const char* text; double value; };
+  const Case cases[] = {{"2.5", 2.5}, {"0.125", 0.125}, {"1.5E-2", 0.015}, {"1e3", 1000}, {"123456", 123456},
+                        {"32768", 32768}, {"1e999", HUGE_VAL}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    CompileState cs;
+    compiler::lex_begin_memory(cs, c.text, true, &fixture_builtins());
+    compiler::lex_next_token(cs);
+    EXPECT_EQ(cs.lex.token, compiler::kTokNumber);
+    EXPECT_EQ(cs.lex.number, c.value);
+  }
+  std::setlocale(LC_ALL, before.c_str());
+}
+
+// A line is long enough for the longest text literal with its statement,
+// and a long comment is dropped, not refused; a line longer than that is
+// refused whole, and a word or text of 256 characters stays error 88.
 TEST(Lexer, LongLinesAreRefusedNotSplit) {
-  const std::string fits(255, 'x');
-  EXPECT_EQ(lex_file(fits + "\r\n"), Tokens{"8:" + std::string(255, 'X')});
-  EXPECT_EQ(lex_file("a\n" + fits + "y\n"), (Tokens{"8:A", "error 88@2:0"}));
+  const std::string word(255, 'x'), text(255, 't'), escaped(510, '\\');
+  const std::string comment = " ; " + std::string(2000, 'c');
+  const std::string too_long(compiler::kLineMax + 1, 'y');
+  struct Case { const char* what; std::string source; Tokens tokens; };
+  const Case cases[] = {
+      {"a 255-character word", word + "\r\n", {"8:" + std::string(255, 'X')}},
+      {"a 255-character text in a statement", "s = \"" + text + "\"\n", {"8:S", "30", "1:" + text}},
+      {"255 escaped backslashes", "s = \"" + escaped + "\"\n", {"8:S", "30", "1:" + std::string(255, '\\')}},
+      {"a long comment after a statement", "a" + comment + "\nb\n", {"8:A", "8:B"}},
+      {"a long comment line", comment + "\nb\n", {"8:B"}},
+      {"a semicolon in a text is no comment", "s = \"" + std::string(1100, ';') + "\"\n", {"error 88@1:0"}},
+      {"a line too long", "a\n" + too_long + "\n", {"8:A", "error 88@2:0"}},
+      {"a 256-character word", std::string(256, 'w') + "\n", {"error 88@1:0"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(lex_file(c.source), c.tokens);
+  }
 }
 
 TEST(Lexer, FullTokenPoolIsError630) {

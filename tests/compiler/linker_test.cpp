@@ -30,7 +30,8 @@ using link_test::proc;
 constexpr uint32_t kStamp = 0xC0DE0001;
 
 std::vector<std::string> g_shown;
-int record(int n, std::string_view text) {
+int record(int n, std::initializer_list<std::string_view> texts) {
+  const std::string_view text = texts.size() ? *texts.begin() : std::string_view();
   g_shown.push_back(std::to_string(n) + " " + std::string(text));
   return 0;
 }

@@ -18,7 +18,7 @@ inline std::vector<int>& shown() {
   return numbers;
 }
 
-inline int record(int n, std::string_view) {
+inline int record(int n, std::initializer_list<std::string_view>) {
   shown().push_back(n);
   return 0;
 }

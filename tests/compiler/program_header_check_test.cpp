@@ -12,7 +12,8 @@
 namespace {
 
 std::vector<std::string> g_shown;
-int record(int n, std::string_view text) {
+int record(int n, std::initializer_list<std::string_view> texts) {
+  const std::string_view text = texts.size() ? *texts.begin() : std::string_view();
   g_shown.push_back(std::to_string(n) + (text.empty() ? "" : " " + std::string(text)));
   return 0;
 }

@@ -55,4 +55,41 @@ TEST_F(StatementRun, ProgramsLeaveTheirValues) {
   }
 }
 
+// Texts that grow on every pass, and a new variable made on each pass,
+// leave holes too small for the next growth in the machine's small default
+// code heap (5,000 bytes), so it compacts inside the loop, moving the entries
+// and text blocks the loop's names lead to: each name still finds its own
+// value afterwards, whatever was made after the moves.
+TEST_F(StatementRun, NamesFindTheirValuesAfterTheHeapCompactsInsideALoop) {
+  constexpr int kTexts = 4, kPasses = 19;
+  constexpr size_t kGrowth = 6;
+  std::string source = "n = 0 i = 1 ", body;
+  for (int k = 0; k < kTexts; ++k) {
+    const std::string t = "t" + std::to_string(k);
+    source += t + " = \"\" ";
+    body += t + " = " + t + " + \"" + std::string(kGrowth, char('a' + k)) + "\" ";
+  }
+  for (int p = 1; p <= kPasses; ++p)
+    body += "IF i = " + std::to_string(p) + " THEN v" + std::to_string(p) + " = \"v\" + t0 ENDIF ";
+  source += "WHILE i <= " + std::to_string(kPasses) + " " + body + "n = n + i i = i + 1 ENDWHILE ";
+  // Texts made afterwards take the room the moves freed: a name still led
+  // to a block's old place would read them.
+  for (int k = 0; k < 2; ++k) source += "u" + std::to_string(k) + " = \"" + std::string(30, 'z') + "\" ";
+  const auto r = stmt_test::compile(source, true);
+  ASSERT_EQ(r.error, "");
+  std::vector<uint8_t> code = r.code;
+  code.back() = 0x00;
+  ASSERT_EQ(compiler_test::run_until_stopped(code), "");
+  EXPECT_GE(vm::vm_state().code.compactions, 1u) << "the heap compacted";
+  for (int k = 0; k < kTexts; ++k) {
+    const std::string want = "t:" + std::string(kGrowth * kPasses, char('a' + k));
+    EXPECT_EQ(compiler_test::variable_text("t" + std::to_string(k)), want) << k;
+  }
+  for (int p = 1; p <= kPasses; ++p) {
+    const std::string want = "t:v" + std::string(kGrowth * size_t(p), 'a');  // t0 when v<p> was made
+    EXPECT_EQ(compiler_test::variable_text("v" + std::to_string(p)), want) << p;
+  }
+  EXPECT_EQ(compiler_test::variable_text("n"), "s:" + std::to_string(kPasses * (kPasses + 1) / 2));
+}
+
 }  // namespace

@@ -38,7 +38,10 @@ struct Compiled {
 inline std::string error_text() {
   const auto& d = compiler::compiler_state().compile.diagnostics;
   if (d.empty()) return "no diagnostic";
-  return "E" + std::to_string(d.back().number) + " " + d.back().text + " @" + std::to_string(d.back().line);
+  // The inserted texts, one per slot of the message, joined by ", ".
+  std::string inserts = d.back().inserts.empty() ? d.back().text : "";
+  for (const std::string& t : d.back().inserts) inserts += (inserts.empty() ? "" : ", ") + t;
+  return "E" + std::to_string(d.back().number) + " " + inserts + " @" + std::to_string(d.back().line);
 }
 
 // A script file (procedures allowed) or, with memory, an EXECUTE text.

@@ -54,6 +54,15 @@ TEST_F(Statement, FirstTokenChoosesTheStatement) {
       {"f()\n", "1D 1F 00 00 00"},
       {"ENTER\n", "1D 19 0D"},
       {"HOME\n", "1D 1A B9 FF"},
+      // F1 to F40 have no records and are key statements all the same; HELP
+      // is F1's record.
+      {"HELP\n", "1D 1A C5 FF"},
+      {"F1\n", "1D 1A C5 FF"},
+      {"F10\n", "1D 1A BC FF"},
+      {"f11\n", "1D 1A AC FF"},
+      {"F40\nF2\n", "1D 1A 8F FF 1D 1A C4 FF"},
+      {"F41 = 1\n", "1D 24 03 01 00 24 3B 04 46 34 31 00 3A 05"},
+      {"F1 = 1\n", "1D 24 03 01 00 24 3B 03 46 31 00 3A 05"},
   });
 }
 
@@ -162,8 +171,8 @@ std::vector<std::string> g_shown;
 
 TEST_F(Statement, ExecuteTextsCallByProcedureNumber) {
   compiler::compiler_state().procedure_number = [](std::string_view name) { return name == "KNOWN" ? 7 : -1; };
-  compiler::compiler_state().show_msg = [](int n, std::string_view text) {
-    g_shown.push_back(std::to_string(n) + " " + std::string(text));
+  compiler::compiler_state().show_msg = [](int n, std::initializer_list<std::string_view> texts) {
+    g_shown.push_back(std::to_string(n) + " " + std::string(texts.size() ? *texts.begin() : ""));
     return 0;
   };
   g_shown.clear();

@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "platform/platform_state.h"
+#include "platform/screen.h"
 
 namespace {
 
@@ -192,6 +196,86 @@ TEST_F(Keyboard, MouseDriverCallsTheRoutineForItsMaskOnly) {
   platform::mouse_driver_show();
   platform::mouse_driver_show();
   EXPECT_EQ(m.shown, 0);
+}
+
+// What the bytes the terminal library hands on make, step by step: each step
+// is its kind, the key word for a key, and the bytes it takes.
+struct ByteCase {
+  const char* name;
+  std::string_view bytes;
+  bool more_may_follow;
+  std::vector<std::pair<platform::TerminalStep, uint16_t>> steps;  // kind, key word
+};
+
+using platform::TerminalStep;
+constexpr auto kKey = TerminalStep::Key;
+constexpr auto kBeep = TerminalStep::Beep;
+constexpr auto kGone = TerminalStep::Swallowed;
+
+TEST_F(Keyboard, TerminalBytesDecodeStepByStep) {
+  using namespace std::string_view_literals;
+  const ByteCase cases[] = {
+      {"ASCII", "aB", false, {{kKey, 0x1E61}, {kKey, 0x3042}}},
+      {"e acute is 82h, not two keys", "\xC3\xA9", false, {{kKey, 0x0082}}},
+      {"C cedilla, sharp s, pound, a with ring", "\xC3\x87\xC3\x9F\xC2\xA3\xC3\xA5", false,
+       {{kKey, 0x0080}, {kKey, 0x00E1}, {kKey, 0x009C}, {kKey, 0x0086}}},
+      {"box and shade characters", "\xE2\x95\x94\xE2\x96\x91", false, {{kKey, 0x00C9}, {kKey, 0x00B0}}},
+      {"no-break space is FFh", "\xC2\xA0", false, {{kKey, 0x00FF}}},
+      {"euro sign has no form: beep", "\xE2\x82\xAC" "x", false, {{kBeep, 0}, {kKey, 0x2D78}}},
+      {"a four-byte character: beep", "\xF0\x9F\x98\x80", false, {{kBeep, 0}}},
+      {"a stray continuation byte", "\xA9" "a", false, {{kBeep, 0}, {kKey, 0x1E61}}},
+      {"an overlong form", "\xC0\xAF", false, {{kBeep, 0}, {kBeep, 0}}},
+      {"a surrogate", "\xED\xA0\x80", false, {{kBeep, 0}, {kBeep, 0}, {kBeep, 0}}},
+      {"a cut character then ASCII", "\xC3z", false, {{kBeep, 0}, {kKey, 0x2C7A}}},
+      {"a cut character at the end", "\xE2\x95", false, {{kBeep, 0}}},
+      {"unknown CSI swallowed whole", "\x1b[99~a", false, {{kGone, 0}, {kKey, 0x1E61}}},
+      {"CSI with parameters and intermediates", "\x1b[1;5 qa", false, {{kGone, 0}, {kKey, 0x1E61}}},
+      {"unknown SS3", "\x1bOzb", false, {{kGone, 0}, {kKey, 0x3062}}},
+      {"SS3 with a parameter", "\x1bO2Pb", false, {{kGone, 0}, {kKey, 0x3062}}},
+      {"bracketed paste is typed", "\x1b[200~hi\xC3\xA9\x1b[201~", false,
+       {{kGone, 0}, {kKey, 0x2368}, {kKey, 0x1769}, {kKey, 0x0082}, {kGone, 0}}},
+      {"a CSI broken by a control byte", "\x1b[12\r", false, {{kGone, 0}, {kKey, 0x1C0D}}},
+      {"a cut CSI at the end", "\x1b[12", false, {{kGone, 0}}},
+      {"lone ESC", "\x1b", false, {{kKey, 0x011B}}},
+      {"Alt-[ alone", "\x1b[", false, {{kKey, 0x1A00}}},
+      {"Alt-O alone", "\x1bO", false, {{kKey, 0x1800}}},
+      {"Alt-x", "\x1bx", false, {{kKey, 0x2D00}}},
+      {"Alt with e acute: no key", "\x1b\xC3\xA9" "a", false, {{kGone, 0}, {kKey, 0x1E61}}},
+      {"ESC may be followed", "\x1b", true, {{TerminalStep::Incomplete, 0}}},
+      {"a cut CSI may be followed", "\x1b[12", true, {{TerminalStep::Incomplete, 0}}},
+      {"a cut character may be followed", "a\xC3", true, {{kKey, 0x1E61}, {TerminalStep::Incomplete, 0}}},
+  };
+  for (const ByteCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto* b = reinterpret_cast<const uint8_t*>(c.bytes.data());
+    size_t at = 0;
+    for (const auto& [step, word] : c.steps) {
+      ASSERT_LT(at, c.bytes.size()) << "bytes end before the steps";
+      platform::TerminalInput in = platform::keyboard_decode_terminal_bytes(b + at, c.bytes.size() - at, c.more_may_follow);
+      ASSERT_EQ(int(in.step), int(step)) << "at byte " << at;
+      EXPECT_EQ(in.key.word, step == kKey ? word : 0) << "at byte " << at;
+      if (step == TerminalStep::Incomplete) {
+        EXPECT_EQ(in.used, 0u);
+        at = c.bytes.size();
+        break;
+      }
+      ASSERT_GT(in.used, 0u);
+      at += in.used;
+    }
+    EXPECT_EQ(at, c.bytes.size()) << "every byte is taken";
+  }
+}
+
+TEST_F(Keyboard, EveryCp437CharacterAboveAsciiCanBeTyped) {
+  for (int ch = 0x80; ch < 0xFF; ++ch) {
+    SCOPED_TRACE(ch);
+    std::string utf8 = platform::screen_cp437_utf8(uint8_t(ch));
+    platform::TerminalInput in = platform::keyboard_decode_terminal_bytes(
+        reinterpret_cast<const uint8_t*>(utf8.data()), utf8.size(), false);
+    ASSERT_EQ(int(in.step), int(TerminalStep::Key));
+    EXPECT_EQ(in.key.word, ch);
+    EXPECT_EQ(in.used, utf8.size());
+  }
 }
 
 }  // namespace

@@ -12,12 +12,14 @@
 #include <random>
 #include <vector>
 
+#include "platform/files.h"
 #include "storage/block_cache.h"
 #include "storage/keyed_add.h"
 #include "storage/logical_file.h"
 #include "storage/record.h"
 #include "storage/share/change_notice.h"
 #include "storage/share/coedit.h"
+#include "storage/share/form_locks.h"
 #include "storage/share/image_position.h"
 #include "storage/share/keyed_add_locks.h"
 #include "storage/share/lock_area.h"
@@ -26,6 +28,7 @@
 #include "storage/storage_state.h"
 #include "storage/stored_value.h"
 #include "storage/secondary_index.h"
+#include "storage/secondary_index_registry.h"
 #include "storage/table_check.h"
 #include "storage/table_create.h"
 #include "storage/table_open.h"
@@ -177,6 +180,60 @@ int stress(int16_t t, const std::string& log_path, int millis, unsigned seed) {
   return faults ? -1000000 + faults : posts;
 }
 
+// The increment stress: for millis, adds one to the Qty of a random record
+// C00..C07 of the table at path, each change locked, read and posted; every
+// so often the table is released and opened again. The log has "I key"
+// before each post and "A key" when it was acknowledged or "X key" when it
+// was refused, so a member killed part way leaves at most one "I" open.
+// The answer is the number of acknowledged posts, or minus 1,000,000 plus
+// the faults seen.
+int increment(const std::string& path, const std::string& log_path, int millis, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::ofstream log(log_path);
+  int16_t t = -1;
+  int image = -1;
+  auto open = [&] {
+    if (storage::open_table_default(path, &t) != 0) return false;
+    image = share::coedit_add_image(t);
+    return image >= 0;
+  };
+  auto close = [&] {
+    share::coedit_remove_image(image);
+    (void)storage::release_table(t);
+  };
+  if (!open()) return -2000000;
+  int acks = 0, faults = 0;
+  const uint64_t end = share::share_state().clock.now_ms() + static_cast<uint64_t>(millis);
+  while (share::share_state().clock.now_ms() < end) {
+    ::usleep(rng() % 3000);  // a user's pause between changes, holding nothing
+    if (rng() % 16 == 0) {
+      close();
+      if (!open()) return -2000000 - acks;
+    }
+    char key[8];
+    std::snprintf(key, sizeof key, "C%02u", static_cast<unsigned>(rng() % 8));
+    if (find(image, key) <= 0) {
+      ++faults;
+      continue;
+    }
+    if (share::coedit_lock_record_quiet(image) != 0) continue;
+    share::CoeditImage* im = share::coedit_image(image);
+    std::vector<uint8_t> rec = make_record(key, qty_of(im->record.data()) + 1);
+    std::memcpy(im->edit.data(), rec.data(), kRecordBytes);
+    im->edit_flag = true;
+    log << "I " << key << std::endl;
+    if (share::post_current_record(image, 0, 0, 1) == share::kPostDone) {
+      log << "A " << key << std::endl;
+      ++acks;
+    } else {
+      log << "X " << key << std::endl;
+      abandon(image);
+    }
+  }
+  close();
+  return faults ? -1000000 + faults : acks;
+}
+
 int dump(int16_t t, const std::string& path) {
   int slot = share::shared_table_slot(t);
   if (slot >= 0 && share::table_lock_nested(slot) != 0) return -1;
@@ -201,6 +258,37 @@ int check(int16_t t) {
   if (slot >= 0) (void)share::table_unlock_nested(slot);
   if (r < 0) std::cerr << "check: " << report.detail << std::endl;
   return r;
+}
+
+// Opens and releases the table for millis while others post: the opens,
+// or minus the number that registered fewer than its two maintained
+// indexes (or one of them stale).
+int open_loop(const std::string& path, int millis) {
+  int opens = 0, short_opens = 0;
+  const uint64_t end = share::share_state().clock.now_ms() + static_cast<uint64_t>(millis);
+  while (share::share_state().clock.now_ms() < end) {
+    int16_t t = -1;
+    if (storage::open_table_default(path, &t) != 0) return -1000000;
+    ++opens;
+    int current = 0;
+    for (int n = 0; const storage::IndexDescriptor* d = storage::index_descriptor_at(t, n); ++n)
+      current += d->maintained && d->current ? 1 : 0;
+    if (current != 2) ++short_opens;
+    (void)storage::release_table(t);
+  }
+  return short_opens ? -short_opens : opens;
+}
+
+// "slowindex MS": opening an index file (.X?? or .Y??) takes MS longer, as
+// on a slow disk, so that a post of another user falls between the open of
+// a table and the open of its indexes.
+int slow_index_ms = 0;
+platform::FileOps slow_ops;
+int slow_open(std::string_view name, int flags, int share_mode, int permission) {
+  int h = platform::posix_file_ops().open(name, flags, share_mode, permission);
+  const size_t n = name.size();
+  if (n > 4 && name[n - 4] == '.' && (name[n - 3] == 'X' || name[n - 3] == 'Y')) ::usleep(static_cast<useconds_t>(slow_index_ms) * 1000);
+  return h;
 }
 
 share::CoeditImage* image_arg(std::istringstream& in, int* image) {
@@ -397,6 +485,49 @@ bool coedit_command(const std::string& cmd, std::istringstream& in, int* out) {
     if (slot < 0 || share::table_lock_nested(slot) != 0) { *out = -2; return true; }
     *out = share::table_resync(im->table) >= 0 ? share::reposition_image_record(i) : -2;
     (void)share::table_unlock_nested(slot);
+  } else if (cmd == "openloop") {  // openloop PATH MILLIS
+    in >> w1 >> a;
+    *out = open_loop(w1, a);
+  } else if (cmd == "formlock") {  // formlock IMAGE OBJECT LETTER
+    in >> i >> a >> w1;
+    *out = share::image_form_lock(i, a, w1 == "0" ? 0 : static_cast<uint8_t>(w1[0]));
+  } else if (cmd == "formrelease") {
+    in >> i;
+    *out = share::image_release_form_lock(i);
+  } else if (cmd == "formof") {  // formof IMAGE OBJECT: the form the image shows
+    im = image_arg(in, &i);
+    in >> a;
+    *out = im ? (im->form_object = static_cast<uint8_t>(a), 0) : -1;
+  } else if (cmd == "objlock") {
+    in >> a >> b;
+    *out = share::lock_table_object(static_cast<int16_t>(a), b);
+  } else if (cmd == "objunlock") {
+    in >> a >> b;
+    *out = share::unlock_table_object(static_cast<int16_t>(a), b);
+  } else if (cmd == "detlock") {  // detlock MASTER EDIT
+    in >> i >> a;
+    *out = share::lock_form_details_for_view(i, a != 0);
+  } else if (cmd == "detrelease") {
+    in >> i >> a;
+    *out = share::release_form_detail_locks(i, a != 0);
+  } else if (cmd == "leaverec") {  // leaverec IMAGE FROM_MASTER CHANGES
+    in >> i >> a >> b;
+    *out = share::coedit_leave_record(i, a != 0, b != 0);
+  } else if (cmd == "memoedit") {
+    in >> i;
+    *out = share::begin_memo_record_edit(i);
+  } else if (cmd == "clear") {
+    share::release_image_tables_on_clear();
+    *out = 0;
+  } else if (cmd == "slowindex") {
+    in >> slow_index_ms;
+    slow_ops = platform::posix_file_ops();
+    slow_ops.open = slow_open;
+    storage::storage_state().os = &slow_ops;
+    *out = 0;
+  } else if (cmd == "idxcount") {  // the indexes registered on the open table
+    in >> a;
+    *out = storage::index_descriptor_count(static_cast<int16_t>(a));
   } else if (cmd == "failindex") {
     share::share_state().coedit.observe_secondary = fail_once;
     *out = 0;
@@ -410,6 +541,10 @@ bool coedit_command(const std::string& cmd, std::istringstream& in, int* out) {
   } else if (cmd == "pausejournal") {
     share::share_state().journal.entry_pause = pause_forever;
     *out = 0;
+  } else if (cmd == "increment") {  // increment PATH LOG MILLIS SEED
+    unsigned seed = 0;
+    in >> w1 >> w2 >> a >> seed;
+    *out = increment(w1, w2, a, seed);
   } else if (cmd == "coedit_stress") {
     unsigned seed = 0;
     in >> a >> w1 >> b >> seed;

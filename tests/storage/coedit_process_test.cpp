@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/storage/share_member.h"
+#include "tests/storage/share_test_support.h"
 #include "tests/support/random_seed.h"
 
 namespace {
@@ -41,14 +42,7 @@ std::vector<Logged> read_log(const fs::path& p) {
   return out;
 }
 
-std::map<std::string, int> read_dump(const fs::path& p) {
-  std::map<std::string, int> out;
-  std::ifstream in(p);
-  std::string k;
-  int q;
-  while (in >> k >> q) out[k] = q;
-  return out;
-}
+using share_test::read_dump;
 
 class CoeditProcesses : public share_test::SharedDirTest {
  protected:
@@ -553,6 +547,42 @@ TEST_F(CoeditProcesses, PostFailingPartWayIsRolledBackAndKeepsItsLock) {
     EXPECT_EQ(b->send("check 0"), 4);
     EXPECT_EQ(b->send("indexes 0"), 2);
   }
+}
+
+// Opening a shared table while another user posts: the index headers are
+// read at the same moment as the table's, so both maintained indexes are
+// always current for the opener.
+TEST_F(CoeditProcesses, TableOpenedWhileAnotherUserPostsKeepsItsIndexes) {
+  auto a = editor("O");
+  fill(a.get(), {"K01", "K02", "K03", "K04", "K05"});
+  ASSERT_EQ(a->send("index 0"), 0);
+  auto b = join();
+  ASSERT_EQ(b->send("slowindex 20"), 0);
+  const fs::path log = dir.path() / "olog";
+  ASSERT_TRUE(a->send_only("coedit_stress 0 " + log.string() + " 1500 7"));
+  const int opens = b->send("openloop " + table("O") + " 1500");
+  EXPECT_GT(opens, 0) << "an open registered a maintained index as stale, or missed one";
+  EXPECT_GT(a->answer(), 0);
+  std::printf("%d opens during the posts\n", opens);
+  EXPECT_EQ(a->send("indexes 0"), 2);
+}
+
+// An index built by another user after this user opened the table: his
+// post takes it in instead of leaving it behind, stale for everyone.
+TEST_F(CoeditProcesses, PostTakesInAnIndexBuiltSinceTheTableWasOpened) {
+  auto a = editor("B");
+  fill(a.get(), {"K01", "K02", "K03"});
+  auto b = editor("B");
+  EXPECT_EQ(b->send("idxcount 0"), 0);
+  ASSERT_EQ(a->send("index 0"), 0);
+  ASSERT_EQ(b->send("find 0 K02"), 2);
+  ASSERT_EQ(b->send("colock 0"), 0);
+  ASSERT_EQ(b->send("set 0 K09 77"), 0);
+  ASSERT_EQ(b->send("post 0 0 0 1"), 0);
+  EXPECT_EQ(b->send("idxcount 0"), 2) << "b took in both indexes";
+  EXPECT_EQ(a->send("indexes 0"), 2) << "both stayed in step with b's post";
+  EXPECT_EQ(b->send("indexes 0"), 2);
+  EXPECT_EQ(a->send("check 0"), 3);
 }
 
 TEST_F(CoeditProcesses, JournalWithGarbageIsRemovedAndTheTableKept) {

@@ -55,13 +55,15 @@ class Member {
   }
   // The answer to the last command sent; a member that stops answering
   // within a minute fails the test instead of hanging it.
-  int answer() {
+  int answer() { return answer_within(60000, true); }
+  // The same within timeout_ms; a silent one is a failure only when must.
+  int answer_within(int timeout_ms, bool must) {
     std::string line;
     char c;
     for (;;) {
       struct pollfd p{out_, POLLIN, 0};
-      if (::poll(&p, 1, 60000) <= 0 || ::read(out_, &c, 1) != 1) {
-        ADD_FAILURE() << "member did not answer";
+      if (::poll(&p, 1, timeout_ms) <= 0 || ::read(out_, &c, 1) != 1) {
+        if (must) ADD_FAILURE() << "member did not answer";
         return -424242;
       }
       if (c == '\n') break;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 
 namespace share_test {
@@ -13,6 +14,16 @@ namespace share_test {
 inline std::string file_bytes(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A member's table dump: "key qty" per line.
+inline std::map<std::string, int> read_dump(const std::filesystem::path& p) {
+  std::map<std::string, int> out;
+  std::ifstream in(p);
+  std::string k;
+  int q;
+  while (in >> k >> q) out[k] = q;
+  return out;
 }
 
 inline uint16_t u16(const std::string& b, size_t at) {

@@ -6,6 +6,7 @@
 #include "system/cnf.h"
 #include "system/system_state.h"
 #include "tools/tools_state.h"
+#include "ui/ui_state.h"
 
 namespace test_support {
 
@@ -15,6 +16,7 @@ void reset_all_states() {
   sys::system_reset_for_tests();
   modes::modes_reset_for_tests();
   tools::tools_reset_for_tests();
+  ui::ui_reset_for_tests();
 }
 
 }  // namespace test_support

@@ -4,7 +4,15 @@
 // the colours of the record.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/platform_state.h"
@@ -20,6 +28,7 @@
 #include "system/window_order.h"
 #include "system/window_write.h"
 #include "tests/support/cnf_fixture.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -53,25 +62,37 @@ class BuiltCnfKernel : public ::testing::Test {
   void TearDown() override { sys::cnf_close(); }
 };
 
-TEST_F(BuiltCnfKernel, FramedTitledWindowWithScrollBarsDrawsTheRecordsCharacters) {
+// A framed table window at (2, 2), 40 x 8, titled, with a record position
+// and both scroll bars.
+int16_t orders_window() {
   int16_t w = sys::create_window_in_slot(-1, 2, 2, 40, 8, 0, 0, 'Q', 0, "Orders", "", true, false, true, true, true);
-  ASSERT_GE(w, 0);
+  if (w < 0) return w;
   sys::window_descriptor(w)->vscroll_range = 10;
   sys::window_descriptor(w)->hscroll_range = 5;
   sys::set_window_bottom_text(w, "Record 3 of 12");
   sys::draw_window_frame(w);
   sys::refresh_window_rect(w, 0, 0, 39, 7);
-  const std::vector<std::string> want = {
-      "╔═[■]═══════════ Orders ═══════════[↑]═╗",
-      "║                                      ↑",
-      "║                                      ■",
-      "║                                      █",
-      "║                                      █",
-      "║                                      █",
-      "║                                      ↓",
-      "╚ Record 3 of 12 ════════════←■▒▒▒▒▒▒→─┘",
-  };
-  EXPECT_EQ(shown_rows(2, 2, 40, 8), want);
+  return w;
+}
+
+// Double line, the close box with the mark, the maximise glyph, the bars of
+// the kind (the track of the vertical bar is bar character 1, of the
+// horizontal bar 2) with arrows and marks, and the resize corner.
+const std::vector<std::string> kOrdersShown = {
+    "╔═[■]═══════════ Orders ═══════════[↑]═╗",
+    "║                                      ↑",
+    "║                                      ■",
+    "║                                      █",
+    "║                                      █",
+    "║                                      █",
+    "║                                      ↓",
+    "╚ Record 3 of 12 ════════════←■▒▒▒▒▒▒→─┘",
+};
+
+TEST_F(BuiltCnfKernel, FramedTitledWindowWithScrollBarsDrawsTheRecordsCharacters) {
+  int16_t w = orders_window();
+  ASSERT_GE(w, 0);
+  EXPECT_EQ(shown_rows(2, 2, 40, 8), kOrdersShown);
 
   // Another window on top: the first one's frame goes single-line, its
   // boxes and bars away.
@@ -109,6 +130,82 @@ TEST_F(BuiltCnfKernel, DesktopAndColoursComeFromTheRecord) {
                                            false, false);
   ASSERT_GE(box, 0);
   EXPECT_EQ(ws().slots[size_t(box)].attrs[0], cfg()[sys::kCfgMessageColour]);
+}
+
+// The same window on a real terminal (a tmux pane): the child case below
+// starts the kernel on the built resource file with the terminal back end,
+// as the program does, and the pane shows the frame and its colours.
+TEST_F(BuiltCnfKernel, TerminalChildDrawsTheFramedWindow) {
+  const char* dir = std::getenv("DUV_TMUX_CHILD");
+  if (!dir) GTEST_SKIP() << "run from BuiltCnfTerminal below";
+  ASSERT_EQ(sys::video_open_backend(), 0);
+  sys::repaint_screen();
+  ASSERT_GE(orders_window(), 0);
+  platform::screen_present();
+  std::ofstream(std::filesystem::path(dir) / "ready") << "1";
+  for (int i = 0; i < 400 && !std::filesystem::exists(std::filesystem::path(dir) / "done"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  sys::video_restore_screen(false);
+}
+
+std::string command_output(const std::string& cmd) {
+  std::string out;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return out;
+  char buf[512];
+  for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+  pclose(p);
+  return out;
+}
+
+TEST(BuiltCnfTerminal, FramedWindowShowsInTmux) {
+  if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+  namespace fs = std::filesystem;
+  char self[4096];
+  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  ASSERT_GT(n, 0);
+  self[n] = 0;
+  struct TermCase {
+    const char* term;
+    // How the corner's colours are sent after the desktop fill (white on
+    // blue): the active frame's colour [1] of the shipped file, 0Fh, bright
+    // white on black; the pane sends only what changes.
+    const char* frame_sgr;
+  };
+  for (const TermCase& c : {TermCase{"xterm-256color", "\x1b[97m\x1b[40m"}, TermCase{"screen", "\x1b[1m\x1b[40m"}}) {
+    SCOPED_TRACE(c.term);
+    test_support::TempDir dir;
+    const std::string tmux = "LC_ALL=C.UTF-8 tmux -u -L duvframe" + std::to_string(getpid()) + " -f /dev/null";
+    const std::string child = "env DUV_TMUX_CHILD=" + dir.str() + " DUVSCREEN=terminal TERM=" + c.term +
+                              " LC_ALL=C.UTF-8 " + self + " --gtest_filter=BuiltCnfKernel.TerminalChildDrawsTheFramedWindow";
+    ASSERT_EQ(std::system((tmux + " new-session -d -s t -x 80 -y 25 '" + child + "'").c_str()), 0);
+    bool ready = false;
+    for (int i = 0; i < 200 && !ready; ++i) {
+      ready = fs::exists(dir.path() / "ready");
+      if (!ready) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the pane catches up with the output
+    const std::string text = command_output(tmux + " capture-pane -p -t t");
+    const std::string sgr = command_output(tmux + " capture-pane -p -e -t t");
+    std::ofstream(dir.path() / "done") << "1";
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    (void)std::system((tmux + " kill-server >/dev/null 2>&1").c_str());
+    ASSERT_TRUE(ready) << "the child never drew";
+    std::vector<std::string> rows;
+    std::stringstream ss(text);
+    for (std::string line; std::getline(ss, line);) rows.push_back(line);
+    ASSERT_GE(rows.size(), 10u);
+    const std::string fill = "░░";  // the desktop fill left of the window
+    for (size_t r = 0; r < kOrdersShown.size(); ++r) {
+      EXPECT_EQ(rows[2 + r].substr(0, fill.size()), fill) << "row " << 2 + r;
+      EXPECT_EQ(rows[2 + r].substr(fill.size(), kOrdersShown[r].size()), kOrdersShown[r]) << "row " << 2 + r;
+    }
+    std::vector<std::string> sgr_rows;
+    std::stringstream sgr_lines(sgr);
+    for (std::string line; std::getline(sgr_lines, line);) sgr_rows.push_back(line);
+    ASSERT_GE(sgr_rows.size(), 3u);
+    EXPECT_NE(sgr_rows[2].find(c.frame_sgr + std::string("╔")), std::string::npos) << sgr_rows[2];
+  }
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "ui/command_queue.h"
 #include "ui/events.h"
 #include "ui/mouse_routing.h"
+#include "ui/ui_engine.h"
 #include "ui/ui_state.h"
 #include "vm/vm_state.h"
 
@@ -25,7 +26,6 @@ namespace {
 struct Seen {
   std::vector<int> errors;
   std::vector<std::string> served;  // "<handler> <code>"
-  int finished = 0;
 };
 Seen g_seen;
 
@@ -43,10 +43,7 @@ class Dispatch : public ::testing::Test {
     app::wire_ui_services();
     ui::event_fetch_start();
     ui::UiServices& s = ui::ui_services();
-    s.internal_error = [](int n) {
-      g_seen.errors.push_back(n);
-      return -1;
-    };
+    ui::ui_state().hooks.internal_error = [](int n) { g_seen.errors.push_back(n); };
     s.hit_test_list = [](int c, int) { return note("list", c), 4; };
     s.hit_test_choice = [](int c, int) { return note("choice", c), 4; };
     s.hit_test_drag = [](int c, int) { return note("drag", c), 4; };
@@ -55,7 +52,6 @@ class Dispatch : public ::testing::Test {
     s.hit_test_slider = [](int c, int) { return note("slider", c), 4; };
     s.mouse_frame_command = [](int c) { return note("frame", c), 4; };
     s.default_mouse_command = [](int c) { return note("default", c), 4; };
-    s.script_menu_finish = [](int) { ++g_seen.finished; };
   }
   void TearDown() override {
     ui::ui_reset_for_tests();
@@ -164,27 +160,43 @@ TEST_F(Dispatch, AnEventThatIsNeitherKeyNorMouseLeavesTheCodeQueued) {
 TEST_F(Dispatch, TheProgramsMenuFinishesOnlyOnARelease) {
   platform::platform_state().mouse.present = true;
   sys::mouse_startup();
-  for (int code : {257, 258, 259}) {
-    SCOPED_TRACE(code);
-    g_seen.finished = 0;
-    EXPECT_EQ(run_mouse(code, platform::kMouseLeftPress, 2, 0), ui::kResultContinue);
-    EXPECT_EQ(ui::peek_ui_command(), code);  // it waits for the next event
-    EXPECT_EQ(g_seen.finished, 0);
+  // The program's bar in frame 1; its finish queues 65 with operand 1
+  // (statements resume) unless the menu is held.
+  struct Case { int code; uint8_t ended_by_enter; bool resumes; };
+  const Case cases[] = {{257, 1, true}, {258, 0, true}, {258, 1, false}, {259, 0, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.code << " enter " << int(c.ended_by_enter));
+    ui::ui_frame(1).level_owned = 0;
+    ui::ui_frame(1).chose_by_enter = c.ended_by_enter;
+    ui::ui_engine().program_menu_hold = 1;  // 259 keeps whatever was asked; 257 and 258 decide
+    if (c.code == 259) ui::ui_engine().program_menu_hold = 0;
+    while (ui::ui_command_count() > 0) (void)ui::take_ui_command();
+    EXPECT_EQ(run_mouse(c.code, platform::kMouseLeftPress, 2, 0), ui::kResultContinue);
+    EXPECT_EQ(ui::peek_ui_command(), c.code);  // it waits for the next event
+    EXPECT_EQ(ui::ui_command_count(), 1);
     platform::keyboard_inject_mouse(platform::kMouseLeftRelease, 2, 0);
     EXPECT_EQ(ui::run_ui_command(), ui::kResultReturnEvent);
-    EXPECT_EQ(ui::ui_command_count(), 0);
-    EXPECT_EQ(g_seen.finished, 1);
     EXPECT_EQ(sys::keyboard_state().current.kind, 10);
+    std::vector<int> queued;
+    while (ui::ui_command_count() > 0) queued.push_back(ui::take_ui_command());
+    const std::vector<int> want = c.resumes ? std::vector<int>{65, 1} : std::vector<int>();
+    EXPECT_EQ(queued, want);
+    EXPECT_EQ(ui::ui_engine().program_menu_hold, 0);  // every finish clears it
   }
 }
 
 std::vector<int> g_sources;
 
 TEST_F(Dispatch, TheDragAndMenuCommandsFollowTheUsersOwnInput) {
-  ui::ui_state().hooks.event_get_next = [](int source) {
-    g_sources.push_back(source);
+  // The run mode while the input is read tells the source: the user's own
+  // input is read with run mode 0, next_event keeps the mode as it is.
+  vm::vm_state().interp.run_mode = 1;
+  ui::ui_services().input_by_run_mode = [] {
+    g_sources.push_back(vm::vm_state().interp.run_mode == 0 ? 2 : 0);
     sys::keyboard_state().current = sys::EventRecord{};
     sys::keyboard_state().current.kind = sys::kEventMouse;
+    sys::keyboard_state().current.word[1] = 40;
+    sys::keyboard_state().current.word[2] = 12;
     return -1;
   };
   struct Case { int code; bool direct; bool bar_owned; int source; };
@@ -202,6 +214,7 @@ TEST_F(Dispatch, TheDragAndMenuCommandsFollowTheUsersOwnInput) {
     ui::ui_frame(1).level_owned = c.bar_owned;
     (void)ui::pointer_command_fetch(c.code);
     EXPECT_EQ(g_sources, std::vector<int>{c.source});
+    EXPECT_EQ(vm::vm_state().interp.run_mode, 1);
   }
 }
 

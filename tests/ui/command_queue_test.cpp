@@ -13,24 +13,21 @@
 #include <vector>
 
 #include "system/desktop_services.h"
-#include "system/fatal_screen.h"
+#include "system/messages.h"
 #include "system/system_state.h"
 #include "ui/ui_state.h"
 
 namespace {
 
 std::vector<int> g_messages;
-int record_msg(int n) {
-  g_messages.push_back(n);
-  return -1;
-}
+void record_msg(int n) { g_messages.push_back(n); }
 
 class UiQueue : public ::testing::Test {
  protected:
   void SetUp() override {
     ui::ui_reset_for_tests();
     g_messages.clear();
-    ui::ui_services().internal_error = record_msg;
+    ui::ui_state().hooks.internal_error = record_msg;
   }
 };
 
@@ -42,7 +39,7 @@ std::vector<int> take_all() {
 
 TEST(UiQueueDefaults, FullQueueGoesToTheSystemsInternalError) {
   ui::ui_reset_for_tests();
-  EXPECT_EQ(ui::ui_services().internal_error, &sys::internal_error);
+  EXPECT_EQ(ui::ui_state().hooks.internal_error, &sys::report_internal_error);
 }
 
 TEST_F(UiQueue, SequencesAreTakenInReverseOrderOfPushing) {
@@ -55,7 +52,7 @@ TEST_F(UiQueue, SequencesAreTakenInReverseOrderOfPushing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ui::ui_reset_for_tests();
-    ui::ui_services().internal_error = record_msg;
+    ui::ui_state().hooks.internal_error = record_msg;
     for (int code : c.pushed) ui::push_ui_command(code);
     EXPECT_EQ(take_all(), c.taken);
   }
@@ -176,7 +173,7 @@ TEST_F(UiQueue, SequencesAreTakenInTheirOrderAheadOfWaitingCodes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.words.size());
     ui::ui_reset_for_tests();
-    ui::ui_services().internal_error = record_msg;
+    ui::ui_state().hooks.internal_error = record_msg;
     g_messages.clear();
     for (int i = 0; i < c.waiting; ++i) ui::push_ui_command(7);
     ui::push_ui_sequence(c.words.data(), int(c.words.size()));
@@ -256,7 +253,7 @@ TEST_F(UiQueueBack, CodesBelongToTheirClassAndTheGapsToNone) {
     SCOPED_TRACE(c.code);
     EXPECT_EQ(ui::ui_command_class_of(c.code), c.cls);
     ui::ui_reset_for_tests();
-    ui::ui_services().internal_error = record_msg;
+    ui::ui_state().hooks.internal_error = record_msg;
     g_messages.clear();
     ui::push_ui_command(c.code);
     EXPECT_EQ(ui::ui_command_class(), c.cls);
@@ -312,7 +309,7 @@ TEST_F(UiQueueBack, SetAsideCodesComeBackInTheirOrderAndStopAtMinusOne) {
   for (int nested : {0, 1}) {
     SCOPED_TRACE(nested);
     ui::ui_reset_for_tests();
-    ui::ui_services().internal_error = record_msg;
+    ui::ui_state().hooks.internal_error = record_msg;
     const int f = script_dialog();
     ui::UiFrame& frame = ui::ui_frame(f);
     frame.command_word = 77;

@@ -5,6 +5,7 @@
 // of auto-repeat across midnight, double clicks, the main-menu key and F10,
 // and the network refresh interval.
 #include "ui/event_fetch.h"
+#include "ui/events.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,6 @@
 #include "system/keyboard.h"
 #include "system/mouse.h"
 #include "tests/support/fresh_state.h"
-#include "ui/events.h"
 #include "ui/mouse_click.h"
 #include "ui/ui_state.h"
 #include "views/views_state.h"
@@ -56,10 +56,7 @@ class EventFetch : public ::testing::Test {
     app::wire_ui_services();
     ui::event_fetch_start();
     ui::UiServices& s = ui::ui_services();
-    s.internal_error = [](int n) {
-      g_seen.internal_errors.push_back(n);
-      return -1;
-    };
+    ui::ui_state().hooks.internal_error = [](int n) { g_seen.internal_errors.push_back(n); };
     s.refresh_changed_images = [] { ++g_seen.refreshes; };
     s.ui_wait_flag = [] { return g_seen.wait_flag; };
     s.program_menu_key = [] { ++g_seen.program_menu_keys; };

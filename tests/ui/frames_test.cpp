@@ -17,6 +17,7 @@
 #include "system/window_write.h"
 #include "tests/support/fresh_state.h"
 #include "ui/focus.h"
+#include "ui/ui_levels.h"
 #include "ui/ui_state.h"
 
 namespace {
@@ -31,10 +32,7 @@ class Frames : public ::testing::Test {
     ui::ui_reset_for_tests();
     g_errors.clear();
     g_messages.clear();
-    ui::ui_services().internal_error = [](int n) {
-      g_errors.push_back(n);
-      return -1;
-    };
+    ui::ui_state().hooks.internal_error = [](int n) { g_errors.push_back(n); };
     ui::ui_state().hooks.show_msg = [](int n) {
       g_messages.push_back(n);
       return 0;
@@ -283,6 +281,11 @@ TEST_F(FrameWindows, ADialogsWindowIsMadeAtItsPlaceAndBecomesTheOutputWindow) {
   EXPECT_EQ(fr.saved_output, before);
   EXPECT_EQ(sys::system_state().windows.output_window, fr.window);
   EXPECT_EQ(ui::frame_stack().mark, f);
+  // The window knows its frame; frame 1 is the bar in the system's bar window.
+  EXPECT_EQ(ui::frame_of_window(fr.window), f);
+  EXPECT_EQ(ui::frame_of_window(ui::kSystemMenuBarWindow), 1);
+  EXPECT_EQ(ui::ui_frame(1).kind, ui::kFrameMenuBar);
+  EXPECT_EQ(ui::frame_of_window(-1), -1);
   // Opening it again only makes it the output window again.
   const int16_t w = fr.window;
   ui::open_frame_window();
@@ -305,7 +308,7 @@ TEST_F(FrameWindows, ALevelFrameIsKeptOnTheScreen) {
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->a.origincol, c.want_col);
     EXPECT_EQ(d->a.originrow, c.want_row);
-    EXPECT_EQ(ui::frame_stack().level_frame_index, f);
+    EXPECT_EQ(ui::top_ui_level().frame, f);  // the level request knows its frame
   }
 }
 

@@ -347,7 +347,7 @@ vm::StmtServiceOps make_recording_with_end() {
 const vm::StmtServiceOps kRecordingWithEnd = make_recording_with_end();
 
 // A procedure that calls itself until the value stack holds no more frames:
-// the call that does not fit raises 475 and the statement goes on, so every
+// the call that does not fit raises 474 (the value stack is full) and the statement goes on, so every
 // level returns in turn and the run ends at the base frame, through the
 // canned end sequence to the end of the run.
 TEST_F(StmtHalf, RecursionStopsAtTheStackLimitAndUnwinds) {
@@ -365,7 +365,7 @@ TEST_F(StmtHalf, RecursionStopsAtTheStackLimitAndUnwinds) {
   while ((answer = vm::run_statement_code()) == 0 && rounds < 1000) ++rounds;
   EXPECT_EQ(answer, 1) << "the return from the outermost level ends the run";
   EXPECT_EQ(calls().size(), 40u) << "the main level and one called level per cell above the base frame";
-  EXPECT_EQ(std::count(vm_test::log().numbers.begin(), vm_test::log().numbers.end(), 475), 1);
+  EXPECT_EQ(std::count(vm_test::log().numbers.begin(), vm_test::log().numbers.end(), vm::kMsgValueStackFull), 1);
   EXPECT_EQ(rounds, 39) << "each return hands back to the input loop once";
   EXPECT_EQ(vm_test::end_log().shutdowns, std::vector<int>{0}) << "the run-time ends with exit code 0";
 }

@@ -215,7 +215,7 @@ TEST_F(Fetch, VariableNameRule) {
 }
 
 struct RangeCase { int32_t v, lo, hi; bool ok; };
-TEST_F(Fetch, RangeChecksNameTheValueAndBounds) {
+TEST_F(Fetch, RangeChecksNameTheBounds) {
   const RangeCase cases[] = {{1, 1, 5, true}, {5, 1, 5, true}, {0, 1, 5, false}, {6, 1, 5, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.v);
@@ -223,7 +223,7 @@ TEST_F(Fetch, RangeChecksNameTheValueAndBounds) {
     EXPECT_EQ(vm::check_range_long(c.v, c.lo, c.hi) == 0, c.ok);
     if (!c.ok) {
       EXPECT_EQ(log().last(), 152);
-      EXPECT_EQ(log().texts.back(), (std::vector<std::string>{std::to_string(c.v), "1", "5"}));
+      EXPECT_EQ(log().texts.back(), (std::vector<std::string>{"1", "5"})) << "the text's two slots: the bounds";
     }
   }
 }

@@ -160,7 +160,7 @@ TEST(ValueStackBounds, FullAndEmptyStackAreReportedAndNothingPassesTheBounds) {
   EXPECT_EQ(vm::push_short(1), 0);
   EXPECT_EQ(vm::push_short(2), 1);
   EXPECT_EQ(vm::push_short(3), -1);
-  EXPECT_EQ(log().last(), 475);
+  EXPECT_EQ(log().last(), vm::kMsgValueStackFull);
   EXPECT_EQ(vm::value_depth(), 2);
   uint16_t top = vm::strheap_top();
   EXPECT_EQ(vm::push_string("x"), -1) << "a refused push gives its heap block back";
@@ -169,7 +169,7 @@ TEST(ValueStackBounds, FullAndEmptyStackAreReportedAndNothingPassesTheBounds) {
   vm::value_drop();
   log().clear();
   EXPECT_EQ(vm::value_pop(), nullptr);
-  EXPECT_EQ(log().last(), 476);
+  EXPECT_EQ(log().last(), vm::kMsgValueStackEmpty);
   EXPECT_EQ(vm::value_depth(), 0);
   vm::vm_reset_for_tests();
 }

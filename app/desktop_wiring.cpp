@@ -1,0 +1,78 @@
+// app/desktop_wiring.cpp: the desktop's hooks (app/desktop_wiring.h).
+#include "app/desktop_wiring.h"
+
+#include <string>
+#include <vector>
+
+#include "app/build_setup.h"
+#include "platform/keyboard.h"
+#include "platform/process.h"
+#include "system/cnf.h"
+#include "system/desktop_services.h"
+#include "system/startup.h"
+#include "system/system_state.h"
+#include "system/window_order.h"
+#include "ui/desktop_loop.h"
+#include "ui/ui_engine.h"
+#include "vm/desktop_seam.h"
+#include "vm/expr_opcodes.h"
+#include "vm/vm_state.h"
+
+namespace app {
+
+namespace {
+
+constexpr uint32_t kIdeModeWord = 1;
+
+int build_from_command_line(int* exit_code) {
+  std::vector<std::string> args;
+  for (int i = 1; i < platform::saved_argc(); ++i) args.emplace_back(platform::saved_arg(i));
+  return run_command_line_build(args, exit_code);
+}
+
+// Until the views keep their images (the desktop's windows): empty while no
+// window stands on the desktop stack.
+int desktop_is_empty() { return sys::desktop_stack_top() < 0 ? 1 : 0; }
+
+bool picklist_has_focus() { return ui::prompt_picklist_has_focus() != 0; }
+int picklist_find_item(const std::string& text) { return ui::find_text_in_pick_list_default(text.c_str()); }
+
+const vm::VmDesktopOps& desktop_ops_for_vm() {
+  static vm::VmDesktopOps ops = [] {
+    vm::VmDesktopOps o{};
+    o.picklist_has_focus = picklist_has_focus;
+    o.picklist_find_item = picklist_find_item;
+    return o;
+  }();
+  return ops;
+}
+
+}  // namespace
+
+void wire_desktop() {
+  ui::DesktopHooks& h = ui::desktop_loop().hooks;
+  for (ui::ModeHandler ui::DesktopHooks::*m :
+       {&ui::DesktopHooks::main_mode_loop, &ui::DesktopHooks::edit_mode_enter, &ui::DesktopHooks::coedit_mode_loop,
+        &ui::DesktopHooks::data_entry_mode, &ui::DesktopHooks::create_mode, &ui::DesktopHooks::restructure_mode,
+        &ui::DesktopHooks::sort_mode, &ui::DesktopHooks::reprotect_table, &ui::DesktopHooks::ide_mode_loop,
+        &ui::DesktopHooks::editor_mode_loop, &ui::DesktopHooks::index_mode})
+    h.*m = ui::mode_handler_seam;
+  h.command_line_build = build_from_command_line;
+  h.desktop_is_empty = desktop_is_empty;
+  // The development environment's desktop is the IDE's.
+  h.ide_desktop_in_use = [] { return sys::param_word(0) == kIdeModeWord ? 1 : 0; };
+  h.canvas_off = [] { sys::switch_canvas_display(1); };
+  h.end_program = [](int exit_code) {
+    platform::keyboard_terminal_close();
+    sys::shutdown(false, false, exit_code);
+  };
+  h.input_ended = platform::keyboard_input_ended;
+
+  sys::system_state().window_switch.ops.mode_name = ui::mode_status_name;
+  sys::DesktopServicesOps& d = sys::system_state().desktop.ops;
+  d.show_mode_menu = ui::show_mode_menu;
+  d.sync_mode_to_top_window = [] { (void)ui::sync_mode_to_top_window(); };
+  vm::vm_set_desktop_ops(&desktop_ops_for_vm());
+}
+
+}  // namespace app

@@ -1,0 +1,12 @@
+// app/desktop_wiring.h: the desktop's hooks filled with the subsystems above
+// the UI layer: the mode handlers (each the UI layer's named seam until its
+// mode is built), the command-line build of the development environment, the
+// interpreter's run mode, the orderly shutdown; and the services the system
+// layer and the interpreter ask of the desktop.
+#pragma once
+
+namespace app {
+
+void wire_desktop();
+
+}  // namespace app
