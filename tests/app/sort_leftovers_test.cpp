@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/app/run_support.h"
+#include "ui/desktop_loop.h"
 
 namespace {
 
@@ -33,7 +34,8 @@ TEST(SortLeftovers, TheNextStartRemovesWhatAKilledSortLeftAndNothingElse) {
     for (const char* f : {"SRT0003.DB", "SRT0004.DB", "ORDERS.DB", "tempsort.db", "sub/SRT0003.DB"}) put(tmp.path() / f, "t");
     // The note holds the work table's full path, as the sort wrote it.
     put(priv / "srtwork.nam", (tmp.path() / c.note).string());
-    app_test::expect_clean_end(app_test::run_headless(tmp, {}, "011B"), "");
+    // The run ends when its keys run out; the clean-up came at its start.
+    app_test::expect_clean_end(app_test::run_headless(tmp, {}, ""), std::string(ui::kInputEndedText) + "\n");
     for (const char* f : {"tempsort.0", "tempsort.1", "tempsort.2", "srtwork.nam"}) EXPECT_FALSE(fs::exists(priv / f)) << f;
     EXPECT_EQ(fs::exists(tmp.path() / c.note), !c.noted_goes);
     for (const char* f : {"SRT0004.DB", "ORDERS.DB", "tempsort.db", "SRT0003.DB", "sub/SRT0003.DB"}) {
