@@ -9,11 +9,13 @@
 #include "modes/housekeeping.h"
 #include "modes/modes_hooks.h"
 #include "modes/modes_state.h"
+#include "system/secret_prompt.h"
 #include "system/directories.h"
 #include "system/fatal_screen.h"
 #include "system/handlers.h"
 #include "system/hooks.h"
 #include "system/memory.h"
+#include "system/message_box.h"
 #include "system/settings.h"
 #include "system/cnf.h"
 #include "system/startup.h"
@@ -25,12 +27,15 @@
 #include "storage/directories.h"
 #include "storage/logical_file.h"
 #include "storage/page_cache.h"
+#include "storage/password_state.h"
 #include "storage/share/directory_locks.h"
+#include "storage/share/keyed_add_locks.h"
 #include "storage/share/net_file.h"
 #include "storage/share/open_table_locks.h"
 #include "storage/share/share_state.h"
 #include "storage/storage_hooks.h"
 #include "storage/storage_state.h"
+#include "storage/table_sort.h"
 #include "storage/table_memo.h"
 #include "storage/table_open.h"
 #include "compiler/build_compile.h"
@@ -74,6 +79,15 @@ void wire_editor_sessions() {
   e.allocate = editor::editor_sessions_allocate;
 }
 
+// The password checks of the storage engine ask on the prompt line until the
+// desktop's password dialog takes that place; their notice goes to the
+// message line.
+void wire_password_prompt() {
+  storage::PasswordHooks& p = storage::storage_state().passwords;
+  p.ask = sys::read_secret_on_prompt_line;
+  p.notice = [](const char* text) { (void)sys::show_message(text); };
+}
+
 // With a SYSTEM directory and a network type the run joins the network
 // control file and claims its private and working directories; a claim that
 // is refused ends the start-up (another run owns the private directory, or
@@ -104,6 +118,10 @@ void init_storage() {
   storage::table_memo_install_hooks();
   vm::install_storage_value_text();
   join_network(dirs);
+  storage::share::install_keyed_add_locks();
+  wire_password_prompt();
+  // The private directory is this run's now: what a killed sort left in it goes.
+  (void)storage::remove_killed_sort_files();
 }
 
 // The program's file names it after the first argument that is neither a

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/dir_listing.h"
 #include "platform/paths.h"
 
 namespace platform {
@@ -14,6 +15,7 @@ Status remove_file(std::string_view dos_name) {
   const std::string path = resolve_path(dos_name);
   if (path.empty()) return fail(Code::Invalid, "empty file name");
   if (::unlink(path.c_str()) != 0) return status_from_errno(errno, "cannot delete file");
+  dir_listing_forget(path);
   return {};
 }
 

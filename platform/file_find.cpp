@@ -1,6 +1,5 @@
 // platform/file_find.cpp: DOS find first/next and delete by pattern. The
 // wildcards act on the file-name part only; directory parts are literal.
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +7,7 @@
 #include <cctype>
 #include <ctime>
 
+#include "platform/dir_listing.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 
@@ -74,11 +74,13 @@ int dos_find(std::string_view pattern, int attrs, std::vector<DosFound>* out) {
   std::string dir_part(pattern.substr(0, pattern.size() - file.size()));
   std::string dir = dir_part.empty() ? std::string(".") : resolve_path(dir_part);
   if (dir.empty()) dir = "/";
-  DIR* d = ::opendir(dir.c_str());
-  if (!d) return -kDosPathNotFound;
-  while (dirent* e = ::readdir(d)) {
-    std::string_view n = e->d_name;
-    if (n == "." || n == "..") continue;
+  const DirListing* l = dir_listing(dir == "." ? std::string() : dir);
+  if (!l) return -kDosPathNotFound;
+  // Only names that begin with the pattern's leading literal letters can
+  // match; the dot is left out, since "T.*" also matches a bare "T".
+  const std::string literal(file.substr(0, std::min(file.find_first_of("?*."), file.size())));
+  for (size_t at : dir_listing_with_prefix(*l, literal)) {
+    std::string_view n = l->names[at];
     if (!dos_wildcard_match(file, n)) continue;
     std::string native = (dir.back() == '/') ? dir + std::string(n) : dir + "/" + std::string(n);
     struct stat st;
@@ -99,9 +101,7 @@ int dos_find(std::string_view pattern, int attrs, std::vector<DosFound>* out) {
     f.dos_date = dos_date_of(st.st_mtime);
     out->push_back(std::move(f));
   }
-  ::closedir(d);
-  // Directory order is arbitrary on Linux; a stable order keeps runs repeatable.
-  std::sort(out->begin(), out->end(), [](const DosFound& a, const DosFound& b) { return a.name < b.name; });
+  // The listing is sorted: a stable order keeps runs repeatable.
   return out->empty() ? -kDosNoMoreFiles : 0;
 }
 

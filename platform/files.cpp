@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/dir_listing.h"
 #include "platform/locks.h"
 #include "platform/paths.h"
 
@@ -36,6 +37,7 @@ int open_native(std::string_view name, int flags, int permission) {
   std::string p = resolve_path(name);
   if (p.empty()) return -kDosPathNotFound;
   int fd = ::open(p.c_str(), flags | O_CLOEXEC, create_mode(permission));
+  if (flags & O_CREAT) dir_listing_forget(p);
   if (fd >= 0) {
     struct stat st;
     if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) { ::close(fd); return -kDosAccessDenied; }
@@ -127,7 +129,10 @@ int dos_delete(std::string_view name) {
   std::string p = resolve_path(name);
   struct stat st;
   if (::lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return -kDosAccessDenied;
-  if (::unlink(p.c_str()) == 0) return 0;
+  if (::unlink(p.c_str()) == 0) {
+    dir_listing_forget(p);
+    return 0;
+  }
   if (errno == ENOENT) return missing_file_error(p);
   return neg_errno();
 }
@@ -135,7 +140,11 @@ int dos_delete(std::string_view name) {
 int dos_rename(std::string_view from, std::string_view to) {
   std::string a = resolve_path(from);
   std::string b = resolve_path(to);
-  if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_NOREPLACE) == 0) {
+    dir_listing_forget(a);
+    dir_listing_forget(b);
+    return 0;
+  }
   if (errno == EEXIST) return -kDosAccessDenied;
   if (errno == ENOENT) return missing_file_error(a);
   return neg_errno();
@@ -162,7 +171,9 @@ int dos_make_private_directory(std::string* out) {
 int dos_remove_empty_directory(std::string_view name) {
   std::string p = resolve_path(name);
   while (p.size() > 1 && p.back() == '/') p.pop_back();
-  return ::rmdir(p.c_str()) == 0 ? 0 : neg_errno();
+  if (::rmdir(p.c_str()) != 0) return neg_errno();
+  dir_listing_forget(p);
+  return 0;
 }
 
 const FileOps& posix_file_ops() {

@@ -1,8 +1,6 @@
 // platform/paths.cpp: the one resolver from DOS-style names to Linux paths.
 #include "platform/paths.h"
 
-#include <dirent.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +8,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/dir_listing.h"
 #include "platform/platform_state.h"
 #include "platform/process.h"
 
@@ -33,16 +32,15 @@ bool exists(const std::string& p) {
 // that two files differing only in case (made by some other program) resolve
 // the way the user typed them.
 bool find_any_case(const std::string& dir, const std::string& want, std::string* found) {
-  std::string probe = dir.empty() ? want : (dir == "/" ? "/" + want : dir + "/" + want);
+  std::string probe = dir;
+  if (!probe.empty() && probe.back() != '/') probe.push_back('/');
+  probe.append(want);
   if (exists(probe)) { *found = want; return true; }
-  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-  if (!d) return false;
-  bool ok = false;
-  while (dirent* e = ::readdir(d)) {
-    if (::strcasecmp(e->d_name, want.c_str()) == 0) { *found = e->d_name; ok = true; break; }
-  }
-  ::closedir(d);
-  return ok;
+  const DirListing* l = dir_listing(dir);
+  const std::string* name = l ? dir_listing_find_folded(*l, want) : nullptr;
+  if (!name) return false;
+  *found = *name;
+  return true;
 }
 
 }  // namespace
@@ -161,8 +159,11 @@ std::string full_path(std::string_view dos_name) {
     i = j + 1;
   }
   std::string out;
-  for (const auto& c : parts) out += "/" + c;
-  if (out.empty()) out = "/";
+  for (const auto& c : parts) {
+    out.push_back('/');
+    out.append(c);
+  }
+  if (out.empty()) out.assign(1, '/');
   else if (trailing) out += "/";
   return resolve_path(out);
 }

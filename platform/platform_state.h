@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/dir_listing.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "platform/locks.h"
@@ -28,6 +29,8 @@ struct PlatformState {
   ClockState clock;             // the settable clock of headless runs (platform/clock.cpp)
   KeyboardDevice keyboard;      // the BIOS keyboard stand-in and the input script (platform/keyboard*.cpp)
   MouseDevice mouse;            // the mouse driver stand-in (platform/mouse.cpp)
+  DirListingCache dir_listings; // the resolver's directory listings (platform/dir_listing.cpp)
+  uint64_t dir_listing_reads = 0;  // directories read by the listing cache; dir_listing counts them
 };
 
 PlatformState& platform_state();

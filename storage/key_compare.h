@@ -79,6 +79,7 @@ struct FieldOrder {
   size_t count = 0;
   const CollateOps* ops = nullptr;          // the sort order in force
   bool plain = true;                        // ops are the plain-byte ones
+  size_t nocase_fields = 0;                 // the first fields compare without regard to case (a case-insensitive .X)
 };
 inline FieldOrder field_order_of(const FieldDescriptor* fields, size_t count) {
   return {fields, count, &collate_ops(), collate_plain_bytes()};
@@ -93,6 +94,8 @@ inline FieldOrder field_order_of(const FieldDescriptor* fields, size_t count) {
     int r;
     if (fd.type != static_cast<uint8_t>(FieldTypeCode::Alpha))
       r = std::memcmp(a + at, b + at, fd.width);
+    else if (f < o.nocase_fields)
+      r = o.ops->compare_prefix_nocase(reinterpret_cast<const char*>(a + at), reinterpret_cast<const char*>(b + at), fd.width);
     else if (o.plain)
       r = compare_text_plain(a + at, b + at, fd.width);
     else

@@ -3,7 +3,9 @@
 #include "storage/locate_index.h"
 
 #include "storage/key_compare.h"
+#include "storage/record.h"
 #include "storage/secondary_index_registry.h"
+#include "storage/storage_state.h"
 #include "storage/table_open.h"
 
 namespace storage {
@@ -63,9 +65,46 @@ void choose_locate_index(int16_t t, int count, int* position, int16_t* x, int16_
   }
 }
 
+namespace {
+
+const SearchFormHooks& form() { return storage_state().indexes.form; }
+
+bool linked_detail(int16_t* table, int32_t* first, int32_t* count) {
+  return form().linked_detail && form().linked_detail(table, first, count);
+}
+
+}  // namespace
+
+int table_is_linked_detail(int16_t t) {
+  int16_t table = -1;
+  int32_t first = 0, count = 0;
+  return linked_detail(&table, &first, &count) && table == t ? 1 : 0;
+}
+
+void table_record_range(int16_t t, int32_t* first, int32_t* last) {
+  int16_t table = -1;
+  int32_t count = 0;
+  if (linked_detail(&table, first, &count)) {
+    *last = *first + count - 1;
+    return;
+  }
+  *first = 1;
+  *last = open_table_entry(t) ? static_cast<int32_t>(table_record_count(t)) : 0;
+}
+
+int outside_detail_range(int32_t record) {
+  int16_t table = -1;
+  int32_t first = 0, count = 0;
+  if (!linked_detail(&table, &first, &count)) return 0;
+  return record < first || record > first + count - 1 ? 1 : 0;
+}
+
 int choose_search_index(int16_t t, const uint8_t* numbers, int count) {
   const OpenTableEntry* e = open_table_entry(t);
   if (e == nullptr || count <= 0) return kSearchScan;
+  // The detail's visible records and an Edit's pending undo are the form's:
+  // an index knows neither.
+  if (table_is_linked_detail(t) || (form().has_undo_entries && form().has_undo_entries(t))) return kSearchScan;
   const size_t n = static_cast<size_t>(count);
   if (e->primary_index >= 0 && byte_list_contains(1, numbers, n)) return kSearchPrimary;
   bool any = false;

@@ -26,7 +26,18 @@ int index_match_grade(int16_t t, const uint8_t* numbers, int count, int* positio
 // value when the table has no up-to-date index.
 void choose_locate_index(int16_t t, int count, int* position, int16_t* x, int16_t* y);
 
-// Which index can serve a search on these fields: the primary index when
+// The restricted detail range: while the active form is a linked detail,
+// the detail table shows only its records first .. first + count - 1.
+// table_is_linked_detail: 1 when t is that detail's table. table_record_range:
+// that range (whatever t is) while a linked detail is active, else 1 to t's
+// record count. outside_detail_range: 1 for a record number outside the
+// range while a linked detail is active, else 0.
+int table_is_linked_detail(int16_t t);
+void table_record_range(int16_t t, int32_t* first, int32_t* last);
+int outside_detail_range(int32_t record);
+
+// Which index can serve a search on these fields: none for the restricted
+// detail of the form shown or a table with undo entries; the primary index when
 // the table is keyed and field 1 is listed; else the active index alone when
 // it is an up-to-date secondary one (its first field must be listed); else
 // any up-to-date index whose first field is listed.

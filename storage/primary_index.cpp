@@ -14,6 +14,7 @@
 // are chained in key order.
 #include "storage/primary_index.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <vector>
@@ -493,8 +494,27 @@ int px_compare_keys(int16_t t, const uint8_t* a, const uint8_t* b, int length) {
   return compare_fields(*e, a, b, length);
 }
 
+static FieldOrder table_field_order(const OpenTableEntry& e) {
+  FieldOrder o = field_order_of(e.fields.data(), e.fields.size());
+  const uint8_t type = e.header[kHdrFileType];
+  const bool composite = type == static_cast<uint8_t>(TableFileType::SecondaryComposite) ||
+                         type == static_cast<uint8_t>(TableFileType::SecondaryCompositeMaintained);
+  if (composite && e.header[kHdrCaseFlag] == 1) {
+    // A case-insensitive index is ordered by the compare its searches use,
+    // over its indexed fields; the key part after them keeps its case.
+    int n = e.index_field_count;
+    if (n == 0) {
+      const OpenTableEntry* base = e.owner_slot >= 0 ? open_table_entry(e.owner_slot) : nullptr;
+      const int keys = base && base->primary_index >= 0 ? hdr_u16(base->header.data(), kHdrKeyFields) : 0;
+      n = static_cast<int>(e.fields.size()) - (type == static_cast<uint8_t>(TableFileType::SecondaryCompositeMaintained) ? keys + 1 : 3);
+    }
+    o.nocase_fields = static_cast<size_t>(std::clamp(n, 0, static_cast<int>(e.fields.size())));
+  }
+  return o;
+}
+
 int compare_fields(const OpenTableEntry& e, const uint8_t* a, const uint8_t* b, int length) {
-  return field_order_compare(field_order_of(e.fields.data(), e.fields.size()), a, b, length);
+  return field_order_compare(table_field_order(e), a, b, length);
 }
 
 int px_descend_to_key(int16_t ix, int16_t t, const uint8_t* key, int length) {
@@ -509,7 +529,8 @@ int px_descend_to_key(int16_t ix, int16_t t, const uint8_t* key, int length) {
   int levels = xh[kHdrLevels];
   if (levels == 0 || hdr_u32(xh, kHdrRecords) == 0) return kPxEmpty;
   if (levels >= kIndexPathLevels) return damaged(997);
-  const FieldOrder order = field_order_of(d->fields.data(), d->fields.size());
+  const FieldOrder order = table_field_order(*d);
+  const bool prefix = length < tr.k;
   const int xs = tr.index.size, ds = tr.data.size;
   IndexPath& p = path();
   p.levels = levels + 1;
@@ -521,10 +542,15 @@ int px_descend_to_key(int16_t ix, int16_t t, const uint8_t* key, int length) {
     uint8_t* b = record_block_of(*tr.xe, ix, block, -1, &ref);
     int n = b ? blk_count(b, xs) : 0;
     if (n == 0) return damaged(997);
-    int lo = 0, hi = n;  // the first entry above the key
+    // A whole key takes the last entry not above it. A prefix that many
+    // records share takes the last entry below it: the first match lies in
+    // that child or starts the next block, and no walk back over the
+    // matching blocks is needed.
+    const int above = prefix ? 0 : 1;
+    int lo = 0, hi = n;  // the first entry above (a prefix: not below) the key
     while (lo < hi) {
       int mid = (lo + hi) / 2;
-      if (field_order_compare(order, blk_entry(b, mid, xs), key, length) <= 0) lo = mid + 1; else hi = mid;
+      if (field_order_compare(order, blk_entry(b, mid, xs), key, length) < above) lo = mid + 1; else hi = mid;
     }
     int i = lo > 0 ? lo - 1 : 0;
     p.at[l] = {block, i * xs, rightmost};
@@ -536,7 +562,9 @@ int px_descend_to_key(int16_t ix, int16_t t, const uint8_t* key, int length) {
   uint8_t* b = record_block_of(*d, t, block, -1, &ref);
   int n = b ? blk_count(b, ds) : 0;
   if (n == 0) return damaged(999);
-  if (length < tr.k) {  // a prefix may have matches in the blocks before
+  // The block before holds no match when the tree's first keys are its
+  // children's; stepping back keeps a damaged tree's answer right.
+  if (prefix) {
     for (uint16_t prev = blk_u16(b, kBlockPrev); prev != 0;) {
       BlockRef pr;
       uint8_t* pbk = record_block_of(*d, t, prev, -1, &pr);
@@ -556,6 +584,18 @@ int px_descend_to_key(int16_t ix, int16_t t, const uint8_t* key, int length) {
   while (lo < hi) {
     int mid = (lo + hi) / 2;
     if (field_order_compare(order, blk_entry(b, mid, ds), key, length) < 0) lo = mid + 1; else hi = mid;
+  }
+  if (prefix && lo == n && blk_u16(b, kBlockNext) != 0) {  // every record here is below: the next block starts the matches
+    BlockRef nr;
+    uint8_t* nb = record_block_of(*d, t, blk_u16(b, kBlockNext), -1, &nr);
+    if (!nb || blk_count(nb, ds) == 0) return kPxDamaged;
+    total += n;
+    block = blk_u16(b, kBlockNext);
+    b = nb;
+    ref = nr;
+    n = blk_count(b, ds);
+    lo = 0;
+    rightmost = rightmost && blk_u16(b, kBlockNext) == 0;
   }
   p.at[1] = {block, lo * ds, rightmost};
   bool found = lo < n && field_order_compare(order, blk_entry(b, lo, ds), key, length) == 0;
@@ -737,13 +777,22 @@ bool insert_with_indexes(int16_t t, const uint8_t* record, IndexUpdate* u, int* 
 
 }  // namespace
 
-int keyed_write_record(int16_t t, const uint8_t* record) {
+int keyed_write_record(int16_t t, const uint8_t* record) { return keyed_write_record(t, record, -1, -1); }
+
+int keyed_write_record(int16_t t, const uint8_t* record, int16_t before_image, int16_t keyviol) {
   IndexUpdate u;
   int r = 0;
   if (!insert_with_indexes(t, record, &u, &r) || r != kPxKeyExists) return r;
+  // The key is taken: the record is diverted, nothing of the table changes.
+  if (keyviol >= 0) return append_record(keyviol, record) == 0 ? kPxFound : -1;
   uint8_t* stored = refresh_record_pointer(t);
   if (!stored) return kPxDamaged;
   std::vector<uint8_t> old(stored, stored + table_record_size(t));
+  if (before_image >= 0) {
+    if (append_record(before_image, old.data()) != 0) return -1;
+    stored = refresh_record_pointer(t);  // the append may have taken the block's slot
+    if (!stored) return kPxDamaged;
+  }
   std::memcpy(stored, record, old.size());
   (void)note_record_update(t);
   (void)secondary_index_apply(t, u, old.data(), record);
@@ -757,7 +806,15 @@ int keyed_insert_record_indexed(int16_t t, const uint8_t* record) {
   return r;
 }
 
-int delete_matching_record(int16_t t, const uint8_t* record) {
+namespace {
+
+// The stored record's memo and BLOB values leave the .MB (the memo layer's
+// hook; none filled: the table has no memo layer).
+void free_stored_values(int16_t t, const uint8_t* stored) {
+  if (auto f = storage_state().tables.keyed_add.free_memo_values) f(t, stored);
+}
+
+int delete_matching(int16_t t, const uint8_t* record, bool keep_blobs) {
   OpenTableEntry* d = open_table_entry(t);
   if (!d) return damaged(122);
   if (d->primary_index >= 0) {
@@ -769,6 +826,7 @@ int delete_matching_record(int16_t t, const uint8_t* record) {
     std::memcpy(old, stored, table_record_size(t));
     IndexUpdate u;
     secondary_index_prepare(t, &u);
+    if (!keep_blobs) free_stored_values(t, old);
     r = px_delete_key(d->primary_index, t);
     if (r == 0) (void)secondary_index_apply(t, u, old, nullptr);
     return r;
@@ -776,9 +834,17 @@ int delete_matching_record(int16_t t, const uint8_t* record) {
   uint16_t size = table_record_size(t);
   for (int r = first_record(t); r == 0; r = next_record(t)) {
     uint8_t* p = refresh_record_pointer(t);
-    if (p && std::memcmp(p, record, size) == 0) return delete_record(t);
+    if (!p || std::memcmp(p, record, size) != 0) continue;
+    if (!keep_blobs) free_stored_values(t, p);
+    return delete_record(t);
   }
   return 1;
 }
+
+}  // namespace
+
+int delete_matching_record(int16_t t, const uint8_t* record) { return delete_matching(t, record, false); }
+
+int delete_matching_record_keep_blobs(int16_t t, const uint8_t* record) { return delete_matching(t, record, true); }
 
 }  // namespace storage

@@ -28,6 +28,11 @@ int px_delete_key(int16_t ix, int16_t t);
 // (kPxFound answered); an unkeyed table appends. The maintained secondary
 // indexes follow (storage/secondary_index.h).
 int keyed_write_record(int16_t t, const uint8_t* record);
+// The same with its before-image and key-violation tables: a record whose key is
+// taken goes to keyviol when one is given (>= 0; the table is left as it
+// was), else the stored record is appended to before_image (when >= 0) and
+// replaced. -1 for none; -1 also when a side table cannot take the record.
+int keyed_write_record(int16_t t, const uint8_t* record, int16_t before_image, int16_t keyviol);
 // Inserts a new record with its key into a keyed table and every maintained
 // secondary index (kPxKeyExists when the key is taken); an unkeyed table appends.
 int keyed_insert_record_indexed(int16_t t, const uint8_t* record);
@@ -45,6 +50,10 @@ int px_goto_by_counts_or_1(int16_t t, int32_t n);
 // answer when none has it. The cursor is left on the first.
 int key_range_records(int16_t t, const uint8_t* prefix, int length, int32_t* first, int32_t* last);
 // Deletes the record equal to the buffer (by key in a keyed table): 0, or
-// non-zero when there is none. The maintained secondary indexes follow.
+// non-zero when there is none. The maintained secondary indexes follow, and
+// the stored record's memo and BLOB values leave the memo file.
 int delete_matching_record(int16_t t, const uint8_t* record);
+// The same without freeing the record's memo and BLOB values (another
+// record, a copy of this one, still refers to them).
+int delete_matching_record_keep_blobs(int16_t t, const uint8_t* record);
 }  // namespace storage

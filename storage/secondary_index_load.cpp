@@ -52,6 +52,23 @@ bool read_index_fields(const OpenTableEntry& base, OpenTableEntry* xe) {
   return true;
 }
 
+// A .Y is the tree of its .X when its entries are the .X key (every field
+// but the last) with the 6-byte child part, field by field the same types
+// and widths, and its depth fits the descent.
+bool tree_fits_index(const OpenTableEntry& xe, const OpenTableEntry& ye) {
+  const uint8_t yt = ye.header[kHdrFileType];
+  if (yt != static_cast<uint8_t>(TableFileType::SecondaryIndex) && yt != static_cast<uint8_t>(TableFileType::SecondaryIndexOld))
+    return false;
+  const size_t F = xe.fields.size();
+  if (F < 2 || ye.fields.size() != F - 1) return false;
+  uint32_t key = 0;
+  for (size_t i = 0; i + 1 < F; ++i) {
+    if (xe.fields[i].type != ye.fields[i].type || xe.fields[i].width != ye.fields[i].width) return false;
+    key += xe.fields[i].width;
+  }
+  return hdr_u16(ye.header.data(), kHdrRecordSize) == key + 6 && ye.header[kHdrLevels] < kIndexPathLevels;
+}
+
 void close_pair(int16_t x, int16_t y) {
   if (OpenTableEntry* xe = open_table_entry(x)) xe->primary_index = -1;
   if (y >= 0) (void)force_close_table(y);
@@ -124,15 +141,19 @@ int load_secondary_indexes(int16_t t) {
     const std::string x_name = dir + f.name;
     int16_t x = -1, y = -1;
     int rx = open_table_default(x_name, &x);
-    int ry = rx == kOpenOk ? open_table_default(y_index_name(x_name), &y) : rx;
-    if (rx != kOpenOk || ry != kOpenOk) {
+    if (rx != kOpenOk) {
       close_pair(x, y);
-      if (rx == kOpenIndexShort || ry == kOpenIndexShort) return -1;
-      continue;  // an .X without its .Y, or a file that is no index
+      if (rx == kOpenIndexShort) return -1;
+      continue;  // a file of the pattern that is no index
+    }
+    if (open_table_default(y_index_name(x_name), &y) != kOpenOk) {
+      close_pair(x, y);
+      return -1;  // an index without its tree cannot be used nor rebuilt in place
     }
     open_table_entry(x)->primary_index = y;
     IndexDescriptor d;
-    if (index_descriptor_from_headers(t, x, y, &d) != 0) {
+    // Stamps alone would take a .Y of another index, or a damaged one, for current.
+    if (!tree_fits_index(*open_table_entry(x), *open_table_entry(y)) || index_descriptor_from_headers(t, x, y, &d) != 0) {
       close_pair(x, y);
       continue;
     }

@@ -36,6 +36,15 @@ struct IndexImageHooks {
   bool (*index_in_use)(int16_t x);         // the .X is the active index of a table shown in an image
 };
 
+// The form view's side of a search (above storage; null members: no form
+// is shown and no table has undo entries, as in a run before the desktop).
+struct SearchFormHooks {
+  // The active form is a detail linked to its master while the form view
+  // shows: its table, its first record and how many follow; false otherwise.
+  bool (*linked_detail)(int16_t* table, int32_t* first, int32_t* count);
+  bool (*has_undo_entries)(int16_t table);  // Edit holds undo entries for the table
+};
+
 // The index of the last locate, which its "next" continues (storage/index_search.cpp).
 struct IndexSearch {
   int16_t x = -1;         // .X of the last locate; -1 when it scanned the table
@@ -49,6 +58,7 @@ struct IndexRegistry {
   int16_t in_use = 0;                    // links holding a descriptor
   IndexImageHooks images{};              // filled by the image layer at start-up; null in tests
   IndexSearch search{};                  // set by each first locate, read by the next
+  SearchFormHooks form{};                // filled by the form view at start-up; null in tests and before the desktop
 };
 
 }  // namespace storage

@@ -6,14 +6,18 @@
 //  enciphered only: byte 61 auxiliary password records of n + 24 bytes,
 //                   zero-padded to a multiple of 256, enciphered as memo steps
 //  n field numbers (u16), the sort order name with its NUL, zeros to the header size.
-// Each file goes to a temporary "merltemp" beside it, renamed over the old
-// one only when whole: a failure leaves the old file as it was.
+// Every file of the family (.DB, .PX, .Xnn, .Ynn, .MB) goes to a temporary
+// name of its own beside it; all are renamed over the old ones only when all
+// are whole: a failure leaves the family as it was.
 #include "storage/table_cipher_rewrite.h"
 
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
+
+#include "platform/files.h"
 
 #include "platform/paths.h"
 #include "storage/logical_file.h"
@@ -22,6 +26,7 @@
 #include "storage/table_header.h"
 #include "storage/table_internal.h"
 #include "storage/table_open.h"
+#include "storage/temp_claim.h"
 
 namespace storage {
 
@@ -41,11 +46,6 @@ struct Keys {
 int16_t open_file(std::string_view name, int flags) {
   FileOpenRequest rq;
   return file_request(name, flags, 0x0180, 0x40, &rq) ? file_open(rq) : -1;
-}
-
-std::string temp_beside(std::string_view name) {
-  std::string_view file = platform::path_file_part(name);
-  return std::string(name.substr(0, name.size() - file.size())) + "merltemp";
 }
 
 // The new header: the old one to the field names' end, then the password
@@ -121,14 +121,21 @@ void memo_piece(const Keys& k, uint8_t* buf, uint32_t, int) {
   if (k.new_on) encrypt_blocks_with_key(k.new_key, buf, kPiece);
 }
 
+// One file of the family and its rewritten copy.
+struct Staged {
+  std::string name, temp;
+};
+
 // Writes `header` and the transformed rest of `name` (from `data_at`) to a
-// temporary file and renames it over `name`.
-platform::Status rewrite_file(const std::string& name, const std::vector<uint8_t>& header, int32_t data_at,
-                              const Keys& k, int kb, PieceFn transform) {
+// new temporary file beside it, noted in *staged.
+platform::Status stage_file(const std::string& name, const std::vector<uint8_t>& header, int32_t data_at, const Keys& k,
+                            int kb, PieceFn transform, std::vector<Staged>* staged) {
   int16_t from = open_file(name, 0x0200);
   if (from < 0) return fail(Code::IoError, "table file could not be opened");
-  std::string temp = temp_beside(name);
-  int16_t to = open_file(temp, 0x0262);
+  std::string_view file = platform::path_file_part(name);
+  std::string temp = claim_unused_name(name.substr(0, name.size() - file.size()), "$$$KEY", ".TMP", false);
+  int16_t to = temp.empty() ? -1 : open_file(temp, 0x0262);
+  if (!temp.empty()) staged->push_back({name, temp});
   bool ok = to >= 0;
   if (ok && !header.empty()) ok = write_exact(to, header.data(), static_cast<uint32_t>(header.size())) ==
                                   static_cast<int32_t>(header.size());
@@ -138,13 +145,36 @@ platform::Status rewrite_file(const std::string& name, const std::vector<uint8_t
     if (file_close(to) != 0) ok = false;
   }
   (void)file_close(from);
-  std::error_code ec;
-  if (ok) std::filesystem::rename(platform::resolve_path(temp), platform::resolve_path(name), ec);
-  if (!ok || ec) {
-    (void)rkunlink(temp);
-    return fail(Code::IoError, "rewritten table file could not be put in place");
+  return ok ? platform::Status{} : fail(Code::IoError, "rewritten table file could not be written");
+}
+
+// An index file (.PX, .Xnn, .Ynn): its own header as it stands, its blocks
+// under the table's key.
+platform::Status stage_index(const std::string& name, const Keys& k, std::vector<Staged>* staged) {
+  int16_t p = open_file(name, 0x0200);
+  std::vector<uint8_t> ph;
+  int ok = p >= 0 ? read_table_header_block(p, &ph) : 0;
+  if (p >= 0) (void)file_close(p);
+  if (!ok) return fail(Code::Corrupt, "index header could not be read");
+  int32_t at = hdr_u16(ph.data(), kHdrHeaderSize);
+  if (at < kHeaderUnit || ph[kHdrBlockKb] < 1 || ph[kHdrBlockKb] > 4) return fail(Code::Corrupt, "index header could not be read");
+  ph.resize(static_cast<size_t>(at), 0);
+  return stage_file(name, ph, at, k, ph[kHdrBlockKb], block_unit, staged);
+}
+
+// Every file the table's key covers besides the .DB: the primary index, the
+// secondary indexes and the memo file.
+std::vector<std::string> family_index_files(const std::string& db) {
+  std::vector<std::string> out;
+  if (file_exists(table_sibling_name(db, "PX"))) out.push_back(table_sibling_name(db, "PX"));
+  const std::string dir = db.substr(0, db.size() - platform::path_file_part(db).size());
+  for (const char* ext : {"X??", "Y??"}) {
+    std::vector<platform::DosFound> found;
+    if (platform::dos_find(table_sibling_name(db, ext), 0, &found) != 0) continue;
+    for (const platform::DosFound& f : found)
+      if (platform::path_extension(f.name).size() == 3) out.push_back(dir + f.name);
   }
-  return {};
+  return out;
 }
 
 platform::Status rewrite(std::string_view db_name, const uint8_t* new_key, bool only_if_enciphered,
@@ -170,24 +200,22 @@ platform::Status rewrite(std::string_view db_name, const uint8_t* new_key, bool 
   k.new_on = (k.new_key[0] | k.new_key[1] | k.new_key[2] | k.new_key[3]) != 0;
   std::vector<uint8_t> header;
   if (platform::Status s = build_header(old, L, k, aux, &header); !s.ok()) return s;
-  int kb = old[kHdrBlockKb];
-  if (platform::Status s = rewrite_file(db, header, hdr_u16(old.data(), kHdrHeaderSize), k, kb, block_unit); !s.ok())
-    return s;
-  // The primary index and the memo file carry the table's key, not their own.
-  std::string px = table_sibling_name(db, "PX");
-  if (file_exists(px)) {
-    int16_t p = open_file(px, 0x0200);
-    std::vector<uint8_t> ph;
-    int ok = p >= 0 ? read_table_header_block(p, &ph) : 0;
-    if (p >= 0) (void)file_close(p);
-    if (!ok) return fail(Code::Corrupt, "primary index header could not be read");
-    int32_t at = hdr_u16(ph.data(), kHdrHeaderSize);
-    ph.resize(static_cast<size_t>(at), 0);
-    if (platform::Status s = rewrite_file(px, ph, at, k, ph[kHdrBlockKb], block_unit); !s.ok()) return s;
+  // Every file is written whole under a name of its own before any replaces
+  // its original: a failure part-way leaves the family under the old key.
+  std::vector<Staged> staged;
+  platform::Status s = stage_file(db, header, hdr_u16(old.data(), kHdrHeaderSize), k, old[kHdrBlockKb], block_unit, &staged);
+  for (const std::string& f : family_index_files(db))
+    if (s.ok()) s = stage_index(f, k, &staged);
+  const std::string mb = table_sibling_name(db, "MB");
+  if (s.ok() && file_exists(mb)) s = stage_file(mb, {}, 0, k, old[kHdrBlockKb], memo_piece, &staged);
+  size_t placed = 0;
+  for (; s.ok() && placed < staged.size(); ++placed) {
+    std::error_code ec;
+    std::filesystem::rename(platform::resolve_path(staged[placed].temp), platform::resolve_path(staged[placed].name), ec);
+    if (ec) s = fail(Code::IoError, "rewritten table file could not be put in place");
   }
-  std::string mb = table_sibling_name(db, "MB");
-  if (file_exists(mb)) return rewrite_file(mb, {}, 0, k, kb, memo_piece);
-  return {};
+  for (size_t i = placed; i < staged.size(); ++i) (void)rkunlink(staged[i].temp);
+  return s;
 }
 
 }  // namespace

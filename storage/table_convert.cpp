@@ -328,6 +328,11 @@ platform::Status convert_table_family(std::string_view db_name, ConvertReport* o
     if (convert_settings(set, h, fields, old.data() + L.name_offset).ok()) out->settings_patched = true;
     else ++out->failures;
   }
+  const std::string val = table_sibling_name(db, "VAL");
+  if (file_exists(val)) {
+    if (convert_validity(val, h, fields, old.data() + L.name_offset).ok()) out->validity_patched = true;
+    else ++out->failures;
+  }
   for (int n = 1; n <= kFamilyNumbered; ++n) {
     for (const char* kind : {"F", "R"}) {
       const std::string f = table_sibling_name(db, kind + std::to_string(n));

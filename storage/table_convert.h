@@ -39,6 +39,7 @@ struct ConvertReport {
   bool primary_patched = false; // the .PX header was brought along
   bool memo_deleted = false;    // a stray .MB of a table without memo fields was removed
   bool settings_patched = false;// the .SET file was brought along
+  bool validity_patched = false;// the .VAL file was brought along
   int family_converted = 0;     // forms and reports brought along
   int failures = 0;             // family files that could not be converted (each leaves its file as it was)
 };

@@ -19,4 +19,8 @@ platform::Status convert_replace_file(const std::string& name, const std::vector
 std::vector<uint8_t> settings_structure_block(const uint8_t* header, const std::vector<FieldDescriptor>& fields,
                                               const uint8_t* table_name79);
 
+// The .VAL of the table converted (storage/table_convert_validity.cpp).
+platform::Status convert_validity(const std::string& name, const std::vector<uint8_t>& header,
+                                  const std::vector<FieldDescriptor>& fields, const uint8_t* table_name79);
+
 }  // namespace storage

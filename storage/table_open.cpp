@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/paths.h"
 #include "storage/blob_temp.h"
@@ -145,6 +146,26 @@ int open_table_file(std::string_view name, int16_t* out, FileOpen* how) {
   return kOpenOk;
 }
 
+std::vector<bool> slots_in_use() {
+  std::vector<bool> in_use;
+  for (const OpenTableEntry& e : ts().open) in_use.push_back(e.logical_file >= 0);
+  return in_use;
+}
+
+// Closes what was opened since `before`: the data tables with their
+// families first, then any index file still open.
+void close_opened_since(const std::vector<bool>& before) {
+  for (int pass = 0; pass < 2; ++pass)
+    for (size_t i = 0; i < before.size() && i < ts().open.size(); ++i) {
+      const OpenTableEntry* e = open_table_entry(static_cast<int16_t>(i));
+      if (before[i] || !e) continue;
+      const uint8_t type = e->header.empty() ? 0 : e->header[kHdrFileType];
+      const bool data = type == static_cast<uint8_t>(TableFileType::KeyedData) ||
+                        type == static_cast<uint8_t>(TableFileType::UnkeyedData);
+      if (data || pass == 1) (void)force_close_table(static_cast<int>(i));
+    }
+}
+
 // The parent of an .X (its .DB) or a .Y (its .X), opened when needed.
 int open_parent(std::string_view name, int16_t* parent) {
   *parent = -1;
@@ -186,9 +207,13 @@ int release(int t, bool release_lock) {
 int open_family(std::string_view name, int16_t* out, int flags) {
   FileOpen how;
   how.force = (flags & kOpenNoPrimary) == 0 && flags != 0;
+  const std::vector<bool> before = slots_in_use();
   if (int r = open_parent(name, &how.parent); r != kOpenOk) return r;
   int16_t t = -1;
-  if (int r = open_table_file(name, &t, &how); r != kOpenOk) return r;
+  if (int r = open_table_file(name, &t, &how); r != kOpenOk) {
+    close_opened_since(before);  // the parents opened for this file alone go with it
+    return r;
+  }
   OpenTableEntry& e = ts().open[static_cast<size_t>(t)];
   e.active_index = -1;
   set_cipher_kind(t);

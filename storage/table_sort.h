@@ -3,6 +3,7 @@
 // in the source. The work files are private and never outlive the sort.
 #pragma once
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "platform/status.h"
@@ -68,5 +69,13 @@ int sort_compare(const SortRequest& rq, const uint8_t* a, const uint8_t* b);
 // Two records equal over every field of the source the user may read (memo
 // values compared whole when asked): 1 equal, 0 not.
 int records_equal_for_sort(const SortRequest& rq, const uint8_t* a, const uint8_t* b);
+
+// A killed sort's files (storage/table_sort_leftovers.cpp): the note in the
+// private directory naming a sort in place's work table while it exists,
+// and their removal by the next start (merge work files and the noted
+// table; answers how many files went).
+bool sort_work_table_note(std::string_view work);
+void sort_work_table_done();
+int remove_killed_sort_files();
 
 }  // namespace storage

@@ -58,6 +58,12 @@ void close_work_table(int16_t w) {
 
 }  // namespace
 
+// The end of a sort whose work table is noted: the note goes, whatever the result.
+platform::Status noted_end(platform::Status s) {
+  sort_work_table_done();
+  return s;
+}
+
 platform::Status sort_in_place(SortContext& c, SortResult* out) {
   const OpenTableEntry* e = open_table_entry(c.source);
   if (e->primary_index >= 0 || e->header[kHdrFileType] != static_cast<uint8_t>(TableFileType::UnkeyedData))
@@ -78,14 +84,19 @@ platform::Status sort_in_place(SortContext& c, SortResult* out) {
   clear_bytes(h, 77, 78);
   const std::string work = claim_unused_name(directory_of(name), "SRT", ".DB", false);
   if (work.empty()) return fail(Code::Busy, "no free name for the sort's work table");
+  // Noted at once: a run killed from here on leaves the table to the next start's clean-up.
+  if (!sort_work_table_note(work)) {
+    (void)platform::dos_delete(work);
+    return fail(Code::IoError, "the sort's work table cannot be noted in the private directory");
+  }
   if (platform::Status s = table_write_new_file(work, h); !s.ok()) {
     (void)platform::dos_delete(work);
-    return s;
+    return noted_end(s);
   }
   int16_t w = -1;
   if (open_work_table(work, &w) != kOpenOk) {
     (void)platform::dos_delete(work);
-    return fail(Code::IoError, "the sort's work table cannot be opened");
+    return noted_end(fail(Code::IoError, "the sort's work table cannot be opened"));
   }
   SortWriter wr;
   wr.c = &c;
@@ -103,7 +114,7 @@ platform::Status sort_in_place(SortContext& c, SortResult* out) {
   close_work_table(w);
   if (!s.ok()) {
     (void)platform::dos_delete(work);
-    return s;
+    return noted_end(s);
   }
   (void)force_close_table(c.source);
   std::error_code ec;
@@ -111,10 +122,11 @@ platform::Status sort_in_place(SortContext& c, SortResult* out) {
   if (ec) {
     (void)platform::dos_delete(work);
     (void)open_table_default(name, &out->table);
-    return fail(Code::IoError, "the sorted table cannot replace the source");
+    return noted_end(fail(Code::IoError, "the sorted table cannot replace the source"));
   }
-  if (open_table_default(name, &out->table) != kOpenOk) return fail(Code::IoError, "the sorted table cannot be reopened");
-  return {};
+  if (open_table_default(name, &out->table) != kOpenOk)
+    return noted_end(fail(Code::IoError, "the sorted table cannot be reopened"));
+  return noted_end({});
 }
 
 }  // namespace storage

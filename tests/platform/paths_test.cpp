@@ -3,8 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
+#include <vector>
+
+#include "platform/dir_listing.h"
+#include "platform/files.h"
 
 #include "platform/platform_state.h"
 #include "tests/support/temp_dir.h"
@@ -110,6 +117,103 @@ TEST(Paths, RefusesPathsLongerThanTheirRecord) {
   p += 'a';
   auto s = platform::check_path_fits(p, 143);
   EXPECT_EQ(s.code, platform::Code::TooLong);
+}
+
+// Sets a directory's modification time to `age` seconds before now.
+void age_directory(const std::filesystem::path& d, int age) {
+  timespec t[2];
+  ::clock_gettime(CLOCK_REALTIME, &t[0]);
+  t[0].tv_sec -= age;
+  t[1] = t[0];
+  ASSERT_EQ(::utimensat(AT_FDCWD, d.c_str(), t, 0), 0);
+}
+
+TEST(DirListing, OneReadServesEveryMissWhileTheDirectoryStandsStill) {
+  test_support::TempDir dir;
+  for (int i = 0; i < 50; ++i) std::ofstream(dir.path() / ("f" + std::to_string(i) + ".txt")) << i;
+  std::ofstream(dir.path() / "Orders.db") << "x";
+  age_directory(dir.path(), 10);
+  const uint64_t before = platform::dir_listing_reads();
+  for (const char* ext : {"PX", "MB", "VAL", "X02", "Y02", "SET", "F1"})
+    EXPECT_FALSE(platform::path_exists(dir.path().string() + "/ORDERS." + ext)) << ext;
+  EXPECT_EQ(platform::resolve_path(dir.path().string() + "/ORDERS.DB"), (dir.path() / "Orders.db").string());
+  EXPECT_EQ(platform::dir_listing_reads() - before, 1u);
+  // Another program adds a file: the directory's time moves and the listing is read again.
+  std::ofstream(dir.path() / "Orders.px") << "y";
+  age_directory(dir.path(), 5);
+  EXPECT_EQ(platform::resolve_path(dir.path().string() + "/ORDERS.PX"), (dir.path() / "Orders.px").string());
+  EXPECT_EQ(platform::dir_listing_reads() - before, 2u);
+}
+
+TEST(DirListing, AChangeInTheTickOfTheReadIsNeverMissed) {
+  // No time is set here: the listing is read, and the file made, within one
+  // clock tick of the directory's last change, so the time alone cannot tell.
+  test_support::TempDir dir;
+  std::ofstream(dir.path() / "a.db") << "x";
+  for (int round = 0; round < 20; ++round) {
+    const std::string name = "Fresh" + std::to_string(round) + ".db";
+    EXPECT_FALSE(platform::path_exists(dir.path().string() + "/FRESH" + std::to_string(round) + ".DB"));
+    std::ofstream(dir.path() / name) << round;
+    EXPECT_EQ(platform::resolve_path(dir.path().string() + "/FRESH" + std::to_string(round) + ".DB"),
+              (dir.path() / name).string());
+  }
+}
+
+// Puts a directory's modification time back to what it was before a change.
+struct HeldTime {
+  std::filesystem::path d;
+  timespec t[2];
+  explicit HeldTime(const std::filesystem::path& dir) : d(dir) {
+    struct stat st;
+    EXPECT_EQ(::stat(d.c_str(), &st), 0);
+    t[0] = t[1] = st.st_mtim;
+  }
+  void put_back() { EXPECT_EQ(::utimensat(AT_FDCWD, d.c_str(), t, 0), 0); }
+};
+
+TEST(DirListing, OurOwnCreatesRenamesAndDeletesAreSeenAtOnce) {
+  test_support::TempDir dir;
+  std::ofstream(dir.path() / "keep.db") << "x";
+  age_directory(dir.path(), 10);
+  const std::string d = dir.path().string();
+  // Each change puts the directory's time back, so only our own note of the
+  // change can tell the listing is old.
+  HeldTime held(dir.path());
+  EXPECT_FALSE(platform::path_exists(d + "/NEW.DB"));
+  int h = platform::dos_create(d + "/new.db", 0x0180);
+  ASSERT_GE(h, 0);
+  (void)platform::dos_close(h);
+  held.put_back();
+  EXPECT_EQ(platform::resolve_path(d + "/NEW.DB"), d + "/new.db");
+  EXPECT_FALSE(platform::path_exists(d + "/MOVED.DB"));
+  ASSERT_EQ(platform::dos_rename(d + "/NEW.DB", d + "/moved.db"), 0);
+  held.put_back();
+  EXPECT_FALSE(platform::path_exists(d + "/NEW.DB"));
+  EXPECT_EQ(platform::resolve_path(d + "/MOVED.DB"), d + "/moved.db");
+  ASSERT_EQ(platform::dos_delete(d + "/MOVED.DB"), 0);
+  held.put_back();
+  EXPECT_FALSE(platform::path_exists(d + "/MOVED.DB"));
+}
+
+TEST(DirListing, PatternsFindTheirNamesInACrowdedDirectory) {
+  test_support::TempDir dir;
+  for (int i = 0; i < 300; ++i) std::ofstream(dir.path() / ("s" + std::to_string(i) + ".x01")) << i;
+  for (const char* n : {"T", "t.x02", "T.Y02", "T.XG0", "TA.X03", "u.x04"}) std::ofstream(dir.path() / n) << n;
+  struct Case { const char* pattern; std::vector<std::string> want; };
+  const Case cases[] = {
+      {"T.X??", {"T.XG0", "t.x02"}},
+      {"t.*", {"T", "T.XG0", "T.Y02", "t.x02"}},
+      {"T?.X??", {"T.XG0", "TA.X03", "t.x02"}},
+      {"*.X04", {"u.x04"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    std::vector<platform::DosFound> found;
+    ASSERT_EQ(platform::dos_find(dir.path().string() + "/" + c.pattern, 0, &found), 0);
+    std::vector<std::string> names;
+    for (const platform::DosFound& f : found) names.push_back(f.name);
+    EXPECT_EQ(names, c.want);
+  }
 }
 
 }  // namespace

@@ -14,12 +14,14 @@
 
 #include "platform/files.h"
 #include "storage/block_cache.h"
+#include "storage/keyed_add.h"
 #include "storage/logical_file.h"
 #include "storage/record.h"
 #include "storage/share/change_notice.h"
 #include "storage/share/coedit.h"
 #include "storage/share/form_locks.h"
 #include "storage/share/image_position.h"
+#include "storage/share/keyed_add_locks.h"
 #include "storage/share/lock_area.h"
 #include "storage/share/open_table_locks.h"
 #include "storage/share/share_state.h"
@@ -303,7 +305,10 @@ void coedit_driver_setup() {
   share::share_state().coedit.observe_secondary = record_hook;
 }
 
-void coedit_driver_joined() { share::install_open_table_locks(); }
+void coedit_driver_joined() {
+  share::install_open_table_locks();
+  share::install_keyed_add_locks();  // as the program's wiring does after the join
+}
 
 bool coedit_command(const std::string& cmd, std::istringstream& in, int* out) {
   std::string w1, w2;
@@ -409,6 +414,11 @@ bool coedit_command(const std::string& cmd, std::istringstream& in, int* out) {
     in >> i;
     abandon(i);
     *out = 0;
+  } else if (cmd == "add") {  // add T KEY QTY: Add's keyed write, as the Add command makes it
+    in >> a >> w1 >> b;
+    std::vector<uint8_t> rec = make_record(w1, b);
+    int16_t keyviol = storage::kNoSideTable, changed = storage::kNoSideTable;
+    *out = storage::keyed_add_record(static_cast<int16_t>(a), rec.data(), &keyviol, &changed, -1);
   } else if (cmd == "qty") {
     im = image_arg(in, &i);
     *out = im ? qty_of(im->record.data()) : -1;

@@ -97,6 +97,30 @@ TEST_F(CoeditProcesses, LockOfAnotherUsersRecordIsRefusedWithHisName) {
   EXPECT_EQ(b->send("colock 0"), 0) << "the record is free once its holder let it go";
 }
 
+// Add on a shared table beside another user's record lock: a new key moves
+// the lock with its record, and a stored record the other user holds is kept.
+TEST_F(CoeditProcesses, AddMovesAndRespectsAnotherUsersRecordLock) {
+  auto a = editor("A");
+  fill(a.get(), {"b", "d", "f"});
+  ASSERT_EQ(a->send("show 0 2"), 0);
+  ASSERT_EQ(a->send("colock 0"), 0) << "a holds d, record 2";
+  auto b = editor("A");
+  const int t = b->send("open " + table("A"));
+  ASSERT_GE(t, 0);
+  ASSERT_EQ(b->send("add " + std::to_string(t) + " c 5"), 0);
+  ASSERT_EQ(b->send("show 0 3"), 0);
+  EXPECT_NE(b->send("colock 0"), 0) << "a's lock moved with d to record 3";
+  ASSERT_EQ(b->send("show 0 2"), 0);
+  EXPECT_EQ(b->send("colock 0"), 0) << "the new record c is free";
+  ASSERT_EQ(b->send("unlockrec 0"), 0);
+  ASSERT_EQ(b->send("add " + std::to_string(t) + " d 99"), 0);
+  ASSERT_EQ(b->send("show 0 3"), 0);
+  EXPECT_EQ(b->send("qty 0"), 101) << "the record a holds is kept";
+  ASSERT_EQ(b->send("add " + std::to_string(t) + " f 77"), 0);
+  ASSERT_EQ(b->send("show 0 4"), 0);
+  EXPECT_EQ(b->send("qty 0"), 77) << "a record no one holds is replaced";
+}
+
 // Two images of one user on one table, each holding a record: what one
 // image gives up never frees the other's record for another user.
 TEST_F(CoeditProcesses, EachImageKeepsItsOwnRecordLock) {

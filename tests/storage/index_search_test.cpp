@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "storage/block_cache.h"
+#include "storage/logical_file.h"
+#include "storage/table_header.h"
 #include "storage/index_search.h"
 #include "storage/primary_index.h"
 #include "storage/storage_state.h"
@@ -296,6 +299,61 @@ TEST_F(IndexSearchTest, ALocateByKeyPrefixFindsTheFirstRecordOfThePrefix) {
       EXPECT_EQ(r.substr(0, c.values.size()), c.values);
     }
   }
+}
+
+// Reads of the disk by the engine, counted (the files are read past the page
+// cache, so each block loaded is one read).
+int& disk_reads() {
+  static int n = 0;
+  return n;
+}
+int32_t counted_read(int h, void* b, uint32_t n) {
+  ++disk_reads();
+  return platform::dos_read(h, b, n);
+}
+
+// A value that half the records share: the search goes down the tree to the
+// first of them, it never walks the blocks of the matches before it.
+TEST_F(IndexSearchTest, AValueThatManyRecordsShareIsFoundInABoundedNumberOfBlocks) {
+  block_cache_setup(4096 * 2000);
+  int16_t t = open_people("TWO.DB");
+  const int total = 300000;
+  int ones = 0;
+  for (int i = 0; i < total; ++i) {
+    char name[12];
+    std::snprintf(name, sizeof name, "N%07d", static_cast<int>((i * 7919LL) % total));
+    const int16_t qty = static_cast<int16_t>(1 + (i * 7) % 2);
+    ones += qty == 1;
+    ASSERT_EQ(px_insert_record(open_table_entry(t)->primary_index, t, bytes(person(name, qty, "x", i))), 0);
+  }
+  const IndexDescriptor* d = build(t, index_on({2}, true, false));
+  ASSERT_NE(d, nullptr);
+  const int16_t x = d->x_table, y = d->y_table;
+  const int levels = open_table_entry(y)->header[kHdrLevels];
+  ASSERT_GE(levels, 2);
+  static platform::FileOps ops = [] {
+    platform::FileOps o = platform::posix_file_ops();
+    o.read = counted_read;
+    return o;
+  }();
+  storage_state().os = &ops;
+  for (int16_t f : {t, x, y}) file_set_uncached(open_table_entry(f)->logical_file);
+  struct Case { int16_t qty; int32_t first; };
+  const Case cases[] = {{1, 1}, {2, ones + 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.qty);
+    ASSERT_TRUE(cache_drop_table(x) && cache_drop_table(y));
+    disk_reads() = 0;
+    ASSERT_EQ(index_btree_search(y, x, bytes(value_short(c.qty)), 2), kSearchExact);
+    EXPECT_LE(disk_reads(), 2 * (levels + 1)) << "blocks read for one search";
+    EXPECT_EQ(open_table_entry(x)->position, c.first);
+    EXPECT_EQ(std::memcmp(refresh_record_pointer(x), bytes(value_short(c.qty)), 2), 0);
+    ASSERT_EQ(prev_record(x) == 0, c.first > 1);
+    if (c.first > 1) {
+      EXPECT_EQ(std::memcmp(refresh_record_pointer(x), bytes(value_short(1)), 2), 0);
+    }
+  }
+  storage_state().os = &platform::posix_file_ops();
 }
 
 }  // namespace

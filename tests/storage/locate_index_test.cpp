@@ -7,7 +7,9 @@
 
 #include <vector>
 
+#include "storage/record.h"
 #include "storage/secondary_index_registry.h"
+#include "storage/storage_state.h"
 #include "storage/table_open.h"
 #include "tests/storage/index_registry_support.h"
 #include "tests/storage/table_fixture.h"
@@ -104,6 +106,62 @@ TEST_F(LocateIndexTest, ChooseSearchIndexTable) {
   }
   const std::vector<uint8_t> two = {2};
   EXPECT_EQ(choose_search_index(open_with({}, "BARE.DB"), two.data(), 1), kSearchScan);
+}
+
+// What the form view reports: a linked detail's table and range, and the
+// tables holding undo entries.
+struct FormSeen {
+  int16_t detail = -1;
+  int32_t first = 0, count = 0;
+  int16_t undo = -1;
+};
+FormSeen& form_seen() {
+  static FormSeen f;
+  return f;
+}
+
+TEST_F(LocateIndexTest, TheFormsDetailAndATableWithUndoEntriesAreSearchedByScan) {
+  const int16_t t = open_with({descriptor("A", 10, {2, 3})});
+  const int16_t other = open_with({}, "O.DB");
+  SearchFormHooks& h = storage_state().indexes.form;
+  h.linked_detail = [](int16_t* table, int32_t* first, int32_t* count) {
+    if (form_seen().detail < 0) return false;
+    *table = form_seen().detail;
+    *first = form_seen().first;
+    *count = form_seen().count;
+    return true;
+  };
+  h.has_undo_entries = [](int16_t table) { return table == form_seen().undo; };
+  struct Case { const char* name; FormSeen form; std::vector<uint8_t> fields; int want; };
+  const Case cases[] = {
+      {"no form: the primary index", {}, {1}, kSearchPrimary},
+      {"no form: the secondary index", {}, {2}, kSearchSecondary},
+      {"the linked detail", {t, 5, 3, -1}, {1}, kSearchScan},
+      {"the linked detail, an indexed field", {t, 5, 3, -1}, {2}, kSearchScan},
+      {"another table is the detail", {other, 5, 3, -1}, {2}, kSearchSecondary},
+      {"undo entries", {-1, 0, 0, t}, {1}, kSearchScan},
+      {"another table's undo entries", {-1, 0, 0, other}, {2}, kSearchSecondary},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    form_seen() = c.form;
+    EXPECT_EQ(choose_search_index(t, c.fields.data(), static_cast<int>(c.fields.size())), c.want);
+    EXPECT_EQ(table_is_linked_detail(t), c.form.detail == t ? 1 : 0);
+  }
+  // The range: the detail's while one is active, whatever the table; else the whole table.
+  form_seen() = {other, 5, 3, -1};
+  int32_t first = 0, last = 0;
+  table_record_range(t, &first, &last);
+  EXPECT_EQ(first, 5);
+  EXPECT_EQ(last, 7);
+  struct Edge { int32_t record; int outside; };
+  for (const Edge& e : {Edge{4, 1}, Edge{5, 0}, Edge{7, 0}, Edge{8, 1}}) EXPECT_EQ(outside_detail_range(e.record), e.outside) << e.record;
+  form_seen() = {};
+  table_record_range(t, &first, &last);
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(last, static_cast<int32_t>(table_record_count(t)));
+  EXPECT_EQ(outside_detail_range(1000), 0);
+  h = {};
 }
 
 }  // namespace

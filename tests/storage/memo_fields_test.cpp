@@ -10,6 +10,8 @@
 #include "storage/keyed_add.h"
 #include "storage/logical_file.h"
 #include "storage/primary_index.h"
+#include "storage/record.h"
+#include "storage/memo_fields.h"
 #include "storage/memo_file.h"
 #include "storage/storage_state.h"
 #include "storage/table_create.h"
@@ -262,6 +264,35 @@ TEST_F(MemoFields, RandomFieldOperationsAgainstAModelLeakNothing) {
   for (int k = 0; k < 2; ++k) {
     for (Rec& x : recs[k]) ASSERT_TRUE(storage::blob_free_record_values(tables[k], x.bytes.data()).ok());
     EXPECT_TRUE(memo_file_empty(tables[k]));
+  }
+}
+
+// Deleting a record by its contents takes its values out of the .MB; the
+// keep-blobs form leaves them for the copy that still refers to them.
+TEST_F(MemoFields, DeleteByContentsFreesTheValuesUnlessTheyAreKept) {
+  for (bool keyed : {false, true}) {
+    SCOPED_TRACE(keyed ? "keyed" : "unkeyed");
+    SetUp();
+    storage::NewTable spec{{{1, 10, "Id"}, {12, 30, "Notes"}}, keyed ? 1 : 0};
+    int16_t t = -1;
+    ASSERT_EQ(storage::open_table_default(make("D.DB", spec), &t), storage::kOpenOk);
+    std::vector<std::vector<uint8_t>> recs;
+    for (int i = 0; i < 2; ++i) {
+      std::vector<uint8_t> r = record_for(t);
+      r[0] = static_cast<uint8_t>('a' + i);
+      set_value(t, r.data(), 1, memo_pattern(3000 + 100 * i, static_cast<uint32_t>(i)));
+      ASSERT_EQ(keyed ? storage::keyed_write_record(t, r.data()) : storage::append_record(t, r.data()), 0);
+      recs.push_back(r);
+    }
+    ASSERT_EQ(storage::delete_matching_record_keep_blobs(t, recs[1].data()), 0);
+    EXPECT_EQ(value_of(t, recs[1].data(), 1), memo_pattern(3100, 1)) << "a kept value stays readable";
+    ASSERT_EQ(storage::delete_matching_record(t, recs[0].data()), 0);
+    EXPECT_EQ(storage::table_record_count(t), 0u);
+    EXPECT_FALSE(memo_file_empty(t)) << "only the kept value is left";
+    ASSERT_TRUE(storage::blob_free_record_values(t, recs[1].data()).ok());
+    EXPECT_TRUE(memo_file_empty(t)) << "the deleted record's value went";
+    ASSERT_EQ(storage::release_table(t), 0);
+    TearDown();
   }
 }
 

@@ -253,6 +253,31 @@ int wide_key_records() {
   return v && std::atoi(v) > 0 ? std::atoi(v) : 4000;
 }
 
+TEST_F(PrimaryIndexTest, ATakenKeyGoesToTheKeyViolationTableOrLeavesItsOldRecordInTheBeforeImage) {
+  open_new(wide_keyed());
+  int16_t keyviol = -1, before = -1;
+  ASSERT_EQ(open_table_default(make("KV.DB", NewTable{wide_keyed().fields, 0}), &keyviol), 0);
+  ASSERT_EQ(open_table_default(make("BI.DB", NewTable{wide_keyed().fields, 0}), &before), 0);
+  for (int i = 0; i < 20; ++i) ASSERT_EQ(keyed_write_record(t_, bytes(wide(i, 1))), 0);
+  // Diverted: the table keeps its record, the key-violation table gets the new one.
+  EXPECT_EQ(keyed_write_record(t_, bytes(wide(7, 2)), before, keyviol), kPxFound);
+  EXPECT_EQ(read_all(keyviol), std::vector<Record>{wide(7, 2)});
+  EXPECT_EQ(table_record_count(before), 0u);
+  ASSERT_EQ(px_descend_to_key(ix_, t_, bytes(wide(7)), 0), kPxFound);
+  EXPECT_EQ(record_under_cursor(t_), wide(7, 1));
+  // Replaced: the old record goes to the before-image table.
+  EXPECT_EQ(keyed_write_record(t_, bytes(wide(7, 3)), before, -1), kPxFound);
+  EXPECT_EQ(read_all(before), std::vector<Record>{wide(7, 1)});
+  ASSERT_EQ(px_descend_to_key(ix_, t_, bytes(wide(7)), 0), kPxFound);
+  EXPECT_EQ(record_under_cursor(t_), wide(7, 3));
+  // A new key is inserted whatever tables are given.
+  EXPECT_EQ(keyed_write_record(t_, bytes(wide(50, 4)), before, keyviol), 0);
+  EXPECT_EQ(table_record_count(t_), 21u);
+  EXPECT_EQ(table_record_count(keyviol), 1u);
+  EXPECT_EQ(table_record_count(before), 1u);
+  EXPECT_TRUE(table_ok(t_));
+}
+
 TEST(WideKeys, TreeBlocksHoldThreeEntriesAndWiderKeyedRecordsAreRefused) {
   struct Case { uint32_t entry; int want; };
   const Case cases[] = {{16, 2}, {678, 2}, {679, 3}, {1019, 3}, {1020, 4}, {1363, 4}, {1364, 0}};

@@ -6,11 +6,14 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/paths.h"
 #include "storage/block_cache.h"
+#include "storage/index_search.h"
+#include "storage/key_compare.h"
 #include "storage/logical_file.h"
 #include "storage/primary_index.h"
 #include "storage/secondary_index_stamps.h"
@@ -23,6 +26,9 @@ namespace {
 using namespace storage;
 
 class SecondaryIndex : public TableTest {
+ public:
+  using TableTest::patch;
+
  protected:
   void SetUp() override {
     TableTest::SetUp();
@@ -122,6 +128,84 @@ TEST_F(SecondaryIndex, CaseInsensitiveEntriesAreUpperCasedInIndexOrder) {
     have.push_back(e.substr(0, 18));
   }
   EXPECT_EQ(have, want);
+}
+
+// The signs between "Z" and "a" sort before the letters once case is
+// folded down, after them in upper-cased byte order: the index must take the
+// folded order, which its searches use.
+TEST_F(SecondaryIndex, CaseInsensitiveIndexesFollowTheFoldedCompareOfTheirSearches) {
+  static const char* kCities[] = {"a_b", "A[c", "ab", "A^", "Zed", "_x", "zz", "[q", "Abc", "a`"};
+  for (bool maintained : {true, false}) {
+    SCOPED_TRACE(maintained ? "maintained" : "not maintained");
+    SetUp();
+    int16_t t = open_people("T.DB");
+    for (int i = 0; i < 60; ++i) {
+      char name[12];
+      std::snprintf(name, sizeof name, "N%03d", (i * 37) % 1000);
+      ASSERT_EQ(keyed_write_record(t, bytes(person(name, 1, kCities[i % 10], i))), 0);
+    }
+    int16_t x = build(t, index_on({3}, maintained, true, "town"));
+    ASSERT_GE(x, 0);
+    std::vector<std::string> cities;
+    for (const Record& e : index_entries(x)) cities.push_back(e.substr(0, 8).c_str());
+    ASSERT_EQ(cities.size(), 60u);
+    for (size_t i = 1; i < cities.size(); ++i)
+      ASSERT_LE(compare_text_nocase(cities[i - 1].c_str(), cities[i].c_str()), 0) << cities[i - 1] << " then " << cities[i];
+    EXPECT_TRUE(table_ok(t));
+    const int16_t y = descriptor_labelled(t, "Town")->y_table;
+    for (const char* c : kCities) {
+      SCOPED_TRACE(c);
+      uint8_t key[8] = {};
+      for (size_t i = 0; c[i]; ++i) key[i] = static_cast<uint8_t>(std::toupper(static_cast<unsigned char>(c[i])));
+      ASSERT_EQ(index_btree_search(y, x, key, 8), 0);
+      EXPECT_EQ(compare_text_nocase(reinterpret_cast<const char*>(refresh_record_pointer(x)), c), 0);
+      uint8_t value[8] = {};
+      std::memcpy(value, c, std::strlen(c));
+      ASSERT_EQ(index_locate_first(t, 3, value), 0);
+      EXPECT_EQ(compare_text_nocase(reinterpret_cast<const char*>(refresh_record_pointer(t) + kCityAt), c), 0);
+    }
+    TearDown();
+  }
+}
+
+// A .Y is trusted only when it is its .X's tree: the stamps of another
+// index's tree can agree by chance, and a damaged depth would stop every
+// descent.
+TEST_F(SecondaryIndex, ForeignOrDamagedTreesAreNeverTakenForCurrent) {
+  namespace fs = std::filesystem;
+  struct Case { const char* name; void (*harm)(SecondaryIndex*, const std::string& stem); std::vector<std::string> chain; };
+  const Case cases[] = {
+      {"untouched", [](SecondaryIndex*, const std::string&) {}, {"Qty", "City"}},
+      {"trees swapped", [](SecondaryIndex*, const std::string& stem) {
+         fs::rename(stem + "Y02", stem + "tmp");
+         fs::rename(stem + "Y03", stem + "Y02");
+         fs::rename(stem + "tmp", stem + "Y03");
+       }, {}},
+      {"a tree over another field type", [](SecondaryIndex* f, const std::string& stem) { f->patch(stem + "Y03", 88, {6}); },
+       {"Qty"}},
+      {"a tree 25 levels deep", [](SecondaryIndex* f, const std::string& stem) { f->patch(stem + "Y03", kHdrLevels, {25}); },
+       {"Qty"}},
+      {"an index without its tree", [](SecondaryIndex*, const std::string& stem) { fs::remove(stem + "Y02"); }, {}},
+  };
+  int i = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = "F" + std::to_string(i++) + ".DB";
+    int16_t t = open_people(name.c_str());
+    fill(t, 40);
+    ASSERT_GE(build(t, index_on({2}, true, false)), 0);
+    ASSERT_GE(build(t, index_on({3}, true, false)), 0);
+    ASSERT_EQ(release_table(t), 0);
+    const std::string p = path(name.c_str());
+    c.harm(this, p.substr(0, p.size() - 2));
+    ASSERT_EQ(open_table_default(p, &t), kOpenOk);
+    EXPECT_EQ(labels_in_chain(t), c.chain);
+    for (int n = 0; const IndexDescriptor* d = index_descriptor_at(t, n); ++n) EXPECT_EQ(d->current, 1);
+    EXPECT_TRUE(table_ok(t));
+    ASSERT_EQ(keyed_write_record(t, bytes(person("Zz", 3, "rome", 1))), 0);  // the registered ones follow
+    EXPECT_TRUE(table_ok(t));
+    ASSERT_EQ(release_table(t), 0);
+  }
 }
 
 TEST_F(SecondaryIndex, ADuplicateLabelOrFieldListIsRefusedUnlessReplaced) {

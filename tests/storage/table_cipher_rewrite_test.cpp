@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,11 @@
 #include "storage/storage_state.h"
 #include "storage/table_cipher.h"
 #include "storage/table_header.h"
+#include "storage/primary_index.h"
+#include "storage/secondary_index.h"
+#include "tests/storage/failing_ops.h"
+#include "tests/storage/record_support.h"
+#include "tests/storage/secondary_index_support.h"
 #include "tests/storage/table_fixture.h"
 
 namespace {
@@ -164,6 +170,86 @@ TEST_F(CipherRewrite, OverlongHeaderIsInternalError13435) {
   std::vector<uint8_t> h;
   EXPECT_EQ(read_table_header_block(lf, &h), 0);
   EXPECT_EQ(storage_state().last_internal_error, 13435);
+}
+
+// P.DB keyed, with 60 records, a maintained index on Qty and a plain
+// composite one on City and Qty; closed. Answers the .DB path.
+std::string indexed_family(const std::string& db) {
+  EXPECT_TRUE(table_create(db, storage_test::people_table()).ok());
+  int16_t t = -1;
+  EXPECT_EQ(open_table_default(db, &t), kOpenOk);
+  for (int i = 0; i < 60; ++i) {
+    char name[12];
+    std::snprintf(name, sizeof name, "N%03d", (i * 37) % 100);
+    EXPECT_EQ(keyed_write_record(t, storage_test::bytes(storage_test::person(name, static_cast<int16_t>(i % 7), "c" + std::to_string(i % 5), i))), 0);
+  }
+  int16_t x = -1, y = -1;
+  EXPECT_EQ(build_secondary_index(t, storage_test::index_on({2}, true, false), false, &x, &y), kBuildDone);
+  EXPECT_EQ(build_secondary_index(t, storage_test::index_on({3, 2}, false, false, "cq"), false, &x, &y), kBuildDone);
+  EXPECT_EQ(release_table(t), 0);
+  return db;
+}
+
+std::map<std::string, std::string> family_bytes(const std::string& dir) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) out[e.path().filename().string()] = slurp(e.path().string());
+  return out;
+}
+
+TEST_F(CipherRewrite, ProtectAndUnprotectRekeyEveryIndexOfTheFamily) {
+  const std::string db = indexed_family(path("P.DB"));
+  const auto before = family_bytes(path(""));
+  ASSERT_TRUE(before.count("P.X02") && before.count("P.YG0"));
+  std::vector<uint8_t> key = key_of("family");
+  ASSERT_TRUE(rewrite_table_cipher(db, key.data(), {}).ok());
+  const auto protected_bytes = family_bytes(path(""));
+  for (const char* f : {"P.PX", "P.X02", "P.Y02", "P.XG0", "P.YG0"}) {
+    SCOPED_TRACE(f);
+    EXPECT_EQ(protected_bytes.at(f).size(), before.at(f).size());
+    EXPECT_NE(protected_bytes.at(f), before.at(f)) << "blocks left plain";
+  }
+  int16_t t = -1;
+  ASSERT_EQ(open_table_default(db, &t), kOpenOk);
+  EXPECT_EQ(storage_test::labels_in_chain(t), (std::vector<std::string>{"Qty", "Cq"}));
+  EXPECT_TRUE(storage_test::table_ok(t));
+  // A record added under the key: its index entries are written enciphered.
+  ASSERT_EQ(keyed_write_record(t, storage_test::bytes(storage_test::person("Zed", 3, "c9", 1))), 0);
+  ASSERT_EQ(release_table(t), 0);
+  ASSERT_TRUE(remove_table_cipher(db).ok());
+  ASSERT_EQ(open_table_default(db, &t), kOpenOk);
+  EXPECT_EQ(table_is_enciphered(t), 0);
+  storage::TableCheckReport rep;
+  EXPECT_TRUE(storage_test::table_ok(t, &rep));
+  EXPECT_EQ(rep.records, 61u);
+  EXPECT_EQ(rep.indexes, 1u) << "the maintained index, written under the key, read plain";
+  EXPECT_EQ(rep.stale, 1u) << "the plain index is stale after the write";
+  ASSERT_EQ(release_table(t), 0);
+}
+
+TEST_F(CipherRewrite, AProtectThatFailsPartWayLeavesTheWholeFamilyUnderTheOldKey) {
+  const std::string db = indexed_family(path("P.DB"));
+  const auto before = family_bytes(path(""));
+  std::vector<uint8_t> key = key_of("half");
+  bool done = false;
+  for (int n = 1; n < 400 && !done; ++n) {
+    SCOPED_TRACE(n);
+    storage_test::plan() = {storage_test::Fault::Write, n, 0, false};
+    storage_state().os = &storage_test::failing_file_ops();
+    platform::Status s = rewrite_table_cipher(db, key.data(), {});
+    storage_state().os = &platform::posix_file_ops();
+    if (!storage_test::plan().fired) {
+      ASSERT_TRUE(s.ok());
+      done = true;
+      break;
+    }
+    EXPECT_FALSE(s.ok());
+    ASSERT_EQ(family_bytes(path("")), before) << "a file was changed or left behind";
+  }
+  EXPECT_TRUE(done);
+  int16_t t = -1;
+  ASSERT_EQ(open_table_default(db, &t), kOpenOk);
+  EXPECT_EQ(table_is_enciphered(t), 1);
+  EXPECT_TRUE(storage_test::table_ok(t));
 }
 
 }  // namespace

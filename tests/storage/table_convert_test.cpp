@@ -258,6 +258,82 @@ TEST_F(ConvertTest, FamilyFilesAreBroughtAlong) {
   EXPECT_EQ(block.substr(18 + 79), std::string("Name\0Qty\0Seq\0", 13));
 }
 
+// The .VAL of small_fields(): Name (A8) with a lookup table and a picture,
+// Qty (S2) required with a low and a high value.
+std::vector<uint8_t> val_file() {
+  std::vector<uint8_t> v(53, 0);
+  v[0] = 0x55;
+  v[2] = 2;
+  for (int i = 3; i < 53; ++i) v[static_cast<size_t>(i)] = 0xEE;  // whatever an older writer left there
+  std::vector<uint8_t> a(28, 0);
+  a[0] = 0; a[1] = 4; a[3] = 1 + 4 * 2;
+  a[4] = 9; a[5] = 9; a[8] = 7;   // an old writer's lookup word and the word after it
+  a[24] = 1;
+  std::string lookup = "LOOKUP.DB";
+  std::vector<uint8_t> name(80, 'z');  // bytes after the name's NUL carry junk
+  std::memcpy(name.data(), lookup.c_str(), lookup.size() + 1);
+  std::vector<uint8_t> b(28, 0);
+  b[0] = 1; b[2] = 1; b[15] = 27; b[19] = 27;
+  v.insert(v.end(), a.begin(), a.end());
+  v.insert(v.end(), name.begin(), name.end());
+  v.insert(v.end(), {'#', '#', '#', 0});
+  v.insert(v.end(), b.begin(), b.end());
+  v.insert(v.end(), {0x80, 0x05, 0x80, 0x63});  // low 5, high 99 in stored form
+  return v;
+}
+
+TEST_F(ConvertTest, ValidityChecksAreBroughtAlong) {
+  const std::string db = work_ + "K.DB";
+  spit(db, v4_table(small_fields(), records_for(small_fields(), 3), kPlain));
+  const std::vector<uint8_t> val = val_file();
+  spit(work_ + "K.VAL", std::string(val.begin(), val.end()));
+  spit(work_ + "K.SET", std::string(40, '\x11'));
+  ConvertReport rep;
+  ASSERT_TRUE(convert_table_family(db, &rep).ok());
+  EXPECT_TRUE(rep.validity_patched);
+  EXPECT_EQ(rep.failures, 0);
+  const std::string got = slurp(work_ + "K.VAL");
+  const std::string dbh = slurp(db);
+  ASSERT_GE(got.size(), val.size());
+  EXPECT_EQ(static_cast<uint8_t>(got[0]), 0x55) << "the stamp byte is kept";
+  EXPECT_EQ(got[1], 9);
+  EXPECT_EQ(got[2], 2);
+  EXPECT_EQ(got.substr(3, 4), dbh.substr(96, 4));
+  EXPECT_EQ(got.substr(7, 2), std::string("\x04\x00", 2));
+  EXPECT_EQ(got.substr(9, 44), std::string(44, '\0'));
+  const std::string a = got.substr(53, 28);
+  EXPECT_EQ(a.substr(4, 8), std::string("\x00\x00\x00\x01\x00\x00\x00\x00", 8));
+  EXPECT_EQ(a.substr(0, 4), std::string(reinterpret_cast<const char*>(&val[53]), 4));
+  EXPECT_EQ(got.substr(81, 80), std::string("LOOKUP.DB") + std::string(71, '\0'));
+  const size_t rest = 53 + 28 + 80;
+  EXPECT_EQ(got.substr(rest, val.size() - rest), std::string(val.begin() + rest, val.end())) << "the rest as it was";
+  // The structure block, the same as the settings file's.
+  EXPECT_EQ(got.substr(val.size()), slurp(work_ + "K.SET").substr(40));
+}
+
+TEST_F(ConvertTest, ValidityChecksThatDoNotAddUpAreLeftAsTheyWere) {
+  struct Case { const char* name; void (*harm)(std::vector<uint8_t>*); };
+  const Case cases[] = {
+      {"a record too many", [](std::vector<uint8_t>* v) { (*v)[2] = 3; }},
+      {"bytes after the records", [](std::vector<uint8_t>* v) { v->push_back(0); }},
+      {"a field the table lacks", [](std::vector<uint8_t>* v) { (*v)[53] = 7; }},
+      {"shorter than its header", [](std::vector<uint8_t>* v) { v->resize(20); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string db = work_ + "K.DB";
+    spit(db, v4_table(small_fields(), records_for(small_fields(), 3), kPlain));
+    std::vector<uint8_t> val = val_file();
+    c.harm(&val);
+    spit(work_ + "K.VAL", std::string(val.begin(), val.end()));
+    ConvertReport rep;
+    ASSERT_TRUE(convert_table_family(db, &rep).ok());
+    EXPECT_FALSE(rep.validity_patched);
+    EXPECT_EQ(rep.failures, 1);
+    EXPECT_EQ(slurp(work_ + "K.VAL"), std::string(val.begin(), val.end()));
+  }
+}
+
 TEST_F(ConvertTest, DamagedOrForeignFilesAreRefusedAndLeftAsTheyWere) {
   struct Bad { const char* name; int offset; uint8_t value; const char* what; };
   const Bad cases[] = {

@@ -295,6 +295,20 @@ TEST_F(TableTest, ShortIndexFileGives101) {
   EXPECT_EQ(open_table_default(path("T.X02"), &t), kOpenIndexShort);
   EXPECT_EQ(t, -1);
   EXPECT_EQ(find_open_table(path("T.X02")), -1);
+  // The table it opened as its parent, with its primary index, is closed again.
+  EXPECT_EQ(find_open_table(db), -1);
+  EXPECT_EQ(open_slots_in_use(), 0);
+  // A .Y over it: its .X and that .X's table are closed too.
+  write_bytes(path("T.Y02"), x);
+  EXPECT_NE(open_table_default(path("T.Y02"), &t), kOpenOk);
+  EXPECT_EQ(open_slots_in_use(), 0);
+  // A parent that was open before stays open, with its one reference.
+  int16_t d = -1;
+  ASSERT_EQ(open_table_default(db, &d), kOpenOk);
+  const int held = open_slots_in_use();
+  EXPECT_EQ(open_table_default(path("T.X02"), &t), kOpenIndexShort);
+  EXPECT_EQ(open_slots_in_use(), held);
+  EXPECT_EQ(open_table_entry(d)->references, 1);
 }
 
 }  // namespace

@@ -294,7 +294,9 @@ TEST_F(SortTest, WorkFilesThatCannotBeMadeFailTheSortAndLeaveTheSource) {
     rq.memory_bytes = 30 * 18;
     std::filesystem::remove_all(priv_);  // the private directory is gone
     storage::SortResult res;
-    EXPECT_STREQ(storage::sort_table(rq, &res).what, "sort work file cannot be created");
+    // In place the work table is refused first: it could not be noted for the clean-up.
+    EXPECT_STREQ(storage::sort_table(rq, &res).what, in_place ? "the sort's work table cannot be noted in the private directory"
+                                                              : "sort work file cannot be created");
     EXPECT_EQ(storage_test::slurp(work_ + s), before);
     if (!in_place) {
       EXPECT_EQ(storage::table_record_count(rq.target), 0u);
