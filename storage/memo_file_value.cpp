@@ -52,6 +52,11 @@ Status source_failed(MemoFile* f) { return memo_fail(f, 7092, Code::IoError, "me
 Status memo_store_from(MemoFile* f, uint32_t length, const MemoSource& src, BlobRef* ref) {
   BlobRef r;
   if (Status s = memo_alloc(f, length, &r); !s.ok()) return s;
+  // A small value is written with its whole block, whose slot table another
+  // user's allocation or free changes under the file lock: write it under
+  // that lock too, or one of the two changes is lost.
+  MemoLock file_lock(f, blob_ref_slot(r) != kMemoRunSlot ? kMemoFileLockOffset : 0);
+  if (Status s = file_lock.take(7124); !s.ok()) return s;
   MemoLock lock(f, memo_value_lock_offset(r));
   if (Status s = lock.take(7124); !s.ok()) return s;
   std::vector<uint8_t> b(kMemoBlock);
