@@ -39,10 +39,10 @@ constexpr uint8_t kBarWindowKind = '+';
 constexpr uint8_t kPullDownWindowKind = ',';
 
 // What a menu frame shows; beside UiFrame of the same index.
+// The item table shown is UiFrame::item_table (-1 none yet), the highlighted
+// item UiFrame::target_control and the item count UiFrame::item_count.
 struct MenuFrameState {
-  int16_t table = -1;          // item table shown (a submenu table or the menu's top table); -1 none yet
   int16_t default_item = 0;    // highlighted first
-  int16_t current = 0;         // highlighted now
   int16_t remembered = 0;      // the bar: the item whose pull-down is open (0: the window menu)
   int16_t first_shown = 0;     // pull-downs: first item in view
   int16_t rows = 0;            // pull-downs: items that fit
@@ -91,6 +91,8 @@ struct MenuEngineState {
   int16_t program_menu_loaded = 0;  // the program-menu flag: a program's bar is set up
   int16_t menu_line_attr_row = -1;  // the row the menu line was painted on last; -1 none
   bool full_line_saved = false;     // full-line style: the bar rows are set aside
+  int16_t max_rows = 0;             // the most rows a pull-down shows; 0: the screen's rows less 4
+  std::vector<uint8_t> system_menus[3];  // by system-menu mode: menu 88, menu 0 as loaded, menu 87
 };
 
 MenuEngineState& menu_engine();
@@ -117,6 +119,13 @@ void set_current_menu_default_item(int item);    // of the top frame's table
 // of each opens menu 0's top table; with the flag menus 100 to 149 go.
 void prepare_menu_resource(int flag);
 void prepare_menu_resource_at_start();
+// The three system menus kept at start (menu 0 as loaded, 88 and 87), and
+// the one of a system-menu mode (1 menu 0, 0 menu 88, 2 menu 87) put in
+// place of menu 0, the bars prepared again.
+void keep_system_menus();
+void put_system_menu(int mode);
+// The window kernel's request to redraw a menu window with its items.
+void repaint_menu_window(int slot);
 
 // --- Frames --------------------------------------------------------------
 // Frame n as the mode's bar (kind 1, level-owned) on the current bar window
