@@ -3,6 +3,7 @@
 // kUiServiceSeams; a seam answers as that routine would with nothing to do.
 #include "app/ui_wiring.h"
 
+#include "app/menu_key_wiring.h"
 #include "storage/share/change_notice.h"
 #include "storage/share/share_state.h"
 #include "system/keyboard.h"
@@ -114,6 +115,7 @@ void wire_ui_services() {
   s.free_pick_list_items = s.free_typed_field = nothing_to_free;
   s.layout_canvas_controls = no_canvas_layout;
   ui::command_queue_serve_desktop();
+  wire_menu_keys();
   // The refresh setting of the network tools is not built yet: the interval
   // starts at 0 (off) as an unset setting gives it.
   ui::event_fetch_start();

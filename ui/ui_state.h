@@ -14,6 +14,7 @@
 #include "ui/focus.h"
 #include "ui/frames.h"
 #include "ui/menu_bar.h"
+#include "ui/menu_keys.h"
 #include "ui/mouse_commands.h"
 #include "ui/mouse_click.h"
 #include "ui/ui_engine.h"
@@ -67,6 +68,7 @@ struct UiState {
   MouseEngineView engine{};      // the frames the mouse hit testing asks about; ui/mouse_commands.cpp
   UiHooks hooks;                 // swap points; defaults reach the system layer
   UiDrawHooks draw;              // menu drawing; empty until the menu engine fills it
+  MenuKeysState menu_keys;       // the menu keys' services; app/ui_wiring.cpp fills them
 };
 
 UiState& ui_state();

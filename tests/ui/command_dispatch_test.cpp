@@ -106,6 +106,7 @@ TEST_F(Dispatch, AnEmptyQueueOrMinusOneAtTheHeadRunsNothing) {
 }
 
 TEST_F(Dispatch, TheSeamsTakeTheirCodeCountItAndAskForAnEvent) {
+  ui::ui_class_handlers() = {};  // every class its default: the seams, which the wiring replaces one by one
   for (int code : {5, 23, 90, 150}) {
     SCOPED_TRACE(code);
     ui::push_ui_command(code);
