@@ -14,6 +14,7 @@
 #include "ui/focus.h"
 #include "ui/frames.h"
 #include "ui/menu_bar.h"
+#include "ui/menu_keys.h"
 #include "ui/menus.h"
 #include "ui/mouse_commands.h"
 #include "ui/mouse_click.h"
@@ -61,6 +62,7 @@ struct UiState {
   UiHooks hooks;                 // swap points; defaults reach the system layer
   UiDrawHooks draw;              // the dialog code's relayout; empty until it fills it
   MenuEngineState menus;         // the menu frames, a program's menus, the saved bars; ui/menu_engine.cpp
+  MenuKeysState menu_keys;       // the menu keys' services; app/ui_wiring.cpp fills them
 };
 
 UiState& ui_state();

@@ -1,0 +1,81 @@
+// app/menu_key_wiring.cpp: the menu keys' services (app/menu_key_wiring.h).
+// Each seam stands for a routine of a subsystem not built yet and is named in
+// kMenuKeySeams; a seam answers as that routine would with nothing to do.
+#include "app/menu_key_wiring.h"
+
+#include "tools/tool_services.h"
+#include "ui/command_dispatch.h"
+#include "ui/engine_links.h"
+#include "ui/frames.h"
+#include "ui/menu_keys.h"
+#include "vm/expr_opcodes.h"
+#include "vm/value_fetch.h"
+
+namespace app {
+
+const char* const kMenuKeySeams[] = {
+    // The menu engine's frames.
+    "open_level_menu", "open_level_menu_default", "open_program_menu", "open_submenu", "show_program_menu_bar",
+    "select_default_item", "select_help_item", "current_has_submenu", "current_unavailable", "copy_tag",
+    "is_submenu", "set_bar_open_after_move", "skip_next_open_after_move",
+    // The window commands of the desktop.
+    "pointer_window_select", "select_window", "go_to_window", "go_to_window_checked", "interactive_move_resize",
+    "clear_desktop", "reset_desktop_keep_windows",
+    // The views' image actions.
+    "image_may_be_left", "set_view_flag", "image_command",
+    // The script run time's requests.
+    "close_request", "next_request", "redeliver_saved_event", "cancel_top_dialog",
+};
+const int kMenuKeySeamCount = int(sizeof kMenuKeySeams / sizeof kMenuKeySeams[0]);
+
+namespace {
+
+constexpr int kResultContinue = 7;
+
+int no_frame(int) { return -1; }
+void nothing() {}
+void nothing_for(int) {}
+int none_for(int) { return 0; }
+// The highlight of a frame is its current item until the menu engine keeps it.
+void first_item(int frame) {
+  if (frame == 1) ui::link_bar_default_item();
+  else ui::ui_frame(frame).target_control = 0;
+}
+int no_window_change(int* window) {
+  *window = -1;
+  return 0;
+}
+int continue_result() { return kResultContinue; }
+int may_leave() { return 1; }
+int image_done(int, int) { return 0; }
+int nothing_pending() { return 0; }
+
+}  // namespace
+
+void wire_menu_keys() {
+  ui::ui_class_handlers().menu_key_handler = ui::menu_key_handler;
+  ui::MenuKeyServices& s = ui::menu_key_services();
+  s.open_level_menu = s.open_level_menu_default = s.open_program_menu = s.open_submenu = no_frame;
+  s.show_program_menu_bar = nothing;
+  s.select_default_item = first_item;
+  s.select_help_item = nothing_for;
+  s.current_has_submenu = s.current_unavailable = s.is_submenu = none_for;
+  s.copy_tag = nothing_for;
+  s.set_bar_open_after_move = nothing_for;
+  s.skip_next_open_after_move = nothing;
+  s.pointer_window_select = no_window_change;
+  s.select_window = s.go_to_window = s.go_to_window_checked = continue_result;
+  s.interactive_move_resize = nothing_for;
+  s.clear_desktop = s.reset_desktop_keep_windows = nothing;
+  s.image_may_be_left = may_leave;
+  s.set_view_flag = nothing;
+  s.image_command = image_done;
+  s.close_request = s.next_request = continue_result;
+  s.redeliver_saved_event = nothing_pending;
+  s.cancel_top_dialog = nothing;
+  s.set_run_mode_resume = [](int mode) { vm::set_run_mode(uint8_t(mode)); };
+  s.set_retval = [](int value) { (void)vm::set_retval_logical(value != 0); };
+  s.flush_all_tables = tools::flush_all_tables;
+}
+
+}  // namespace app
