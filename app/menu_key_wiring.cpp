@@ -8,6 +8,8 @@
 #include "ui/engine_links.h"
 #include "ui/frames.h"
 #include "ui/menu_keys.h"
+#include "ui/ui_engine.h"
+#include "ui/window_commands.h"
 #include "vm/expr_opcodes.h"
 #include "vm/value_fetch.h"
 
@@ -27,6 +29,17 @@ const char* const kMenuKeySeams[] = {
     "close_request", "next_request", "redeliver_saved_event", "cancel_top_dialog",
 };
 const int kMenuKeySeamCount = int(sizeof kMenuKeySeams / sizeof kMenuKeySeams[0]);
+
+const char* const kWindowCommandSeams[] = {
+    "menu_hot_key",                                  // the menu engine's hot-key lists
+    "window_tile_cascade", "set_screen_lines",       // the window layout commands
+    "editor_new_or_open",                            // the text editor
+    "lookup_close_action",                           // the lookup help of validity checks
+    "scope_allows_windows", "dialog_frames_set_aside", "resume_dialog_frames", "saved_event",
+    "prepare_procedure_data",                        // the script run time's dialogs
+    "queue_control_sequences",                       // the dialog manager's control sequences
+};
+const int kWindowCommandSeamCount = int(sizeof kWindowCommandSeams / sizeof kWindowCommandSeams[0]);
 
 namespace {
 
@@ -49,6 +62,13 @@ int continue_result() { return kResultContinue; }
 int may_leave() { return 1; }
 int image_done(int, int) { return 0; }
 int nothing_pending() { return 0; }
+int no_hot_key(int, int) { return 0; }
+int fetch_result() { return 1; }
+int lines_kept(int) { return ui::window_menu_done(); }
+int nothing_done(int) { return 0; }
+int no_lookup(int) { return -1; }
+int windows_allowed() { return 1; }
+int no_saved_event(sys::EventRecord*) { return 0; }
 
 }  // namespace
 
@@ -76,6 +96,25 @@ void wire_menu_keys() {
   s.set_run_mode_resume = [](int mode) { vm::set_run_mode(uint8_t(mode)); };
   s.set_retval = [](int value) { (void)vm::set_retval_logical(value != 0); };
   s.flush_all_tables = tools::flush_all_tables;
+
+  ui::WindowCommandServices& w = ui::window_command_services();
+  w.menu_hot_key = no_hot_key;
+  w.window_tile_cascade = fetch_result;
+  w.set_screen_lines = lines_kept;
+  w.editor_new_or_open = nothing_done;
+  w.lookup_close_action = no_lookup;
+  w.scope_allows_windows = windows_allowed;
+  w.dialog_frames_set_aside = nothing_pending;
+  w.resume_dialog_frames = nothing;
+  w.saved_event = no_saved_event;
+  w.queue_control_sequences = nothing_for;
+  w.prepare_procedure_data = nothing_for;
+
+  ui::UiEngineOps& o = ui::ui_engine().ops;
+  o.finish_choice_event = ui::finish_choice_event;
+  o.window_menu_command = ui::window_menu_command;
+  o.message_event_to_frame = ui::message_event_to_frame;
+  o.dialog_translate_event = ui::dialog_translate_event;
 }
 
 }  // namespace app

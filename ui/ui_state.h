@@ -20,6 +20,7 @@
 #include "ui/ui_engine.h"
 #include "ui/ui_levels.h"
 #include "ui/ui_services.h"
+#include "ui/window_commands.h"
 
 namespace ui {
 
@@ -68,7 +69,8 @@ struct UiState {
   MouseEngineView engine{};      // the frames the mouse hit testing asks about; ui/mouse_commands.cpp
   UiHooks hooks;                 // swap points; defaults reach the system layer
   UiDrawHooks draw;              // menu drawing; empty until the menu engine fills it
-  MenuKeysState menu_keys;       // the menu keys' services; app/ui_wiring.cpp fills them
+  MenuKeysState menu_keys;       // the menu keys' services; app/menu_key_wiring.cpp fills them
+  WindowCommandsState window_commands;  // the window commands' services; app/menu_key_wiring.cpp
 };
 
 UiState& ui_state();
