@@ -4,6 +4,7 @@
 #include "app/ui_wiring.h"
 
 #include "app/menu_key_wiring.h"
+#include "app/menu_wiring.h"
 #include "storage/share/change_notice.h"
 #include "storage/share/share_state.h"
 #include "system/keyboard.h"
@@ -29,6 +30,7 @@ const char* const kUiServiceSeams[] = {
     "dispatch_event_to_wait",   // events offered to the running script's WAIT
     "program_menu_key",         // the program's menu bar and F10
     "dialog_translate_queue",   // the dialog's queued-code translation
+    "dialog_key",               // a key for a dialog frame (app/menu_wiring.cpp)
     "hit_test_list",            // hit tests of frames and controls
     "hit_test_choice",
     "hit_test_drag",
@@ -114,6 +116,7 @@ void wire_ui_services() {
   s.default_mouse_command = no_default_command;
   s.free_pick_list_items = s.free_typed_field = nothing_to_free;
   s.layout_canvas_controls = no_canvas_layout;
+  wire_menus();
   ui::command_queue_serve_desktop();
   wire_menu_keys();
   // The refresh setting of the network tools is not built yet: the interval

@@ -15,10 +15,6 @@ sys::HookList ui_hook_list() {
   return {
       DUV_HOOK("ui", h, take_mouse_entry),           DUV_HOOK("ui", h, clock_hundredths),
       DUV_HOOK("ui", h, event_get_next),
-      DUV_HOOK("ui_draw", d, paint_menu_frame_items), DUV_HOOK("ui_draw", d, draw_menu_bar_items),
-      DUV_HOOK("ui_draw", d, dim_menu_bar_line),      DUV_HOOK("ui_draw", d, dim_menu_frame_line),
-      DUV_HOOK("ui_draw", d, restore_menu_bar_line),  DUV_HOOK("ui_draw", d, restore_menu_frame_line),
-      DUV_HOOK("ui_draw", d, repaint_menu_bar),       DUV_HOOK("ui_draw", d, show_mode_menu),
       DUV_HOOK("ui_draw", d, repaint_dialog_window),
       DUV_HOOK("menu_keys", k, open_level_menu),      DUV_HOOK("menu_keys", k, open_level_menu_default),
       DUV_HOOK("menu_keys", k, open_program_menu),    DUV_HOOK("menu_keys", k, open_submenu),
