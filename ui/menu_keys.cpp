@@ -424,7 +424,7 @@ struct MenuKeyRow {
 
 constexpr MenuKeyRow kMenuKeyRows[] = {
     {16, [](const int16_t*) { return int(kEngineFetchToo); }},
-    {17, [](const int16_t*) { link_init_menu_bar(ui_state().mode_menu, false); return kResultDefault; }},
+    {17, [](const int16_t*) { link_init_menu_bar(desktop_loop().bar_menu_number, false); return kResultDefault; }},
     {18, [](const int16_t*) { call_service(svc().show_program_menu_bar); return kResultDefault; }},
     {19, [](const int16_t*) { return open_level_menu(false); }},
     {20, [](const int16_t*) { return open_program_menu(); }},
