@@ -3,8 +3,8 @@
 // kUiServiceSeams; a seam answers as that routine would with nothing to do.
 #include "app/ui_wiring.h"
 
-#include "app/menu_wiring.h"
 #include "app/menu_key_wiring.h"
+#include "app/menu_wiring.h"
 #include "storage/share/change_notice.h"
 #include "storage/share/share_state.h"
 #include "system/keyboard.h"

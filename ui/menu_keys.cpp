@@ -16,7 +16,6 @@
 #include "ui/menu_keys.h"
 
 #include <algorithm>
-#include <type_traits>
 
 #include "system/hooks.h"
 #include "system/keyboard.h"
@@ -48,7 +47,6 @@ namespace {
 constexpr int kKeyEsc = 27;
 constexpr int kResultDefault = kEngineContinueToo;
 constexpr int kDebugMode = 146;
-constexpr uint8_t kDataWindowKind = ']';
 constexpr int16_t kCodeMenuCommandEnter = 1;
 constexpr int16_t kCodeFetch = 16, kCodeRefocus = 23, kCodeWorkspace = 24, kCodeOpenCurrent = 25,
                   kCodeOpenSubmenu = 22, kCodeCloseTo = 29, kCodeLeaveMenus = 31, kCodeGoToWindow = 37,
@@ -62,18 +60,6 @@ constexpr int kRunStatements = 1;
 sys::EventRecord& cur() { return sys::keyboard_state().current; }
 const MenuKeyServices& svc() { return menu_key_services(); }
 
-// A service app/ left empty is a fault to see: internal error 1950, and the
-// call answers as if nothing happened.
-template <typename F, typename... A>
-auto call(F f, A... a) {
-  if (!f) {
-    (void)ui_internal_error(sys::kInternalUnfilledHook);
-    if constexpr (std::is_void_v<decltype(f(a...))>) return;
-    else return decltype(f(a...)){};
-  } else {
-    return f(a...);
-  }
-}
 UiEngineState& eng() { return ui_engine(); }
 int depth() { return ui_frame_depth(); }
 UiFrame& top() { return ui_frame(depth()); }
@@ -90,8 +76,8 @@ bool desktop_has_window() {
 
 // The engine's frames by the menu engine; every call goes through its
 // service, filled by app/.
-void select_default_item(int frame) { call(svc().select_default_item, frame); }
-bool is_submenu(int frame) { return call(svc().is_submenu, frame) != 0; }
+void select_default_item(int frame) { call_service(svc().select_default_item, frame); }
+bool is_submenu(int frame) { return call_service(svc().is_submenu, frame) != 0; }
 
 void focus_from_open(int frame) {
   const int8_t f = ui_frame(frame).open_focus;
@@ -117,13 +103,13 @@ bool mouse_finish_waits() {
 int open_level_menu(bool default_place) {
   ui_take_focus();  // the keys as the frame below the new one would have them
   const int f = depth() + 1;
-  (void)(default_place ? call(svc().open_level_menu_default, f) : call(svc().open_level_menu, f));
+  (void)(default_place ? call_service(svc().open_level_menu_default, f) : call_service(svc().open_level_menu, f));
   push_ui_command_short(kCodeRefocus);
   return kResultDefault;
 }
 
 int open_program_menu() {
-  if (call(svc().open_program_menu, depth() + 1) < 0) return kResultDefault;
+  if (call_service(svc().open_program_menu, depth() + 1) < 0) return kResultDefault;
   eng().zir_ui_active = 1;
   select_program_menu_window();
   ui_take_focus();
@@ -135,7 +121,7 @@ int f10_in_menu() {
   eng().menu_last_key = kKeyEsc;
   push_ui_command_short(kCodeResetOneLevel);
   const int result = top().kind == kFrameMenuBar ? kResultDefault : kEngineLeftByF10;
-  call(svc().set_bar_open_after_move, 0);
+  call_service(svc().set_bar_open_after_move, 0);
   close_to(1);
   select_default_item(1);
   focus_from_open(1);
@@ -154,7 +140,7 @@ int esc_at_bar() {
   }
   bar_inactive();
   frame_stack().mark = int16_t(depth());
-  call(svc().copy_tag, 1);
+  call_service(svc().copy_tag, 1);
   ui_release_focus();
   return kEngineMenuKeyDone;
 }
@@ -165,7 +151,7 @@ int marked_frame() { return std::clamp<int>(frame_stack().mark, 2, depth()); }
 int esc_back_one_level() {
   eng().menu_last_key = kKeyEsc;
   set_key_event(kKeyEsc);
-  call(svc().set_bar_open_after_move, 0);
+  call_service(svc().set_bar_open_after_move, 0);
   if (depth() <= 1) return esc_at_bar();
 
   const UiFrame& t = top();
@@ -185,7 +171,7 @@ int esc_back_one_level() {
         menu_style() != 0 && depth() == 2 && t.window_kind == '#' && t.col == 0 && t.row == 0;
     if (top_list_choice) push_ui_command_short(kCodeWorkspace);
     if (t.saved_output >= 0) sys::set_output_window(t.saved_output);
-    call(svc().cancel_top_dialog);
+    call_service(svc().cancel_top_dialog);
     close_to(depth() - 1);
   } else {
     const bool pulldown = t.kind == kFramePopUp;
@@ -212,13 +198,13 @@ int esc_back_one_level() {
 
 int help_request() {
   close_to(1);
-  call(svc().select_help_item, 1);
+  call_service(svc().select_help_item, 1);
   push_ui_commands({kCodeOpenCurrent, kCodeRefocus});
   return kEngineContinue;
 }
 
 int close_to_frame(int n) {
-  call(svc().set_bar_open_after_move, 0);
+  call_service(svc().set_bar_open_after_move, 0);
   int result = kResultDefault;
   n = std::max(n, 1);
   while (depth() > n) {
@@ -243,15 +229,15 @@ int leave_menus() {
   if (depth() == 1) bar_inactive();
   ui_release_focus();
   frame_stack().mark = int16_t(depth());
-  call(svc().copy_tag, depth());
+  call_service(svc().copy_tag, depth());
   if (peek_ui_command() != kCodeLeaveMenus || ui_command_count() == 0) (void)refocus_top_frame(0);
   return kEngineLeftByEsc;
 }
 
 int open_current_item() {
   const int d = depth();
-  if (call(svc().current_unavailable, d)) return kResultDefault;
-  push_ui_command_short(call(svc().current_has_submenu, d) ? kCodeOpenSubmenu : kCodeMenuCommandEnter);
+  if (call_service(svc().current_unavailable, d)) return kResultDefault;
+  push_ui_command_short(call_service(svc().current_has_submenu, d) ? kCodeOpenSubmenu : kCodeMenuCommandEnter);
   return kEngineContinue;
 }
 
@@ -301,14 +287,14 @@ int empty_key() {
 
 int mouse_window_command() {
   int window = -1;
-  if (call(svc().pointer_window_select, &window)) {
+  if (call_service(svc().pointer_window_select, &window)) {
     ui_release_focus();
-    if (!call(svc().image_may_be_left)) {
+    if (!call_service(svc().image_may_be_left)) {
       set_action_event(kActionRefused);
       return kEngineReturnEvent;
     }
   }
-  return call(svc().select_window);
+  return call_service(svc().select_window);
 }
 
 int maximize_top() {
@@ -320,7 +306,7 @@ int maximize_top() {
 }
 
 int close_request() {
-  const int r = call(svc().close_request);
+  const int r = call_service(svc().close_request);
   const bool window_left = desktop_has_window();
   if (cur().kind != sys::kEventModeChange) {
     ui_release_focus();
@@ -337,19 +323,19 @@ int close_request() {
 }
 
 int next_request() {
-  const int r = call(svc().next_request);
+  const int r = call_service(svc().next_request);
   if (desktop_has_window()) ui_release_focus();
   return r;
 }
 
 int view_flag() {
-  call(svc().set_view_flag);
+  call_service(svc().set_view_flag);
   if (desktop_has_window() && sys::draw_state().cursor_owner == 0 && depth() == 1) sys::refresh_top_cursor();
   return kEngineReturnEvent;
 }
 
 int redeliver_event() {
-  const int pending = call(svc().redeliver_saved_event);
+  const int pending = call_service(svc().redeliver_saved_event);
   sys::keyboard_state().last_event = cur();
   int result;
   if (pending > 0) {
@@ -375,7 +361,7 @@ int redeliver_event() {
 }
 
 int image_command(int a, int b) {
-  if (call(svc().image_command, a, b) != 0) {
+  if (call_service(svc().image_command, a, b) != 0) {
     set_action_event(kActionRefused);
     return kEngineReturnEvent;
   }
@@ -398,7 +384,7 @@ int raise_window(const int16_t* a) {
   const int window = a[0], flags = a[1];
   const sys::WindowDescriptor* d = sys::window_descriptor(window);
   const UiServices& s = ui_services();
-  if (d && d->kind == kDataWindowKind && s.field_view_editing && s.field_view_editing()) {
+  if (d && sys::kind_is_data(d->kind) && s.field_view_editing && s.field_view_editing()) {
     push_ui_commands({kCodeFieldViewLeave, kCodeRaise, window, flags});
     return kEngineContinue;
   }
@@ -438,16 +424,16 @@ struct MenuKeyRow {
 
 constexpr MenuKeyRow kMenuKeyRows[] = {
     {16, [](const int16_t*) { return int(kEngineFetchToo); }},
-    {17, [](const int16_t*) { link_init_menu_bar(ui_state().mode_menu, false); return kResultDefault; }},
-    {18, [](const int16_t*) { call(svc().show_program_menu_bar); return kResultDefault; }},
+    {17, [](const int16_t*) { link_init_menu_bar(desktop_loop().bar_menu_number, false); return kResultDefault; }},
+    {18, [](const int16_t*) { call_service(svc().show_program_menu_bar); return kResultDefault; }},
     {19, [](const int16_t*) { return open_level_menu(false); }},
     {20, [](const int16_t*) { return open_program_menu(); }},
     {21, [](const int16_t*) { return open_level_menu(true); }},
-    {22, [](const int16_t*) { (void)call(svc().open_submenu, depth() + 1); return kResultDefault; }},
+    {22, [](const int16_t*) { (void)call_service(svc().open_submenu, depth() + 1); return kResultDefault; }},
     {23, [](const int16_t*) { return refocus_top_frame(0); }},
-    {24, [](const int16_t*) { call(svc().set_bar_open_after_move, 0); ui_release_focus(); return kResultDefault; }},
+    {24, [](const int16_t*) { call_service(svc().set_bar_open_after_move, 0); ui_release_focus(); return kResultDefault; }},
     {25, [](const int16_t*) {
-       if (call(svc().current_has_submenu, depth())) push_ui_command_short(kCodeOpenSubmenu);
+       if (call_service(svc().current_has_submenu, depth())) push_ui_command_short(kCodeOpenSubmenu);
        return int(kEngineContinue);
      }},
     {26, [](const int16_t*) { return f10_in_menu(); }},
@@ -461,22 +447,22 @@ constexpr MenuKeyRow kMenuKeyRows[] = {
      }},
     {31, [](const int16_t*) { return leave_menus(); }},
     {32, [](const int16_t*) { return mouse_window_command(); }},
-    {33, [](const int16_t*) { call(svc().interactive_move_resize, sys::top_window()); return kResultDefault; }},
+    {33, [](const int16_t*) { call_service(svc().interactive_move_resize, sys::top_window()); return kResultDefault; }},
     {34, [](const int16_t*) { return maximize_top(); }},
     {35, [](const int16_t*) { return close_request(); }},
     {36, [](const int16_t*) { return beep_only(); }},
-    {37, [](const int16_t*) { return call(svc().go_to_window); }},
-    {38, [](const int16_t*) { return call(svc().go_to_window_checked); }},
+    {37, [](const int16_t*) { return call_service(svc().go_to_window); }},
+    {38, [](const int16_t*) { return call_service(svc().go_to_window_checked); }},
     {39, [](const int16_t*) { return next_request(); }},
     {40, [](const int16_t*) { return view_flag(); }},
     {41, [](const int16_t*) { return redeliver_event(); }},
-    {42, [](const int16_t*) { return call(svc().select_window); }},
+    {42, [](const int16_t*) { return call_service(svc().select_window); }},
     {43, [](const int16_t*) { return maximize_top(); }},
-    {44, [](const int16_t*) { return call(svc().go_to_window); }},
-    {45, [](const int16_t*) { call(svc().clear_desktop); return kResultDefault; }},
+    {44, [](const int16_t*) { return call_service(svc().go_to_window); }},
+    {45, [](const int16_t*) { call_service(svc().clear_desktop); return kResultDefault; }},
     {46, [](const int16_t*) {
-       call(svc().reset_desktop_keep_windows);
-       call(svc().flush_all_tables);
+       call_service(svc().reset_desktop_keep_windows);
+       call_service(svc().flush_all_tables);
        return kResultDefault;
      }},
     {47, [](const int16_t*) { return beep_only(); }},
@@ -498,17 +484,17 @@ constexpr MenuKeyRow kMenuKeyRows[] = {
     {59, [](const int16_t* a) { return switch_window(a); }},
     {60, [](const int16_t* a) { return raise_window(a); }},
     {61, [](const int16_t* a) {
-       call(svc().set_retval, a[0] != 0);
+       call_service(svc().set_retval, a[0] != 0);
        return int(cur().kind == sys::kEventModeChange ? kEngineReturnEvent : kEngineContinue);
      }},
     {62, [](const int16_t* a) { set_action_event(a[0]); return int(kEngineReturnEvent); }},
     {63, [](const int16_t*) { return beep_only(); }},
     {64, [](const int16_t*) { return mode_change(); }},
-    {65, [](const int16_t* a) { call(svc().set_run_mode_resume, a[0]); return kResultDefault; }},
+    {65, [](const int16_t* a) { call_service(svc().set_run_mode_resume, a[0]); return kResultDefault; }},
     {66, [](const int16_t* a) { sys::set_scroll_lock((a[0] & 1) != 0); return kResultDefault; }},
     {67, [](const int16_t*) { eng().return_workspace_keys = 0; return kResultDefault; }},
     {68, [](const int16_t* a) { sys::set_interface_mode(a[0]); return kResultDefault; }},
-    {69, [](const int16_t*) { call(svc().skip_next_open_after_move); return kResultDefault; }},
+    {69, [](const int16_t*) { call_service(svc().skip_next_open_after_move); return kResultDefault; }},
     {70, [](const int16_t*) {
        fetch_state().engine_hold = 0;
        return int(eng().last_engine_result);

@@ -11,6 +11,7 @@ sys::HookList ui_hook_list() {
   const UiHooks& h = ui_state().hooks;
   const UiDrawHooks& d = ui_state().draw;
   const MenuKeyServices& k = ui_state().menu_keys.services;
+  const WindowCommandServices& w = ui_state().window_commands.services;
   return {
       DUV_HOOK("ui", h, take_mouse_entry),           DUV_HOOK("ui", h, clock_hundredths),
       DUV_HOOK("ui", h, event_get_next),
@@ -30,6 +31,13 @@ sys::HookList ui_hook_list() {
       DUV_HOOK("menu_keys", k, next_request),         DUV_HOOK("menu_keys", k, redeliver_saved_event),
       DUV_HOOK("menu_keys", k, cancel_top_dialog),    DUV_HOOK("menu_keys", k, set_run_mode_resume),
       DUV_HOOK("menu_keys", k, set_retval),           DUV_HOOK("menu_keys", k, flush_all_tables),
+      DUV_HOOK("window_commands", w, menu_hot_key),   DUV_HOOK("window_commands", w, window_tile_cascade),
+      DUV_HOOK("window_commands", w, set_screen_lines), DUV_HOOK("window_commands", w, editor_new_or_open),
+      DUV_HOOK("window_commands", w, lookup_close_action), DUV_HOOK("window_commands", w, scope_allows_windows),
+      DUV_HOOK("window_commands", w, dialog_frames_set_aside),
+      DUV_HOOK("window_commands", w, resume_dialog_frames), DUV_HOOK("window_commands", w, saved_event),
+      DUV_HOOK("window_commands", w, queue_control_sequences),
+      DUV_HOOK("window_commands", w, prepare_procedure_data),
   };
 }
 

@@ -21,6 +21,7 @@
 #include "ui/ui_engine.h"
 #include "ui/ui_levels.h"
 #include "ui/ui_services.h"
+#include "ui/window_commands.h"
 
 namespace ui {
 
@@ -62,7 +63,8 @@ struct UiState {
   UiHooks hooks;                 // swap points; defaults reach the system layer
   UiDrawHooks draw;              // the dialog code's relayout; empty until it fills it
   MenuEngineState menus;         // the menu frames, a program's menus, the saved bars; ui/menu_engine.cpp
-  MenuKeysState menu_keys;       // the menu keys' services; app/ui_wiring.cpp fills them
+  MenuKeysState menu_keys;       // the menu keys' services; app/menu_key_wiring.cpp fills them
+  WindowCommandsState window_commands;  // the window commands' services; app/menu_key_wiring.cpp
 };
 
 UiState& ui_state();
