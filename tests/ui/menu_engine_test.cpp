@@ -207,6 +207,22 @@ TEST(MenuEngine, EveryModeBarsFirstItemOpensTheSystemMenu) {
   EXPECT_TRUE(ui::menu_frame(n).submenu);
   EXPECT_EQ(ui::ui_frame(n).item_count, ui::menu_item_count(0));
   EXPECT_TRUE(h.find_text("Refresh").found()) << h.snapshot();
+  // Longer than the screen allows, it stays below the bar and above the last
+  // two rows, and scrolls.
+  const sys::WindowDescriptor& d = *sys::window_descriptor(ui::ui_frame(n).window);
+  EXPECT_EQ(d.a.originrow, 1);
+  EXPECT_LE(d.a.originrow + d.a.height, h.rows() - 2);
+  EXPECT_LT(ui::menu_frame(n).rows, ui::ui_frame(n).item_count);
+  // Scrolled to its end, rows that showed separators show items between plain borders.
+  ui::menu_goto_item(n, ui::menu_end_item(n, 0), 1);
+  const uint8_t vert = sys::frame_char(sys::kFcVert);
+  for (int r = 0; r < ui::menu_frame(n).rows; ++r) {
+    sys::MenuItem it;
+    ASSERT_TRUE(ui::menu_frame_item(n, ui::menu_frame(n).first_shown + r, &it));
+    if (it.separator) continue;
+    EXPECT_EQ(h.char_at(d.a.origincol, d.a.originrow + 1 + r), vert) << it.text;
+    EXPECT_EQ(h.char_at(d.a.origincol + d.a.width - 1, d.a.originrow + 1 + r), vert) << it.text;
+  }
 
   // The COMPATIBLE interface's system menu takes menu 0's place.
   ui::put_system_menu(0);
