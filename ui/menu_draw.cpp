@@ -76,7 +76,7 @@ void draw_item_text(int slot, int col, int row, int width, const sys::MenuItem& 
     sys::output_write_char(col + it.hot + lead, row, hot_attr, uint8_t(it.text[size_t(it.hot)]), true);
 }
 
-int bar_item_col(int frame, int item) {
+int bar_item_col_of(int frame, int item) {
   int col = full_line() ? 0 : 1;
   sys::MenuItem it;
   for (int i = 0; i < item; ++i)
@@ -99,7 +99,7 @@ void draw_line_item(int frame, int item, bool lit) {
   const UiFrame& f = ui_frame(frame);
   sys::MenuItem it;
   if (!menu_frame_item(frame, item, &it) || it.separator) return;
-  draw_item_text(f.window, bar_item_col(frame, item), 0, it.width, it, lit, 0);
+  draw_item_text(f.window, bar_item_col_of(frame, item), 0, it.width, it, lit, 0);
 }
 
 void draw_row_item(int frame, int item, bool lit) {
@@ -155,6 +155,13 @@ bool frame_lit(int frame) { return !menu_frame(frame).inactive; }
 
 }  // namespace
 
+int menu_item_column(int frame, int item) { return bar_item_col_of(frame, item); }
+
+int window_row_of_bar() {
+  const sys::WindowDescriptor* d = sys::window_descriptor(ui_frame(1).window);
+  return d ? d->a.originrow : 0;
+}
+
 bool menu_frame_is_line(int frame) { return frame == 1 || ui_frame(frame).window == menu_engine().bar_window || full_line(); }
 
 void load_menu_item(int frame) {
@@ -167,7 +174,7 @@ void load_menu_item(int frame) {
     m.has_tag = false, m.separator = false, m.hot = -1, m.action = sys::kMenuNoSubmenu, m.code = 0;
     return;
   }
-  m.item_col = int16_t(menu_frame_is_line(frame) ? bar_item_col(frame, item) : item - m.first_shown);
+  m.item_col = int16_t(menu_frame_is_line(frame) ? bar_item_col_of(frame, item) : item - m.first_shown);
   m.item_width = int16_t(it.width);
   m.action = uint16_t((it.unavailable ? sys::kMenuUnavailableBit : 0) | (it.submenu & sys::kMenuNoSubmenu));
   m.separator = it.separator;
