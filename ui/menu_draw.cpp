@@ -11,6 +11,7 @@
 
 #include "system/config_layout.h"
 #include "system/menu_line.h"
+#include "system/message_box.h"
 #include "system/screen_compose.h"
 #include "system/system_state.h"
 #include "system/window.h"
@@ -41,6 +42,14 @@ uint8_t menu_colour(int slot, int entry) {
 }
 
 bool full_line() { return menu_style() == kFullLineStyle; }
+
+// The outer height of the open message box; 0 when none is open.
+int open_message_box_height() {
+  const sys::MessageBoxState& b = sys::system_state().box;
+  if (b.message_box_slot < 0) return 0;
+  const sys::WindowDescriptor* d = b.box_in_window ? sys::window_descriptor(b.message_box_slot) : nullptr;
+  return d ? d->a.height : b.last_box.height + 2;
+}
 
 // Draws into a window through the output context and puts the context back.
 struct OutputTo {
@@ -255,6 +264,10 @@ void open_menu_window(int frame, int active) {
   }
   col = std::clamp(col, 0, std::max(0, cols - width));
   row = std::clamp(row, 0, std::max(0, rows - 2 - height));
+  // A level's menu low on the screen moves above an open message box.
+  const int box = open_message_box_height();
+  if (box > 0 && f.level_owned && f.kind == kFramePopUp && row > rows - height - 4)
+    row = std::max(0, rows - box - height - 3);
   if (line) col = 0, row = 0, width = cols, height = 1, m.rows = 0;
   m.first_shown = 0;
   if (m.rows > 0 && f.target_control >= m.rows) m.first_shown = int16_t(f.target_control - m.rows + 1);

@@ -14,6 +14,7 @@
 #include "system/config_layout.h"
 #include "system/keyboard.h"
 #include "system/menu_resource.h"
+#include "system/message_box.h"
 #include "system/system_state.h"
 #include "system/window.h"
 #include "system/window_colours.h"
@@ -304,6 +305,34 @@ TEST(MenuEngine, TwelveItemsInEightRowsScrollWithTheirMarks) {
   EXPECT_EQ(ui::menu_current_item(n), 0);
   EXPECT_EQ(ui::menu_frame(n).first_shown, 0);
   EXPECT_TRUE(h.fatal_errors().empty());
+}
+
+TEST(MenuEngine, APullDownPlacedLowMovesAboveAnOpenMessageBox) {
+  DesktopHarness h;
+  put_menu(kTestMenu, lettered_menu(kTestMenu, 3));
+  enter_main();
+  struct Case {
+    const char* what;
+    bool box;
+  };
+  for (const Case& c : {Case{"no message box", false}, Case{"a message box open", true}}) {
+    SCOPED_TRACE(c.what);
+    ui::close_ui_frames_to(1);
+    if (c.box) {
+      ASSERT_GE(sys::show_message_box("Working", sys::kBoxOneLine), 0);
+    }
+    (void)ui::show_menu(kTestMenu);
+    ui::UiLevel& l = ui::top_ui_level();
+    l.options = kTestMenu, l.width_or_col = 10, l.value_or_row = 18;
+    const int n = ui::open_level_menu_frame(ui::ui_frame_depth() + 1);
+    ASSERT_GT(n, 1);
+    const sys::WindowDescriptor& d = window_of(n);
+    const sys::MessageBoxState& b = sys::system_state().box;
+    const int box = b.box_in_window ? sys::window_descriptor(b.message_box_slot)->a.height : b.last_box.height + 2;
+    EXPECT_EQ(d.a.originrow, c.box ? h.rows() - box - d.a.height - 3 : 18);
+    EXPECT_EQ(d.a.origincol, 10);
+    (void)ui::pop_ui_level_close();
+  }
 }
 
 TEST(MenuEngine, HotKeysChooseByTheirLetterInEitherCase) {
