@@ -546,6 +546,15 @@ TEST(MenuEngine, AProgramsBarSwapsWithTheSystemsAndItsItemsChangeByTag) {
   ASSERT_TRUE(ui::menu_frame_item(1, 1, &it));
   EXPECT_FALSE(it.unavailable);
 
+  // Choosing by tag walks the path: the bar item, opened, then the item.
+  ui::use_system_menu_bar(1);
+  ui::program_menu_select_item("quit");
+  EXPECT_EQ(ui::ui_frame(1).menu_number, ui::kProgramBarMenu);
+  EXPECT_EQ(ui::ui_engine().ui_direct_input, 1);
+  EXPECT_EQ(queued(), (std::vector<int>{69, 7, 0, 1, 8, 1, 16}));
+  ui::program_menu_select_item("nope");
+  EXPECT_TRUE(queued().empty());
+
   ui::use_system_menu_bar(1);
   EXPECT_EQ(ui::ui_frame(1).menu_number, 1);
   EXPECT_EQ(ui::ui_engine().zir_ui_active, 0);
