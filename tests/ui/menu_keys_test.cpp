@@ -287,13 +287,11 @@ TEST_F(MenuKeys, ASwitchQueuesTheModeThenTheRaiseInRunningOrder) {
 }
 
 TEST_F(MenuKeys, EscFromTheKeyboardLeavesTheBarThroughTheEngine) {
-  // As the product runs: the bar has the keys, Esc is typed, the engine's
-  // frame key routine turns it into code 27.
+  // As the product runs: the bar has the keys, Esc is typed, the menu key
+  // routine turns it into code 27.
   desktop_window();
-  ui::ui_engine().ops.frame_key = [] {
-    ui::push_ui_command(27);
-    return int(ui::kEngineContinue);
-  };
+  ui::show_mode_menu(128);
+  ui::set_ui_focus(ui::kFocusMenuOwned);
   h.key_code(27);
   EXPECT_EQ(ui::run_ui_engine(), 27);
   EXPECT_EQ(ui::ui_focus(), ui::kFocusWorkspace);
