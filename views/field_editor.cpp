@@ -16,7 +16,6 @@
 #include "system/event_record.h"
 #include "system/keyboard.h"
 #include "system/system_state.h"
-#include "system/window_draw_state.h"
 #include "ui/desktop_loop.h"
 #include "ui/frames.h"
 #include "ui/ui_engine.h"
@@ -91,12 +90,13 @@ void set_field_view(bool on) {
 // editor already holds the field. The check is made in every recorder
 // state: a recording session must not change what the user may not.
 bool may_change(const Run& r) {
+  if (r.cls != FieldEditClass::Image) return true;
   if (r.view_only) {
     editor_beep();
     return false;
   }
   FieldEditorState& e = ed();
-  if (r.cls != FieldEditClass::Image || e.editor_holds_field || e.changed) return true;
+  if (e.editor_holds_field || e.changed) return true;
   FieldEditorHooks& h = hooks();
   if (!h.check_image_change) {
     if (!sys::hook_unfilled("field_editor.check_image_change")) return false;
@@ -635,11 +635,8 @@ bool action_names_edit_place(const sys::EventRecord& ev) {
 // A press inside the edit area: the cell's place in the text, or -1.
 int mouse_text_position(const sys::EventRecord& ev) {
   const FieldEditorState& e = ed();
-  const sys::WriteContext& out = sys::system_state().draw.output;
-  const int frame = out.framed ? 1 : 0;
-  const int col = int16_t(ev.word[1]) - out.col - frame - e.area_col;
-  const int row = int16_t(ev.word[2]) - out.row - frame - e.area_row;
-  if (col < 0 || row < 0 || col >= e.width || row >= e.lines) return -1;
+  int col = 0, row = 0;
+  if (!edit_area_cell(int16_t(ev.word[1]), int16_t(ev.word[2]), &col, &row)) return -1;
   return std::min<int>(e.first_shown + row * e.width + col, e.length);
 }
 
