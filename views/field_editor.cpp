@@ -544,7 +544,8 @@ const KeyRow* key_row(int key) {
 Step after_accepted(Run& r) {
   FieldEditorState& e = ed();
   const int limit = e.max_length > 0 ? std::min<int>(e.max_length, kEditTextLimit) : kEditTextLimit;
-  if (!e.auto_advance || e.length < limit) return Step::Next;
+  // Overwriting inside a full text is no filling of it.
+  if (!e.auto_advance || e.length < limit || e.cursor < e.length) return Step::Next;
   if (e.refuse_when_full) {
     editor_message(kMsgFieldFull);
     e.refusal_flash = true;

@@ -218,6 +218,18 @@ TEST(FieldEditor, AFullFieldWithAutoAdvanceEndsAsRightOrRefusesWith207AndFlashes
   }
 }
 
+TEST(FieldEditor, OverwritingAFullTextAdvancesOnlyFromItsLastCharacter) {
+  Fixture f;
+  sys::system_state().startup.interface_mode = kModeEdit;
+  views::FieldEditorState& e = Fixture::field(views::kEditTableField, "abc", 3, 3);
+  e.auto_advance = 1;
+  e.insert_mode = views::kEditOverwrite;
+  e.cursor = 1;
+  EXPECT_EQ(f.edit({'X', 'Y', 'Z'}), kRight);
+  EXPECT_EQ(views::edit_text(), "aXY");
+  EXPECT_EQ(ui::field_editor_next_event(), 'Z');
+}
+
 TEST(FieldEditor, TypingGoesThroughThePicture) {
   struct Case {
     const char* what;
