@@ -389,6 +389,8 @@ TEST(FieldEditor, OneKeyModeHandlesOneKeyThenCommitsWithEnter) {
   EXPECT_EQ(g_commits, 1);
   EXPECT_EQ(g_commit_key, kEnter);
   EXPECT_EQ(ui::field_editor_next_event(), 'z');
+  EXPECT_EQ(vm::vm_state().request.kind, sys::kEventInternal);
+  EXPECT_EQ(vm::vm_state().request.code, 35);
 }
 
 TEST(FieldEditor, ATypedValuePromptAppendsScrollsAndRefusesOtherKeys) {
