@@ -763,10 +763,18 @@ TEST_F(MemoValues, AFailedMemoWriteLeavesTheRecordNamingItsOldValue) {
   f->dev.write_block = failing_write;
   const int16_t cache = f->cache_file;
   f->cache_file = -1;  // every block goes to the device
+  storage::MemoSpace before, after;
+  ASSERT_TRUE(storage::memo_space(f, &before).ok());
+  const uint32_t last_before = f->last_block;
   EXPECT_EQ(views::store_memo_field_text(t, 1, 1, std::string(9000, 'z')), -1);
   f->dev = saved;
   f->cache_file = cache;
   EXPECT_EQ(read(), "the first value, long");
+  // Nothing was taken from the file that no record names.
+  ASSERT_TRUE(storage::memo_space(f, &after).ok());
+  EXPECT_EQ(f->last_block, last_before);
+  EXPECT_EQ(after.shared_entries, before.shared_entries);
+  EXPECT_EQ(after.free_run_blocks, before.free_run_blocks);
 }
 
 }  // namespace
