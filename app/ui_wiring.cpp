@@ -116,9 +116,9 @@ void wire_ui_services() {
   s.default_mouse_command = no_default_command;
   s.free_pick_list_items = s.free_typed_field = nothing_to_free;
   s.layout_canvas_controls = no_canvas_layout;
-  wire_menus();
   ui::command_queue_serve_desktop();
   wire_menu_keys();
+  wire_menus();  // after the menu keys: it fills their menu-engine services
   // The refresh setting of the network tools is not built yet: the interval
   // starts at 0 (off) as an unset setting gives it.
   ui::event_fetch_start();

@@ -3,6 +3,7 @@
 #include "ui/menu_bar.h"
 
 #include "ui/desktop_loop.h"
+#include "ui/focus.h"
 #include "ui/menus.h"
 #include "ui/ui_state.h"
 
@@ -10,7 +11,9 @@ namespace ui {
 
 void paint_menu_frame_items(int frame) {
   if (frame < 1 || frame > ui_frame_depth() || ui_frame(frame).kind == kFrameDialog) return;
-  paint_menu_frame_items(frame, menu_frame(frame).inactive ? 0 : 1, ui_frame(frame).target_control, 1);
+  // The top frame drawn again while a menu has the keys takes the active look.
+  const bool keys = frame == ui_frame_depth() && ui_has_focus();
+  paint_menu_frame_items(frame, keys || !menu_frame(frame).inactive ? 1 : 0, ui_frame(frame).target_control, 1);
 }
 
 void draw_menu_bar_items() { draw_menu_bar_items(1, 1); }

@@ -29,7 +29,7 @@ namespace ui {
 namespace {
 
 constexpr int kFullLineStyle = 2;
-constexpr int kScreenRowsReserved = 4;  // the bar, the menu line and a frame's two borders
+constexpr int kScreenRowsReserved = 5;  // the bar, the two last rows and a frame's two borders
 
 sys::WindowState& ws() { return sys::system_state().windows; }
 const uint8_t* cfg() { return sys::system_state().cnf.config_record; }
@@ -116,14 +116,17 @@ void draw_row_item(int frame, int item, bool lit) {
   const int inner = d->inner_width;
   sys::MenuItem it;
   if (!menu_frame_item(frame, item, &it)) return;
+  const uint8_t frame_attr = d->colours[1];
+  const uint8_t vert = sys::frame_char(sys::kFcVert), horiz = sys::frame_char(sys::kFcHoriz);
   if (it.separator) {
-    const uint8_t frame_attr = d->colours[1];
-    const uint8_t vert = sys::frame_char(sys::kFcVert), horiz = sys::frame_char(sys::kFcHoriz);
     sys::output_write_char(-1, row, frame_attr, sys::line_merge_char(vert, horiz, 1), true);
     sys::output_fill(0, row, frame_attr, horiz, inner);
     sys::output_write_char(inner, row, frame_attr, sys::line_merge_char(vert, horiz, 3), true);
     return;
   }
+  // A row that showed a separator before the menu scrolled keeps no tees.
+  sys::output_write_char(-1, row, frame_attr, vert, true);
+  sys::output_write_char(inner, row, frame_attr, vert, true);
   draw_item_text(f.window, 0, row, inner, it, lit, 1);
   if (it.submenu != sys::kMenuNoSubmenu && inner >= 4) {
     const uint8_t attr = menu_colour(f.window, lit ? kMenuColourCurrent : kMenuColourItem);

@@ -114,7 +114,11 @@ int down_up(int code) {
     }
     return kResultNext;
   }
+  // The step keeps the item in view; the move then scrolls and redraws.
+  MenuFrameState& m = menu_frame(n);
+  const int16_t first = m.first_shown;
   const int item = menu_next_item(code == kCodeDown ? kKeyDown : kKeyUp, n);
+  m.first_shown = first;
   if (item >= 0) menu_goto_item(n, item, 1);
   return kResultNext;
 }

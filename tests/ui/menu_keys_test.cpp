@@ -21,6 +21,7 @@
 #include "ui/event_fetch.h"
 #include "ui/focus.h"
 #include "ui/frames.h"
+#include "ui/menus.h"
 #include "ui/ui_engine.h"
 #include "ui/ui_levels.h"
 #include "ui/ui_state.h"
@@ -89,8 +90,8 @@ TEST_F(MenuKeyCases, EscAtTheBarKeepsItForAnEmptyDesktopAndLeavesItOverAWindow) 
     int16_t focus, shown, item;
   };
   const Case cases[] = {
-      // The bar keeps the keys and shows its default item again.
-      {"empty desktop", false, ui::kEngineContinueToo, ui::kFocusMenuOwned, 0, 0},
+      // The bar keeps the keys and shows its default item again (-1).
+      {"empty desktop", false, ui::kEngineContinueToo, ui::kFocusMenuOwned, 0, -1},
       // The bar turns inactive and keeps its item for the next F10.
       {"a window on the desktop", true, ui::kEngineMenuKeyDone, ui::kFocusWorkspace, 2, 3},
   };
@@ -102,7 +103,7 @@ TEST_F(MenuKeyCases, EscAtTheBarKeepsItForAnEmptyDesktopAndLeavesItOverAWindow) 
     ui::ui_frame(1).target_control = 3;
     ui::ui_frame(1).shown = 0;
     EXPECT_EQ(run({27}), c.result);
-    EXPECT_EQ(ui::ui_frame(1).target_control, c.item);
+    EXPECT_EQ(ui::ui_frame(1).target_control, c.item < 0 ? ui::menu_frame(1).default_item : c.item);
     EXPECT_EQ(ui::ui_focus(), c.focus);
     EXPECT_EQ(ui::ui_frame(1).shown, c.shown);
     EXPECT_EQ(ui::ui_engine().menu_last_key, 27);
@@ -200,7 +201,7 @@ TEST_F(MenuKeyCases, F10ClosesEveryFrameAboveTheBar) {
     ui::ui_frame(1).target_control = 2;
     EXPECT_EQ(run({26}), c.result);
     EXPECT_EQ(ui::ui_frame_depth(), 1);
-    EXPECT_EQ(ui::ui_frame(1).target_control, 0);
+    EXPECT_EQ(ui::ui_frame(1).target_control, ui::menu_frame(1).default_item);
     EXPECT_EQ(ui::ui_engine().menu_last_key, 27);
     EXPECT_EQ(queued(), (std::vector<int>{71}));
   }
