@@ -152,6 +152,9 @@ bool top_menu_in_use() {
 
 int window_menu_command() {
   if (cur().kind != sys::kEventMessage || !top_menu_in_use()) return -1;
+  // An item without a tag has no choice code; read as 0 it would repaint
+  // the screen as the system menu's first command does.
+  if (sys::event_text(cur().text).size() < 2) return -1;
   const int16_t code = int16_t(current_choice());
   const auto reset_and_close = [] {
     reset_ui_levels();

@@ -45,9 +45,11 @@ bool first_plain_item(int menu, int* item, uint16_t* code) {
   return false;
 }
 
-// The mode's bar with the keys, as the desktop shows it on an empty desktop.
+// The mode's bar with the keys, as the desktop shows it on an empty desktop
+// once its start-up prepared the menus.
 void enter_mode(int mode) {
   sys::window_startup_windows();
+  ui::prepare_menu_resource_at_start();
   ui::set_mode_menu(mode);
 }
 
@@ -145,6 +147,19 @@ TEST(MenuChoice, AChoiceThreePullDownsDeepReachesTheMode) {
   EXPECT_EQ(ui::next_ui_event(), -1);
   EXPECT_EQ(sys::keyboard_state().current.kind, sys::kEventMessage);
   EXPECT_EQ(ui::current_choice(), 459);
+  EXPECT_TRUE(h.internal_errors().empty());
+}
+
+TEST(MenuChoice, TheWindowMenusAboutShowsTheSignOnBoxAndGivesTheBarTheKeys) {
+  DesktopHarness h;
+  enter_mode(128);
+  ASSERT_FALSE(h.find_text("A database application environment").found());
+  // The bar's first item opens the window menu; its last item is About.
+  keys(h, {-75, kEnter, -79, kEnter});
+  (void)ui::next_ui_event();
+  EXPECT_TRUE(h.find_text("A database application environment").found()) << h.snapshot();
+  EXPECT_EQ(ui::ui_frame_depth(), 1);
+  EXPECT_EQ(ui::ui_focus(), ui::kFocusMenuOwned);
   EXPECT_TRUE(h.internal_errors().empty());
 }
 

@@ -322,6 +322,14 @@ TEST_F(WindowCommandCases, SystemMenuChoicesActOnTheDesktop) {
   }
 }
 
+TEST_F(WindowCommands, AnItemWithoutATagIsNoSystemMenuCommand) {
+  frame(ui::kFrameMenuBar, true);
+  event() = sys::event_message(3, "", -1, 13);  // read as a code it would be 0, the repaint
+  EXPECT_EQ(ui::window_menu_command(), -1);
+  EXPECT_EQ(ui::ui_frame_depth(), 2);
+  EXPECT_TRUE(queued().empty());
+}
+
 TEST_F(WindowCommands, ADialogsChoiceIsNoSystemMenuCommand) {
   ASSERT_GT(ui::push_ui_level(ui::kLevelDialog, nullptr), 0);
   dialog();
