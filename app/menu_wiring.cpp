@@ -8,6 +8,7 @@
 #include "ui/menus.h"
 #include "ui/ui_engine.h"
 #include "ui/ui_levels.h"
+#include "ui/ui_state.h"
 
 namespace app {
 
@@ -48,6 +49,7 @@ void wire_menus() {
   sys::DesktopServicesOps& d = sys::system_state().desktop.ops;
   d.prepare_menu_resource = [] { ui::put_system_menu(sys::desktop_services_state().system_menu_mode); };
   d.repaint_menu_window = ui::repaint_menu_window;
+  ui::fill_menu_mouse_view(&ui::ui_state().engine);
   ui::MenuKeyServices& k = ui::menu_key_services();
   k.open_level_menu = ui::open_level_menu_frame;
   k.open_level_menu_default = ui::open_level_menu_frame_default;

@@ -11,6 +11,7 @@
 
 #include "system/config_layout.h"
 #include "system/menu_line.h"
+#include "system/message_box.h"
 #include "system/screen_compose.h"
 #include "system/system_state.h"
 #include "system/window.h"
@@ -41,6 +42,14 @@ uint8_t menu_colour(int slot, int entry) {
 }
 
 bool full_line() { return menu_style() == kFullLineStyle; }
+
+// The outer height of the open message box; 0 when none is open.
+int open_message_box_height() {
+  const sys::MessageBoxState& b = sys::system_state().box;
+  if (b.message_box_slot < 0) return 0;
+  const sys::WindowDescriptor* d = b.box_in_window ? sys::window_descriptor(b.message_box_slot) : nullptr;
+  return d ? d->a.height : b.last_box.height + 2;
+}
 
 // Draws into a window through the output context and puts the context back.
 struct OutputTo {
@@ -76,7 +85,7 @@ void draw_item_text(int slot, int col, int row, int width, const sys::MenuItem& 
     sys::output_write_char(col + it.hot + lead, row, hot_attr, uint8_t(it.text[size_t(it.hot)]), true);
 }
 
-int bar_item_col(int frame, int item) {
+int bar_item_col_of(int frame, int item) {
   int col = full_line() ? 0 : 1;
   sys::MenuItem it;
   for (int i = 0; i < item; ++i)
@@ -99,7 +108,7 @@ void draw_line_item(int frame, int item, bool lit) {
   const UiFrame& f = ui_frame(frame);
   sys::MenuItem it;
   if (!menu_frame_item(frame, item, &it) || it.separator) return;
-  draw_item_text(f.window, bar_item_col(frame, item), 0, it.width, it, lit, 0);
+  draw_item_text(f.window, bar_item_col_of(frame, item), 0, it.width, it, lit, 0);
 }
 
 void draw_row_item(int frame, int item, bool lit) {
@@ -155,6 +164,13 @@ bool frame_lit(int frame) { return !menu_frame(frame).inactive; }
 
 }  // namespace
 
+int menu_item_column(int frame, int item) { return bar_item_col_of(frame, item); }
+
+int window_row_of_bar() {
+  const sys::WindowDescriptor* d = sys::window_descriptor(ui_frame(1).window);
+  return d ? d->a.originrow : 0;
+}
+
 bool menu_frame_is_line(int frame) { return frame == 1 || ui_frame(frame).window == menu_engine().bar_window || full_line(); }
 
 void load_menu_item(int frame) {
@@ -167,7 +183,7 @@ void load_menu_item(int frame) {
     m.has_tag = false, m.separator = false, m.hot = -1, m.action = sys::kMenuNoSubmenu, m.code = 0;
     return;
   }
-  m.item_col = int16_t(menu_frame_is_line(frame) ? bar_item_col(frame, item) : item - m.first_shown);
+  m.item_col = int16_t(menu_frame_is_line(frame) ? bar_item_col_of(frame, item) : item - m.first_shown);
   m.item_width = int16_t(it.width);
   m.action = uint16_t((it.unavailable ? sys::kMenuUnavailableBit : 0) | (it.submenu & sys::kMenuNoSubmenu));
   m.separator = it.separator;
@@ -248,6 +264,10 @@ void open_menu_window(int frame, int active) {
   }
   col = std::clamp(col, 0, std::max(0, cols - width));
   row = std::clamp(row, 0, std::max(0, rows - 2 - height));
+  // A level's menu low on the screen moves above an open message box.
+  const int box = open_message_box_height();
+  if (box > 0 && f.level_owned && f.kind == kFramePopUp && row > rows - height - 4)
+    row = std::max(0, rows - box - height - 3);
   if (line) col = 0, row = 0, width = cols, height = 1, m.rows = 0;
   m.first_shown = 0;
   if (m.rows > 0 && f.target_control >= m.rows) m.first_shown = int16_t(f.target_control - m.rows + 1);

@@ -32,5 +32,7 @@ void draw_pulldown_rows(int frame);
 // Whether the frame draws its items along one line (the bar, or any menu in
 // the full-line style).
 bool menu_frame_is_line(int frame);
+// The screen row of the bar window (0).
+int window_row_of_bar();
 
 }  // namespace ui

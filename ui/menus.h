@@ -190,6 +190,17 @@ int menu_key();
 // frame goes to the dialog key routine given (null: fetch).
 int menu_frame_key(int (*dialog_key)());
 
+// --- The mouse ----------------------------------------------------------
+struct MouseEngineView;
+// The menu frame a window shows, -1 none; the item under a screen cell of a
+// menu frame, -1 on its border, a separator or nothing.
+int menu_frame_of_window(int slot);
+int menu_item_at(int frame, int col, int row);
+// The bar's column of an item (window coordinates).
+int menu_item_column(int frame, int item);
+// The hit testing's questions about the menu frames, answered by the engine.
+void fill_menu_mouse_view(MouseEngineView* v);
+
 // --- A program's bar -----------------------------------------------------
 void use_program_menu_bar(int window);
 void use_system_menu_bar(int hide);

@@ -14,6 +14,7 @@
 #include "system/config_layout.h"
 #include "system/keyboard.h"
 #include "system/menu_resource.h"
+#include "system/message_box.h"
 #include "system/system_state.h"
 #include "system/window.h"
 #include "system/window_colours.h"
@@ -25,6 +26,7 @@
 #include "ui/desktop_loop.h"
 #include "ui/focus.h"
 #include "ui/menus.h"
+#include "ui/mouse_commands.h"
 #include "ui/ui_engine.h"
 #include "ui/ui_levels.h"
 #include "ui/ui_state.h"
@@ -305,6 +307,34 @@ TEST(MenuEngine, TwelveItemsInEightRowsScrollWithTheirMarks) {
   EXPECT_TRUE(h.fatal_errors().empty());
 }
 
+TEST(MenuEngine, APullDownPlacedLowMovesAboveAnOpenMessageBox) {
+  DesktopHarness h;
+  put_menu(kTestMenu, lettered_menu(kTestMenu, 3));
+  enter_main();
+  struct Case {
+    const char* what;
+    bool box;
+  };
+  for (const Case& c : {Case{"no message box", false}, Case{"a message box open", true}}) {
+    SCOPED_TRACE(c.what);
+    ui::close_ui_frames_to(1);
+    if (c.box) {
+      ASSERT_GE(sys::show_message_box("Working", sys::kBoxOneLine), 0);
+    }
+    (void)ui::show_menu(kTestMenu);
+    ui::UiLevel& l = ui::top_ui_level();
+    l.options = kTestMenu, l.width_or_col = 10, l.value_or_row = 18;
+    const int n = ui::open_level_menu_frame(ui::ui_frame_depth() + 1);
+    ASSERT_GT(n, 1);
+    const sys::WindowDescriptor& d = window_of(n);
+    const sys::MessageBoxState& b = sys::system_state().box;
+    const int box = b.box_in_window ? sys::window_descriptor(b.message_box_slot)->a.height : b.last_box.height + 2;
+    EXPECT_EQ(d.a.originrow, c.box ? h.rows() - box - d.a.height - 3 : 18);
+    EXPECT_EQ(d.a.origincol, 10);
+    (void)ui::pop_ui_level_close();
+  }
+}
+
 TEST(MenuEngine, HotKeysChooseByTheirLetterInEitherCase) {
   DesktopHarness h;
   sys::MenuTree tree;
@@ -430,6 +460,43 @@ TEST(MenuEngine, KeysMoveAcrossTheBarsPullDownsAndChooseAnItem) {
   EXPECT_EQ(ui::current_choice(), 410);
   EXPECT_EQ(ui::ui_focus(), ui::kFocusWorkspace);
   (void)kUp, (void)kF10, (void)kEsc;
+}
+
+// The hit testing's view of the menus: a press on a bar item opens its
+// pull-down, a press on an item moves the highlight there.
+TEST(MenuEngine, APressOnTheBarOpensAnItemsPullDownAndAPressOnAnItemMovesToIt) {
+  DesktopHarness h;
+  enter_main();
+  const test_support::CellPos report = h.find_text("Report");
+  ASSERT_TRUE(report.found());
+  EXPECT_EQ(ui::menu_item_at(1, report.col + 5, 0), 3);
+  EXPECT_EQ(ui::menu_item_at(1, report.col + 6, 0), -1);  // the blank after it
+  EXPECT_EQ(ui::menu_item_at(1, report.col, 1), -1);      // below the bar
+  ui::menu_bar_click(report.col + 2);
+  (void)run_codes({});
+  ASSERT_EQ(ui::ui_frame_depth(), 2) << h.snapshot();
+  EXPECT_EQ(ui::menu_current_item(1), 3);
+  EXPECT_EQ(ui::menu_frame_of_window(ui::ui_frame(2).window), 2);
+  const test_support::CellPos local = h.find_text("Local printer");
+  ASSERT_TRUE(local.found()) << h.snapshot();
+  EXPECT_EQ(ui::menu_item_at(2, local.col, local.row), 4);
+  EXPECT_EQ(ui::menu_item_at(2, local.col - 2, local.row), -1);      // the border
+  EXPECT_EQ(ui::menu_item_at(2, local.col, local.row - 2), -1);      // the separator
+  ui::menu_item_at_mouse(ui::ui_frame(2).window, local.col, local.row);
+  (void)run_codes({});
+  EXPECT_EQ(ui::menu_current_item(2), 4);
+  EXPECT_EQ(h.row_text(h.rows() - 1).substr(0, 28), "Print to the local printer  ");
+  // A press on the bar item whose pull-down is open keeps it, with the
+  // highlight back on its default item; a press on another opens that one's.
+  ui::menu_bar_click(report.col);
+  (void)run_codes({});
+  EXPECT_EQ(ui::ui_frame_depth(), 2);
+  EXPECT_EQ(ui::menu_current_item(2), ui::menu_frame(2).default_item);
+  ui::menu_bar_click(h.find_text("Modify").col);
+  (void)run_codes({});
+  EXPECT_EQ(ui::menu_current_item(1), 5);
+  EXPECT_TRUE(h.find_text("Restructure").found()) << h.snapshot();
+  EXPECT_FALSE(h.find_text("Local printer").found());
 }
 
 TEST(MenuEngine, AProgramsBarSwapsWithTheSystemsAndItsItemsChangeByTag) {
