@@ -23,6 +23,7 @@
 #include "ui/focus.h"
 #include "ui/frames.h"
 #include "ui/menu_keys.h"
+#include "ui/menus.h"
 #include "ui/mouse_commands.h"
 #include "ui/ui_command_args.h"
 #include "ui/ui_engine.h"
@@ -141,8 +142,19 @@ int window_menu_done() {
   return kEngineContinue;
 }
 
+// The top frame reads a menu resource in use as a menu (its first word is
+// not 0xFFFF); a dialog's choice codes are no system-menu commands.
+bool top_menu_in_use() {
+  if (top().kind != kFrameMenuBar && top().kind != kFramePopUp) return false;
+  const std::vector<uint8_t>* res = menu_resource(menu_frame_menu(depth()));
+  return res && res->size() >= 2 && ((*res)[0] | (*res)[1] << 8) != sys::kMenuNotABar;
+}
+
 int window_menu_command() {
-  if (cur().kind != sys::kEventMessage) return -1;
+  if (cur().kind != sys::kEventMessage || !top_menu_in_use()) return -1;
+  // An item without a tag has no choice code; read as 0 it would repaint
+  // the screen as the system menu's first command does.
+  if (sys::event_text(cur().text).size() < 2) return -1;
   const int16_t code = int16_t(current_choice());
   const auto reset_and_close = [] {
     reset_ui_levels();

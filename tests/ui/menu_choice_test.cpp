@@ -45,9 +45,11 @@ bool first_plain_item(int menu, int* item, uint16_t* code) {
   return false;
 }
 
-// The mode's bar with the keys, as the desktop shows it on an empty desktop.
+// The mode's bar with the keys, as the desktop shows it on an empty desktop
+// once its start-up prepared the menus.
 void enter_mode(int mode) {
   sys::window_startup_windows();
+  ui::prepare_menu_resource_at_start();
   ui::set_mode_menu(mode);
 }
 
@@ -110,6 +112,55 @@ TEST(MenuChoice, APullDownsChoiceReachesTheModeAndEscBacksOutLevelByLevel) {
   EXPECT_EQ(ui::ui_frame_depth(), 1);
   EXPECT_EQ(ui::ui_focus(), ui::kFocusMenuOwned);
   EXPECT_EQ(ui::ui_frame(1).target_control, 3);
+}
+
+TEST(MenuChoice, EscBacksOutOfNestedPullDownsOneLevelAtATime) {
+  DesktopHarness h;
+  enter_mode(128);
+  // Tools (item 7), its Rename submenu open above it.
+  for (int i = 1; i < 7; ++i) h.key_code(kRight);
+  keys(h, {kEnter, kEnter, kEsc, kEsc, kEsc});
+  const sys::EventRecord& e = sys::keyboard_state().current;
+  struct Step { int depth; int16_t focus; };
+  for (const Step& s : {Step{2, ui::kFocusMenuOwned}, Step{1, ui::kFocusMenuOwned}}) {
+    SCOPED_TRACE(s.depth);
+    EXPECT_EQ(ui::next_ui_event(), -1);
+    EXPECT_EQ(e.kind, sys::kEventUiCommand);
+    EXPECT_EQ(e.word[0], 9);
+    EXPECT_EQ(ui::ui_frame_depth(), s.depth);
+    EXPECT_EQ(ui::ui_focus(), s.focus);
+  }
+  // At the bar of an empty desktop Esc keeps the bar: nothing for the mode.
+  EXPECT_EQ(ui::next_ui_event(), -1);
+  EXPECT_EQ(e.kind, sys::kEventNone);
+  EXPECT_EQ(ui::ui_frame_depth(), 1);
+  EXPECT_EQ(ui::ui_focus(), ui::kFocusMenuOwned);
+  EXPECT_EQ(ui::ui_frame(1).target_control, 1);  // the default item again
+}
+
+TEST(MenuChoice, AChoiceThreePullDownsDeepReachesTheMode) {
+  DesktopHarness h;
+  enter_mode(128);
+  // Tools, ExportImport, Export, Delimited.
+  for (int i = 1; i < 7; ++i) h.key_code(kRight);
+  keys(h, {kEnter, -80, kEnter, kEnter, kEnter});
+  EXPECT_EQ(ui::next_ui_event(), -1);
+  EXPECT_EQ(sys::keyboard_state().current.kind, sys::kEventMessage);
+  EXPECT_EQ(ui::current_choice(), 459);
+  EXPECT_TRUE(h.internal_errors().empty());
+}
+
+TEST(MenuChoice, TheWindowMenusAboutShowsTheSignOnBoxAndGivesTheBarTheKeys) {
+  DesktopHarness h;
+  enter_mode(128);
+  ASSERT_FALSE(h.find_text("A database application environment").found());
+  // The bar's first item opens the window menu; its last item is About.
+  keys(h, {-75, kEnter, -79, kEnter});
+  (void)ui::next_ui_event();
+  EXPECT_TRUE(h.find_text("A database application environment").found()) << h.snapshot();
+  EXPECT_EQ(ui::ui_frame_depth(), 1);
+  EXPECT_EQ(ui::ui_focus(), ui::kFocusMenuOwned);
+  EXPECT_TRUE(h.internal_errors().empty());
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "tests/support/desktop_harness.h"
 #include "ui/command_dispatch.h"
 #include "ui/command_queue.h"
+#include "ui/desktop_loop.h"
 #include "ui/event_fetch.h"
 #include "ui/focus.h"
 #include "ui/frames.h"
@@ -128,6 +129,39 @@ TEST_F(MenuKeys, EscInAProgramsMenusClosesTheSubmenuFirstThenStoresTheAnswer) {
   EXPECT_EQ(g_stored, (std::vector<int>{pulldown}));
   EXPECT_EQ(ui::ui_frame_depth(), 1);
   EXPECT_EQ(ui::ui_state().levels.depth, 0);
+}
+
+TEST_F(MenuKeys, EscInAProgramsDialogRunsItsCancellingClose) {
+  static int cancelled;
+  cancelled = 0;
+  ui::menu_key_services().cancel_top_dialog = [] { ++cancelled; };
+  ui::ui_engine().zir_ui_active = 1;
+  struct Case {
+    const char* what;
+    int16_t style;
+    uint8_t window_kind;
+    int16_t col;
+    std::vector<int> queued;
+  };
+  const Case cases[] = {
+      {"a list choice at the top left", 1, '#', 0, {24}},
+      {"a list choice at the top left, compatible style", 0, '#', 0, {}},
+      {"a list choice elsewhere", 1, '#', 5, {}},
+      {"a script dialog", 1, '$', 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ui::desktop_loop().menu_style = c.style;
+    const int f = frame(ui::kFrameDialog, 0, false, c.window_kind);
+    ui::ui_frame(f).col = c.col;
+    ui::ui_frame(f).row = 0;
+    const int before = cancelled;
+    EXPECT_EQ(run({27}), ui::kEngineLeftByEsc);
+    EXPECT_EQ(cancelled, before + 1);
+    EXPECT_EQ(ui::ui_frame_depth(), 1);
+    EXPECT_EQ(queued(), c.queued);
+  }
+  EXPECT_TRUE(g_stored.empty());  // a dialog stores no menu answer
 }
 
 TEST_F(MenuKeys, EscInTheSystemsPullDownOfTheBarGoesBackToTheBar) {
@@ -288,13 +322,11 @@ TEST_F(MenuKeys, ASwitchQueuesTheModeThenTheRaiseInRunningOrder) {
 }
 
 TEST_F(MenuKeys, EscFromTheKeyboardLeavesTheBarThroughTheEngine) {
-  // As the product runs: the bar has the keys, Esc is typed, the engine's
-  // frame key routine turns it into code 27.
+  // As the product runs: the bar has the keys, Esc is typed, the menu key
+  // routine turns it into code 27.
   desktop_window();
-  ui::ui_engine().ops.frame_key = [] {
-    ui::push_ui_command(27);
-    return int(ui::kEngineContinue);
-  };
+  ui::show_mode_menu(128);
+  ui::set_ui_focus(ui::kFocusMenuOwned);
   h.key_code(27);
   EXPECT_EQ(ui::run_ui_engine(), 27);
   EXPECT_EQ(ui::ui_focus(), ui::kFocusWorkspace);

@@ -41,7 +41,7 @@ class WindowCommandsBase : public ::testing::Test {
  protected:
   static void prepare() {
     sys::window_startup_windows();
-    ui::show_mode_menu(142);
+    ui::show_mode_menu(128);
     ui::set_ui_focus(ui::kFocusMenuOwned);
     g_tag.clear();
     ui::menu_key_services().copy_tag = [](int) { ui::ui_state().menu_tag_text = g_tag; };
@@ -320,6 +320,23 @@ TEST_F(WindowCommandCases, SystemMenuChoicesActOnTheDesktop) {
     EXPECT_EQ(queued(), c.codes);
     EXPECT_EQ(ui::ui_frame_depth(), c.depth_after);
   }
+}
+
+TEST_F(WindowCommands, AnItemWithoutATagIsNoSystemMenuCommand) {
+  frame(ui::kFrameMenuBar, true);
+  event() = sys::event_message(3, "", -1, 13);  // read as a code it would be 0, the repaint
+  EXPECT_EQ(ui::window_menu_command(), -1);
+  EXPECT_EQ(ui::ui_frame_depth(), 2);
+  EXPECT_TRUE(queued().empty());
+}
+
+TEST_F(WindowCommands, ADialogsChoiceIsNoSystemMenuCommand) {
+  ASSERT_GT(ui::push_ui_level(ui::kLevelDialog, nullptr), 0);
+  dialog();
+  ui::top_ui_level().choice = 3;  // the code of "clear the desktop" in the system menu
+  event() = sys::event_message(3, tag_of(3, ""), -1, 13);
+  EXPECT_EQ(ui::window_menu_command(), -1);
+  EXPECT_TRUE(queued().empty());
 }
 
 TEST_F(WindowCommands, TheEditorsChoiceThatDidNothingIsAModeChange) {
