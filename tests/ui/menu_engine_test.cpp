@@ -546,6 +546,19 @@ TEST(MenuEngine, AProgramsBarSwapsWithTheSystemsAndItsItemsChangeByTag) {
   ASSERT_TRUE(ui::menu_frame_item(1, 1, &it));
   EXPECT_FALSE(it.unavailable);
 
+  // A key of the menu's own hot-key list ends the choice at once (result
+  // 8) with the current item's tag; other keys become menu codes.
+  ui::menu_engine().infos[ui::kProgramBarMenu].hot_keys = {-60};  // F2
+  ui::menu_highlight_item(1, 1, 1);
+  sys::keyboard_state().current = sys::event_key(0x3C00, -60, 0);
+  EXPECT_EQ(ui::menu_key(), 8);
+  EXPECT_EQ(ui::ui_engine().menu_last_key, -60);
+  EXPECT_EQ(ui::ui_state().menu_tag_text.substr(2), "run");
+  EXPECT_TRUE(queued().empty());
+  sys::keyboard_state().current = sys::event_key(0x1372, 'r', 0);
+  EXPECT_EQ(ui::menu_key(), 0);
+  EXPECT_EQ(queued(), (std::vector<int>{6, 'r'}));
+
   // Choosing by tag walks the path: the bar item, opened, then the item.
   ui::use_system_menu_bar(1);
   ui::program_menu_select_item("quit");
