@@ -225,9 +225,7 @@ void draw_menu_frame(int frame, int active) {
   if (active) sys::paint_menu_window_line(false, m.help);
   else sys::repaint_menu_bar(false);
   refresh_whole(f.window);
-  sys::refresh_window_rect(sys::menu_line_state().ops.current_window ? sys::menu_line_state().ops.current_window()
-                                                                      : kSystemMenuLineWindow,
-                           0, 0, ws().screen_cols - 1, 0);
+  sys::refresh_window_rect(current_menu_line_window(), 0, 0, ws().screen_cols - 1, 0);
   f.shown = 1;
   m.busy = -1;
   f.saved_focus = 1;

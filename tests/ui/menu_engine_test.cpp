@@ -423,6 +423,14 @@ TEST(MenuEngine, TheLooksAndTheFatalErrorsOfTheCodes) {
   (void)run_codes({10});
   ASSERT_FALSE(h.fatal_errors().empty());
   EXPECT_TRUE(h.find_text(ui::kFatalNoMenu).found()) << h.snapshot();
+  // A code with its word on a dialog takes the word too and does nothing.
+  ASSERT_GT(ui::frame_push(), 1);
+  ui::ui_frame(ui::ui_frame_depth()).kind = ui::kFrameDialog;
+  ui::push_ui_sequence(std::vector<int16_t>{8, 3, 13}.data(), 3);
+  (void)ui::run_ui_command();
+  EXPECT_EQ(queued(), std::vector<int>{13});
+  EXPECT_EQ(h.internal_errors(), std::vector<int>{ui::kInternalNotAMenuFrame});
+  ui::close_ui_frames_to(1);
   (void)run_codes({15});  // not a menu code: a beep
   EXPECT_GE(h.beeps(), 1);
 }
