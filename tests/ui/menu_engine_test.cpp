@@ -335,6 +335,22 @@ TEST(MenuEngine, APullDownPlacedLowMovesAboveAnOpenMessageBox) {
   }
 }
 
+TEST(MenuEngine, AOneLineInstructionHidesThePullDownsAndTheyComeBack) {
+  DesktopHarness h;
+  put_menu(kTestMenu, lettered_menu(kTestMenu, 3));
+  enter_main();
+  const int n = open_menu(kTestMenu);
+  ASSERT_TRUE(h.find_text("Item B").found());
+  ui::show_menu_line_text(0x1F, "Press a key", 1);
+  EXPECT_EQ(ui::ui_frame_depth(), n);  // still open
+  EXPECT_TRUE(sys::window_descriptor(ui::ui_frame(n).window)->hidden);
+  EXPECT_FALSE(h.find_text("Item B").found()) << h.snapshot();
+  ui::restore_menu_frames(1);
+  EXPECT_FALSE(sys::window_descriptor(ui::ui_frame(n).window)->hidden);
+  EXPECT_TRUE(h.find_text("Item B").found()) << h.snapshot();
+  EXPECT_TRUE(h.find_text("View Ask").found()) << h.snapshot();
+}
+
 TEST(MenuEngine, HotKeysChooseByTheirLetterInEitherCase) {
   DesktopHarness h;
   sys::MenuTree tree;
