@@ -358,6 +358,8 @@ void restore_menu_frames(int repaint) { reshow_menu_frames(repaint); }
 void menu_highlight_item(int frame, int item, int refresh) {
   UiFrame& f = ui_frame(frame);
   MenuFrameState& m = menu_frame(frame);
+  // An item the menu does not have (a script's or a damaged number) moves nothing.
+  if (item < 0 || item >= f.item_count) return;
   {
     OutputTo out(f.window);
     draw_item(frame, f.target_control, false);
@@ -384,6 +386,7 @@ void menu_select_default_item(int frame, int refresh) {
 void menu_goto_item(int frame, int item, int refresh) {
   UiFrame& f = ui_frame(frame);
   MenuFrameState& m = menu_frame(frame);
+  if (item < 0 || item >= f.item_count) return;
   if (menu_frame_is_line(frame) || m.rows <= 0) {
     menu_highlight_item(frame, item, refresh);
     return;

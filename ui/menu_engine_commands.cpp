@@ -35,6 +35,8 @@ bool is_menu_frame(int frame) {
 // Code 1 on the top frame.
 int select_current() {
   const int n = top();
+  sys::MenuItem it;
+  if (!menu_frame_item(n, ui_frame(n).target_control, &it)) return kResultNext;  // an empty menu
   load_menu_item(n);
   const MenuFrameState& m = menu_frame(n);
   if (m.separator || menu_current_unavailable(n)) return kResultNext;

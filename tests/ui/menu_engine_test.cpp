@@ -298,6 +298,11 @@ TEST(MenuEngine, TwelveItemsInEightRowsScrollWithTheirMarks) {
   const Cell first = row_cell(n, 0), second = row_cell(n, 1);
   EXPECT_EQ(h.attr_at(first.col, first.row), colour_entry(ui::kMenuColourCurrent));
   EXPECT_EQ(h.attr_at(second.col, second.row), sys::window_descriptor(ui::ui_frame(n).window)->colours[ui::kMenuColourItem]);
+  // An item the menu does not have moves nothing.
+  (void)run_codes({8, 12});
+  (void)run_codes({8, -3});
+  EXPECT_EQ(ui::menu_current_item(n), 0);
+  EXPECT_EQ(ui::menu_frame(n).first_shown, 0);
   // Up from the first wraps to the last; code 14 brings the default item to the top.
   (void)run_codes({5});
   EXPECT_EQ(ui::menu_current_item(n), 11);
@@ -333,6 +338,26 @@ TEST(MenuEngine, APullDownPlacedLowMovesAboveAnOpenMessageBox) {
     EXPECT_EQ(d.a.origincol, 10);
     (void)ui::pop_ui_level_close();
   }
+}
+
+TEST(MenuEngine, AnEmptyMenuOpensAndChoosesNothing) {
+  DesktopHarness h;
+  sys::MenuTree tree;
+  tree.number = kTestMenu;
+  tree.tables = {sys::MenuTable{}};
+  put_menu(kTestMenu, tree);
+  enter_main();
+  const int n = open_menu(kTestMenu);
+  EXPECT_EQ(ui::ui_frame(n).item_count, 0);
+  ui::ui_state().menu_tag_text = "untouched";
+  for (int code : {1, 4, 5, 13, 14}) {
+    SCOPED_TRACE(code);
+    EXPECT_EQ(run_codes({code}), 7);
+  }
+  EXPECT_EQ(run_codes({6, 'a'}), 7);
+  EXPECT_EQ(ui::ui_state().menu_tag_text, "untouched");
+  EXPECT_TRUE(h.fatal_errors().empty());
+  EXPECT_TRUE(h.internal_errors().empty());
 }
 
 TEST(MenuEngine, AOneLineInstructionHidesThePullDownsAndTheyComeBack) {
