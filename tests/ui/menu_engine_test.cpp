@@ -312,6 +312,38 @@ TEST(MenuEngine, TwelveItemsInEightRowsScrollWithTheirMarks) {
   EXPECT_TRUE(h.fatal_errors().empty());
 }
 
+TEST(MenuEngine, APullDownIsPlacedCentredOrPulledBackOntoTheScreen) {
+  DesktopHarness h;
+  put_menu(kTestMenu, lettered_menu(kTestMenu, 3));  // "Item A" to "Item C": width 6
+  enter_main();
+  struct Case {
+    const char* what;
+    int col, row;
+    ui::MenuGeometry want;
+  };
+  const Case cases[] = {
+      {"the default place: centred, at least 10 wide", -1, -1, {35, 10, 10, 5, 3}},
+      {"past the right edge", 75, 3, {70, 3, 10, 5, 3}},
+      {"past the last rows", 4, 30, {4, 18, 10, 5, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ui::close_ui_frames_to(1);
+    (void)ui::show_menu(kTestMenu);
+    ui::UiLevel& l = ui::top_ui_level();
+    l.options = kTestMenu, l.width_or_col = int16_t(c.col), l.value_or_row = int16_t(c.row);
+    const int n = ui::open_level_menu_frame(ui::ui_frame_depth() + 1);
+    ASSERT_GT(n, 1);
+    const ui::MenuGeometry g = ui::menu_geometry(n);
+    EXPECT_EQ((std::vector<int>{g.col, g.row, g.width, g.height, g.rows}),
+              (std::vector<int>{c.want.col, c.want.row, c.want.width, c.want.height, c.want.rows}));
+    const sys::WindowDescriptor& d = window_of(n);
+    EXPECT_EQ((std::vector<int>{d.a.origincol, d.a.originrow, d.a.width, d.a.height}),
+              (std::vector<int>{c.want.col, c.want.row, c.want.width, c.want.height}));
+    (void)ui::pop_ui_level_close();
+  }
+}
+
 TEST(MenuEngine, APullDownPlacedLowMovesAboveAnOpenMessageBox) {
   DesktopHarness h;
   put_menu(kTestMenu, lettered_menu(kTestMenu, 3));
