@@ -190,10 +190,8 @@ void load_menu_item(int frame) {
   m.text = it.text, m.help = it.help;
   m.has_tag = it.has_tag, m.code = it.code, m.tag_text = it.tag_text;
   m.hot = int16_t(it.hot);
-  if (frame == 1 || f.kind == kFrameMenuBar) {
-    UiFrame& fm = ui_frame(frame);
-    if (menu_frame_is_line(frame)) fm.child_col = m.item_col;
-  }
+  // A pull-down opened from a bar item goes below it.
+  if (menu_frame_is_line(frame)) ui_frame(frame).child_col = m.item_col;
 }
 
 void paint_menu_help_line(int frame) {

@@ -200,7 +200,6 @@ namespace {
 
 // A pull-down frame of kind 3 pushed for a menu; its index or -1.
 int push_pulldown(int menu, int col, int row, int level_owned) {
-  const int below = ui_frame_depth();
   const int n = frame_push();
   if (n < 0) return -1;
   UiFrame& f = ui_frame(n);
@@ -213,7 +212,6 @@ int push_pulldown(int menu, int col, int row, int level_owned) {
   f.child_col = int16_t(col);
   menu_frame(n) = MenuFrameState{};
   prepare_menu_frame_table(n);
-  (void)below;
   return n;
 }
 

@@ -89,8 +89,6 @@ struct MenuEngineState {
   int16_t bar_open_after_move = 0;  // Left/Right on the bar open the new item's pull-down
   int16_t skip_open_after_move = 0; // the one-time request of code 69
   int16_t program_menu_loaded = 0;  // the program-menu flag: a program's bar is set up
-  int16_t menu_line_attr_row = -1;  // the row the menu line was painted on last; -1 none
-  bool full_line_saved = false;     // full-line style: the bar rows are set aside
   int16_t max_rows = 0;             // the most rows a pull-down shows; 0: the screen's rows less 5
   std::vector<uint8_t> system_menus[3];  // by system-menu mode: menu 88, menu 0 as loaded, menu 87
 };
