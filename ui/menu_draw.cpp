@@ -216,8 +216,10 @@ void draw_menu_frame(int frame, int active) {
     f.target_control = m.default_item;
     m.remembered = m.default_item;
     m.inactive = !active;
-    for (int i = 0; i < f.item_count; ++i) draw_item(frame, i, false);
-    if (active) draw_item(frame, f.target_control, true);
+    if (active || !full_line()) {
+      for (int i = 0; i < f.item_count; ++i) draw_item(frame, i, false);
+      if (active) draw_item(frame, f.target_control, true);
+    }
   }
   load_menu_item(frame);
   if (active) sys::paint_menu_window_line(false, m.help);
@@ -416,6 +418,13 @@ void menu_goto_item(int frame, int item, int refresh) {
 
 namespace {
 
+// The full-line style's inactive bar shows a blank row; its items come back
+// from the resource with the active look.
+void blank_bar_row(int frame) {
+  const sys::WindowDescriptor* d = sys::window_descriptor(ui_frame(frame).window);
+  if (d) sys::output_fill(0, 0, d->a.style, ' ', d->a.width);
+}
+
 void set_look(int frame, bool active) {
   if (frame < 1 || frame > ui_frame_depth()) return;
   UiFrame& f = ui_frame(frame);
@@ -424,7 +433,15 @@ void set_look(int frame, bool active) {
   m.inactive = !active;
   {
     OutputTo out(f.window);
-    draw_item(frame, f.target_control, active);
+    const bool bar_line = frame == 1 && full_line();
+    if (bar_line && !active) {
+      blank_bar_row(frame);
+    } else if (bar_line) {
+      for (int i = 0; i < f.item_count; ++i) draw_item(frame, i, false);
+      draw_item(frame, f.target_control, true);
+    } else {
+      draw_item(frame, f.target_control, active);
+    }
   }
   refresh_whole(f.window);
   if (active) paint_menu_help_line(frame);

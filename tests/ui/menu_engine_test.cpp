@@ -508,6 +508,24 @@ TEST(MenuEngine, TheLooksAndTheFatalErrorsOfTheCodes) {
   EXPECT_GE(h.beeps(), 1);
 }
 
+TEST(MenuEngine, TheFullLineStylesBarIsBlankUntilItHasTheKeys) {
+  DesktopHarness h;
+  sys::window_startup_windows();
+  ui::set_ui_mode(3);  // FULLSCREEN: menus on one line at the top
+  ASSERT_EQ(ui::menu_style(), 2);
+  ui::show_mode_menu(kMain);  // an empty desktop: the bar has the keys
+  EXPECT_EQ(h.row_text(0).substr(0, 12), "\u2261 View Ask");  // items from column 0
+  (void)run_codes({11});
+  EXPECT_EQ(h.row_text(0), std::string(80, ' '));
+  (void)run_codes({9});
+  EXPECT_EQ(h.row_text(0).substr(0, 12), "\u2261 View Ask");
+  // Down in this style only beeps.
+  const int beeps = h.beeps();
+  ui::set_ui_focus(ui::kFocusMenuOwned);
+  (void)run_codes({4});
+  EXPECT_EQ(h.beeps(), beeps + 1);
+}
+
 // F10, then the keys through the real engine; the event the mode gets back.
 TEST(MenuEngine, KeysMoveAcrossTheBarsPullDownsAndChooseAnItem) {
   DesktopHarness h;
