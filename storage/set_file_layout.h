@@ -30,7 +30,9 @@
 // restructure puts a u16 1 at +0, which readers ignore):
 //   +2  i16   first offset of the column in the row
 //   +4  i16   last offset of the column in the row
-//   +6  u8    field number minus 1 (the record-number column: n); +7 is 0
+//   +6  u16   field number minus 1 (the record-number column: n); below
+//             256 fields the high byte at +7 is 0, so a reader of the one
+//             byte at +6 reads the same; the 256th field's table needs both
 //   +12 u8    alignment (0 left, 1 right)
 //   +13 u8    column width
 //   +14 u8    value width

@@ -99,7 +99,7 @@ SetRefusal set_file_decode(std::span<const uint8_t> bytes, int field_count, SetF
     ImageColumn& c = out->columns[i];
     c.first = int16_t(get_u16(r + kSetColFirst));
     c.last = int16_t(get_u16(r + kSetColLast));
-    c.field = uint16_t(r[kSetColField] + 1);
+    c.field = uint16_t(get_u16(r + kSetColField) + 1);
     if (c.field > n + 1) return {kMsgBadColumn, "a column names a field the table does not have"};
     c.alignment = r[kSetColAlignment];
     c.column_width = r[kSetColWidth];
@@ -137,7 +137,7 @@ std::vector<uint8_t> set_file_encode(const SetFileContents& s, std::string_view 
     const ImageColumn& c = s.columns[i];
     put_u16(r + kSetColFirst, uint16_t(c.first));
     put_u16(r + kSetColLast, uint16_t(c.last));
-    r[kSetColField] = uint8_t(c.field - 1);
+    put_u16(r + kSetColField, uint16_t(c.field - 1));
     r[kSetColAlignment] = c.alignment;
     r[kSetColWidth] = c.column_width;
     r[kSetColValueWidth] = c.value_width;
