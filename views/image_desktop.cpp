@@ -316,6 +316,13 @@ int add_table_image(std::string_view name) {
   int16_t t = -1;
   const int r = storage::open_table_default(name, &t);
   if (r == storage::kOpenMissingOrInvalid || r == storage::kOpenIndexStale) return r;
+  // In a shared directory the open itself takes the 'w' lock by name: its
+  // refusal is the other user's lock, told as the lock below tells it.
+  if (r == storage::kOpenLockRefused) {
+    std::string shown(platform::path_base_name(name));
+    (void)view_msg1(kMsgLocked, platform::upper_case(shown));
+    return kAddTableLocked;
+  }
   if (r != storage::kOpenOk) {
     if (r < 0) view_internal_error(kInternalBadOpen);
     return r < 0 ? storage::kOpenMissingOrInvalid : r;

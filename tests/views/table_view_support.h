@@ -42,22 +42,25 @@ inline int16_t make_table(const std::string& name, const storage::NewTable& spec
   return t;
 }
 
+// The storage and view steps of the start-up (app/main.cpp), in its order,
+// after the desktop's own windows (as the loop makes them at start).
+inline void start_storage_and_views(const std::string& working, const std::string& private_dir) {
+  sys::window_startup_windows();
+  ASSERT_EQ(storage::set_up_directories(working, private_dir), 0);
+  storage::logical_files_init(0);
+  storage::StorageSetup setup;
+  storage::storage_setup(setup);
+  storage::open_tables_init(0);
+  storage::table_memo_install_hooks();
+  storage::share::share_configure(0, "", "", storage::open_table_capacity());
+  storage::block_cache_setup(0);
+  views::allocate_view_arrays();
+  views::views_install_kernel_hooks();
+}
+
 class TableViewDesk : public ::testing::Test {
  protected:
-  void SetUp() override {
-    sys::window_startup_windows();  // the desktop's own windows, as the loop makes them at start
-    // The storage and view steps of the start-up (app/main.cpp), in its order.
-    ASSERT_EQ(storage::set_up_directories(dir_.str(), ""), 0);
-    storage::logical_files_init(0);
-    storage::StorageSetup setup;
-    storage::storage_setup(setup);
-    storage::open_tables_init(0);
-    storage::table_memo_install_hooks();
-    storage::share::share_configure(0, "", "", storage::open_table_capacity());
-    storage::block_cache_setup(0);
-    views::allocate_view_arrays();
-    views::views_install_kernel_hooks();
-  }
+  void SetUp() override { start_storage_and_views(dir_.str(), ""); }
   std::string db(const std::string& name) const { return dir_.str() + "/" + name; }
 
   test_support::DesktopHarness h_{100000};

@@ -309,3 +309,44 @@ TEST_F(TableViewDesk, AWideCurrentValueIsNarrowedAndLaterColumnsFollow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TableViewDesk, InAnEditSessionANegativeValueThatOverflowsIsMarkedAndHidingTheMarkerRestoresIt) {
+  (void)storage::release_table(make_table(db("NEG.DB"), {{{1, 4, "Code"}, {5, 8, "Amount"}}, 0}, 2, [](int i, uint8_t* r) {
+    r[0] = 'c';
+    storage::store_double(i == 0 ? -1234567.25 : 5.0, r + 4);
+  }));
+  ASSERT_EQ(views::add_table_image(db("NEG.DB")), views::kAddDone);
+  views::ImageRecord& im = image(0);
+  im.columns[2].value_width = 8;  // too narrow for the value in parentheses
+  im.current_column = 2;
+  views::views_state().edit_session = true;
+  views::update_image_view(0);
+  const views::RecordMarker& m = views::views_state().record_marker;
+  ASSERT_EQ(m.hidden, 0);
+  EXPECT_EQ(m.state, views::kShowSignedOver);
+  const int end = views::column_place(0, 2) + 8;
+  EXPECT_EQ(m.col, end);
+  EXPECT_EQ(m.row, 1);
+  const std::string row = inner_row(im.window, 1);
+  EXPECT_EQ(uint8_t(row[size_t(end)]), views::kMarkerChar);
+  EXPECT_EQ(row[size_t(end - 2)], '*');
+  EXPECT_EQ(row[size_t(end - 1)], ')');
+  const views::TableViewLook look = views::table_view_look(0);
+  const sys::WindowSlot* s = sys::window_slot(im.window);
+  const int stride = s->descriptor->stride;
+  EXPECT_EQ(s->attrs[size_t(2 * stride + end - 1 + 1)], look.negative);
+  views::hide_record_marker();
+  const std::string after = inner_row(im.window, 1);
+  EXPECT_EQ(after[size_t(end)], ' ');
+  EXPECT_EQ(after[size_t(end - 2)], ')');
+  EXPECT_EQ(after[size_t(end - 1)], ' ');
+  EXPECT_EQ(m.hidden, 1);
+  // Outside an edit session no marker is drawn.
+  views::views_state().edit_session = false;
+  views::update_image_view(0);
+  EXPECT_EQ(m.hidden, 1);
+}
+
+}  // namespace
