@@ -25,6 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using share_test::Member;
+using views_test::inner_row;
 
 class SharedViewDesk : public share_test::SharedDirTest {
  protected:
@@ -62,14 +63,6 @@ class SharedViewDesk : public share_test::SharedDirTest {
 
   test_support::DesktopHarness h_{100000};
 };
-
-std::string inner_row(int slot, int row) {
-  const sys::WindowSlot* s = sys::window_slot(slot);
-  const sys::WindowDescriptor& d = *s->descriptor;
-  std::string out;
-  for (int c = 0; c < d.inner_width; ++c) out.push_back(char(s->chars[size_t((row + 1) * d.stride + c + 1)]));
-  return out;
-}
 
 TEST_F(SharedViewDesk, AnotherUsersPostIsShownOnceTheViewMovesThroughTheImage) {
   auto other = writer("T");

@@ -42,6 +42,15 @@ inline int16_t make_table(const std::string& name, const storage::NewTable& spec
   return t;
 }
 
+// The window's inner text of a row (window-relative), as drawn.
+inline std::string inner_row(int slot, int row) {
+  const sys::WindowSlot* s = sys::window_slot(slot);
+  const sys::WindowDescriptor& d = *s->descriptor;
+  std::string out;
+  for (int c = 0; c < d.inner_width; ++c) out.push_back(char(s->chars[size_t((row + 1) * d.stride + c + 1)]));
+  return out;
+}
+
 // The storage and view steps of the start-up (app/main.cpp), in its order,
 // after the desktop's own windows (as the loop makes them at start).
 inline void start_storage_and_views(const std::string& working, const std::string& private_dir) {

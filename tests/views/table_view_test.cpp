@@ -32,18 +32,10 @@
 namespace {
 
 using views_test::TableViewDesk;
+using views_test::inner_row;
 using views_test::make_table;
 
 views::ImageRecord& image(int i) { return views::views_state().images[size_t(i)]; }
-
-// The window's inner text of a row (window-relative), as drawn.
-std::string inner_row(int slot, int row) {
-  const sys::WindowSlot* s = sys::window_slot(slot);
-  const sys::WindowDescriptor& d = *s->descriptor;
-  std::string out;
-  for (int c = 0; c < d.inner_width; ++c) out.push_back(char(s->chars[size_t((row + 1) * d.stride + c + 1)]));
-  return out;
-}
 
 TEST_F(TableViewDesk, DemoOrdersTableIsDrawnWithHeadingRowsAndPosition) {
   ASSERT_EQ(app::write_demo_tables(dir_.str()), "");
