@@ -538,6 +538,11 @@ void show_record_marker(int col, int row, uint8_t attr) {
   m.hidden = 0, m.col = int16_t(col), m.row = int16_t(row), m.attr = attr, m.window = im.window;
 }
 
+void repaint_record_marker() {
+  const RecordMarker& m = views_state().record_marker;
+  if (!m.hidden) show_record_marker(0x8000, 0, 0);
+}
+
 void hide_record_marker() {
   RecordMarker& m = views_state().record_marker;
   if (m.hidden) return;
@@ -554,6 +559,41 @@ void hide_record_marker() {
     sys::output_put_char(m.col - 1, m.row, m.covered_attr, ' ');
   }
   m.hidden = 1;
+}
+
+void update_current_view() {
+  const int image = views_state().current_image_index;
+  if (image >= 0) update_image_view(image);
+}
+
+void redraw_current_view() {
+  const int image = views_state().current_image_index;
+  if (image < 0) return;
+  redraw_image_if_open(image);
+  update_image_view(image);
+}
+
+int current_field_number() {
+  View v;
+  if (!view_of(views_state().current_image_index, &v)) return 0;
+  return v.im->columns[size_t(v.im->current_column)].field;
+}
+
+int current_field_format() {
+  View v;
+  if (!view_of(views_state().current_image_index, &v)) return -1;
+  return v.im->columns[size_t(v.im->current_column)].format_code;
+}
+
+int set_current_column(int image, int field) {
+  View v;
+  if (!view_of(image, &v)) return -1;
+  for (size_t i = 0; i < v.im->columns.size(); ++i)
+    if (v.im->columns[i].field == field) {
+      v.im->current_column = int16_t(i);
+      return 0;
+    }
+  return -1;
 }
 
 void show_record_position() {

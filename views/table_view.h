@@ -68,8 +68,21 @@ int scroll_to_current_record(int image);
 // width. *attr is set to the negative-number attribute for a negative value.
 FieldDisplayState format_image_field(int image, int column, int width, std::string* text, uint8_t* attr);
 
+// The marker: bit 15 of col shows it again at its remembered place.
 void show_record_marker(int col, int row, uint8_t attr);
+void repaint_record_marker();
 void hide_record_marker();
+
+// The current image's update; redraw_current_view draws it whole first.
+void update_current_view();
+void redraw_current_view();
+// The field number of the current image's current column (0 none) and its
+// format code (-1 without a current image).
+int current_field_number();
+int current_field_format();
+// Makes the column showing field (from 1) the image's current column: 0, or
+// -1 when no column shows it.
+int set_current_column(int image, int field);
 // The current image's record number, " of " and its record count (or "Table
 // is empty") in its window's status area.
 void show_record_position();

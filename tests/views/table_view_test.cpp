@@ -19,6 +19,7 @@
 #include "storage/table_memo.h"
 #include "storage/table_open.h"
 #include "system/cnf.h"
+#include "system/view_hooks.h"
 #include "system/window.h"
 #include "tests/support/desktop_harness.h"
 #include "tests/support/temp_dir.h"
@@ -339,6 +340,45 @@ TEST_F(TableViewDesk, InAnEditSessionANegativeValueThatOverflowsIsMarkedAndHidin
   views::views_state().edit_session = false;
   views::update_image_view(0);
   EXPECT_EQ(m.hidden, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TableViewDesk, AHiddenImageHasNoRealWindowAndDrawsNothing) {
+  (void)storage::release_table(make_table(db("DETAIL.DB"), {{{1, 4, "Code"}}, 0}, 3, [](int, uint8_t* r) { r[0] = 'd'; }));
+  int16_t t = -1;
+  ASSERT_EQ(storage::open_table_default(db("DETAIL.DB"), &t), storage::kOpenOk);
+  const std::string before = h_.snapshot();
+  ASSERT_EQ(views::add_image(t | views::kHiddenImage), views::kAddDone);
+  const views::ImageRecord& im = image(0);
+  EXPECT_EQ(im.kind, views::kImageHiddenDetail);
+  const sys::WindowSlot* s = sys::window_slot(im.window);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->pseudo, 1);
+  EXPECT_EQ(im.rows_shown, 0);  // its window's size: none
+  EXPECT_EQ(im.columns.size(), 2u);
+  EXPECT_EQ(im.current_record, 1);
+  EXPECT_EQ(h_.snapshot(), before);
+}
+
+TEST_F(TableViewDesk, TheCurrentColumnIsFoundByItsField) {
+  ASSERT_EQ(app::write_demo_tables(dir_.str()), "");
+  ASSERT_EQ(views::add_table_image(db("ORDERS.DB")), views::kAddDone);
+  EXPECT_EQ(views::current_field_number(), 6);  // the record-number column: n + 1
+  ASSERT_EQ(views::set_current_column(0, 5), 0);
+  EXPECT_EQ(views::current_field_number(), 5);
+  EXPECT_EQ(views::current_field_format(), 2);  // currency
+  EXPECT_EQ(views::set_current_column(0, 9), -1);
+  EXPECT_EQ(views::current_field_number(), 5);
+  views::update_current_view();
+  EXPECT_EQ(storage::open_table_entry(image(0).table_slot)->current_field, 5);
+  // The cursor stands at the end of the right-aligned value.
+  int col = 0, row = 0;
+  ASSERT_TRUE(sys::view_current_field_cursor(&col, &row));
+  EXPECT_EQ(col, views::column_place(0, 5) + image(0).columns[5].value_width);
+  EXPECT_EQ(row, 1);
 }
 
 }  // namespace
