@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "storage/secondary_index.h"
 #include "storage/set_file_layout.h"
 #include "storage/stored_value.h"
 #include "storage/table_convert.h"
@@ -258,6 +259,44 @@ TEST(SetFileCodec, AWholeTableOf256FieldsRoundTrips) {
   EXPECT_EQ(back.stamp, 0xB5);
   // The same bytes for a table of fewer fields name fields it lacks.
   EXPECT_EQ(views::set_file_decode(b, 255, &back).message, 485);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SettingsDesk, TheViewIndexIsKeptByNameAndOrdersTheViewWhenRead) {
+  views::ImageRecord& im = image(0);
+  storage::NewIndex def;
+  def.fields = {2};
+  def.label = "ByPrice";
+  def.case_insensitive = true;  // a labelled index (a single case-sensitive field is known by its name)
+  int16_t x = -1, y = -1;
+  ASSERT_EQ(storage::build_secondary_index(im.table_slot, def, false, &x, &y), storage::kBuildDone);
+  im.view_index = x;
+  ASSERT_EQ(views::keep_image_settings(0), views::kKeepDone);
+  const std::vector<uint8_t> b = slurp(set_);
+  EXPECT_EQ(b[16] | b[17] << 8, 56 + 18 * 3);
+  EXPECT_EQ(std::string(b.begin() + 110, b.begin() + 117), "ByPrice");
+  EXPECT_EQ(b[117], 0);
+  im.view_index = -1;
+  ASSERT_EQ(views::load_image_settings(0), 0);
+  EXPECT_GE(im.view_index, 0);
+  EXPECT_EQ(storage::open_table_entry(im.table_slot)->active_index, im.view_index);
+  // A name the table has no index for leaves the view in table order.
+  std::vector<uint8_t> other = b;
+  other[110] = 'X';
+  spit(set_, other);
+  ASSERT_EQ(views::load_image_settings(0), 0);
+  EXPECT_EQ(im.view_index, -1);
+}
+
+TEST_F(SettingsDesk, HighlightsOfATableOfTheOlderVersionAreIgnored) {
+  spit(set_, hand_made());
+  storage::open_table_entry(image(0).table_slot)->header[storage::kHdrVersion] = 4;
+  ASSERT_EQ(views::load_image_settings(0), 0);
+  EXPECT_EQ(image(0).record_highlight, 255);
+  EXPECT_EQ(image(0).form_number, 12);
 }
 
 }  // namespace
