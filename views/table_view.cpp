@@ -397,7 +397,7 @@ int scroll_to_current_record(int image) {
   if (im.first_shown == 0 && im.current_record > 0) im.first_shown = 1;
   if (im.current_record < im.first_shown) im.first_shown = im.current_record;
   else if (im.current_record > im.first_shown + im.rows_shown - 2)
-    im.first_shown = std::max(1, im.current_record - im.rows_shown + 2);
+    im.first_shown = std::max(1, im.current_record - std::max<int>(im.rows_shown, 2) + 2);
   return im.first_shown != before ? 1 : 0;
 }
 
@@ -414,7 +414,7 @@ void update_image_view(int image) {
     im.first_shown = im.current_record;
     rows_changed = true;
   } else if (im.current_record > im.first_shown + im.rows_shown - 2) {
-    im.first_shown = std::max(1, im.current_record - im.rows_shown + 2);
+    im.first_shown = std::max(1, im.current_record - std::max<int>(im.rows_shown, 2) + 2);
     rows_changed = true;
   }
   // Horizontal.

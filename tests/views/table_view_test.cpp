@@ -382,3 +382,50 @@ TEST_F(TableViewDesk, TheCurrentColumnIsFoundByItsField) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TableViewDesk, ScrollingToTheCurrentRecordKeepsItInSight) {
+  (void)storage::release_table(make_table(db("S.DB"), {{{1, 4, "Code"}}, 0}, 100, [](int, uint8_t* r) { r[0] = 's'; }));
+  ASSERT_EQ(views::add_table_image(db("S.DB")), views::kAddDone);
+  views::ImageRecord& im = image(0);
+  const int rows = im.rows_shown;
+  struct Case { int32_t first, current; int32_t want_first, want_current; int changed; };
+  const Case cases[] = {
+      {1, 0, 1, 1, 0},                        // no current record with records: the first
+      {0, 5, 1, 5, 1},                        // no first shown record with a current one
+      {10, 4, 4, 4, 1},                       // above the top: it becomes the top
+      {1, rows - 1, 1, rows - 1, 0},          // on the bottom row
+      {1, rows, 2, rows, 1},                  // one below: scrolled by one
+      {1, 100, 100 - rows + 2, 100, 1},       // far below: on the bottom row
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.first) + "/" + std::to_string(c.current));
+    im.first_shown = c.first, im.current_record = c.current;
+    EXPECT_EQ(views::scroll_to_current_record(0), c.changed);
+    EXPECT_EQ(im.first_shown, c.want_first);
+    EXPECT_EQ(im.current_record, c.want_current);
+  }
+  // While the user picks a field for a menu command nothing moves.
+  views::views_state().record_marker.pick_field = 1;
+  im.first_shown = 1, im.current_record = 100;
+  EXPECT_EQ(views::scroll_to_current_record(0), 0);
+  EXPECT_EQ(im.first_shown, 1);
+}
+
+TEST_F(TableViewDesk, AColumnLeftOfTheFirstShownBecomesTheFirstShown) {
+  ASSERT_EQ(app::write_demo_tables(dir_.str()), "");
+  ASSERT_EQ(views::add_table_image(db("ORDERS.DB")), views::kAddDone);
+  views::ImageRecord& im = image(0);
+  im.first_column = 4;
+  im.current_column = 2;
+  views::update_image_view(0);
+  EXPECT_EQ(im.first_column, 2);
+  // The heading now starts with the separator before Order No.
+  const std::string head = inner_row(im.window, 0);
+  EXPECT_EQ(uint8_t(head[0]), 0xB3);
+  EXPECT_NE(head.substr(0, 12).find("Order No"), std::string::npos);
+  EXPECT_EQ(head.find("ORDERS"), std::string::npos);
+}
+
+}  // namespace
