@@ -561,6 +561,48 @@ void hide_record_marker() {
   m.hidden = 1;
 }
 
+namespace {
+
+bool current_field_text(bool whole, CurrentFieldText* out) {
+  View v;
+  const int image = views_state().current_image_index;
+  if (!view_of(image, &v) || v.im->current_column == 0 || v.im->current_record < 1) return false;
+  const ImageColumn& c = v.im->columns[size_t(v.im->current_column)];
+  const int32_t rec = v.im->current_record;
+  if (!under_edit(*v.im, rec) && goto_record(v, rec) != storage::kMoveDone) return false;
+  out->attr = table_view_look(image).rows;
+  out->col = column_place(image, v.im->current_column);
+  out->row = v.im->top_origin + std::max(1, row_of_record(*v.im, rec));
+  out->state = format_image_field(image, v.im->current_column, whole ? -1 : c.value_width, &out->text, &out->attr);
+  out->width = whole ? int(out->text.size()) : std::min<int>(c.value_width, std::max(0, v.w - out->col));
+  return true;
+}
+
+}  // namespace
+
+bool current_field_display_text(CurrentFieldText* out) { return current_field_text(false, out); }
+bool current_field_full_text(CurrentFieldText* out) { return current_field_text(true, out); }
+
+void redraw_current_field() {
+  View v;
+  const int image = views_state().current_image_index;
+  if (!view_of(image, &v) || !drawable(v)) return;
+  const int row = row_of_record(*v.im, v.im->current_record);
+  if (row == 0) return;
+  if (v.im->current_record >= 1 && goto_record(v, v.im->current_record) == storage::kMoveDone) {
+    sys::select_output_window(v.im->window);
+    draw_cell(v, v.im->current_column, v.im->top_origin + row, v.im->current_record, table_view_look(image));
+  }
+  update_image_view(image);
+}
+
+void goto_image_field(int16_t table, int field, int image) {
+  View v;
+  if (storage::OpenTableEntry* e = storage::open_table_entry(table)) e->current_field = uint8_t(std::clamp(field, 0, 255));
+  if (!view_of(image, &v) || v.im->table_slot != table || v.im->form) return;
+  if (set_current_column(image, field) == 0) update_image_view(image);
+}
+
 void update_current_view() {
   const int image = views_state().current_image_index;
   if (image >= 0) update_image_view(image);

@@ -73,6 +73,24 @@ void show_record_marker(int col, int row, uint8_t attr);
 void repaint_record_marker();
 void hide_record_marker();
 
+// The current field of the current image with its screen place (window
+// cell of its first character) and width: as shown (cut to the column, its
+// display state) or whole (the natural width, for editing). false without
+// a current image or on the record-number column.
+struct CurrentFieldText {
+  std::string text;
+  int col = 0, row = 0, width = 0;
+  FieldDisplayState state = kShowFits;
+  uint8_t attr = 0;
+};
+bool current_field_display_text(CurrentFieldText* out);
+bool current_field_full_text(CurrentFieldText* out);
+// Draws the current field again with its marks and places the cursor.
+void redraw_current_field();
+// After a memo editor returns: the table's current field becomes field and
+// the image's current column the one showing it, brought into sight.
+void goto_image_field(int16_t table, int field, int image);
+
 // The current image's update; redraw_current_view draws it whole first.
 void update_current_view();
 void redraw_current_view();

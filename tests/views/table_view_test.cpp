@@ -21,6 +21,7 @@
 #include "system/cnf.h"
 #include "system/view_hooks.h"
 #include "system/window.h"
+#include "system/window_write.h"
 #include "tests/support/desktop_harness.h"
 #include "tests/support/temp_dir.h"
 #include "tests/views/table_view_support.h"
@@ -426,6 +427,41 @@ TEST_F(TableViewDesk, AColumnLeftOfTheFirstShownBecomesTheFirstShown) {
   EXPECT_EQ(uint8_t(head[0]), 0xB3);
   EXPECT_NE(head.substr(0, 12).find("Order No"), std::string::npos);
   EXPECT_EQ(head.find("ORDERS"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TableViewDesk, TheCurrentFieldsTextIsGivenAsShownAndWholeWithItsPlace) {
+  ASSERT_EQ(app::write_demo_tables(dir_.str()), "");
+  ASSERT_EQ(views::add_table_image(db("ORDERS.DB")), views::kAddDone);
+  views::ImageRecord& im = image(0);
+  views::CurrentFieldText f;
+  EXPECT_FALSE(views::current_field_display_text(&f));  // the record-number column
+  views::goto_image_field(im.table_slot, 3, 0);          // Item
+  EXPECT_EQ(im.current_column, 3);
+  EXPECT_EQ(storage::open_table_entry(im.table_slot)->current_field, 3);
+  im.current_record = 2;
+  views::update_image_view(0);
+  ASSERT_TRUE(views::current_field_display_text(&f));
+  EXPECT_EQ(f.text, "Deck brush");
+  EXPECT_EQ(f.col, views::column_place(0, 3));
+  EXPECT_EQ(f.row, 2);
+  EXPECT_EQ(f.width, 20);
+  EXPECT_EQ(f.state, views::kShowFits);
+  // Whole, a currency value keeps its column's decimals (format code 2).
+  views::goto_image_field(im.table_slot, 5, 0);
+  ASSERT_TRUE(views::current_field_full_text(&f));
+  const size_t a = f.text.find_first_not_of(' '), b = f.text.find_last_not_of(' ');
+  EXPECT_EQ(f.text.substr(a, b - a + 1), "7.25");
+  // The field drawn again over whatever covered it.
+  sys::select_output_window(im.window);
+  const int col = views::column_place(0, 5);
+  sys::output_write_text(col, 2, 0x17, "xxxxxxxxxxxxxxx", 15);
+  views::redraw_current_field();
+  EXPECT_NE(inner_row(im.window, 2).find("7.25"), std::string::npos);
+  EXPECT_EQ(inner_row(im.window, 2).find("xxx"), std::string::npos);
 }
 
 }  // namespace
