@@ -21,6 +21,7 @@
 #include "system/window_frame.h"
 #include "system/window_geometry.h"
 #include "system/window_state.h"
+#include "system/system_state.h"
 #include "system/window_write.h"
 #include "ui/ui_state.h"
 #include "views/image_desktop.h"
@@ -40,6 +41,9 @@ constexpr int kInternalColumn = 5106;
 constexpr int kInternalType = 5107;
 constexpr uint8_t kTypeBlobLike = 16;
 constexpr int kNaturalDecimals = 13;
+constexpr int kCreateMode = 132, kRestructureMode = 133;
+constexpr int kStructureHelpColumn = 52;  // screen column where the field-types help begins
+constexpr int kStructureWideWindow = 80, kStructureLastColumn = 77;
 
 struct View {
   ImageRecord* im = nullptr;
@@ -301,6 +305,10 @@ void draw_image_header(int image) {
     if (col == v.n) put(v, end, head, look.heading, look.head_close), ++end;
   }
   fill(v, end, head, look.fill, ' ', v.w - end);
+  const int mode = sys::system_state().startup.interface_mode;
+  const bool structure_image = (mode == kCreateMode || mode == kRestructureMode) && image == views_state().image_count - 1;
+  const sys::WindowDescriptor* d = sys::window_descriptor(v.im->window);
+  const int origin = d ? d->a.origincol + 1 : 0;  // screen column of the window's first inner cell
   // The grid of the record rows.
   for (int row = 1; row < v.im->rows_shown; ++row) {
     const int y = head + row;
@@ -323,7 +331,14 @@ void draw_image_header(int image) {
       tail = p + span_of(c) + 1;
       if (col == v.n) put(v, tail++, y, look.grid, look.row_separator);
     }
-    fill(v, tail, y, look.fill, ' ', v.w - tail);
+    if (!structure_image) {
+      fill(v, tail, y, look.fill, ' ', v.w - tail);
+      continue;
+    }
+    // The structure image of Create and Restructure: its field-types help
+    // stands to the right of screen column 52 and stays.
+    fill(v, tail, y, look.fill, ' ', std::min(v.w, kStructureHelpColumn - origin) - tail);
+    if (v.w == kStructureWideWindow - 2) put(v, kStructureLastColumn - origin, y, look.fill, ' ');
   }
 }
 

@@ -20,6 +20,7 @@
 #include "storage/table_open.h"
 #include "system/cnf.h"
 #include "system/view_hooks.h"
+#include "system/system_state.h"
 #include "system/window.h"
 #include "system/window_write.h"
 #include "tests/support/desktop_harness.h"
@@ -462,6 +463,32 @@ TEST_F(TableViewDesk, TheCurrentFieldsTextIsGivenAsShownAndWholeWithItsPlace) {
   views::redraw_current_field();
   EXPECT_NE(inner_row(im.window, 2).find("7.25"), std::string::npos);
   EXPECT_EQ(inner_row(im.window, 2).find("xxx"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TableViewDesk, TheStructureImageOfCreateKeepsTheHelpRightOfColumn52) {
+  (void)storage::release_table(make_table(db("ST.DB"), {{{1, 10, "Field Name"}, {1, 4, "Type"}}, 0}, 3, [](int, uint8_t* r) { r[0] = 'f'; }));
+  ASSERT_EQ(views::add_table_image(db("ST.DB")), views::kAddDone);
+  const views::ImageRecord& im = image(0);
+  const sys::WindowDescriptor* d = sys::window_descriptor(im.window);
+  const int origin = d->a.origincol + 1;
+  auto cover = [&] {
+    sys::select_output_window(im.window);
+    for (int c = 30; c < im.width; ++c) sys::output_put_char(c, 1, 0x17, 'Q');
+  };
+  struct Case { int mode; bool kept; };
+  for (const Case& c : {Case{132, true}, Case{133, true}, Case{142, false}}) {
+    SCOPED_TRACE(c.mode);
+    sys::system_state().startup.interface_mode = uint8_t(c.mode);
+    cover();
+    views::draw_image_header(0);
+    const std::string row = inner_row(im.window, 1);
+    EXPECT_EQ(row[size_t(51 - origin)], ' ');
+    EXPECT_EQ(row[size_t(60 - origin)], c.kept ? 'Q' : ' ');
+  }
 }
 
 }  // namespace
