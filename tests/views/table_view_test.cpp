@@ -4,11 +4,14 @@
 // window fit.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/demo_tables.h"
+#include "platform/paths.h"
 #include "storage/block_cache.h"
 #include "storage/directories.h"
 #include "storage/logical_file.h"
@@ -488,6 +491,45 @@ TEST_F(TableViewDesk, TheStructureImageOfCreateKeepsTheHelpRightOfColumn52) {
     const std::string row = inner_row(im.window, 1);
     EXPECT_EQ(row[size_t(51 - origin)], ' ');
     EXPECT_EQ(row[size_t(60 - origin)], c.kept ? 'Q' : ' ');
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TableViewDesk, TableFileNamesByKindAndWhereTheTableLies) {
+  std::filesystem::create_directories(dir_.path() / "sub");
+  test_support::TempDir elsewhere;
+  const std::string outside = elsewhere.str() + "/FAR.DB";
+  struct Place { std::string path; std::string shown; bool in_working; };
+  const Place places[] = {
+      {db("HERE.DB"), "HERE", true},
+      {db("sub/DOWN.DB"), "SUB/DOWN", false},
+      {outside, platform::upper_case(elsewhere.str()) + "/FAR", false},
+  };
+  for (const Place& p : places) {
+    SCOPED_TRACE(p.path);
+    const int16_t t = make_table(p.path, {{{1, 4, "Code"}}, 0}, 0, nullptr);
+    ASSERT_GE(t, 0);
+    std::string base = p.shown.substr(p.shown.rfind('/') + 1);
+    std::string shown = platform::upper_case(views::table_file_name(t, "", 2));
+    EXPECT_EQ(shown, platform::upper_case(p.shown));
+    EXPECT_EQ(platform::upper_case(views::table_file_name(t, ".set", 1)), base + ".SET");
+    EXPECT_EQ(platform::upper_case(views::table_file_name(t, ".set", 2)), platform::upper_case(p.shown) + ".SET");
+    EXPECT_EQ(platform::upper_case(views::table_file_name(t, ".x", 3)),
+              platform::upper_case(p.shown) + (p.in_working ? "" : ".X"));
+    EXPECT_EQ(platform::upper_case(views::table_file_name(t, "", 4)), platform::upper_case(p.shown) + (p.in_working ? "" : ".DB"));
+    const std::string full = platform::upper_case(views::table_file_name(t, ".SET", 0));
+    EXPECT_EQ(full.substr(full.size() - base.size() - 4), base + ".SET");
+    EXPECT_EQ(full.find(".DB"), std::string::npos);
+    // The window title: first letter upper-cased, the rest lower-cased.
+    const std::string title = views::table_display_name(t);
+    EXPECT_EQ(title[0], shown[0]);
+    std::string rest = shown.substr(1);
+    for (char& c : rest) c = char(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_EQ(title.substr(1), rest);
+    (void)storage::release_table(t);
   }
 }
 
