@@ -17,6 +17,7 @@
 #include "storage/table_header.h"
 #include "storage/table_open.h"
 #include "storage/temp_claim.h"
+#include "system/system_state.h"
 #include "views/family_names.h"
 #include "views/image_desktop.h"
 #include "views/views_state.h"
@@ -31,6 +32,7 @@ constexpr int kMsgReadHeader = 687;
 constexpr int kMsgReadColumns = 688;
 constexpr int kMsgBadColumn = 485;
 constexpr int kMsgOtherLayout = 484;
+constexpr int kDataEntryMode = 131;
 constexpr size_t kNameLimit = 240;  // the engine's full-path limit
 constexpr int32_t kReadLimit = 64 * 1024;  // far above the largest file (256 fields: 4,762 bytes)
 
@@ -72,6 +74,15 @@ bool read_file(const std::string& name, std::vector<uint8_t>* out) {
 bool file_exists(const std::string& name) { return platform::dos_attributes(name) >= 0; }
 
 // The name of the secondary index whose index table the image reads through.
+// The table whose settings apply: in DataEntry the table the entry table
+// was made from, when it has one.
+int16_t settings_table(const ImageRecord& im) {
+  const OpenTableEntry* e = open_table_entry(im.table_slot);
+  if (sys::system_state().startup.interface_mode == kDataEntryMode && e && open_table_entry(e->linked_table))
+    return e->linked_table;
+  return im.table_slot;
+}
+
 std::string view_index_name(int16_t table, int16_t x) {
   const IndexDescriptor* d = index_descriptor_for_table(table, x);
   if (!d) return "";
@@ -163,11 +174,14 @@ std::string settings_file_name(int16_t table) {
 }
 
 int load_image_settings(int image) {
-  OpenTableEntry* e = entry_of(image);
-  if (!e) return default_column_layout(image);
+  OpenTableEntry* shown = entry_of(image);
+  if (!shown) return default_column_layout(image);
   ImageRecord& im = views_state().images[size_t(image)];
-  const std::string name = settings_file_name(im.table_slot);
-  if (name.empty() || !file_exists(name)) return default_column_layout(image);
+  OpenTableEntry* e = open_table_entry(settings_table(im));
+  const std::string name = settings_file_name(settings_table(im));
+  // A table the entry table was made from has its fields; one that does not
+  // cannot lay it out.
+  if (name.empty() || !file_exists(name) || e->fields.size() != shown->fields.size()) return default_column_layout(image);
   const int n = int(e->fields.size());
   std::vector<uint8_t> bytes;
   SetFileContents s;
@@ -192,11 +206,11 @@ int load_image_settings(int image) {
   im.record_highlight = version9 && s.record_highlight ? s.record_highlight : 255;
   im.field_highlight = version9 && s.field_highlight ? s.field_highlight : 255;
   im.view_index = -1;
-  e->active_index = -1;
+  shown->active_index = -1;
   if (s.has_index && !s.index_name.empty()) {
     const int16_t x = index_table_by_label(im.table_slot, s.index_name.c_str());
     im.view_index = x;
-    e->active_index = x;
+    shown->active_index = x;
   }
   for (size_t i = 0; i < s.columns.size(); ++i) {
     ImageColumn c = s.columns[i];

@@ -18,6 +18,7 @@
 #include "storage/table_convert.h"
 #include "storage/table_header.h"
 #include "storage/table_open.h"
+#include "system/system_state.h"
 #include "tests/views/table_view_support.h"
 #include "views/image_desktop.h"
 #include "views/image_settings.h"
@@ -297,6 +298,37 @@ TEST_F(SettingsDesk, HighlightsOfATableOfTheOlderVersionAreIgnored) {
   ASSERT_EQ(views::load_image_settings(0), 0);
   EXPECT_EQ(image(0).record_highlight, 255);
   EXPECT_EQ(image(0).form_number, 12);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SettingsDesk, InDataEntryTheSettingsOfTheTableTheEntryWasMadeFromApply) {
+  std::vector<uint8_t> b = hand_made();
+  column_at(&b, 1, 10, 29, 1, 1, 23, 20, 1, 3);  // Price first
+  column_at(&b, 2, 34, 43, 0, 0, 10, 10, 0, 0);
+  spit(set_, b);
+  const int16_t source = image(0).table_slot;
+  const int16_t entry = make_table(db("ENTRY.DB"), {{{1, 8, "Code"}, {5, 8, "Price"}}, 0}, 1, [](int, uint8_t* r) { r[0] = 'e'; });
+  storage::open_table_entry(entry)->linked_table = source;
+  struct Case { int mode; uint16_t first_field; };
+  for (const Case& c : {Case{131, 2}, Case{128, 1}}) {
+    SCOPED_TRACE(c.mode);
+    sys::system_state().startup.interface_mode = uint8_t(c.mode);
+    ASSERT_EQ(views::add_image(entry), views::kAddDone);
+    const views::ImageRecord& im = image(views::views_state().current_image_index);
+    EXPECT_EQ(im.table_slot, entry);
+    EXPECT_EQ(im.columns[1].field, c.first_field);
+  }
+  // A source of another structure cannot lay the entry table out.
+  const int16_t other = make_table(db("OTHER.DB"), {{{1, 8, "Code"}}, 0}, 0, nullptr);
+  spit(db("OTHER.set"), b);
+  storage::open_table_entry(entry)->linked_table = other;
+  sys::system_state().startup.interface_mode = 131;
+  ASSERT_EQ(views::add_image(entry), views::kAddDone);
+  EXPECT_EQ(image(views::views_state().current_image_index).columns[1].field, 1);
+  EXPECT_TRUE(h_.messages().empty());
 }
 
 }  // namespace
