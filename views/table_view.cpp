@@ -128,8 +128,9 @@ FieldDisplayState negative_state(const std::string& text, bool overflow) {
 
 FieldDisplayState format_record_value(const View& v, const ImageColumn& c, const uint8_t* record, int width,
                                       std::string* text, uint8_t* attr) {
-  const storage::FieldDescriptor& f = v.e->fields[size_t(c.field - 1)];
   text->clear();
+  if (c.field < 1 || c.field > v.n) return kShowFits;
+  const storage::FieldDescriptor& f = v.e->fields[size_t(c.field - 1)];
   if (f.rights == 0 || !record) return kShowFits;
   const uint8_t* p = record + f.offset;
   const bool natural = width < 0;
@@ -231,7 +232,7 @@ void draw_cell(const View& v, int column, int row, int32_t rec, const TableViewL
   if (p >= v.w) return;
   std::string text;
   uint8_t attr = look.rows;
-  if (rec > 0 && column == 0) {
+  if (rec > 0 && (column == 0 || c.field == v.n + 1)) {  // a kept layout may show the number elsewhere too
     text = std::to_string(rec);
     if (int(text.size()) < c.value_width) text.insert(0, size_t(c.value_width) - text.size(), ' ');
   } else if (rec > 0) {
@@ -299,8 +300,8 @@ void draw_image_header(int image) {
       break;
     }
     put(v, p - 3, head, look.heading, look.head_separator);
-    put_text(v, p - 2, head, look.heading, centred(v.e->fields[size_t(c.field - 1)].name, c.last - c.first + 4,
-                                                     char(look.head_fill)));
+    const std::string name = c.field >= 1 && c.field <= v.n ? v.e->fields[size_t(c.field - 1)].name : "#";
+    put_text(v, p - 2, head, look.heading, centred(name, c.last - c.first + 4, char(look.head_fill)));
     end = p + span_of(c) + 1;
     if (col == v.n) put(v, end, head, look.heading, look.head_close), ++end;
   }

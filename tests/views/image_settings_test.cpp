@@ -332,3 +332,24 @@ TEST_F(SettingsDesk, InDataEntryTheSettingsOfTheTableTheEntryWasMadeFromApply) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SettingsDesk, AFieldColumnNamingTheRecordNumberShowsTheNumber) {
+  std::vector<uint8_t> b = hand_made();
+  b[56 + 18 + 6] = 2;  // column 1 names field n + 1
+  spit(set_, b);
+  ASSERT_EQ(views::load_image_settings(0), 0);
+  views::ImageRecord& im = image(0);
+  im.current_record = 2;
+  views::redraw_image_if_open(0);
+  views::update_image_view(0);
+  const std::string head = views_test::inner_row(im.window, 0);
+  EXPECT_NE(head.find('#'), std::string::npos);
+  const std::string row = views_test::inner_row(im.window, 2);
+  const int p = views::column_place(0, 1);
+  EXPECT_EQ(row.substr(size_t(p), 8), "       2");
+  EXPECT_TRUE(h_.internal_errors().empty());
+}
+
+}  // namespace
