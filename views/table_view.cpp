@@ -69,7 +69,8 @@ bool drawable(const View& v) {
   return s && s->descriptor && !s->pseudo && sys::window_is_drawable_now(v.im->window);
 }
 
-int span_of(const ImageColumn& c) { return c.last - c.first + 1; }
+// A kept layout may hold any places: a column ending before it starts is empty.
+int span_of(const ImageColumn& c) { return std::max(0, c.last - c.first + 1); }
 
 // Writers clipped to the window's inner width.
 void put(const View& v, int col, int row, uint8_t attr, uint8_t ch) {

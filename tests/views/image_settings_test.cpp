@@ -353,3 +353,31 @@ TEST_F(SettingsDesk, AFieldColumnNamingTheRecordNumberShowsTheNumber) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SettingsDesk, ColumnsOfAnyPlaceAreDrawnWithoutHarm) {
+  struct Case { const char* name; int first, last; };
+  const Case cases[] = {
+      {"ends before it starts", 30, 10},
+      {"far right", 32000, 32010},
+      {"left of the row", -40, -30},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> b = hand_made();
+    column_at(&b, 1, c.first, c.last, 0, 0, 8, 8, 0, 0);
+    spit(set_, b);
+    ASSERT_EQ(views::load_image_settings(0), 0);
+    views::ImageRecord& im = image(0);
+    im.current_column = 1;
+    im.first_column = 0;
+    views::redraw_image_if_open(0);
+    views::update_image_view(0);
+    EXPECT_EQ(storage::open_table_entry(im.table_slot)->record_number, im.current_record);
+    EXPECT_LE(im.first_column, 1);
+    EXPECT_TRUE(h_.internal_errors().empty());
+  }
+}
+
+}  // namespace
