@@ -110,8 +110,9 @@ SetRefusal set_file_decode(std::span<const uint8_t> bytes, int field_count, SetF
     ImageColumn& c = out->columns[i];
     c.first = int16_t(get_u16(r + kSetColFirst));
     c.last = int16_t(get_u16(r + kSetColLast));
-    c.field = uint16_t(get_u16(r + kSetColField) + 1);
-    if (c.field > n + 1) return {kMsgBadColumn, "a column names a field the table does not have"};
+    const uint32_t field = uint32_t(get_u16(r + kSetColField)) + 1;  // 0xFFFF must not wrap to field 0
+    if (field > n + 1) return {kMsgBadColumn, "a column names a field the table does not have"};
+    c.field = uint16_t(field);
     c.alignment = r[kSetColAlignment];
     c.column_width = r[kSetColWidth];
     c.value_width = r[kSetColValueWidth];

@@ -161,6 +161,7 @@ TEST_F(SettingsDesk, DamagedFilesAreRefusedWithTheirMessageAndTheDefaultLayoutIs
       {"column records cut short", [](auto* b) { b->resize(56 + 18 * 3 - 1); }, 688},
       {"a field above n + 1", [](auto* b) { (*b)[56 + 18 + 6] = 3; }, 485},
       {"a field far above", [](auto* b) { (*b)[56 + 18 * 2 + 7] = 1; }, 485},
+      {"the largest field number", [](auto* b) { u16_at(b, 56 + 18 + 6, 0xFFFF); }, 485},
       {"index name offset inside the columns", [](auto* b) { u16_at(b, 16, 60); }, 688},
       {"index name offset past the end", [](auto* b) { u16_at(b, 16, 0xFFFF); }, 688},
       {"index name area cut short", [](auto* b) { u16_at(b, 16, 56 + 54); b->resize(56 + 54 + 79); }, 688},
