@@ -30,6 +30,7 @@
 #include "tests/support/temp_dir.h"
 #include "tests/views/table_view_support.h"
 #include "ui/desktop_loop.h"
+#include "views/field_editor.h"
 #include "views/image_desktop.h"
 #include "views/table_view.h"
 #include "views/view_startup.h"
@@ -531,6 +532,24 @@ TEST_F(TableViewDesk, TableFileNamesByKindAndWhereTheTableLies) {
     EXPECT_EQ(title.substr(1), rest);
     (void)storage::release_table(t);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TableViewDesk, TheFieldEditorIsToldTheCurrentViewsRecordAndField) {
+  ASSERT_EQ(app::write_demo_tables(dir_.str()), "");
+  views::FieldEditPlace place;
+  views::field_editor_hooks().current_field_place(&place);  // as the product's wiring answers
+  EXPECT_EQ(place, (views::FieldEditPlace{-1, -1, -1}));
+  ASSERT_EQ(views::add_table_image(db("ORDERS.DB")), views::kAddDone);
+  views::ImageRecord& im = image(0);
+  im.current_record = 3;
+  ASSERT_EQ(views::set_current_column(0, 3), 0);
+  views::update_image_view(0);
+  views::field_editor_hooks().current_field_place(&place);
+  EXPECT_EQ(place, (views::FieldEditPlace{0, 3, 3}));
 }
 
 }  // namespace
