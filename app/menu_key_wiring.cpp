@@ -12,6 +12,7 @@
 #include "ui/menus.h"
 #include "ui/ui_levels.h"
 #include "ui/ui_engine.h"
+#include "ui/window_arrange.h"
 #include "ui/window_commands.h"
 #include "vm/expr_opcodes.h"
 #include "vm/value_fetch.h"
@@ -21,7 +22,7 @@ namespace app {
 const char* const kMenuKeySeams[] = {
     "select_help_item",  // the menu engine: the bar's help item
     // The window commands of the desktop.
-    "pointer_window_select", "select_window", "go_to_window", "go_to_window_checked", "interactive_move_resize",
+    "pointer_window_select", "select_window", "go_to_window", "go_to_window_checked",
     "clear_desktop", "reset_desktop_keep_windows",
     // The views' image actions.
     "image_may_be_left", "set_view_flag", "image_command",
@@ -31,8 +32,8 @@ const char* const kMenuKeySeams[] = {
 const int kMenuKeySeamCount = int(sizeof kMenuKeySeams / sizeof kMenuKeySeams[0]);
 
 const char* const kWindowCommandSeams[] = {
-    "window_tile_cascade", "set_screen_lines",       // the window layout commands
-    "editor_new_or_open",                            // the text editor
+    "editor_new_or_open", "editor_resize",           // the text editor
+    "refresh_image_window",                          // the views' images
     "lookup_close_action",                           // the lookup help of validity checks
     "scope_allows_windows", "dialog_frames_set_aside", "resume_dialog_frames", "saved_event",
     "prepare_procedure_data",                        // the script run time's dialogs
@@ -61,8 +62,6 @@ int menu_hot_key(int frame, int key) {
   const std::vector<int16_t>& keys = ui::menu_engine().infos[menu].hot_keys;
   return std::find(keys.begin(), keys.end(), int16_t(key)) != keys.end() ? 1 : 0;
 }
-int fetch_result() { return 1; }
-int lines_kept(int) { return ui::window_menu_done(); }
 int nothing_done(int) { return 0; }
 int no_lookup(int) { return -1; }
 int windows_allowed() { return 1; }
@@ -89,7 +88,7 @@ void wire_menu_keys() {
   s.skip_next_open_after_move = [] { ui::menu_engine().skip_open_after_move = 1; };
   s.pointer_window_select = no_window_change;
   s.select_window = s.go_to_window = s.go_to_window_checked = continue_result;
-  s.interactive_move_resize = nothing_for;
+  s.interactive_move_resize = ui::interactive_move_resize;
   s.clear_desktop = s.reset_desktop_keep_windows = nothing;
   s.image_may_be_left = may_leave;
   s.set_view_flag = nothing;
@@ -103,8 +102,10 @@ void wire_menu_keys() {
 
   ui::WindowCommandServices& w = ui::window_command_services();
   w.menu_hot_key = menu_hot_key;
-  w.window_tile_cascade = fetch_result;
-  w.set_screen_lines = lines_kept;
+  w.window_tile_cascade = ui::window_tile_cascade;
+  w.set_screen_lines = ui::set_screen_lines;
+  w.editor_resize = [](int, int) {};
+  w.refresh_image_window = nothing_for;
   w.editor_new_or_open = nothing_done;
   w.lookup_close_action = no_lookup;
   w.scope_allows_windows = windows_allowed;

@@ -38,6 +38,7 @@ sys::HookList ui_hook_list() {
       DUV_HOOK("window_commands", w, resume_dialog_frames), DUV_HOOK("window_commands", w, saved_event),
       DUV_HOOK("window_commands", w, queue_control_sequences),
       DUV_HOOK("window_commands", w, prepare_procedure_data),
+      DUV_HOOK("window_commands", w, editor_resize),  DUV_HOOK("window_commands", w, refresh_image_window),
   };
 }
 

@@ -38,6 +38,9 @@ struct WindowCommandServices {
   int (*saved_event)(sys::EventRecord* out); // the script's saved event; 0 when there is none
   void (*queue_control_sequences)(int control);  // its refresh and setup codes, to run first
   void (*prepare_procedure_data)(int frame); // the dialog procedure's data for an event
+  // The keyboard move and resize.
+  void (*editor_resize)(int window, int begin);  // an editor window's resize begins (1) or ends (0)
+  void (*refresh_image_window)(int window);      // a data window's image after it moved
 };
 
 // Part of UiState.

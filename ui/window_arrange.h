@@ -1,0 +1,25 @@
+// ui/window_arrange.h: the desktop's window layout commands: cascading the
+// windows of the first layer, moving and resizing a window from the keyboard
+// (the move line on the last row says how), and switching the display
+// between 25 and 50 lines. What they ask of the editor and the views goes
+// through WindowCommandServices (ui/window_commands.h).
+#pragma once
+
+namespace ui {
+
+constexpr const char* kTooManyWindowsText = "Can't tile or cascade; too many windows";
+// A cascade is refused at this many windows fewer than the screen's rows.
+constexpr int kCascadeRowsMargin = 6;
+
+// Cascades the first layer's desktop windows and its floating script
+// windows; an engine result (1).
+int window_tile_cascade();
+// Moves and resizes the window with the keys until Enter or Esc (Esc puts it
+// back); the top frame's window when a dialog is open over the bar, else the
+// top window. Ends when the input has ended.
+void interactive_move_resize(int window);
+// 0 keeps the display, 25 and 50 switch to that many lines when the display
+// has another number; then the window commands' end. An engine result.
+int set_screen_lines(int lines);
+
+}  // namespace ui
