@@ -14,6 +14,7 @@
 #include "ui/ui_engine.h"
 #include "ui/window_arrange.h"
 #include "ui/window_commands.h"
+#include "ui/window_select.h"
 #include "vm/expr_opcodes.h"
 #include "vm/value_fetch.h"
 
@@ -21,9 +22,6 @@ namespace app {
 
 const char* const kMenuKeySeams[] = {
     "select_help_item",  // the menu engine: the bar's help item
-    // The window commands of the desktop.
-    "pointer_window_select", "select_window", "go_to_window", "go_to_window_checked",
-    "clear_desktop", "reset_desktop_keep_windows",
     // The views' image actions.
     "image_may_be_left", "set_view_flag", "image_command",
     // The script run time's requests.
@@ -33,7 +31,9 @@ const int kMenuKeySeamCount = int(sizeof kMenuKeySeams / sizeof kMenuKeySeams[0]
 
 const char* const kWindowCommandSeams[] = {
     "editor_new_or_open", "editor_resize",           // the text editor
-    "refresh_image_window",                          // the views' images
+    "memo_editor_close",                             // the memo editor's closing step
+    "refresh_image_window", "field_view_allowed",    // the views' images and field view
+    "remove_all_images", "free_desktop_editors",     // the desktop's images and editors
     "lookup_close_action",                           // the lookup help of validity checks
     "scope_allows_windows", "dialog_frames_set_aside", "resume_dialog_frames", "saved_event",
     "prepare_procedure_data",                        // the script run time's dialogs
@@ -47,10 +47,6 @@ constexpr int kResultContinue = 7;
 
 void nothing() {}
 void nothing_for(int) {}
-int no_window_change(int* window) {
-  *window = -1;
-  return 0;
-}
 int continue_result() { return kResultContinue; }
 int may_leave() { return 1; }
 int image_done(int, int) { return 0; }
@@ -86,10 +82,13 @@ void wire_menu_keys() {
   s.copy_tag = ui::copy_menu_tag;
   s.set_bar_open_after_move = [](int on) { ui::menu_engine().bar_open_after_move = int16_t(on); };
   s.skip_next_open_after_move = [] { ui::menu_engine().skip_open_after_move = 1; };
-  s.pointer_window_select = no_window_change;
-  s.select_window = s.go_to_window = s.go_to_window_checked = continue_result;
+  s.pointer_window_select = ui::pointer_window_select;
+  s.select_window = ui::select_window;
+  s.go_to_window = ui::go_to_window;
+  s.go_to_window_checked = ui::go_to_window_checked;
   s.interactive_move_resize = ui::interactive_move_resize;
-  s.clear_desktop = s.reset_desktop_keep_windows = nothing;
+  s.clear_desktop = ui::clear_desktop;
+  s.reset_desktop_keep_windows = ui::reset_desktop_keep_windows;
   s.image_may_be_left = may_leave;
   s.set_view_flag = nothing;
   s.image_command = image_done;
@@ -106,6 +105,9 @@ void wire_menu_keys() {
   w.set_screen_lines = ui::set_screen_lines;
   w.editor_resize = [](int, int) {};
   w.refresh_image_window = nothing_for;
+  // With no memo editor nor field view yet, nothing holds a window back.
+  w.memo_editor_close = w.field_view_allowed = [](int) { return 1; };
+  w.remove_all_images = w.free_desktop_editors = nothing;
   w.editor_new_or_open = nothing_done;
   w.lookup_close_action = no_lookup;
   w.scope_allows_windows = windows_allowed;
@@ -120,6 +122,7 @@ void wire_menu_keys() {
   o.window_menu_command = ui::window_menu_command;
   o.message_event_to_frame = ui::message_event_to_frame;
   o.dialog_translate_event = ui::dialog_translate_event;
+  o.pick_window_from_list = ui::pick_window_from_list;
 }
 
 }  // namespace app

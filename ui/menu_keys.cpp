@@ -409,6 +409,9 @@ int mode_change() {
   return kEngineReturnEvent;
 }
 
+// The base mode's reset hands a mode change to the mode handler.
+int base_mode_result(int r) { return r == kEngineReturnEvent ? r : kResultDefault; }
+
 int beep_only() {
   ui_beep();
   return kResultDefault;
@@ -459,11 +462,11 @@ constexpr MenuKeyRow kMenuKeyRows[] = {
     {42, [](const int16_t*) { return call_service(svc().select_window); }},
     {43, [](const int16_t*) { return maximize_top(); }},
     {44, [](const int16_t*) { return call_service(svc().go_to_window); }},
-    {45, [](const int16_t*) { call_service(svc().clear_desktop); return kResultDefault; }},
+    {45, [](const int16_t*) { return base_mode_result(call_service(svc().clear_desktop)); }},
     {46, [](const int16_t*) {
-       call_service(svc().reset_desktop_keep_windows);
+       const int r = call_service(svc().reset_desktop_keep_windows);
        call_service(svc().flush_all_tables);
-       return kResultDefault;
+       return base_mode_result(r);
      }},
     {47, [](const int16_t*) { return beep_only(); }},
     {48, [](const int16_t* a) { set_key_event(a[0]); return int(kEngineReturnKey); }},

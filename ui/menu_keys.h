@@ -42,8 +42,8 @@ struct MenuKeyServices {
   int (*go_to_window)();                      // an engine result
   int (*go_to_window_checked)();              // an engine result; RETVAL set
   void (*interactive_move_resize)(int window);
-  void (*clear_desktop)();
-  void (*reset_desktop_keep_windows)();
+  int (*clear_desktop)();                     // 0, or 13 with a mode change in current_event
+  int (*reset_desktop_keep_windows)();
   // The views: may the current image be left (1 yes); the one-byte flag the
   // view code reads and clears; the image command on the top window (0 done).
   int (*image_may_be_left)();

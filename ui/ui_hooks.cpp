@@ -39,6 +39,8 @@ sys::HookList ui_hook_list() {
       DUV_HOOK("window_commands", w, queue_control_sequences),
       DUV_HOOK("window_commands", w, prepare_procedure_data),
       DUV_HOOK("window_commands", w, editor_resize),  DUV_HOOK("window_commands", w, refresh_image_window),
+      DUV_HOOK("window_commands", w, memo_editor_close), DUV_HOOK("window_commands", w, field_view_allowed),
+      DUV_HOOK("window_commands", w, remove_all_images), DUV_HOOK("window_commands", w, free_desktop_editors),
   };
 }
 

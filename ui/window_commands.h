@@ -12,6 +12,8 @@
 // there, app::kWindowCommandSeams).
 #pragma once
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "system/keyboard.h"
 
@@ -41,11 +43,19 @@ struct WindowCommandServices {
   // The keyboard move and resize.
   void (*editor_resize)(int window, int begin);  // an editor window's resize begins (1) or ends (0)
   void (*refresh_image_window)(int window);      // a data window's image after it moved
+  // Choosing a window and the base mode.
+  int (*memo_editor_close)(int window);          // a modified memo stored; 1 the window may be left, -1 failed
+  int (*field_view_allowed)(int window);         // a data window may be left (its field view); -1 failed
+  void (*remove_all_images)();
+  void (*free_desktop_editors)();                // every editor of the desktop with its text
 };
 
 // Part of UiState.
 struct WindowCommandsState {
   WindowCommandServices services{};
+  // The window list's entries, kept while its list-choice level shows them.
+  std::vector<std::string> window_list_texts;
+  std::vector<const char*> window_list_entries;
 };
 
 WindowCommandServices& window_command_services();
