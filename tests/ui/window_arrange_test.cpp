@@ -287,3 +287,18 @@ TEST(WindowArrange, TheLinesCommandsSwitchTheDisplayOnlyWhenItDiffers) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WindowArrange, MaximizeFromTheWindowMenuFillsTheWorkArea) {
+  DesktopHarness h;
+  enter_main_mode();
+  const int16_t w = editor_window(10, 5, 30, 6);
+  window_menu(h, 'm');
+  run_engine();
+  EXPECT_EQ(box_of(w), (Box{0, 1, 80, 23}));
+  EXPECT_EQ(h.owner_at(79, 23), uint16_t(w));
+  EXPECT_TRUE(h.internal_errors().empty());
+}
+
+}  // namespace
