@@ -10,6 +10,8 @@
 #include "ui/command_dispatch.h"
 #include "ui/menu_keys.h"
 #include "ui/menus.h"
+#include "ui/mouse_commands.h"
+#include "ui/ui_state.h"
 #include "ui/ui_levels.h"
 #include "ui/ui_engine.h"
 #include "ui/window_arrange.h"
@@ -123,6 +125,9 @@ void wire_menu_keys() {
   o.message_event_to_frame = ui::message_event_to_frame;
   o.dialog_translate_event = ui::dialog_translate_event;
   o.pick_window_from_list = ui::pick_window_from_list;
+  ui::MouseEngineView& v = ui::ui_state().engine;
+  v.begin_move = ui::window_move_drag;
+  v.begin_resize = ui::window_resize_by_corner;
 }
 
 }  // namespace app

@@ -225,6 +225,72 @@ void interactive_move_resize(int window) {
   if ((d = sys::window_descriptor(window))) end_move(window, *d);
 }
 
+namespace {
+
+constexpr uint16_t kMouseRelease = 1;  // the action word of a button release
+
+// Follows the held button: each mouse event goes to step (column, row)
+// until the release; true when the release came.
+template <typename Step>
+bool follow_button(Step step) {
+  for (;;) {
+    (void)next_interactive_event();
+    const sys::EventRecord& e = sys::keyboard_state().current;
+    if (e.kind != sys::kEventMouse) {
+      if (input_ended()) return false;
+      continue;
+    }
+    step(int(int16_t(e.word[1])), int(int16_t(e.word[2])));
+    if (e.word[0] == kMouseRelease) return true;
+  }
+}
+
+void end_drag(int window) {
+  sys::WindowDescriptor* d = sys::window_descriptor(window);
+  if (!d) return;
+  sys::draw_window_frame(window);
+  sys::repaint_window_edges(window);
+  if (d->marker == sys::kMarkerCanvas) repaint_dialog_window(window, 1);
+  else sys::update_maximize_box(window);
+  sys::refresh_top_cursor();
+}
+
+}  // namespace
+
+void window_move_drag(int window) {
+  const sys::WindowDescriptor* d = sys::window_descriptor(window);
+  if (!d) return;
+  const sys::EventRecord& press = sys::keyboard_state().current;
+  const int start_col = d->a.origincol, press_col = int16_t(press.word[1]);
+  const bool desktop_layer = !floating_script_window(*d);
+  sys::hide_text_cursor();
+  sys::draw_window_frame(window);
+  (void)follow_button([&](int col, int row) {
+    if (!sys::window_descriptor(window)) return;
+    if (desktop_layer) row = std::clamp(row, 1, ws().screen_rows - 2);
+    sys::move_window(window, start_col + col - press_col, row);
+  });
+  end_drag(window);
+  if (sys::window_descriptor(window) && sys::kind_is_editor(sys::window_descriptor(window)->kind))
+    call_service(svc().editor_resize, window, 0);
+}
+
+void window_resize_by_corner(int window) {
+  sys::WindowDescriptor* d = sys::window_descriptor(window);
+  if (!d) return;
+  const bool editor = sys::kind_is_editor(d->kind);
+  if (editor) call_service(svc().editor_resize, window, 1);
+  (void)follow_button([&](int col, int row) {
+    const sys::WindowDescriptor* w = sys::window_descriptor(window);
+    if (!w) return;
+    const int width = std::clamp(col - w->a.origincol + 1, std::max<int>(w->min_width, 1), ws().screen_cols);
+    const int height = std::clamp(row - w->a.originrow + 1, std::max<int>(w->min_height, 1), ws().screen_rows - 2);
+    sys::set_window_size_clamped(window, width, height, true);
+  });
+  if (editor && sys::window_descriptor(window)) call_service(svc().editor_resize, window, 0);
+  end_drag(window);
+}
+
 int set_screen_lines(int lines) {
   if ((lines == 25 || lines == 50) && ws().screen_rows != lines) (void)sys::toggle_screen_lines();
   return window_menu_done();

@@ -18,6 +18,10 @@ int window_tile_cascade();
 // back); the top frame's window when a dialog is open over the bar, else the
 // top window. Ends when the input has ended.
 void interactive_move_resize(int window);
+// The mouse's frame drags, from a press on the title line or the resize
+// corner until the button is released (or the input has ended).
+void window_move_drag(int window);
+void window_resize_by_corner(int window);
 // 0 keeps the display, 25 and 50 switch to that many lines when the display
 // has another number; then the window commands' end. An engine result.
 int set_screen_lines(int lines);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/keyboard.h"
+#include "platform/mouse.h"
 #include "system/system_state.h"
 #include "system/window.h"
 #include "system/window_order.h"
@@ -20,6 +21,7 @@
 #include "ui/focus.h"
 #include "ui/frames.h"
 #include "ui/menus.h"
+#include "ui/mouse_commands.h"
 #include "ui/ui_engine.h"
 #include "ui/ui_state.h"
 
@@ -299,6 +301,47 @@ TEST(WindowArrange, MaximizeFromTheWindowMenuFillsTheWorkArea) {
   EXPECT_EQ(box_of(w), (Box{0, 1, 80, 23}));
   EXPECT_EQ(h.owner_at(79, 23), uint16_t(w));
   EXPECT_TRUE(h.internal_errors().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A press on the window's frame as the frame-click command gets it, then
+// moves with the button held and the release.
+void drag(DesktopHarness& h, int16_t window, int from_col, int from_row, int to_col, int to_row) {
+  h.mouse(platform::kMouseMoved, (from_col + to_col) / 2, (from_row + to_row) / 2);
+  h.mouse(platform::kMouseMoved, to_col, to_row);
+  h.mouse(platform::kMouseLeftRelease, to_col, to_row);
+  sys::EventRecord& e = sys::keyboard_state().current;
+  e = sys::EventRecord{};
+  e.kind = sys::kEventMouse;
+  e.word[0] = 2;  // press
+  e.word[1] = uint16_t(from_col), e.word[2] = uint16_t(from_row);
+  (void)ui::window_frame_click(window, from_col, from_row, 1);
+}
+
+TEST(WindowArrange, TheMouseMovesAWindowByItsTitleAndResizesItByItsCorner) {
+  struct Case {
+    const char* what;
+    int from_col, from_row, to_col, to_row;
+    Box end;
+  };
+  const Case cases[] = {
+      {"the title line moves it", 15, 5, 25, 9, {20, 9, 30, 6}},
+      {"not above row 1", 15, 5, 15, 0, {10, 1, 30, 6}},
+      {"the corner resizes it", 39, 10, 49, 14, {10, 5, 40, 10}},
+      {"not past the screen", 39, 10, 95, 30, {10, 5, 70, 20}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DesktopHarness h;
+    enter_main_mode();
+    const int16_t w = editor_window(10, 5, 30, 6);
+    drag(h, w, c.from_col, c.from_row, c.to_col, c.to_row);
+    EXPECT_EQ(box_of(w), c.end);
+    EXPECT_TRUE(h.internal_errors().empty());
+  }
 }
 
 }  // namespace
