@@ -15,6 +15,7 @@
 #include "system/window_order.h"
 #include "ui/desktop_loop.h"
 #include "ui/ui_engine.h"
+#include "ui/window_arrange.h"
 #include "vm/desktop_seam.h"
 #include "vm/expr_opcodes.h"
 #include "vm/vm_state.h"
@@ -73,6 +74,7 @@ void wire_desktop() {
   sys::DesktopServicesOps& d = sys::system_state().desktop.ops;
   d.show_mode_menu = ui::show_mode_menu;
   d.sync_mode_to_top_window = [] { (void)ui::sync_mode_to_top_window(); };
+  d.apply_window_attributes_core = ui::apply_window_attributes_core;
   vm::vm_set_desktop_ops(&desktop_ops_for_vm());
   wire_field_editor();
 }

@@ -4,6 +4,9 @@
 // between 25 and 50 lines. What they ask of the editor and the views goes
 // through WindowCommandServices (ui/window_commands.h).
 #pragma once
+#include <cstdint>
+
+#include "system/window_types.h"
 
 namespace ui {
 
@@ -22,6 +25,10 @@ void interactive_move_resize(int window);
 // corner until the button is released (or the input has ended).
 void window_move_drag(int window);
 void window_resize_by_corner(int window);
+// A script's attribute record applied to a window; mask bit n stands for
+// the record's field n, flag goes to the resize. 1 when the interface mode
+// changed with it.
+int apply_window_attributes_core(int window, const sys::WindowAttributes& a, uint32_t mask, int flag);
 // 0 keeps the display, 25 and 50 switch to that many lines when the display
 // has another number; then the window commands' end. An engine result.
 int set_screen_lines(int lines);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -15,7 +16,11 @@
 #include "platform/mouse.h"
 #include "system/system_state.h"
 #include "system/window.h"
+#include "system/desktop_services.h"
+#include "system/window_attributes.h"
+#include "system/window_draw_state.h"
 #include "system/window_order.h"
+#include "system/window_readers.h"
 #include "tests/support/desktop_harness.h"
 #include "ui/event_fetch.h"
 #include "ui/focus.h"
@@ -342,6 +347,50 @@ TEST(WindowArrange, TheMouseMovesAWindowByItsTitleAndResizesItByItsCorner) {
     EXPECT_EQ(box_of(w), c.end);
     EXPECT_TRUE(h.internal_errors().empty());
   }
+}
+
+}  // namespace
+
+namespace {
+
+constexpr uint32_t bit(int n) { return 1u << n; }
+
+TEST(WindowArrange, AScriptsAttributeRecordPlacesSizesAndMaximisesItsWindow) {
+  DesktopHarness h;
+  enter_main_mode();
+  sys::WindowAttributes a;
+  a.canmove = a.canresize = a.canclose = a.canmaximize = a.hasframe = a.canvas = a.echo = 1;
+  a.origincol = 5, a.originrow = 4, a.width = 30, a.height = 8, a.canvaswidth = 60, a.canvasheight = 20;
+  const int16_t w = sys::create_script_window(a, sys::kGivenHeight | sys::kGivenWidth);
+  ASSERT_GE(w, 0);
+  ASSERT_EQ(box_of(w), (Box{5, 4, 30, 8}));
+
+  // Only a can-attribute: nothing moves.
+  sys::WindowAttributes r;
+  ASSERT_EQ(sys::get_window_attributes(&r, w), 0);
+  r.canmove = 0;
+  r.origincol = 40;
+  (void)sys::apply_window_attributes(w, r, bit(2));
+  EXPECT_EQ(sys::window_descriptor(w)->a.canmove, 0);
+  EXPECT_EQ(box_of(w), (Box{5, 4, 30, 8}));
+
+  // The place, the size (its top bit cut) and the title.
+  r.origincol = 20, r.originrow = 6, r.width = int16_t(0x8000 | 40), r.height = 10;
+  std::strcpy(r.title, "Moved");
+  (void)sys::apply_window_attributes(w, r, bit(14) | bit(15) | bit(20) | bit(11) | bit(19));
+  EXPECT_EQ(box_of(w), (Box{20, 6, 40, 10}));
+  EXPECT_TRUE(h.find_text("Moved").found());
+  EXPECT_EQ(h.owner_at(20, 6), uint16_t(w));
+
+  // Maximised, the record's place and size are kept to restore.
+  r.maximized = 1;
+  (void)sys::apply_window_attributes(w, r, bit(13));
+  const sys::WindowDescriptor& d = *sys::window_descriptor(w);
+  EXPECT_EQ(d.a.maximized, 1);
+  EXPECT_EQ(d.a.width, 80);
+  EXPECT_EQ((Box{d.saved_col, d.saved_row, d.saved_width, d.saved_height}), (Box{20, 6, 40, 10}));
+  EXPECT_EQ(sys::draw_state().attr_apply_active, 0);
+  EXPECT_TRUE(h.internal_errors().empty());
 }
 
 }  // namespace
