@@ -10,6 +10,7 @@
 #include "views/index_stamp.h"
 #include "views/picture.h"
 #include "views/std_pictures.h"
+#include "views/wait_levels.h"
 #include "views/table_view.h"
 
 namespace views {
@@ -28,6 +29,7 @@ struct ViewsState {
   PictureMatcher picture;           // the one PICTURE matcher; its callers start and stop it
   FieldEditorState editor;          // the in-place field editor; its callers fill it, views/field_editor.h
   FieldEditorHooks editor_hooks;    // what the editor asks of the images and modes; filled by app/
+  WaitState waits;                 // the procedure WAIT levels; views/wait_levels.h
   StdPictures std_pictures;         // the standard pictures; built by init_compiler_and_pictures
   SortStamp sort_stamp;             // stamp bytes of the configured sort order; views_select_sort_order
   void* (*alloc)(size_t size) = nullptr;  // must_alloc's allocator; null: the C heap. Tests fail it.
