@@ -18,6 +18,7 @@
 #include "ui/menu_keys.h"
 #include "ui/ui_engine.h"
 #include "ui/ui_state.h"
+#include "views/field_editor.h"
 #include "views/image_helpers.h"
 #include "vm/value_cell.h"
 #include "vm/variables.h"
@@ -41,6 +42,11 @@ std::string retval() {
   int16_t v;
   std::memcpy(&v, buf, 2);
   return std::to_string(v);
+}
+
+std::vector<int>& procedure_calls() {
+  static std::vector<int> c;
+  return c;
 }
 
 std::vector<std::string>& moves() {
@@ -300,11 +306,6 @@ TEST_F(ImageActionsDesk, WithoutAProcedureWaitTheStepHandsBackTheRawKey) {
   EXPECT_EQ(views::current_wait_level()->pending_top, -1);
 }
 
-std::vector<int>& procedure_calls() {
-  static std::vector<int> c;
-  return c;
-}
-
 TEST_F(ImageActionsDesk, TheStepOffersATrappedCodeToTheProcedureAndPerformsTheRest) {
   procedure_calls().clear();
   views::wait_state().hooks.call_wait_procedure = [](int code) { procedure_calls().push_back(code); };
@@ -368,6 +369,52 @@ TEST_F(ImageActionsDesk, AMenuRequestClosesTheWaitWithCloseOfferedFirst) {
   EXPECT_EQ(views::wait_state().menu_request_flag, 0);
   views::run_pending_codes();  // 537 is not trapped: dropped; 385 ends the WAIT
   EXPECT_EQ(views::wait_state().depth, -1);
+}
+
+// --- The editors' key loop ---------------------------------------------------
+
+// The field editor reads an image field's keys through the WAIT: a key
+// comes back as delivered by 347; a typing key the image may not take is
+// swallowed, its refusal left for the WAIT.
+TEST_F(ImageActionsDesk, TheFieldEditorReadsImageKeysThroughTheWait) {
+  mode(130);
+  wait(3);
+  im().current_column = 2;
+  storage::open_table_entry(im().table_slot)->current_field = 2;
+  views::FieldEditorHooks& fe = views::field_editor_hooks();
+  ASSERT_NE(fe.image_wait_loop, nullptr);
+  h_.key_code('a');
+  EXPECT_EQ(fe.image_wait_loop(), 'a');
+  EXPECT_EQ(views::actions_pending(), 0);
+  im().image_rights = 2;
+  h_.key_code('b');
+  h_.key_code(-60);
+  EXPECT_EQ(fe.image_wait_loop(), -60);
+  EXPECT_EQ(drain(), "IMAGERIGHTS 368");  // the refusal, for the mode loop after the editor
+  EXPECT_TRUE(h_.shown_texts().empty());
+  // A trapped code goes to the procedure instead of the editor.
+  procedure_calls().clear();
+  views::wait_state().hooks.call_wait_procedure = [](int code) { procedure_calls().push_back(code); };
+  im().image_rights = 0;
+  int key = 0;
+  h_.key_code('c');
+  ASSERT_EQ(views::push_action_sequence({views::kTrigTouchField}), 0);
+  views::trap_trigger(*views::current_wait_level(), views::kTrigTouchField);
+  EXPECT_EQ(views::image_wait_loop(&key), 0);  // 347 was pushed above TOUCHFIELD
+  EXPECT_EQ(key, 'c');
+  h_.key_code('d');
+  ASSERT_EQ(views::image_pop_action(), views::kTrigTouchField);
+  EXPECT_EQ(views::image_wait_loop(&key), 0);
+  EXPECT_TRUE(procedure_calls().empty());
+}
+
+TEST_F(ImageActionsDesk, AKeyForTheFieldViewStartsItThroughTheWait) {
+  wait(3);
+  EXPECT_EQ(views::wait_field_view_start('x'), 0);  // nothing pending
+  ASSERT_EQ(views::push_action_sequence({views::kActKeyMarker}), 0);
+  EXPECT_EQ(views::wait_field_view_start('x'), 1);
+  EXPECT_EQ(drain(), "FIELDVIEW 347 381");
+  EXPECT_EQ(views::current_wait_level()->pending_key, 'x');
 }
 
 // --- Window changes through the menu keys ---------------------------------------

@@ -207,4 +207,44 @@ TEST_F(ImageRightsDesk, TheFieldEditorsRightsHookRefusesWhatTheImageMayNotChange
   EXPECT_EQ(h.check_image_change(views::kChangeModify), 1);
 }
 
+// Tables used beside an image: one opened for the view is closed when the
+// view lets it go; one an image shows stays open.
+TEST_F(ImageRightsDesk, ViewTablesAreHeldAndLetGoByTheirState) {
+  make_table(db("L.DB"), {{{1, 4, "Code"}}, 0}, 2, [](int i, uint8_t* r) { r[0] = uint8_t('a' + i); });
+  storage::release_table(storage::find_open_table(db("L.DB")));
+  int16_t lookup = -1;
+  ASSERT_EQ(views::open_view_table(db("L.DB"), &lookup), 0);
+  ASSERT_GE(lookup, 0);
+  EXPECT_EQ(storage::open_table_entry(lookup)->view_lock_state, 1);
+  views::release_view_table(0, db("L.DB"));
+  EXPECT_EQ(storage::find_open_table(db("L.DB")), -1);
+
+  const int16_t shown = open_with("owner");
+  int16_t again = -1;
+  ASSERT_EQ(views::open_view_table(db("P.DB"), &again), 0);
+  EXPECT_EQ(again, shown);
+  EXPECT_EQ(storage::open_table_entry(shown)->view_lock_state, 2);
+  views::release_view_locks();
+  EXPECT_EQ(storage::open_table_entry(shown)->view_lock_state, 0);
+  EXPECT_EQ(storage::find_open_table(db("P.DB")), shown);
+
+  const size_t messages = h_.messages().size();
+  int16_t missing = 5;
+  EXPECT_EQ(views::open_view_table(db("NONE.DB"), &missing), -1);
+  EXPECT_EQ(missing, -1);
+  ASSERT_GT(h_.messages().size(), messages);
+  EXPECT_EQ(h_.messages().back().number, views::kMsgCannotOpen);
+}
+
+TEST_F(ImageRightsDesk, TheViewIndexIsSetOnlyWithACurrentImage) {
+  EXPECT_EQ(views::view_order_allowed(), 0);
+  ASSERT_FALSE(h_.shown_texts().empty());
+  EXPECT_EQ(h_.shown_texts().back(), views::kTextNoSecondaryOrder);
+  open_with("owner");
+  EXPECT_EQ(views::view_order_allowed(), 1);
+  EXPECT_EQ(views::set_view_index(-1), -1);
+  EXPECT_EQ(views::set_view_index(7), 0);
+  EXPECT_EQ(views::views_state().images[size_t(views::views_state().current_image_index)].view_index, 7);
+}
+
 }  // namespace
