@@ -210,6 +210,70 @@ TEST_F(ImageActionsDesk, KeysYieldTheirCodeSequences) {
   }
 }
 
+// Form view: the form's pages and lines decide the page triggers.
+views::FormPlace& form_place() {
+  static views::FormPlace f;
+  return f;
+}
+
+struct FormCase {
+  const char* name;
+  int mode, scope, key;
+  views::FormPlace place;
+  bool changed;
+  const char* want;
+};
+
+views::FormPlace place(int page, int pages, bool first_of_page, bool last_of_page, bool first, bool last,
+                       bool above, bool below, bool display_only = false) {
+  views::FormPlace f;
+  f.page = int16_t(page);
+  f.pages = int16_t(pages);
+  f.first_field_of_page = first_of_page;
+  f.last_field_of_page = last_of_page;
+  f.first_form_field = first;
+  f.last_form_field = last;
+  f.line_above = above;
+  f.line_below = below;
+  f.display_only = display_only;
+  return f;
+}
+
+const FormCase kFormCases[] = {
+    {"Right at the last field of the first page crosses the page", 130, 3, -77,
+     place(1, 2, false, true, false, false, true, false), false,
+     "378 DEPARTFIELD 304 312 DEPARTPAGE 373 (move 330) ARRIVEPAGE ARRIVEFIELD"},
+    {"Left at the first field of the second page", 128, 3, -75, place(2, 2, true, false, false, false, false, true),
+     false, "DEPARTFIELD 303 311 DEPARTPAGE 372 (move 329) ARRIVEPAGE ARRIVEFIELD"},
+    {"Down to a line below stays on the record", 128, 3, -80, place(1, 1, true, false, true, false, false, true),
+     false, "DEPARTFIELD 327 328 321 (move 332) ARRIVEFIELD"},
+    {"Up from the top line posts the changed record", 130, 2, -72,
+     place(1, 1, true, false, true, false, false, true), true, "378 325 326 322 POSTRECORD 331 (move 331)"},
+    {"Ctrl-Home from the second page", 128, 3, -119, place(2, 2, false, false, false, false, true, true), false,
+     "DEPARTFIELD 345 DEPARTPAGE 341 (move 341) ARRIVEPAGE ARRIVEFIELD"},
+    {"Del in a display-only form goes to the mode's refusal", 130, 3, -83,
+     place(1, 1, true, true, true, true, false, false, true), false, "371"},
+    {"Ins in a display-only form goes to the mode's refusal", 130, 3, -82,
+     place(1, 1, true, true, true, true, false, false, true), false, "378 370"},
+};
+
+TEST_F(ImageActionsDesk, FormViewKeysCrossPagesAndLines) {
+  views::wait_state().hooks.form_place = [](views::FormPlace* out) { *out = form_place(); };
+  views::views_state().form_view_flag = 1;
+  for (const FormCase& c : kFormCases) {
+    SCOPED_TRACE(c.name);
+    reset_waits();
+    views::wait_state().hooks.form_place = [](views::FormPlace* out) { *out = form_place(); };
+    form_place() = c.place;
+    mode(c.mode);
+    wait(c.scope);
+    im().current_record = 5;
+    im().record_changed = c.changed ? 1 : 0;
+    EXPECT_EQ(run_key(c.key), c.want);
+  }
+  views::views_state().form_view_flag = 0;
+}
+
 // --- The stacks ---------------------------------------------------------------
 
 TEST_F(ImageActionsDesk, FullStacksRefuseThePushAndKeepWhatTheyHold) {
