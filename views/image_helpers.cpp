@@ -92,10 +92,11 @@ int check_image_change(int image, int kind) {
     field = (image >> 8) & 0xFF;
     image &= 0xFF;
   }
-  if (!valid_image(image)) return 1;
+  // Rights are a table's: without an image showing one there is nothing to guard.
+  if (!valid_image(image)) return 0;
   const ImageRecord& im = st().images[size_t(image)];
   const storage::OpenTableEntry* e = storage::open_table_entry(im.table_slot);
-  if (!e) return 1;
+  if (!e) return 0;
   if (field == 0) field = e->current_field;
   const bool in_form = st().form_view_flag != 0;
   const int field_count = int(e->fields.size());
