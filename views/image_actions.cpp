@@ -26,6 +26,7 @@ namespace {
 
 constexpr int kDF = kTrigDepartField, kAF = kTrigArriveField, kDR = kTrigDepartRow, kAR = kTrigArriveRow;
 constexpr int kDP = kTrigDepartPage, kAP = kTrigArrivePage, kPost = kTrigPostRecord;
+constexpr int kKeyF1 = -59, kKeyF2 = -60, kKeyEnter = 13, kKeyCtrlBackspace = 127;
 
 void alone(int code) { (void)image_push_action(code); }
 // The field or row phase: the code alone, or with its trigger pair.
@@ -659,6 +660,10 @@ int image_wait_loop(int* key) {
       WaitHooks& h = wait_state().hooks;
       const int typing = h.is_typing_key ? h.is_typing_key(k) : (sys::hook_unfilled("wait.is_typing_key"), 0);
       if (typing && check_image_change(-1, kChangeModify) != 0) return 1;
+      if (k == kKeyF1) {
+        push({kTrigLookup, kActLookupHelp});
+        return 1;
+      }
       l->pending_key = int16_t(k);
       (void)image_push_action(kActDeliverKey);
       if (first && typing && memo_on_top) {
@@ -667,6 +672,9 @@ int image_wait_loop(int* key) {
         if (m == kEditModeNumber || (m == kCoEditModeNumber && !(t.im && t.im->record_changed)))
           (void)image_push_action(kTrigTouchRecord);
       }
+      // Leaving the field view is offered to the WAIT before the key.
+      const bool leaves_field_view = memo_on_top ? k == kKeyF2 : k == kKeyEnter || k == kKeyF2 || k == kKeyCtrlBackspace;
+      if (first && views_state().editor.field_view && leaves_field_view) (void)image_push_action(kTrigEndFieldView);
       save_wait_event();
     }
     first = false;

@@ -472,6 +472,21 @@ TEST_F(ImageActionsDesk, TheFieldEditorReadsImageKeysThroughTheWait) {
   EXPECT_TRUE(procedure_calls().empty());
 }
 
+TEST_F(ImageActionsDesk, TheEditorsKeyLoopOffersLookupHelpAndTheFieldViewsEnd) {
+  mode(130);
+  wait(3);
+  im().current_column = 2;
+  int key = 0;
+  h_.key_code(-59);
+  EXPECT_EQ(views::image_wait_loop(&key), 1);
+  EXPECT_EQ(drain(), "LOOKUP 383");
+  views::views_state().editor.field_view = 1;
+  h_.key_code(13);
+  EXPECT_EQ(views::image_wait_loop(&key), 1);  // ENDFIELDVIEW comes first, untrapped
+  EXPECT_EQ(drain(), "347");
+  views::views_state().editor.field_view = 0;
+}
+
 TEST_F(ImageActionsDesk, AKeyForTheFieldViewStartsItThroughTheWait) {
   wait(3);
   EXPECT_EQ(views::wait_field_view_start('x'), 0);  // nothing pending
