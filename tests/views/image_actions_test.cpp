@@ -515,6 +515,16 @@ TEST_F(ImageActionsDesk, APressInAnotherImageWindowLeavesThroughTheTriggers) {
   ui::ui_state().window_to_select = 0;
   EXPECT_EQ(ui::run_menu_key(53, args), ui::kEngineReturnEvent);
   EXPECT_EQ(drain(), "355[5,3] ARRIVEWINDOW");
+  // The mouse window command asks whether the image may be left: not under
+  // a WAIT, whose codes make the change.
+  ui::ui_state().window_to_select = int16_t(other);
+  sys::keyboard_state().current.word[1] = 9;
+  sys::keyboard_state().current.word[2] = 4;
+  EXPECT_EQ(ui::menu_key_services().image_may_be_left(), 0);
+  EXPECT_EQ(drain(), "DEPARTFIELD DEPARTROW DEPARTTABLE 355[9,4] ARRIVEWINDOW ARRIVETABLE ARRIVEROW ARRIVEFIELD");
+  views::wait_state().level_scope = views::kScopeNone;
+  EXPECT_EQ(ui::menu_key_services().image_may_be_left(), 1);
+  EXPECT_EQ(views::actions_pending(), 0);
 }
 
 }  // namespace
