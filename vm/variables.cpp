@@ -129,6 +129,7 @@ void variables_reset() {
   v = VariableState{};
   v.buckets.assign(s.config.bucket_count, 0);
   v.element_buckets.assign(s.config.bucket_count, 0);
+  v.chain_generation.assign(2 * size_t(s.config.bucket_count), 1u);
   v.retval_bucket = var_name_hash("RETVAL");
 }
 
@@ -138,9 +139,31 @@ int variables_push_base_frame() {
   return f;
 }
 
+namespace {
+
+uint16_t chain_index(uint8_t bucket, uint8_t prefix) {
+  return static_cast<uint16_t>(prefix ? vs().buckets.size() + bucket : bucket);
+}
+
+// A chain changed: the searches remembered over it are stale.
+void chain_changed(uint8_t bucket, uint8_t prefix) {
+  VariableState& v = vs();
+  if (++v.generation == 0) {
+    // Wrapped: no memo made before may look current again.
+    for (FindMemo& m : v.find_memo) m.generation = 0;
+    std::fill(v.chain_generation.begin(), v.chain_generation.end(), 1u);
+    v.generation = 2;
+  }
+  const uint16_t i = chain_index(bucket, prefix);
+  if (i < v.chain_generation.size()) v.chain_generation[i] = v.generation;
+}
+
+}  // namespace
+
 void var_chain_insert(uint32_t e) {
   std::vector<uint32_t>& heads = table_of(ent_prefix(e));
   uint8_t b = var_name_hash(ent_name(e));
+  chain_changed(b, ent_prefix(e));
   heap_put16(e + kEntBucket, b);
   uint32_t prev = 0, cur = heads[b];
   while (cur && ent_level(cur) > ent_level(e)) {
@@ -157,6 +180,7 @@ void var_chain_remove(uint32_t e) {
   std::vector<uint32_t>& heads = table_of(ent_prefix(e));
   uint32_t prev = heap_u32(e + kEntHashPrev), next = heap_u32(e + kEntHashNext);
   uint16_t b = heap_u16(e + kEntBucket);
+  chain_changed(static_cast<uint8_t>(b), ent_prefix(e));
   if (prev) heap_put32(prev + kEntHashNext, next);
   else if (b < heads.size() && heads[b] == e) heads[b] = next;
   if (next) heap_put32(next + kEntHashPrev, prev);
@@ -213,6 +237,45 @@ uint32_t var_entry_new(std::string_view name, int16_t level, uint8_t prefix, uin
 
 namespace {
 
+// The memo slot of a search: its first, second and last bytes, length and
+// level, mixed so that short names spread over the slots.
+uint32_t memo_slot_of(std::string_view name, int16_t level, uint8_t prefix) {
+  const auto* b = reinterpret_cast<const uint8_t*>(name.data());
+  const size_t n = name.size();
+  uint32_t h = b[0] | uint32_t(b[n > 1 ? 1 : 0]) << 8 | uint32_t(b[n - 1]) << 16 | uint32_t(n) << 24;
+  h ^= uint32_t(uint16_t(level)) * 0x85EBCA6Bu ^ prefix;
+  static_assert(kFindMemoSlots == 64, "the mix keeps six bits");
+  return (h * 0x9E3779B1u) >> 26;
+}
+
+// The memo slot of this search: its generation is 0 unless it holds this
+// search's answer (memo_store then fills it in); null when the name is too
+// long to remember.
+FindMemo* find_memo_slot(std::string_view name, int16_t level, uint8_t prefix) {
+  if (name.empty() || name.size() > kFindMemoName) return nullptr;
+  VariableState& v = vs();
+  FindMemo& m = v.find_memo[memo_slot_of(name, level, prefix)];
+  const uint32_t compactions = vm_state().code.compactions;
+  if (m.generation && m.chain < v.chain_generation.size() && m.generation == v.chain_generation[m.chain] &&
+      m.compactions == compactions && m.level == level && m.prefix == prefix && m.len == name.size() &&
+      std::memcmp(m.name, name.data(), name.size()) == 0)
+    return &m;
+  m.generation = 0;
+  m.compactions = compactions;
+  m.level = level;
+  m.prefix = prefix;
+  m.len = static_cast<uint8_t>(name.size());
+  std::memcpy(m.name, name.data(), name.size());
+  return &m;
+}
+
+void memo_store(FindMemo* m, uint8_t bucket, uint32_t entry) {
+  const std::vector<uint32_t>& generations = vs().chain_generation;
+  m->entry = entry;
+  m->chain = chain_index(bucket, m->prefix);
+  m->generation = m->chain < generations.size() ? generations[m->chain] : 0;
+}
+
 // The entry keeps its name's length in a byte: the chain walk compares that
 // first. A longer whole name (a dynarray element's) is measured.
 bool entry_named(uint32_t e, std::string_view name) {
@@ -228,14 +291,21 @@ bool entry_named(uint32_t e, std::string_view name) {
 // the first entry below it. A deep recursion leaves one entry of the
 // parameter's name per level, all in one chain.
 uint32_t var_table_find(std::string_view name, int16_t level, uint8_t prefix, int type) {
+  FindMemo* memo = type == -1 ? find_memo_slot(name, level, prefix) : nullptr;
+  if (memo && memo->generation) return memo->entry;
   const std::vector<uint32_t>& heads = table_of(prefix);
-  for (uint32_t e = heads[var_name_hash(name)]; e; e = heap_u32(e + kEntHashNext)) {
-    if (level != -1 && ent_level(e) < level) return 0;
+  const uint8_t bucket = var_name_hash(name);
+  uint32_t found = 0;
+  for (uint32_t e = heads[bucket]; e; e = heap_u32(e + kEntHashNext)) {
+    if (level != -1 && ent_level(e) < level) break;
     if (ent_prefix(e) == prefix && entry_named(e, name) && (type == -1 || ent_type(e) == type) &&
-        level_matches(e, level, prefix))
-      return e;
+        level_matches(e, level, prefix)) {
+      found = e;
+      break;
+    }
   }
-  return 0;
+  if (memo) memo_store(memo, bucket, found);
+  return found;
 }
 
 uint32_t var_table_find_exact(std::string_view name, int16_t level, uint8_t prefix, int type) {
