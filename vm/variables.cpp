@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory_resource>
 #include <string>
 #include <vector>
 
@@ -668,7 +669,13 @@ bool is_later_chunk(uint32_t e) { return ent_type(e) == kTypeArray && heap_u16(e
 
 void drop_private_list(uint32_t head) {
   // Collected first: deleting a first chunk frees the chunks behind it.
-  std::vector<uint32_t> entries;
+  // Every return passes here: a short list needs no heap.
+  uint32_t room[32];
+  std::pmr::monotonic_buffer_resource pool(room, sizeof room);
+  std::pmr::vector<uint32_t> entries(&pool);
+  size_t count = 0;
+  for (uint32_t e = head; e; e = heap_u32(e + kEntListNext)) ++count;
+  entries.reserve(count);
   for (uint32_t e = head; e; e = heap_u32(e + kEntListNext))
     if (!is_later_chunk(e)) entries.push_back(e);
   for (uint32_t e = head; e;) {
