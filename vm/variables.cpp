@@ -249,6 +249,23 @@ uint32_t memo_slot_of(std::string_view name, int16_t level, uint8_t prefix) {
   return (h * 0x9E3779B1u) >> 26;
 }
 
+bool memo_names(const FindMemo& m, std::string_view name) {
+  if (m.len != name.size()) return false;
+  for (size_t i = 0; i < name.size(); ++i)  // names are a few bytes: no call
+    if (m.name[i] != name[i]) return false;
+  return true;
+}
+
+// Makes m the memo of this search, empty until memo_store fills it in.
+[[gnu::noinline]] void memo_claim(FindMemo& m, std::string_view name, int16_t level, uint8_t prefix) {
+  m.generation = 0;
+  m.compactions = vm_state().code.compactions;
+  m.level = level;
+  m.prefix = prefix;
+  m.len = static_cast<uint8_t>(name.size());
+  std::memcpy(m.name, name.data(), name.size());
+}
+
 // The memo slot of this search: its generation is 0 unless it holds this
 // search's answer (memo_store then fills it in); null when the name is too
 // long to remember.
@@ -256,17 +273,10 @@ FindMemo* find_memo_slot(std::string_view name, int16_t level, uint8_t prefix) {
   if (name.empty() || name.size() > kFindMemoName) return nullptr;
   VariableState& v = vs();
   FindMemo& m = v.find_memo[memo_slot_of(name, level, prefix)];
-  const uint32_t compactions = vm_state().code.compactions;
   if (m.generation && m.chain < v.chain_generation.size() && m.generation == v.chain_generation[m.chain] &&
-      m.compactions == compactions && m.level == level && m.prefix == prefix && m.len == name.size() &&
-      std::memcmp(m.name, name.data(), name.size()) == 0)
+      m.compactions == vm_state().code.compactions && m.level == level && m.prefix == prefix && memo_names(m, name))
     return &m;
-  m.generation = 0;
-  m.compactions = compactions;
-  m.level = level;
-  m.prefix = prefix;
-  m.len = static_cast<uint8_t>(name.size());
-  std::memcpy(m.name, name.data(), name.size());
+  memo_claim(m, name, level, prefix);
   return &m;
 }
 
@@ -287,13 +297,15 @@ bool entry_named(uint32_t e, std::string_view name) {
 
 }  // namespace
 
+namespace {
+
 // A chain holds its entries by level, the deepest first (var_chain_insert),
 // and an entry's level never changes: a search for a level or deeper ends at
 // the first entry below it. A deep recursion leaves one entry of the
-// parameter's name per level, all in one chain.
-uint32_t var_table_find(std::string_view name, int16_t level, uint8_t prefix, int type) {
-  FindMemo* memo = type == -1 ? find_memo_slot(name, level, prefix) : nullptr;
-  if (memo && memo->generation) return memo->entry;
+// parameter's name per level, all in one chain. The walk is kept out of line
+// so that a remembered answer costs little more than its compare.
+[[gnu::noinline]] uint32_t chain_search(std::string_view name, int16_t level, uint8_t prefix, int type,
+                                        FindMemo* memo) {
   const std::vector<uint32_t>& heads = table_of(prefix);
   const uint8_t bucket = var_name_hash(name);
   uint32_t found = 0;
@@ -307,6 +319,14 @@ uint32_t var_table_find(std::string_view name, int16_t level, uint8_t prefix, in
   }
   if (memo) memo_store(memo, bucket, found);
   return found;
+}
+
+}  // namespace
+
+uint32_t var_table_find(std::string_view name, int16_t level, uint8_t prefix, int type) {
+  FindMemo* memo = type == -1 ? find_memo_slot(name, level, prefix) : nullptr;
+  if (memo && memo->generation) return memo->entry;
+  return chain_search(name, level, prefix, type, memo);
 }
 
 uint32_t var_table_find_exact(std::string_view name, int16_t level, uint8_t prefix, int type) {
