@@ -53,6 +53,19 @@ uint32_t value_width(int type) {
   }
 }
 
+// Copies a scalar of width w (value_width); false for width 0. Every read
+// and write of a number passes here: each width is a copy of its own size
+// rather than a call.
+bool copy_value_bytes(void* to, const void* from, uint32_t w) {
+  switch (w) {
+    case 2: std::memcpy(to, from, 2); return true;
+    case 4: std::memcpy(to, from, 4); return true;
+    case 8: std::memcpy(to, from, 8); return true;
+    case 12: std::memcpy(to, from, 12); return true;
+    default: return false;
+  }
+}
+
 bool is_array_type(uint16_t t) { return t == kTypeArray || t == kTypeDynarray; }
 
 void set_flag(uint32_t e, int16_t bit, bool on) {
@@ -100,7 +113,7 @@ int var_write_scalar(uint32_t e, int type, const void* value) {
     // A logical comes as its low byte and is kept as a 2-byte value.
     heap_put16(e, *static_cast<const uint8_t*>(value));
   } else {
-    std::memcpy(heap_ptr(e), value, w);
+    (void)copy_value_bytes(heap_ptr(e), value, w);
   }
   return 0;
 }
@@ -553,12 +566,10 @@ int variable_copy_value(uint32_t e, uint16_t type, void* out) {
     return 0;
   }
   if (is_array_type(type)) return -20;
-  uint32_t w = value_width(type);
-  if (w == 0) {
+  if (!copy_value_bytes(out, heap_ptr(e), value_width(type))) {
     vm_internal_error(20104);
     return 1;
   }
-  std::memcpy(out, heap_ptr(e), w);
   return 0;
 }
 
