@@ -758,51 +758,56 @@ int key_range_records(int16_t t, const uint8_t* prefix, int length, int32_t* fir
   return kPxFound;
 }
 
-namespace {
-
-// A keyed insert that the maintained secondary indexes follow (snapshot in
-// *u); false when the table is unkeyed (the record was appended) or not
-// open. *result is the insert's or the append's answer.
-bool insert_with_indexes(int16_t t, const uint8_t* record, IndexUpdate* u, int* result) {
-  OpenTableEntry* d = open_table_entry(t);
-  if (!d || d->primary_index < 0) {
-    *result = d ? append_record(t, record) : damaged(119);
-    return false;
-  }
-  secondary_index_prepare(t, u);
-  *result = px_insert_record(d->primary_index, t, record);
-  if (*result == 0) (void)secondary_index_apply(t, *u, nullptr, record);
-  return true;
-}
-
-}  // namespace
-
-int keyed_write_record(int16_t t, const uint8_t* record) { return keyed_write_record(t, record, -1, -1); }
-
-int keyed_write_record(int16_t t, const uint8_t* record, int16_t before_image, int16_t keyviol) {
-  IndexUpdate u;
-  int r = 0;
-  if (!insert_with_indexes(t, record, &u, &r) || r != kPxKeyExists) return r;
+int px_write_record(int16_t ix, int16_t t, int16_t before_image, int16_t keyviol, const uint8_t* record,
+                    std::vector<uint8_t>* replaced) {
+  if (replaced) replaced->clear();
+  int r = px_insert_record(ix, t, record);
+  if (r != kPxKeyExists) return r;
   // The key is taken: the record is diverted, nothing of the table changes.
   if (keyviol >= 0) return append_record(keyviol, record) == 0 ? kPxFound : -1;
   uint8_t* stored = refresh_record_pointer(t);
   if (!stored) return kPxDamaged;
-  std::vector<uint8_t> old(stored, stored + table_record_size(t));
+  const uint16_t size = table_record_size(t);
+  uint8_t old[kBlockSlotBytes];  // a record fits a block
+  std::memcpy(old, stored, size);
   if (before_image >= 0) {
-    if (append_record(before_image, old.data()) != 0) return -1;
+    if (append_record(before_image, old) != 0) return -1;
     stored = refresh_record_pointer(t);  // the append may have taken the block's slot
     if (!stored) return kPxDamaged;
   }
-  std::memcpy(stored, record, old.size());
+  std::memcpy(stored, record, size);
   (void)note_record_update(t);
-  (void)secondary_index_apply(t, u, old.data(), record);
+  if (replaced) replaced->assign(old, old + size);
   return kPxFound;
 }
 
-int keyed_insert_record_indexed(int16_t t, const uint8_t* record) {
+int keyed_write_record(int16_t t, const uint8_t* record) { return keyed_write_record(t, record, -1, -1); }
+
+int keyed_write_record(int16_t t, const uint8_t* record, int16_t before_image, int16_t keyviol) {
+  OpenTableEntry* d = open_table_entry(t);
+  if (!d) return damaged(119);
+  if (d->primary_index < 0) return append_record(t, record);
   IndexUpdate u;
-  int r = 0;
-  (void)insert_with_indexes(t, record, &u, &r);
+  secondary_index_prepare(t, &u);
+  std::vector<uint8_t> old;
+  const uint32_t count = hdr_u32(d->header.data(), kHdrRecords);
+  int r = px_write_record(d->primary_index, t, before_image, keyviol, record, &old);
+  // A diverted record left the table and its indexes as they were.
+  if (r == 0 && !old.empty())
+    (void)secondary_index_apply(t, u, old.data(), record);
+  else if (r == 0 && hdr_u32(d->header.data(), kHdrRecords) != count)
+    (void)secondary_index_apply(t, u, nullptr, record);
+  return r;
+}
+
+int keyed_insert_record_indexed(int16_t t, const uint8_t* record) {
+  OpenTableEntry* d = open_table_entry(t);
+  if (!d) return damaged(119);
+  if (d->primary_index < 0) return append_record(t, record);
+  IndexUpdate u;
+  secondary_index_prepare(t, &u);
+  int r = px_insert_record(d->primary_index, t, record);
+  if (r == 0) (void)secondary_index_apply(t, u, nullptr, record);
   return r;
 }
 
@@ -814,6 +819,13 @@ void free_stored_values(int16_t t, const uint8_t* stored) {
   if (auto f = storage_state().tables.keyed_add.free_memo_values) f(t, stored);
 }
 
+// Null: the engine runs below any desktop (its own tools and tests); the
+// product's wiring fills it, which the wiring test checks.
+bool in_edit_mode() {
+  auto f = storage_state().tables.hooks.in_edit_mode;
+  return f && f();
+}
+
 int delete_matching(int16_t t, const uint8_t* record, bool keep_blobs) {
   OpenTableEntry* d = open_table_entry(t);
   if (!d) return damaged(122);
@@ -822,6 +834,9 @@ int delete_matching(int16_t t, const uint8_t* record, bool keep_blobs) {
     if (r != kPxFound) return r;
     const uint8_t* stored = refresh_record_pointer(t);
     if (!stored) return kPxDamaged;
+    // In Edit the buffer is a record the user saw: one of its key whose
+    // other fields differ is another record now.
+    if (in_edit_mode() && std::memcmp(stored, record, table_record_size(t)) != 0) return 1;
     uint8_t old[kBlockSlotBytes];  // a record fits a block
     std::memcpy(old, stored, table_record_size(t));
     IndexUpdate u;

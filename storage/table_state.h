@@ -102,6 +102,9 @@ struct TableHooks {
   // Ends those locks; keep_slot ties the slot to the opened table.
   void (*open_unlock)(std::string_view name, int16_t slot, bool keep_slot);
   int (*release_slot)(int16_t slot);                 // 0, or -1 (internal error 5050)
+  // Whether the desktop is in Edit mode, where a delete by contents must
+  // match the whole stored record, not its key alone (null: no desktop, not Edit).
+  bool (*in_edit_mode)();
 };
 
 // The descent path through a primary index (storage/primary_index.cpp):
