@@ -305,6 +305,43 @@ bool insert_at(const Tree& tr, int level, const uint8_t* entry, uint16_t* landed
   return link_new_block(tr, level, old_block, nref.block);
 }
 
+// The reads an insert along the path needs, done before its first write
+// with the blocks pinned (storage/block_cache.h): every block of the path;
+// for each level that splits (from the data level up while the blocks are
+// full) the block after it in its chain, whose back link the new block
+// takes; and the free blocks the new blocks come from. False when a read
+// fails or the cache could not hold the new blocks beside them: nothing
+// has changed then.
+bool read_ahead_for_insert(const Tree& tr) {
+  const IndexPath& p = path();
+  int new_blocks[2] = {0, 0};  // data table, index
+  bool splits = true;
+  for (int l = 1; l <= p.levels; ++l) {
+    BlockRef ref;
+    const Geom& g = tr.geom_at(l);
+    const uint8_t* b = cache_get_block(tr.table_at(l), p.at[l].block, &ref);
+    if (!b) return false;
+    splits = splits && !blk_room(b, g.size, g.bytes);
+    if (!splits) continue;
+    ++new_blocks[l == 1 ? 0 : 1];
+    if (l == p.levels) ++new_blocks[1];  // the root splits: a new root over it
+    if (uint16_t next = blk_u16(b, kBlockNext); next != 0 && !cache_get_block(tr.table_at(l), next, &ref)) return false;
+  }
+  const int16_t tables[2] = {tr.t, tr.ix};
+  for (int i = 0; i < 2; ++i) {
+    int need = new_blocks[i];
+    for (uint16_t f = hdr_u16(hdr(tables[i]), kHdrFreeList); f != 0 && need > 0; --need) {
+      BlockRef ref;
+      const uint8_t* b = cache_get_block(tables[i], f, &ref);
+      if (!b) return false;
+      f = blk_u16(b, kBlockNext);
+    }
+  }
+  if (cache_pin_room() > new_blocks[0] + new_blocks[1]) return true;
+  storage_message(393);
+  return false;
+}
+
 // Blocks free in the file or still to be appended, up to `need`.
 bool blocks_available(int16_t table, int need) {
   const uint8_t* h = hdr(table);
@@ -633,7 +670,11 @@ int px_insert_entry(int16_t ix, int16_t t, const uint8_t* record, bool allow_equ
   before = before - 1 - (open_table_entry(t)->offset / tr.data.size) + i0;  // records ahead of the insertion point
   uint16_t block;
   int i;
-  if (!insert_at(tr, 1, record, &block, &i)) return kPxDamaged;
+  cache_pin_begin();
+  const bool ready = read_ahead_for_insert(tr);
+  const bool done = ready && insert_at(tr, 1, record, &block, &i);
+  cache_pin_end();
+  if (!done) return kPxDamaged;
   cursor_set(*open_table_entry(t), block, i * tr.data.size, before + 1);
   index_roots_header(tr);
   bump_stamps(tr);

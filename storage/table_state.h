@@ -68,6 +68,7 @@ struct BlockCacheEntry {
   uint16_t block;      // 1-based block number; 0 free
   uint8_t span;        // slots taken: 1 for every block size; 255 free
   uint8_t dirty;       // 1 when the buffer must be written back
+  uint8_t pinned;      // 1 while a tree change holds it (cache_pin_begin): never the victim
   int16_t hash_link;   // next slot of the bucket; -1 end
   int16_t order_prev;  // replacement order: load order, the head is the next victim
   int16_t order_next;
@@ -89,6 +90,11 @@ struct BlockCache {
   uint16_t last_block = 0;             // the block handed out last
   int16_t last_table = -1;             // its table
   int16_t last_slot = -1;              // its slot
+  // Between cache_pin_begin and cache_pin_end every slot handed out is
+  // pinned (and listed here), so a change's writes never read again.
+  bool pinning = false;
+  std::vector<int16_t> pinned_slots;
+  int reads_until_failure = -1;        // tests: the block read that fails (0 the next one), -1 none
 };
 
 // Optional services of higher layers that opening and closing call: null

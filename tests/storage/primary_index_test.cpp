@@ -14,6 +14,7 @@
 #include "storage/storage_state.h"
 #include "storage/table_create.h"
 #include "storage/table_header.h"
+#include "storage/table_open.h"
 #include "tests/storage/record_support.h"
 
 namespace storage_test {
@@ -326,6 +327,76 @@ TEST_F(PrimaryIndexTest, DeleteByContentsInEditMatchesTheWholeRecord) {
     EXPECT_EQ(table_record_count(t_), c.want == 0 ? 29u : 30u);
     EXPECT_EQ(px_descend_to_key(ix_, t_, bytes(wide(12)), 0), c.want == 0 ? kPxNotFound : kPxFound);
     EXPECT_TRUE(table_ok(t_));
+  }
+}
+
+// A block that cannot be read part way through an insert: for every read
+// the insert makes, failing that one leaves the files byte for byte as they
+// were and the table whole without the record; the first run without a
+// failure inserts it. The blocks start on disk, so the split's reads of the
+// blocks beside the path (the next block of each level, the free blocks)
+// come after the descent's.
+TEST_F(PrimaryIndexTest, AnInsertWhoseReadFailsPartWayLeavesTheFilesAsTheyWere) {
+  struct Case { const char* what; int key; bool free_blocks; };
+  const Case cases[] = {
+      {"into a full block mid-table", 101, false},
+      {"into a full block, new blocks from the free list", 301, true},
+      {"after the last key", 1001, false},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string db = make(("F" + std::to_string(round++) + ".DB").c_str(), wide_keyed());
+    const std::string px = db.substr(0, db.size() - 2) + "PX";
+    ASSERT_EQ(open_table_default(db, &t_), 0);
+    ix_ = open_table_entry(t_)->primary_index;
+    std::vector<int> keys;
+    for (int k = 0; k <= 1000; k += 2) keys.push_back(k);  // ascending: every block full
+    for (int k : keys) ASSERT_EQ(px_insert_record(ix_, t_, bytes(wide(k))), 0);
+    if (c.free_blocks) {
+      for (int k = 0; k < 120; k += 2) ASSERT_EQ(delete_matching_record(t_, bytes(wide(k))), 0);
+      keys.erase(keys.begin(), keys.begin() + 60);
+      ASSERT_NE(hdr_u16(dh(), kHdrFreeList), 0) << "the deletes freed blocks";
+    }
+    ASSERT_GE(levels(), 2);
+    auto to_disk = [&] {
+      ASSERT_TRUE(cache_drop_table(t_));
+      ASSERT_TRUE(cache_drop_table(ix_));
+      ASSERT_EQ(flush_open_table(t_), 0);
+    };
+    to_disk();
+    const std::string db_before = slurp(db), px_before = slurp(px);
+    int failures = 0;
+    for (;; ++failures) {
+      ASSERT_LT(failures, 100) << "the insert never got through";
+      storage_state().tables.cache.reads_until_failure = failures;
+      const int r = px_insert_record(ix_, t_, bytes(wide(c.key)));
+      const bool fired = storage_state().tables.cache.reads_until_failure < 0;
+      storage_state().tables.cache.reads_until_failure = -1;
+      if (!fired) {
+        ASSERT_EQ(r, 0);
+        break;
+      }
+      SCOPED_TRACE("read " + std::to_string(failures) + " failed");
+      EXPECT_NE(r, 0);
+      to_disk();
+      ASSERT_TRUE(slurp(db) == db_before) << "the .DB changed";
+      ASSERT_TRUE(slurp(px) == px_before) << "the .PX changed";
+      ASSERT_TRUE(table_ok(t_));
+      ASSERT_EQ(table_record_count(t_), keys.size());
+      ASSERT_EQ(px_descend_to_key(ix_, t_, bytes(wide(c.key)), 0), kPxNotFound);
+      to_disk();
+    }
+    EXPECT_GT(failures, levels()) << "reads beside the descent's path were failed too";
+    keys.push_back(c.key);
+    std::sort(keys.begin(), keys.end());
+    EXPECT_TRUE(table_ok(t_));
+    ASSERT_EQ(table_record_count(t_), keys.size());
+    for (size_t i = 0; i < keys.size(); i += 7) {
+      ASSERT_EQ(px_descend_to_key(ix_, t_, bytes(wide(keys[i])), 0), kPxFound) << keys[i];
+      EXPECT_EQ(open_table_entry(t_)->position, static_cast<int32_t>(i + 1));
+    }
+    ASSERT_EQ(release_table(t_), 0);
   }
 }
 
