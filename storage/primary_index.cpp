@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "storage/block_cache.h"
@@ -576,7 +577,12 @@ int px_descend_to_key(int16_t ix, int16_t t, const uint8_t* key, int length) {
   int32_t total = 0;
   for (int l = levels + 1; l >= 2; --l) {
     BlockRef ref;
-    uint8_t* b = record_block_of(*tr.xe, ix, block, -1, &ref);
+    // The top levels are the same blocks descent after descent: the slot
+    // they were in last time saves the cache lookup while it still holds them.
+    const int top = levels + 1 - l;
+    int16_t* hint = top < static_cast<int>(std::size(tr.xe->descent_slots)) ? &tr.xe->descent_slots[top] : nullptr;
+    uint8_t* b = record_block_of(*tr.xe, ix, block, hint ? *hint : -1, &ref);
+    if (hint) *hint = ref.slot;
     int n = b ? blk_count(b, xs) : 0;
     if (n == 0) return damaged(997);
     // A whole key takes the last entry not above it. A prefix that many
