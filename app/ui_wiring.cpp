@@ -3,6 +3,8 @@
 // kUiServiceSeams; a seam answers as that routine would with nothing to do.
 #include "app/ui_wiring.h"
 
+#include "app/dialog_wiring.h"
+
 #include "storage/share/change_notice.h"
 #include "storage/share/share_state.h"
 #include "system/keyboard.h"
@@ -36,7 +38,6 @@ const char* const kUiServiceSeams[] = {
     "hit_test_slider",
     "default_mouse_command",    // the default mouse command (256)
     "free_pick_list_items",     // pick lists' item chunks
-    "free_typed_field",         // typed-value fields' edit blocks
     "layout_canvas_controls",   // script dialogs laid out on a canvas
 };
 const int kUiServiceSeamCount = int(sizeof kUiServiceSeams / sizeof kUiServiceSeams[0]);
@@ -111,9 +112,10 @@ void wire_ui_services() {
   s.hit_test_list = s.hit_test_choice = s.hit_test_drag = no_hit;
   s.hit_test_button = s.hit_test_scroll = s.hit_test_slider = no_hit;
   s.default_mouse_command = no_default_command;
-  s.free_pick_list_items = s.free_typed_field = nothing_to_free;
+  s.free_pick_list_items = nothing_to_free;
   s.layout_canvas_controls = no_canvas_layout;
   ui::command_queue_serve_desktop();
+  wire_dialogs();
   // The refresh setting of the network tools is not built yet: the interval
   // starts at 0 (off) as an unset setting gives it.
   ui::event_fetch_start();

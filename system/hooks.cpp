@@ -22,7 +22,6 @@ const std::vector<PendingHook>& pending_hooks() {
       {"views.memo_field_in_image", "views: memo fields of images"},
       {"views.memo_field_of_form", "views: memo fields of forms"},
       {"views.memo_field_allowed_by_wait", "views: memo fields under a script's WAIT"},
-      {"layout.repaint_dialog_window", "ui: dialog boxes"},
       {"layout.relayout_window_images", "views: images laid out in a resized window"},
       {"layout.grow_image_window", "views: images laid out in a grown window"},
       {"layout.editor_resize_begin", "editor: editor windows"},
@@ -57,7 +56,16 @@ const std::vector<PendingHook>& pending_hooks() {
       {"ui_draw.restore_menu_frame_line", "ui: the menu engine's drawing"},
       {"ui_draw.repaint_menu_bar", "ui: the menu engine's drawing"},
       {"ui_draw.show_mode_menu", "ui: the menu engine's drawing"},
-      {"ui_draw.repaint_dialog_window", "ui: the menu engine's drawing"},
+      {"dialogs.script.run_control_code", "builtins: script dialogs and their procedures"},
+      {"dialogs.script.take_control_value", "builtins: script dialogs and their procedures"},
+      {"dialogs.script.store_control_value", "builtins: script dialogs and their procedures"},
+      {"dialogs.script.restore_saved_value", "builtins: script dialogs and their procedures"},
+      {"dialogs.script.release_saved_values", "builtins: script dialogs and their procedures"},
+      {"dialogs.script.suspend_frames", "builtins: script dialogs and their procedures"},
+      {"dialogs.script.resume_frames", "builtins: script dialogs and their procedures"},
+      {"dialogs.script.script_menu_result", "builtins: script dialogs and their procedures"},
+      {"dialogs.pick_list", "ui: pick lists and file pick lists"},
+      {"dialogs.control_groups", "ui: radio buttons, check boxes and sliders"},
   };
   return kPendingHooks;
 }

@@ -1,0 +1,432 @@
+// tests/ui/dialog_manager_test.cpp: the dialog manager through the headless
+// desktop and the product's wiring: the type-in prompt opened from its
+// queued code, answered by keys and cancelled, focus moves, the closing
+// protocol of a script dialog as the exact codes the queue ran, hot keys,
+// Enter without a default button, and the refusals the dialog codes name.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "system/system_state.h"
+#include "system/window.h"
+#include "tests/support/desktop_harness.h"
+#include "ui/command_dispatch.h"
+#include "ui/command_queue.h"
+#include "ui/control_values.h"
+#include "ui/desktop_loop.h"
+#include "ui/dialog_manager.h"
+#include "ui/event_fetch.h"
+#include "ui/focus.h"
+#include "ui/frames.h"
+#include "ui/menu_bar.h"
+#include "ui/prompt_dialogs.h"
+#include "ui/ui_command_args.h"
+#include "ui/ui_engine.h"
+#include "ui/ui_levels.h"
+#include "ui/ui_state.h"
+
+namespace {
+
+using test_support::DesktopHarness;
+
+constexpr int kTab = 9, kShiftTab = -15, kEnter = 13, kEsc = 27, kAltA = -30, kAltV = -47, kBackspace = 8;
+
+std::vector<int> g_codes;      // dialog and control codes in the order the engine ran them
+std::vector<int> g_menu_keys;  // menu-key codes that reached their class
+
+int recording_dialog_command() {
+  g_codes.push_back(ui::peek_ui_command());
+  return ui::dialog_command();
+}
+int recording_control_command() {
+  g_codes.push_back(ui::peek_ui_command());
+  return ui::control_command();
+}
+int recording_menu_keys() {
+  const int16_t code = ui::take_and_skip_ui_command();
+  g_menu_keys.push_back(code);
+  return ui::kEngineFetch;
+}
+
+class Dialogs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_codes.clear();
+    g_menu_keys.clear();
+    sys::window_startup_windows();
+    ui::show_mode_menu(142);
+    ui::set_ui_focus(ui::kFocusWorkspace);
+    // The product's handlers, watched on their way in.
+    ui::ui_class_handlers().dialog_command = recording_dialog_command;
+    ui::ui_class_handlers().control_command = recording_control_command;
+    ui::ui_class_handlers().menu_key_handler = recording_menu_keys;
+  }
+
+  ui::UiFrame& top() { return ui::ui_frame(ui::ui_frame_depth()); }
+
+  // The type-in prompt of a value, opened by running the engine until the
+  // input (none yet) ends.
+  void open_value_prompt(const char* start = "") {
+    ASSERT_GE(ui::prompt_typed_value(start, "Value:", "", 36, 0), 0);
+    (void)ui::run_ui_engine();
+    ASSERT_EQ(top().kind, ui::kFrameDialog);
+  }
+
+  // A script dialog of the given controls built on the stack, opened by its
+  // codes (120, 168, ...).
+  void open_script_dialog(void (*build)()) {
+    ASSERT_GT(ui::frame_push(), 1);
+    ui::frame_construct(-1, -1, 40, 10, '$', "Script", 0, 0);
+    build();
+    ui::push_ui_commands({120});
+    (void)ui::run_ui_engine();
+    g_codes.clear();
+  }
+
+  static int control_at_tag(const char* tag) {
+    const ui::UiFrame& f = ui::ui_frame(ui::ui_frame_depth());
+    for (int i = f.first_control; i <= f.last_control; ++i)
+      if (ui::control_tag(i) == tag) return i;
+    return -1;
+  }
+
+  std::vector<int16_t> queued() {
+    std::vector<int16_t> q;
+    const ui::UiCommandQueue& r = ui::ui_state().queue;
+    for (int i = 0; i < r.count; ++i) q.push_back(r.codes[(r.head + i) % ui::kUiQueueSize]);
+    return q;
+  }
+
+  DesktopHarness h;
+};
+
+void field_ok_cancel() {
+  ASSERT_EQ(ui::add_typed_field(2, 1, 20, "abc", "name", 0), 0);
+  ASSERT_EQ(ui::add_button(4, 4, 10, "OK", 0, "", ui::kRoleAccept, true, "OK", "ok", ""), 0);
+  ASSERT_EQ(ui::add_button(16, 4, 10, "Cancel", 0, "", ui::kRoleCancel, false, "Cancel", "cancel", ""), 0);
+}
+
+TEST_F(Dialogs, ATypeInPromptOpensFromItsCodeAndIsAnsweredByKeys) {
+  open_value_prompt();
+  EXPECT_TRUE(h.find_text("Value:").found());
+  EXPECT_TRUE(h.find_text("OK").found());
+  EXPECT_TRUE(h.find_text("Cancel").found());
+  EXPECT_EQ(ui::ui_focus(), ui::kFocusDialogOwned);
+  test_support::expect_snapshot(h.snapshot(), "ui/fixtures/dialog_type_in.txt");
+
+  g_codes.clear();
+  for (int k : {int('4'), int('2'), int('7'), kBackspace, int('1')}) h.key_code(k);
+  (void)ui::run_ui_engine();
+  EXPECT_EQ(g_codes, (std::vector<int>{87, 87, 87, 88, 87}));
+  const test_support::CellPos at = h.find_text("421");
+  ASSERT_TRUE(at.found());
+  EXPECT_EQ(at.row, h.find_text("Value:").row);
+
+  g_codes.clear();
+  h.key_code(kEnter);
+  EXPECT_EQ(ui::run_ui_engine(), -1);
+  EXPECT_STREQ(ui::top_ui_level().message, "421");
+  EXPECT_STREQ(ui::top_ui_level().answer, "421");  // a typed value is no path
+  EXPECT_STREQ(ui::top_ui_level().button, "OK");
+  EXPECT_EQ(ui::ui_engine().menu_last_key, kEnter);
+  // Enter ran as codes: the field chosen (UPDATE stores it), checked (a field
+  // that took keys is chosen again) and left, the focus to OK, accepted.
+  const std::vector<int> want = {199, 211, 124, 204, 142, 143, 158, 211, 124, 204, 142, 143,
+                                 115, 125, 114, 129, 182, 86};
+  EXPECT_EQ(g_codes, want);
+  EXPECT_TRUE(h.internal_errors().empty());
+}
+
+TEST_F(Dialogs, ThePromptStartsWithItsMessageAndIsCancelledByTheCancelButtonOrEsc) {
+  open_value_prompt("abc");
+  EXPECT_TRUE(h.find_text("abc").found());
+  // Tab to OK, Tab to Cancel, Enter: the cancel press answers "Cancel" and
+  // leaves the level by Esc.
+  for (int k : {kTab, kTab, kEnter}) h.key_code(k);
+  (void)ui::run_ui_engine();
+  EXPECT_STREQ(ui::top_ui_level().button, "Cancel");
+  EXPECT_EQ(g_menu_keys, std::vector<int>{kEsc});
+
+  g_menu_keys.clear();
+  ui::top_ui_level().button[0] = 0;
+  h.key_code(kEsc);
+  (void)ui::run_ui_engine();
+  EXPECT_EQ(g_menu_keys, std::vector<int>{kEsc});
+  EXPECT_STREQ(ui::top_ui_level().button, "");
+}
+
+TEST_F(Dialogs, TabAndShiftTabMoveTheFocusAndTheFocusColourFollows) {
+  open_value_prompt();
+  const ui::UiFrame& f = top();
+  const int field = f.first_control, ok = field + 1, cancel = field + 2;
+  const sys::WindowDescriptor* d = sys::window_descriptor(f.window);
+  ASSERT_NE(d, nullptr);
+  const test_support::CellPos ok_at = h.find_text("OK");
+  ASSERT_TRUE(ok_at.found());
+  EXPECT_EQ(h.attr_at(ok_at.col, ok_at.row), d->colours[10]);  // the default button, not current
+
+  struct Step { int key; int want_current; };
+  const Step steps[] = {{kTab, ok}, {kTab, cancel}, {kTab, field}, {kShiftTab, cancel}, {kShiftTab, ok}};
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.key);
+    h.key_code(s.key);
+    (void)ui::run_ui_engine();
+    EXPECT_EQ(top().current_control, s.want_current);
+  }
+  EXPECT_EQ(h.attr_at(ok_at.col, ok_at.row), d->colours[11]);  // the current button
+  // The label is lit only while its field has the focus.
+  const test_support::CellPos label = h.find_text("Value:");
+  EXPECT_EQ(h.attr_at(label.col, label.row), d->colours[6]);
+}
+
+TEST_F(Dialogs, InTheFullLineStyleThePromptIsOneLineAndEnterAnswersWithoutButtons) {
+  ui::desktop_loop().menu_style = 2;
+  open_value_prompt();
+  const ui::UiFrame& f = top();
+  EXPECT_EQ(f.height, 1);
+  EXPECT_EQ(f.width, sys::system_state().windows.screen_cols);
+  EXPECT_EQ(h.find_text("Value:").row, 0);
+  EXPECT_FALSE(h.find_text("Cancel").found());
+  h.key_code('7');
+  h.key_code(kEnter);
+  (void)ui::run_ui_engine();
+  EXPECT_STREQ(ui::top_ui_level().message, "7");
+  EXPECT_STREQ(ui::top_ui_level().button, "OK");
+}
+
+TEST_F(Dialogs, EscInAScriptDialogRunsTheCancellingCloseAsCodes) {
+  open_script_dialog(field_ok_cancel);
+  EXPECT_TRUE(h.find_text("abc").found());
+  h.key_code(kEsc);
+  (void)ui::run_ui_engine();
+  const std::vector<int> want = {199, 211, 135, 145, 124, 204, 142, 143, 128, 195, 183, 131};
+  EXPECT_EQ(g_codes, want);
+  EXPECT_EQ(ui::ui_frame_depth(), 1);  // result 17 closed the frame
+  EXPECT_FALSE(h.find_text("abc").found());
+  EXPECT_EQ(ui::fetch_state().engine_hold, 0);
+}
+
+TEST_F(Dialogs, EnterInAScriptDialogRunsTheAcceptingCloseThroughTheDefaultButton) {
+  open_script_dialog(field_ok_cancel);
+  h.key_code(kEnter);
+  (void)ui::run_ui_engine();
+  // The field took no key: checked and left without being chosen; then the
+  // default button is chosen and ACCEPT closes.
+  const std::vector<int> want = {199, 158, 115, 125, 114, 129, 182, 211, 135, 145,
+                                 124, 204, 142, 143, 127, 194, 183};
+  EXPECT_EQ(g_codes, want);
+  EXPECT_EQ(ui::dialog_state().dialog_result, ui::kDialogResultAccepted);
+  EXPECT_EQ(ui::fetch_state().engine_hold, 0);
+}
+
+TEST_F(Dialogs, TwoBeginAcceptCodesInARowStartOneClose) {
+  open_script_dialog(field_ok_cancel);
+  ui::push_ui_commands({196, 196});
+  (void)ui::run_ui_engine();
+  // 204 stores the current typed field in front of 213.
+  const std::vector<int> want = {196, 204, 213, 194, 183};
+  EXPECT_EQ(g_codes, want);
+}
+
+TEST_F(Dialogs, ACancelRequestWhileAcceptingWithACommandWaitingDoesNothing) {
+  open_script_dialog(field_ok_cancel);
+  struct Case { uint8_t close_action; std::vector<int16_t> want; };
+  const Case cases[] = {
+      {3, {216}},        // accepting: the cancel waits for nothing
+      {4, {216}},        // cancelling already
+      {0, {195, 216}},   // open: the cancelling close goes in front
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.close_action));
+    top().close_action = c.close_action;
+    ui::fetch_state().engine_hold = 1;
+    ui::push_ui_commands({128, 216});
+    EXPECT_EQ(ui::run_ui_command(), ui::kEngineContinueToo);
+    EXPECT_EQ(queued(), c.want);
+    while (ui::ui_command_count() > 0) (void)ui::take_ui_command();
+  }
+  // Held with nothing waiting: 70 goes to the back.
+  top().close_action = 0;
+  ui::push_ui_commands({127});
+  (void)ui::run_ui_command();
+  EXPECT_EQ(queued(), std::vector<int16_t>{70});
+}
+
+void field_and_plain_button() {
+  ASSERT_EQ(ui::add_typed_field(2, 1, 20, "", "name", 0), 0);
+  ASSERT_EQ(ui::add_button(4, 4, 10, "More", 0, "", ui::kRolePlain, false, "More", "more", ""), 0);
+}
+
+TEST_F(Dialogs, EnterWithNoDefaultButtonChangesNothing) {
+  open_script_dialog(field_and_plain_button);
+  const int before = top().current_control;
+  const std::string screen = h.snapshot();
+  h.key_code(kEnter);
+  (void)ui::run_ui_engine();
+  EXPECT_EQ(g_codes, std::vector<int>{199});
+  EXPECT_EQ(top().current_control, before);
+  EXPECT_EQ(top().close_action, 0);
+  EXPECT_EQ(h.snapshot(), screen);
+}
+
+void two_buttons_one_letter() {
+  ASSERT_EQ(ui::add_typed_field(2, 1, 20, "", "name", 0), 0);
+  ASSERT_EQ(ui::add_button(2, 4, 10, "Add", 0, "1", ui::kRolePlain, false, "Add", "add", ""), 0);
+  ASSERT_EQ(ui::add_button(14, 4, 10, "Again", 0, "1", ui::kRolePlain, false, "Again", "again", ""), 0);
+  ASSERT_EQ(ui::add_label(1, 0, "Value", 0, "1", "NAME"), 0);  // case-blind link
+}
+
+TEST_F(Dialogs, HotKeysAreOfferedFromTheLastControlAndALabelFocusesItsControl) {
+  open_script_dialog(two_buttons_one_letter);
+  const int field = control_at_tag("name"), again = control_at_tag("again");
+  ASSERT_EQ(top().current_control, field);
+  // Alt-A: both buttons have "A"; the later one is pressed after the focus moves to it.
+  ui::push_ui_commands({116, 'a'});
+  (void)ui::run_ui_command();
+  EXPECT_EQ(queued(), (std::vector<int16_t>{158, int16_t(field), 114, int16_t(again), 199}));
+  while (ui::ui_command_count() > 0) (void)ui::take_ui_command();
+
+  // From the button, Alt-V names the label: the focus goes to the field it names.
+  top().current_control = int16_t(again);
+  ui::push_ui_commands({116, 'V'});
+  (void)ui::run_ui_command();
+  EXPECT_EQ(queued(), (std::vector<int16_t>{158, int16_t(again), 114, int16_t(field)}));
+  while (ui::ui_command_count() > 0) (void)ui::take_ui_command();
+
+  // A letter no control has queues nothing.
+  ui::push_ui_commands({116, 'Z'});
+  (void)ui::run_ui_command();
+  EXPECT_TRUE(queued().empty());
+  EXPECT_TRUE(ui::labels_all_named(ui::ui_frame_depth()));
+}
+
+TEST_F(Dialogs, AltLettersFromTheKeyboardBecomeHotKeyCodes) {
+  open_script_dialog(two_buttons_one_letter);
+  h.key_code(kAltA);
+  h.key_code(kAltV);
+  (void)ui::run_ui_engine();
+  ASSERT_GE(g_codes.size(), 2u);
+  EXPECT_EQ(g_codes.front(), 116);
+  EXPECT_EQ(std::count(g_codes.begin(), g_codes.end(), 116), 2);
+}
+
+void unnamed_label() {
+  ASSERT_EQ(ui::add_typed_field(2, 1, 20, "", "name", 0), 0);
+  ASSERT_EQ(ui::add_label(1, 3, "Lost", -1, "", "nowhere"), 0);
+}
+
+TEST_F(Dialogs, ALabelThatNamesNoControlIsFoundByTheCheckAndNeverLit) {
+  open_script_dialog(unnamed_label);
+  EXPECT_FALSE(ui::labels_all_named(ui::ui_frame_depth()));
+  const test_support::CellPos at = h.find_text("Lost");
+  ASSERT_TRUE(at.found());
+  EXPECT_EQ(h.attr_at(at.col, at.row), sys::window_descriptor(top().window)->colours[6]);
+}
+
+TEST_F(Dialogs, ATriggerSeesWhereAPendingFocusMoveLeads) {
+  open_script_dialog(field_ok_cancel);
+  const int cancel = control_at_tag("cancel");
+  struct Case { std::vector<int> words; int current; const char* want; };
+  const Case cases[] = {
+      {{113}, cancel, "name"},    // Tab from the last control wraps to the first
+      {{112}, control_at_tag("name"), "cancel"},
+      {{114, control_at_tag("ok")}, cancel, "ok"},
+      {{216}, cancel, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.want);
+    top().current_control = int16_t(c.current);
+    for (auto it = c.words.rbegin(); it != c.words.rend(); ++it) ui::push_ui_command(*it);
+    EXPECT_EQ(ui::trigger_target_control(), c.want);
+    EXPECT_EQ(ui::ui_command_count(), int(c.words.size()));  // looked at, not taken
+    while (ui::ui_command_count() > 0) (void)ui::take_ui_command();
+  }
+  EXPECT_EQ(ui::find_control_by_tag("CANCEL"), cancel);
+  EXPECT_EQ(ui::control_number_by_name("ok"), control_at_tag("ok") + 1);
+  EXPECT_EQ(ui::find_control_by_tag("none"), -1);
+}
+
+// The wrong trigger is the script's error, for its run time to report: the
+// program goes on.
+TEST_F(Dialogs, AnEventValueWithoutAQueuedUpdateIsTheWrongTrigger) {
+  open_script_dialog(field_ok_cancel);
+  std::string value;
+  ui::push_ui_commands({124, control_at_tag("name")});
+  EXPECT_TRUE(ui::trigger_event_control_value(&value));
+  EXPECT_EQ(value, "abc");
+  EXPECT_TRUE(h.fatal_errors().empty());
+  while (ui::ui_command_count() > 0) (void)ui::take_ui_command();
+  ui::push_ui_commands({216});
+  value = "kept";
+  EXPECT_FALSE(ui::trigger_event_control_value(&value));
+  EXPECT_EQ(value, "kept");
+  EXPECT_EQ(ui::ui_command_count(), 1);
+  EXPECT_TRUE(h.fatal_errors().empty());
+  EXPECT_EQ(h.exit_code(), -1);
+}
+
+std::vector<int> g_restored;
+void record_restore(int control) { g_restored.push_back(control); }
+
+void bound_controls() {
+  ASSERT_EQ(ui::add_typed_field(2, 1, 20, "", "name", 0), 0);
+  ASSERT_EQ(ui::add_button(4, 4, 10, "OK", 0, "", ui::kRoleAccept, true, "OK", "ok", ""), 0);
+  ASSERT_EQ(ui::add_button(16, 4, 10, "Cancel", 0, "", ui::kRoleCancel, false, "Cancel", "cancel", ""), 0);
+  ASSERT_EQ(ui::add_label(1, 0, "Name", -1, "", "name"), 0);
+}
+
+TEST_F(Dialogs, ACancellingCloseGivesBackEverySavedValueButThePressedButtons) {
+  open_script_dialog(bound_controls);
+  g_restored.clear();
+  ui::dialog_state().script.restore_saved_value = record_restore;
+  const int cancel = control_at_tag("cancel");
+  ui::dialog_control(cancel)[ui::kCwButtonPressed] = 1;
+  ui::push_ui_commands({195});
+  (void)ui::run_ui_command();
+  EXPECT_EQ(g_restored, (std::vector<int>{control_at_tag("name"), control_at_tag("ok")}));
+  EXPECT_EQ(top().chose_by_enter, 0);
+  EXPECT_EQ(ui::dialog_state().dialog_result, ui::kDialogResultCancelled);
+  EXPECT_EQ(queued(), (std::vector<int16_t>{183, 131}));
+}
+
+void only_labels() { ASSERT_EQ(ui::add_label(1, 1, "Alone", -1, "", "x"), 0); }
+
+TEST_F(Dialogs, RefusalsOfTheDialogCodes) {
+  open_script_dialog(field_ok_cancel);
+  // Codes without a handler: internal error 850 and a beep; the dialog goes on.
+  for (int code : {126, 187, 207}) {
+    SCOPED_TRACE(code);
+    const int beeps = h.beeps();
+    ui::push_ui_commands({code});
+    EXPECT_EQ(ui::run_ui_command(), ui::kEngineContinueToo);
+    EXPECT_EQ(h.internal_errors().back(), ui::kInternalNoDialogHandler);
+    EXPECT_EQ(h.beeps(), beeps + 1);
+  }
+  // A procedure return with none running is fatal.
+  top().proc_depth = 2;
+  ui::push_ui_commands({215});
+  (void)ui::run_ui_command();
+  EXPECT_EQ(top().proc_depth, 1);
+  EXPECT_EQ(h.exit_code(), -1);
+  // A procedure return with none running is fatal: the queue is out of step.
+  top().proc_depth = 0;
+  ui::push_ui_commands({215, 215});
+  (void)ui::run_ui_command();
+  (void)ui::run_ui_command();
+  EXPECT_TRUE(h.find_text(ui::kFatalWrongDepth).found());
+  EXPECT_EQ(h.exit_code(), 1);
+}
+
+TEST_F(Dialogs, AScriptDialogOfLabelsOnlyCannotTakeTheFocus) {
+  ASSERT_GT(ui::frame_push(), 1);
+  ui::frame_construct(-1, -1, 30, 6, '$', "", 0, 0);
+  only_labels();
+  ui::push_ui_commands({120});
+  (void)ui::run_ui_command();
+  EXPECT_EQ(h.internal_errors().back(), ui::kInternalAllLabels);
+  EXPECT_TRUE(queued().empty());  // 168 is not queued
+}
+
+}  // namespace
