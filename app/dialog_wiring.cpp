@@ -15,6 +15,7 @@
 #include <string>
 
 #include "storage/directories.h"
+#include "storage/storage_state.h"
 #include "system/system_state.h"
 #include "system/window.h"
 #include "system/window_cursor.h"
@@ -23,6 +24,7 @@
 #include "ui/control_values.h"
 #include "ui/dialog_manager.h"
 #include "ui/frames.h"
+#include "ui/pick_lists.h"
 #include "ui/ui_engine.h"
 #include "ui/ui_services.h"
 #include "ui/ui_state.h"
@@ -133,6 +135,13 @@ void field_set_position(int control, int position) {
   if (block(control, &b)) b.set_cursor(std::clamp(position, 0, int(b.text().size())));
 }
 
+void field_set_text(int control, std::string_view text) {
+  LineBlock b;
+  if (!block(control, &b)) return;
+  b.set_text(std::string(text));
+  b.set_cursor(int(std::min<size_t>(text.size(), kMaxText)));
+}
+
 std::string field_text(int control) {
   LineBlock b;
   return block(control, &b) ? b.text() : std::string();
@@ -158,8 +167,13 @@ void wire_dialogs() {
   ui::DialogState& d = ui::dialog_state();
   d.field = ui::TypedFieldOps{field_create,      field_release, field_keeps_key, field_edit_key,
                               field_paint,       field_set_position, field_text, field_may_leave,
-                              field_hide_cursor, field_refresh_from_variable};
+                              field_hide_cursor, field_refresh_from_variable, field_set_text};
   d.paths.full_path = private_full_path;
+  d.paths.working_directory = [] { return storage::storage_state().dirs.working_dir; };
+  d.paths.private_directory = [] { return storage::storage_state().dirs.private_dir; };
+  d.paths.is_temp_table = [](std::string_view name) { return storage::is_fixed_temp_table(name); };
+  ui::install_pick_list_bodies();
+  ui::ui_services().free_pick_list_items = ui::picklist_free_items;
   ui::ui_services().free_typed_field = field_release;
   ui::ui_state().draw.repaint_dialog_window = ui::repaint_dialog_window_now;
   sys::system_state().draw.hooks.repaint_dialog_window = [](int16_t slot, int full) {

@@ -37,7 +37,6 @@ const char* const kUiServiceSeams[] = {
     "hit_test_scroll",
     "hit_test_slider",
     "default_mouse_command",    // the default mouse command (256)
-    "free_pick_list_items",     // pick lists' item chunks
     "layout_canvas_controls",   // script dialogs laid out on a canvas
 };
 const int kUiServiceSeamCount = int(sizeof kUiServiceSeams / sizeof kUiServiceSeams[0]);
@@ -79,7 +78,6 @@ void no_program_menu() {}
 void no_translation() {}
 int no_hit(int, int) { return kResultFetch; }
 int no_default_command(int) { return kResultFetch; }
-void nothing_to_free(int) {}
 void no_canvas_layout(int) {}
 
 // The frame-click command: a press on the frame of the window under it.
@@ -112,7 +110,6 @@ void wire_ui_services() {
   s.hit_test_list = s.hit_test_choice = s.hit_test_drag = no_hit;
   s.hit_test_button = s.hit_test_scroll = s.hit_test_slider = no_hit;
   s.default_mouse_command = no_default_command;
-  s.free_pick_list_items = nothing_to_free;
   s.layout_canvas_controls = no_canvas_layout;
   ui::command_queue_serve_desktop();
   wire_dialogs();

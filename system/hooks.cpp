@@ -64,7 +64,8 @@ const std::vector<PendingHook>& pending_hooks() {
       {"dialogs.script.suspend_frames", "builtins: script dialogs and their procedures"},
       {"dialogs.script.resume_frames", "builtins: script dialogs and their procedures"},
       {"dialogs.script.script_menu_result", "builtins: script dialogs and their procedures"},
-      {"dialogs.pick_list", "ui: pick lists and file pick lists"},
+      {"dialogs.script.bound_value_text", "builtins: script dialogs and their procedures"},
+      {"dialogs.script.fill_from_array", "builtins: script dialogs and their procedures"},
       {"dialogs.control_groups", "ui: radio buttons, check boxes and sliders"},
   };
   return kPendingHooks;

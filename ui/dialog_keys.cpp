@@ -147,7 +147,7 @@ int dialog_key() {
   const int key = int16_t(sys::keyboard_state().current.word[1]);
   ui_engine().menu_last_key = int16_t(key);
   DialogState& ds = dialog_state();
-  if (ds.type_ahead > 0) --ds.type_ahead;
+  if (ds.type_ahead > -1) --ds.type_ahead;
   if (f.level_owned) {
     const DesktopHooks& h = desktop_loop().hooks;
     const bool empty = h.desktop_is_empty && h.desktop_is_empty();
@@ -162,7 +162,7 @@ int dialog_key() {
     }
   }
   if (key >= 32 && key <= 255) {
-    ++ds.type_ahead;
+    if (ds.type_ahead < 1) ++ds.type_ahead;
     if (key == ' ') push_ui_commands({kCodeSpace});
     else push_ui_commands({kCodeKey, key});
     return kUsed;

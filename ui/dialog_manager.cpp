@@ -29,6 +29,7 @@
 #include "ui/focus.h"
 #include "ui/frames.h"
 #include "ui/menu_bar.h"
+#include "ui/pick_lists.h"
 #include "ui/prompt_dialogs.h"
 #include "ui/ui_command_args.h"
 #include "ui/ui_engine.h"
@@ -78,34 +79,56 @@ int control_type_of(int n) { return dialog_control(n).type(); }
 
 // ---- commands that need no dialog on top ----
 
-int cmd_type_in(int, const int16_t*) {
-  const int n = ui_frame_depth() + 1;
-  if (n > kFrameDepthLimit) return ui_internal_error(kInternalFrameStackFull), kContinue;
-  if (prompt_dialog(n) < 0) {
-    frame_free(n);
-    frame_stack().depth = int16_t(n - 1);
-    push_ui_commands({kUiCodeEscape});
-    return kEngineContinue;
-  }
+
+// The frame of a level prompt opened: dimmed below, linked, shown.
+int show_level_frame(int n, int16_t focus) {
   if (n > 2) dim_menu_frame_line();
-  set_ui_focus(kFocusDialogOwned);
+  set_ui_focus(focus);
   link_labels(n);
   open_frame_window();
-  if (menu_style() == 2) sys::resize_window_plain(top().window, top().width, 1, false);
   paint_frame(n, false, true);
   return kContinue;
 }
 
-// The list prompts (108, 109, 117 to 119) are built with the pick lists.
-int cmd_list_dialog(int code, const int16_t*) {
-  if (sys::hook_unfilled("dialogs.pick_list")) {
-    // Until the pick lists are there, the request is answered as cancelled
-    // rather than left waiting for a frame that never opens.
-    (void)code;
-    push_ui_commands({kUiCodeEscape});
-  }
+// A builder that failed leaves no frame: the request ends as by Esc.
+int drop_failed_frame(int n) {
+  frame_free(n);
+  frame_stack().depth = int16_t(n - 1);
+  push_ui_commands({kUiCodeEscape});
   return kEngineContinue;
 }
+
+int cmd_list_choice(int, const int16_t*) {
+  const int n = ui_frame_depth() + 1;
+  if (n > kFrameDepthLimit) return ui_internal_error(kInternalFrameStackFull), kContinue;
+  const UiLevel& req = top_ui_level();
+  const int at = req.width_or_col == 0 ? -1 : -2;
+  if (list_choice_dialog(n, at, at, req.count, req.texts, 0, req.list_flag) < 0) return drop_failed_frame(n);
+  (void)show_level_frame(n, kFocusListChoice);
+  frame_stack().list_choice_active = 1;
+  return kContinue;
+}
+
+// A type-in of the current level (with its list or without) one frame up.
+int open_type_in(int (*build)(int frame)) {
+  const int n = ui_frame_depth() + 1;
+  if (n > kFrameDepthLimit) return ui_internal_error(kInternalFrameStackFull), kContinue;
+  if (build(n) < 0) return drop_failed_frame(n);
+  (void)show_level_frame(n, kFocusDialogOwned);
+  if (menu_style() == 2) sys::resize_window_plain(top().window, top().width, 1, false);
+  return kContinue;
+}
+
+int cmd_pick_prompt(int, const int16_t*) { return open_type_in(prompt_with_picklist_dialog); }
+
+// The script pick menus (117 to 119) take their texts, directory and
+// pattern from the script's menu, which its run time keeps.
+int cmd_script_pick_menu(int, const int16_t*) {
+  if (sys::hook_unfilled("dialogs.script.script_menu_result")) push_ui_commands({kUiCodeEscape});
+  return kEngineContinue;
+}
+
+int cmd_type_in(int, const int16_t*) { return open_type_in(prompt_dialog); }
 
 int cmd_level_dialog(int, const int16_t*) {
   FrameStack& fs = frame_stack();
@@ -607,14 +630,15 @@ struct CodeRow {
 };
 
 constexpr CodeRow kDialogCodes[] = {
-    {108, 109, false, cmd_list_dialog},           // list choice; type-in with its pick list
+    {108, 108, false, cmd_list_choice},           // list choice of the current level
+    {109, 109, false, cmd_pick_prompt},           // type-in with its file or table list
     {110, 110, false, cmd_type_in},               // type-in of the current level
     {111, 111, false, cmd_level_dialog},          // dialog of the current level
     {112, 113, true, cmd_focus_step},             // previous, next control
     {114, 114, true, cmd_focus_to},               // control n
     {115, 115, true, cmd_leave},                  // leave the current control
     {116, 116, true, cmd_hot_key},                // hot key n
-    {117, 119, false, cmd_list_dialog},           // script pick menus of texts, files, tables
+    {117, 119, false, cmd_script_pick_menu},      // script pick menus of texts, files, tables
     {120, 120, true, cmd_open_script_dialog},
     {121, 121, true, cmd_after_procedure},
     {122, 123, true, cmd_request_close},          // cancel, accept requested
@@ -895,11 +919,14 @@ sys::HookList dialog_hook_list() {
       DUV_HOOK("dialogs.field", d.field, paint),         DUV_HOOK("dialogs.field", d.field, set_position),
       DUV_HOOK("dialogs.field", d.field, text),          DUV_HOOK("dialogs.field", d.field, may_leave),
       DUV_HOOK("dialogs.field", d.field, hide_cursor),   DUV_HOOK("dialogs.field", d.field, refresh_from_variable),
+      DUV_HOOK("dialogs.field", d.field, set_text),
       DUV_HOOK("dialogs.script", d.script, run_control_code),   DUV_HOOK("dialogs.script", d.script, take_control_value),
       DUV_HOOK("dialogs.script", d.script, store_control_value), DUV_HOOK("dialogs.script", d.script, restore_saved_value),
       DUV_HOOK("dialogs.script", d.script, release_saved_values), DUV_HOOK("dialogs.script", d.script, suspend_frames),
       DUV_HOOK("dialogs.script", d.script, resume_frames),      DUV_HOOK("dialogs.script", d.script, script_menu_result),
-      DUV_HOOK("dialogs.paths", d.paths, full_path),
+      DUV_HOOK("dialogs.script", d.script, bound_value_text), DUV_HOOK("dialogs.script", d.script, fill_from_array),
+      DUV_HOOK("dialogs.paths", d.paths, full_path),     DUV_HOOK("dialogs.paths", d.paths, working_directory),
+      DUV_HOOK("dialogs.paths", d.paths, private_directory), DUV_HOOK("dialogs.paths", d.paths, is_temp_table),
       sys::HookSlot{"dialogs.pick_list", d.pick_list.paint != nullptr},
       sys::HookSlot{"dialogs.control_groups", d.radio.paint != nullptr},
   };

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "system/hooks.h"
 
@@ -63,6 +64,7 @@ struct TypedFieldOps {
   int (*may_leave)(int control);      // 0 when the edit state refuses to be left
   void (*hide_cursor)(int control);
   void (*refresh_from_variable)(int control);  // its value from the bound variable
+  void (*set_text)(int control, std::string_view text);  // the cursor after it
 };
 
 // The script run time's part of dialogs (script dialogs and their
@@ -83,11 +85,18 @@ struct DialogScriptOps {
   void (*resume_frames)();
   // A script pick menu's end: the result text, whether by Enter.
   void (*script_menu_result)(int frame, std::string_view text, int by_enter);
+  // A list's bound variable as text (its refresh), and the texts and tags
+  // of the array or dynarray that fills a list of type 1 to 3.
+  std::string (*bound_value_text)(int control);
+  int (*fill_from_array)(int control, std::vector<std::string>* texts, std::vector<std::string>* tags);
 };
 
 // Paths for the answer of a type-in (the private directory's full path).
 struct DialogPathOps {
   std::string (*full_path)(std::string_view name);
+  std::string (*working_directory)();   // ends with a separator
+  std::string (*private_directory)();   // ends with a separator
+  int (*is_temp_table)(std::string_view name);  // a fixed temporary table's name
 };
 
 // Per-type bodies of the control kinds built elsewhere (pick lists; radio
@@ -109,10 +118,12 @@ struct DialogState {
   int16_t dialog_trap_armed = 1;   // 0: the next dialog code is not offered to the traps
   int16_t drawing_control = 0;     // control being drawn, counted from the frame's first
   int16_t refresh_in_order = 1;    // 1: refresh of all controls from the last to the first
-  int16_t type_ahead = 0;          // the pick lists' type-ahead counter
+  int16_t type_ahead = -1;         // the pick lists' type-ahead counter (-1 to 1)
   int16_t beeps = 0;               // refusals with a beep (code 850), for tests
   int16_t procedure_left_command = 0;  // the run time: its dialog procedure left a command at the head
   std::string current_choice_text; // the chosen list item's text (256 bytes in the design)
+  std::string search_text;         // the pick lists' typed search (256 bytes in the design)
+  std::vector<std::vector<uint8_t>> chunks;  // item chunks by handle - 1; empty: free
   TypedFieldOps field{};
   DialogScriptOps script{};
   DialogPathOps paths{};
