@@ -8,12 +8,14 @@
 #include <cctype>
 #include <cstring>
 
+#include "platform/paths.h"
 #include "system/keyboard.h"
 #include "system/system_state.h"
 #include "system/window_write.h"
 #include "ui/command_queue.h"
 #include "ui/dialog_manager.h"
 #include "ui/frames.h"
+#include "ui/pick_lists.h"
 #include "ui/prompt_dialogs.h"
 #include "ui/ui_command_args.h"
 #include "ui/ui_engine.h"
@@ -29,6 +31,8 @@ constexpr int kContinue = kEngineContinueToo;
 constexpr int16_t kCodeChosen = 211, kCodeCheckLeave = 158, kCodeFocusTo = 114, kCodeEnter = 199;
 constexpr size_t kTextLimit = 255;
 constexpr int kLevelPickPromptKind = kLevelPickPrompt;
+constexpr int kMsgNoPatternHere = 381;       // a pattern typed where a name is asked
+constexpr int16_t kCodeResumeLevel = 49;
 
 sys::EventRecord& event() { return sys::keyboard_state().current; }
 int16_t event_key() { return int16_t(event().word[1]); }
@@ -87,11 +91,46 @@ bool focus_may_move(const UiFrame& f) {
 // current control, then 114.
 void hot_key_focus(const UiFrame& f, int n) { push_ui_commands({kCodeCheckLeave, f.current_control, kCodeFocusTo, n}); }
 
+// The list a prompt's type-in is followed by, or -1.
+int file_list_after(int control) {
+  const UiFrame& f = frame_of(control);
+  if (!f.level_owned || control != f.first_control || control + 1 > f.last_control) return -1;
+  return dialog_control(control + 1).type() == kControlPromptList ? control + 1 : -1;
+}
+
+// Accept on the type-in of a prompt with its file list: a pattern is
+// refused (381), a directory is shown in the list and the focus goes there;
+// any other name answers the prompt.
+int file_prompt_accept(int control, int list) {
+  const TypedFieldOps& ops = dialog_state().field;
+  const std::string text = ops.text ? ops.text(control) : "";
+  if (text.find_first_of("?*") != std::string::npos) {
+    (void)ui_state().hooks.show_msg(kMsgNoPatternHere);
+    push_ui_commands({kCodeResumeLevel});
+    return kEngineContinue;
+  }
+  if (text.empty() || !platform::is_directory(text)) return -1;
+  std::string dir = text;
+  if (dir.back() != '/' && dir.back() != '\\') dir += '/';
+  char ext[5] = {};
+  std::memcpy(ext, &dialog_control(list).word[kCwListExtension], 4);
+  (void)prompt_list_refill(list, dir, ext, std::string_view(ext) == "*");
+  if (ops.set_text) ops.set_text(control, dir);
+  store_typed_field(control);
+  redraw_frame(dialog_control(control)[kCwFrame]);
+  push_ui_commands({kCodeCheckLeave, control, 113});
+  return kEngineContinue;
+}
+
 int typed_field_store_and_finish(int control) {
   UiFrame& f = frame_of(control);
   DialogControl& c = dialog_control(control);
   frame_stack().mark = int16_t(ui_frame_depth());
   ui_engine().menu_last_key = event_key();
+  if (const int list = file_list_after(control); list >= 0) {
+    const int r = file_prompt_accept(control, list);
+    if (r >= 0) return r;
+  }
   store_typed_field(control);
   if (f.saved_output >= 0) sys::select_output_window(f.saved_output);
   c[kCwFieldState] = 1;

@@ -716,6 +716,12 @@ const CodeRow* row_of(int code) {
 
 bool is_button(int n) { return n >= 0 && control_type_of(n) == kControlButton; }
 
+// A type-in directly followed by its file list (the table and file prompts).
+bool prompt_has_file_list(const UiFrame& f) {
+  return f.level_owned && f.first_control >= 0 && f.first_control < f.last_control &&
+         control_type_of(f.first_control) == kControlTypedField && control_type_of(f.first_control + 1) == kControlPromptList;
+}
+
 void queue_for_button(UiFrame& f, int b) {
   const int role = dialog_control(b)[kCwButtonRole];
   if (role == kRoleAccept) {
@@ -740,7 +746,8 @@ int cmd_enter(int, const int16_t*) {
       return kContinue;
     }
     const int d = find_default_button(f);
-    if (cur >= 0 && d >= 0) push_ui_commands({kChosen, cur, kCheckLeave, cur, kFocusTo, d, kCcAccept});
+    if (cur >= 0 && d >= 0 && !prompt_has_file_list(f))
+      push_ui_commands({kChosen, cur, kCheckLeave, cur, kFocusTo, d, kCcAccept});
     else if (cur >= 0) push_ui_commands({kChosen, cur, kCcAccept});
     return kContinue;
   }

@@ -114,6 +114,41 @@ TEST_F(PickLists, ChoosingATableByKeysAnswersItsFullPath) {
   EXPECT_EQ(ui::dialog_state().current_choice_text, "Beta");
 }
 
+void type_text(DesktopHarness& h, const std::string& text) {
+  for (char ch : text) h.key_code(uint8_t(ch));
+}
+
+TEST_F(PickLists, TheTypeInOfATablePromptTakesANameADirectoryOrRefusesAPattern) {
+  touch(work() / "Orders.db");
+  fs::create_directories(work() / "more");
+  touch(work() / "more" / "Parts.db");
+  open_table_prompt({});
+  // A directory typed in is shown in the list, which takes the focus.
+  type_text(h, (work() / "more").string());
+  h.key_code(kEnter);
+  (void)ui::run_ui_engine();
+  EXPECT_EQ(items(list()), (std::vector<std::string>{"Parts", "../"}));
+  EXPECT_EQ(top().current_control, list());
+  EXPECT_EQ(ui::top_ui_level().answer[0], '\0');  // not answered yet
+  // A pattern is refused with its message.
+  ui::top_ui_level().message[0] = 0;
+  top().current_control = top().first_control;
+  ui::dialog_state().field.set_text(top().first_control, "");
+  type_text(h, "*.db");
+  h.key_code(kEnter);
+  (void)ui::run_ui_engine();
+  ASSERT_FALSE(h.messages().empty());
+  EXPECT_EQ(h.messages().back().number, 381);
+  EXPECT_EQ(g_menu_keys, std::vector<int>{49});
+  // A name answers with its full path in the working directory.
+  ui::dialog_state().field.set_text(top().first_control, "");
+  type_text(h, "orders");
+  h.key_code(kEnter);
+  EXPECT_EQ(ui::run_ui_engine(), -1);
+  EXPECT_EQ(platform::resolve_path(ui::top_ui_level().answer), (work() / "Orders.db").string());
+  EXPECT_STREQ(ui::top_ui_level().message, "orders");
+}
+
 TEST_F(PickLists, TheWorkingDirectoryListMergesThePrivateTemporaryTables) {
   touch(work() / "Answer.db");  // a temporary table's name here is hidden by the private one
   touch(work() / "Orders.db");
