@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/build_setup.h"
+#include "app/field_editor_wiring.h"
 #include "platform/keyboard.h"
 #include "platform/process.h"
 #include "system/cnf.h"
@@ -73,6 +74,7 @@ void wire_desktop() {
   d.show_mode_menu = ui::show_mode_menu;
   d.sync_mode_to_top_window = [] { (void)ui::sync_mode_to_top_window(); };
   vm::vm_set_desktop_ops(&desktop_ops_for_vm());
+  wire_field_editor();
 }
 
 }  // namespace app

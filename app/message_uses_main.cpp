@@ -24,6 +24,7 @@
 #include "system/keyboard.h"
 #include "system/messages.h"
 #include "ui/command_queue.h"
+#include "views/field_editor.h"
 #include "views/must_alloc.h"
 #include "vm/expr_opcodes.h"
 #include "vm/keystroke_playback.h"
@@ -128,6 +129,18 @@ constexpr MessageUse kMessageUses[] = {
     {compiler::kMsgBuildStampDiffers, "compiler::kMsgBuildStampDiffers"},
     {ui::kMsgUiQueueFull, "ui::kMsgUiQueueFull"},
     {views::kMsgOutOfMemory, "views::kMsgOutOfMemory"},
+    {views::kMsgDittoNeedsEmpty, "views::kMsgDittoNeedsEmpty"},
+    {views::kMsgFieldFull, "views::kMsgFieldFull"},
+    {views::kMsgNoPictureMatch, "views::kMsgNoPictureMatch"},
+    {views::kMsgReadOnlyField, "views::kMsgReadOnlyField"},
+    {views::kMsgNotInFieldView, "views::kMsgNotInFieldView"},
+    {views::kMsgNotHere, "views::kMsgNotHere"},
+    {views::kMsgNoCurrentImage, "views::kMsgNoCurrentImage"},
+    {views::kMsgNotInFieldViewToo, "views::kMsgNotInFieldViewToo"},
+    {views::kMsgPromptNoDitto, "views::kMsgPromptNoDitto"},
+    {views::kMsgCtrlGHere, "views::kMsgCtrlGHere"},
+    {views::kMsgCtrlLHere, "views::kMsgCtrlLHere"},
+    {views::kMsgAtFieldStart, "views::kMsgAtFieldStart"},
 };
 
 }  // namespace
