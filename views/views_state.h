@@ -9,6 +9,7 @@
 #include "views/index_stamp.h"
 #include "views/picture.h"
 #include "views/std_pictures.h"
+#include "views/typed_value.h"
 
 namespace views {
 
@@ -23,6 +24,7 @@ struct ViewsState {
   bool check_memory_file = false;   // CHECKMEMORYFILE is "1": debug dumps are written
   PictureMatcher picture;           // the one PICTURE matcher; its callers start and stop it
   StdPictures std_pictures;         // the standard pictures; built by init_compiler_and_pictures
+  TypedValueState typed;            // the edit buffer of typed values (views/typed_value*.cpp)
   SortStamp sort_stamp;             // stamp bytes of the configured sort order; views_select_sort_order
   void* (*alloc)(size_t size) = nullptr;  // must_alloc's allocator; null: the C heap. Tests fail it.
   void (*out_of_memory)() = nullptr;      // must_alloc's way out; null: the fatal path. Tests record it.

@@ -1,0 +1,307 @@
+// views/typed_value_accept.cpp: the ACCEPT statement (views/typed_value.h):
+// a field at the cursor of the current window, typed through its PICTURE
+// and checked at Enter against the statement's type, limits, lookup table
+// and REQUIRED, the value going into the target variable and RETVAL saying
+// whether the user accepted it.
+//
+// The prompt edits as the script-window field of the in-place editor does:
+// characters are appended (through the matcher when there is a picture),
+// Backspace takes the last one back, Ctrl-Backspace clears, Enter checks
+// and Esc gives up; every other key beeps. A run without a terminal whose
+// input ends gives up as Esc does, so the prompt never waits for ever.
+#include <algorithm>
+#include <cstring>
+
+#include "platform/keyboard.h"
+#include "platform/process.h"
+#include "platform/speaker.h"
+#include "system/keyboard.h"
+#include "system/messages.h"
+#include "system/window.h"
+#include "system/window_cursor.h"
+#include "system/window_write.h"
+#include "storage/table_open.h"
+#include "ui/desktop_loop.h"
+#include "ui/focus.h"
+#include "ui/ui_engine.h"
+#include "ui/ui_state.h"
+#include "views/field_entry_picture.h"
+#include "views/typed_value.h"
+#include "views/views_state.h"
+#include "vm/desktop_seam.h"
+#include "vm/expr_opcodes.h"
+#include "vm/value_fetch.h"
+#include "vm/value_stack.h"
+#include "vm/variables.h"
+
+namespace views {
+
+namespace {
+
+constexpr int kKeyEnter = 13, kKeyEsc = 27, kKeyBackspace = 8, kKeyClear = 127;
+constexpr int kFieldColour = 25;
+constexpr uint8_t kRunKeyboard = 0, kRunStatements = 1;
+constexpr const char* kInputEndedText = "No more input: the prompt ends as Esc.";
+
+// One prompt while it is open.
+struct AcceptRun {
+  AcceptSpec spec;
+  int16_t window = -1;
+  uint8_t attr = 0;
+  int16_t area_width = 1;  // characters a line of the field shows
+  int16_t area_rows = 1;
+  uint8_t picture_buffer[kTypedPictureBytes] = {};
+  const uint8_t* picture = nullptr;  // the statement's, or the type's standard one
+};
+
+bool is_printable(int key) { return (key >= 32 && key <= 126) || (key >= 128 && key <= 255); }
+
+void draw_field(AcceptRun& run) {
+  EditTextBuffer& b = typed_value_state().edit;
+  const int shown = run.area_width * run.area_rows;
+  // The cursor stays at the end of the text, in the field's last cell at most.
+  if (b.length - b.first_shown >= shown) b.first_shown = int16_t(b.length - shown + 1);
+  if (b.length < b.first_shown) b.first_shown = 0;
+  for (int r = 0; r < run.area_rows; ++r) {
+    char line[kTypedTextLimit + 2] = {};
+    const int from = b.first_shown + r * run.area_width;
+    for (int i = 0; i < run.area_width; ++i) line[i] = (from + i < b.length) ? b.text[from + i] : ' ';
+    sys::focus_write_text(run.spec.col, run.spec.row + r, run.attr, line, run.area_width);
+  }
+  const int at = b.length - b.first_shown;
+  sys::place_focus_cursor(run.spec.col + at % run.area_width, run.spec.row + at / run.area_width);
+}
+
+void set_text(std::string_view text) {
+  EditTextBuffer& b = typed_value_state().edit;
+  edit_buffer_set_text(&b, text);
+  b.cursor = b.length;
+}
+
+// The characters a picture lets through, auto-filled literals with them.
+void type_char(AcceptRun& run, int key) {
+  EditTextBuffer& b = typed_value_state().edit;
+  std::string text = edit_buffer_text(b);
+  if (int(text.size()) >= run.spec.length) return;  // full: refused without a word
+  if (!run.picture) {
+    text.push_back(char(key));
+  } else {
+    const int r = picture_edit_key(&text, key);
+    if (r != kPicAccepted && r != kPicComplete) return;  // the matcher has beeped
+    if (int(text.size()) > run.spec.length) text.resize(size_t(run.spec.length));
+  }
+  set_text(text);
+}
+
+void take_back_char(AcceptRun& run) {
+  EditTextBuffer& b = typed_value_state().edit;
+  if (b.length == 0) return;
+  std::string text = edit_buffer_text(b);
+  text.pop_back();
+  if (run.picture) picture_set_text(text);
+  set_text(text);
+}
+
+// Enter: the picture completes the text first, then the checks: 0 leaves.
+int check_on_enter(AcceptRun& run) {
+  std::string text = edit_buffer_text(typed_value_state().edit);
+  if (run.picture && !text.empty()) {
+    if (picture_check_text(&text) != 1) {
+      sys::show_msg(kMsgPictureMismatch);
+      return 1;
+    }
+    set_text(text);
+  }
+  return typed_value_check(run.spec.type, run.spec.flags & 1, run.spec.lookup, run.spec.min, run.spec.max, text,
+                           &run.spec.result);
+}
+
+bool input_has_ended() {
+  const ui::DesktopHooks& h = ui::desktop_loop().hooks;
+  return sys::keyboard_state().current.kind == sys::kEventNone && h.input_ended && h.input_ended();
+}
+
+// Keys until Enter is accepted or Esc: the ending key.
+int edit_field(AcceptRun& run) {
+  for (;;) {
+    draw_field(run);
+    const int key = ui::next_ui_event();
+    if (key == -1) {
+      if (input_has_ended()) {
+        platform::console_line(kInputEndedText);
+        return kKeyEsc;
+      }
+      continue;
+    }
+    if (key == kKeyEnter) {
+      if (check_on_enter(run) == 0) return kKeyEnter;
+    } else if (key == kKeyEsc) {
+      return kKeyEsc;
+    } else if (key == kKeyBackspace) {
+      take_back_char(run);
+    } else if (key == kKeyClear) {
+      if (run.picture) picture_match_reset();
+      set_text({});
+    } else if (is_printable(key)) {
+      type_char(run, key);
+    } else {
+      platform::beep_short();
+    }
+  }
+}
+
+int pop_clause_string(std::string* out) {
+  vm::ValueCell c{};
+  vm::TextBuf buf;
+  if (vm::pop_string(&c, &buf) != 0) return 1;
+  const char* t = vm::cell_text(c, buf.s);
+  out->assign(t ? t : "");
+  return 0;
+}
+
+// The table name as the storage engine opens it: ".DB" when none is given.
+std::string table_path(std::string name) {
+  const size_t slash = name.find_last_of('/');
+  if (name.find('.', slash == std::string::npos ? 0 : slash + 1) == std::string::npos) name += ".DB";
+  return name;
+}
+
+int open_lookup(AcceptRun& run) {
+  std::string name;
+  if (pop_clause_string(&name) != 0) return 1;
+  int16_t slot = -1;
+  if (name.empty() || storage::find_or_open_table(table_path(name), &slot) != storage::kOpenOk || slot < 0) {
+    vm::vm_message(kErrNoTable, {name});
+    return 1;
+  }
+  run.spec.lookup = slot;
+  return 0;
+}
+
+// The arguments from the value stack in the statement's order; 0, or 1
+// after a message.
+int read_arguments(AcceptRun& run, int options, TypedValue* def) {
+  std::string type_text;
+  int type = 0, length = 0;
+  if (pop_clause_string(&type_text) != 0 || parse_type_letter(type_text, &type, &length) != 0) return 1;
+  run.spec.type = int16_t(type);
+  run.spec.length = int16_t(length);
+  if (options & kAcceptPicture) {
+    std::string text;
+    if (pop_clause_string(&text) != 0) return 1;
+    size_t used = 0;
+    const int r = picture_compile(text, run.picture_buffer, sizeof run.picture_buffer, &used);
+    if (r > 0) return sys::show_msg(r), 1;
+    if (r < 0) return sys::report_internal_error(kInternalPictureOverflow), 1;
+    run.spec.picture = run.picture_buffer;
+  }
+  for (const auto& [bit, limit] : {std::pair{kAcceptMin, &run.spec.min}, std::pair{kAcceptMax, &run.spec.max}}) {
+    if (!(options & bit)) continue;
+    if (pop_typed_value(limit) != 0 || clause_value_ok(type, *limit) != 0) return 1;
+  }
+  if ((options & kAcceptLookup) && open_lookup(run) != 0) return 1;
+  if (options & kAcceptDefault) {
+    if (pop_typed_value(def) != 0 || clause_value_ok(type, *def) != 0) return 1;
+  }
+  if (options & kAcceptRequired) run.spec.flags |= 1;
+  return 0;
+}
+
+// The target variable's name; 1 after a message.
+int pop_target(AcceptRun& run) {
+  vm::ValueCell* c = vm::value_pop();
+  if (!c) return 1;
+  if (c->type != vm::kTypeVarRef) {
+    sys::report_internal_error(kInternalBadType);
+    return 1;
+  }
+  const char* name = vm::cell_text(*c, nullptr);
+  run.spec.variable = name ? name : "";
+  return 0;
+}
+
+void place_field(AcceptRun& run, const std::string& default_text) {
+  const sys::WindowDescriptor* d = sys::window_descriptor(run.window);
+  const int pos = sys::focus_cursor_position();
+  run.spec.col = int16_t(pos & 0xFF);
+  run.spec.row = int16_t(pos >> 8);
+  const int columns = d ? std::max<int>(d->canvas_inner_width, d->inner_width) : 80;
+  const int room = std::max(1, columns - run.spec.col);
+  run.area_width = int16_t(std::min(run.spec.length + 1, room));
+  run.area_rows = int16_t(run.spec.length / room + 1);
+  run.attr = d ? d->colours[kFieldColour] : 0;
+  EditTextBuffer& b = typed_value_state().edit;
+  b = EditTextBuffer{};
+  b.width = run.area_width;
+  b.rows = run.area_rows;
+  set_text(default_text);
+  b.first_shown = int16_t(b.length > run.area_width + 3 ? b.length - run.area_width + 3 : 0);
+  run.picture = run.spec.picture ? run.spec.picture : field_entry_picture(run.spec.type);
+  if (run.spec.type == vm::kTypeDate) picture_set_date_style_once(date_format_style());
+  picture_begin_match(run.picture, run.spec.type, false);
+  if (run.picture) picture_set_text(default_text);
+}
+
+int assign_result(const AcceptRun& run) {
+  const TypedValue& v = run.spec.result;
+  const bool blank = !v.present || vm::cell_is_blank(v.cell);
+  const void* raw = v.cell.type == vm::kTypeText ? static_cast<const void*>(v.text.c_str()) : v.cell.payload;
+  const int16_t level = vm::vm_state().vars.proc_level;
+  if (vm::variable_assign(run.spec.variable, level, v.present ? v.cell.type : run.spec.type, raw, blank) != vm::kVarOk)
+    return 1;
+  return vm::set_retval_logical(true);
+}
+
+// After the prompt: the value into the variable or, after Esc, RETVAL False.
+int finish(AcceptRun& run, int key) {
+  if (key == kKeyEsc) return vm::set_retval_logical(false);
+  if (key != kKeyEnter) return sys::report_internal_error(kInternalAcceptEndKey), 1;
+  // The check left the value; an empty text gives the type's blank.
+  if (!run.spec.result.present) (void)text_to_value(run.spec.type, "", &run.spec.result);
+  return assign_result(run);
+}
+
+// What the prompt borrows from the field being edited under it, given back
+// at the end; a hidden text typed before never outlives its prompt.
+struct SavedEdit {
+  EditTextBuffer edit;
+  PictureMatcher picture;
+};
+
+}  // namespace
+
+int accept_in_progress() { return ui::ui_state().accept_waiting ? 1 : 0; }
+
+int accept_statement(int options) {
+  SavedEdit saved{typed_value_state().edit, views_state().picture};
+  auto restore = [&saved] {
+    typed_value_state().edit = saved.edit;
+    views_state().picture = saved.picture;
+  };
+  AcceptRun run;
+  TypedValue def;
+  int window = -1;
+  if (vm::current_window_or_error(&window) != 0 || read_arguments(run, options, &def) != 0 || pop_target(run) != 0) {
+    if (run.spec.lookup >= 0) (void)storage::release_table(run.spec.lookup);
+    restore();
+    return 1;
+  }
+  run.window = int16_t(window);
+  place_field(run, def.present ? typed_text_from_value(run.spec.type, def) : std::string());
+
+  const int16_t focus = ui::ui_focus();
+  if (ui::ui_has_focus()) ui::ui_focus_workspace();
+  vm::set_run_mode(kRunKeyboard);
+  ui::ui_state().accept_waiting = true;
+  const int key = edit_field(run);
+  ui::ui_state().accept_waiting = false;
+  sys::hide_focus_cursor();
+  const int r = finish(run, key);
+  if (run.spec.lookup >= 0) (void)storage::release_table(run.spec.lookup);
+  restore();
+  vm::set_run_mode(kRunStatements);
+  if (focus != ui::kFocusWorkspace) ui::set_ui_focus(focus);
+  return r;
+}
+
+}  // namespace views
