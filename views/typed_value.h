@@ -11,8 +11,10 @@
 //         "N" number (23). Letters of either case; anything else is 161.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "views/picture.h"
 #include "vm/value_cell.h"
@@ -45,6 +47,11 @@ constexpr int kAcceptPicture = 1 << 0, kAcceptMin = 1 << 1, kAcceptMax = 1 << 2,
 
 constexpr int kTypedTextLimit = 255;
 constexpr int kTypedPictureBytes = 1000;  // a typed value's compiled PICTURE
+
+// The typed values' messages go the UI layer's way (tests record them).
+int typed_message(int n);
+int typed_message1(int n, std::string_view a);
+void typed_internal_error(int n);
 
 // 0 with the value type and its default length; 1 after message 161.
 int parse_type_letter(std::string_view text, int* type, int* length);
@@ -83,9 +90,15 @@ struct AcceptSpec {
   std::string variable;      // the target's name
 };
 
+struct TypedFieldBlock;  // views/typed_value_field.h
+
 // The typed values' state; part of ViewsState.
 struct TypedValueState {
   EditTextBuffer edit;  // `edit_text_buffer`: the one field being typed; prompts save and restore it
+  bool insert_mode = true;  // the editor's insert (true) or overwrite mode; Ins toggles it
+  // The dialogs' typed-field blocks; handle n is entry n - 1 (null: free).
+  // Made by the dialog statement, freed with the field's frame.
+  std::vector<std::shared_ptr<TypedFieldBlock>> fields;
 };
 TypedValueState& typed_value_state();
 
@@ -116,5 +129,13 @@ int typed_value_check(int type, bool required, int16_t lookup, const TypedValue&
                       std::string_view text, TypedValue* result);
 // A value popped from the value stack as a TypedValue: 0, or 1 after a message.
 int pop_typed_value(TypedValue* out);
+// A text popped from the value stack: 0, or 1 after error 8.
+int pop_typed_string(std::string* out);
+// The lookup table by the name a script gives (".DB" when it has no
+// extension), found open or opened: 0, or 1 after error 13 with the name.
+int open_lookup_table(const std::string& name, int16_t* slot);
+// A PICTURE compiled into at most 1,000 bytes: 0, or 1 after its compile
+// error's message (or internal error 1029 when it does not fit).
+int compile_typed_picture(std::string_view text, std::vector<uint8_t>* out);
 
 }  // namespace views

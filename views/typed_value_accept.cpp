@@ -27,6 +27,7 @@
 #include "ui/ui_state.h"
 #include "views/field_entry_picture.h"
 #include "views/typed_value.h"
+#include "views/typed_value_internal.h"
 #include "views/views_state.h"
 #include "vm/desktop_seam.h"
 #include "vm/expr_opcodes.h"
@@ -50,11 +51,9 @@ struct AcceptRun {
   uint8_t attr = 0;
   int16_t area_width = 1;  // characters a line of the field shows
   int16_t area_rows = 1;
-  uint8_t picture_buffer[kTypedPictureBytes] = {};
+  std::vector<uint8_t> picture_buffer;
   const uint8_t* picture = nullptr;  // the statement's, or the type's standard one
 };
-
-bool is_printable(int key) { return (key >= 32 && key <= 126) || (key >= 128 && key <= 255); }
 
 void draw_field(AcceptRun& run) {
   EditTextBuffer& b = typed_value_state().edit;
@@ -107,7 +106,7 @@ int check_on_enter(AcceptRun& run) {
   std::string text = edit_buffer_text(typed_value_state().edit);
   if (run.picture && !text.empty()) {
     if (picture_check_text(&text) != 1) {
-      sys::show_msg(kMsgPictureMismatch);
+      typed_message(kMsgPictureMismatch);
       return 1;
     }
     set_text(text);
@@ -116,18 +115,13 @@ int check_on_enter(AcceptRun& run) {
                            &run.spec.result);
 }
 
-bool input_has_ended() {
-  const ui::DesktopHooks& h = ui::desktop_loop().hooks;
-  return sys::keyboard_state().current.kind == sys::kEventNone && h.input_ended && h.input_ended();
-}
-
 // Keys until Enter is accepted or Esc: the ending key.
 int edit_field(AcceptRun& run) {
   for (;;) {
     draw_field(run);
     const int key = ui::next_ui_event();
     if (key == -1) {
-      if (input_has_ended()) {
+      if (typed_input_ended()) {
         platform::console_line(kInputEndedText);
         return kKeyEsc;
       }
@@ -142,7 +136,7 @@ int edit_field(AcceptRun& run) {
     } else if (key == kKeyClear) {
       if (run.picture) picture_match_reset();
       set_text({});
-    } else if (is_printable(key)) {
+    } else if (is_typed_char(key)) {
       type_char(run, key);
     } else {
       platform::beep_short();
@@ -150,32 +144,9 @@ int edit_field(AcceptRun& run) {
   }
 }
 
-int pop_clause_string(std::string* out) {
-  vm::ValueCell c{};
-  vm::TextBuf buf;
-  if (vm::pop_string(&c, &buf) != 0) return 1;
-  const char* t = vm::cell_text(c, buf.s);
-  out->assign(t ? t : "");
-  return 0;
-}
-
-// The table name as the storage engine opens it: ".DB" when none is given.
-std::string table_path(std::string name) {
-  const size_t slash = name.find_last_of('/');
-  if (name.find('.', slash == std::string::npos ? 0 : slash + 1) == std::string::npos) name += ".DB";
-  return name;
-}
-
 int open_lookup(AcceptRun& run) {
   std::string name;
-  if (pop_clause_string(&name) != 0) return 1;
-  int16_t slot = -1;
-  if (name.empty() || storage::find_or_open_table(table_path(name), &slot) != storage::kOpenOk || slot < 0) {
-    vm::vm_message(kErrNoTable, {name});
-    return 1;
-  }
-  run.spec.lookup = slot;
-  return 0;
+  return pop_typed_string(&name) != 0 || open_lookup_table(name, &run.spec.lookup) != 0 ? 1 : 0;
 }
 
 // The arguments from the value stack in the statement's order; 0, or 1
@@ -183,17 +154,13 @@ int open_lookup(AcceptRun& run) {
 int read_arguments(AcceptRun& run, int options, TypedValue* def) {
   std::string type_text;
   int type = 0, length = 0;
-  if (pop_clause_string(&type_text) != 0 || parse_type_letter(type_text, &type, &length) != 0) return 1;
+  if (pop_typed_string(&type_text) != 0 || parse_type_letter(type_text, &type, &length) != 0) return 1;
   run.spec.type = int16_t(type);
   run.spec.length = int16_t(length);
   if (options & kAcceptPicture) {
     std::string text;
-    if (pop_clause_string(&text) != 0) return 1;
-    size_t used = 0;
-    const int r = picture_compile(text, run.picture_buffer, sizeof run.picture_buffer, &used);
-    if (r > 0) return sys::show_msg(r), 1;
-    if (r < 0) return sys::report_internal_error(kInternalPictureOverflow), 1;
-    run.spec.picture = run.picture_buffer;
+    if (pop_typed_string(&text) != 0 || compile_typed_picture(text, &run.picture_buffer) != 0) return 1;
+    run.spec.picture = run.picture_buffer.data();
   }
   for (const auto& [bit, limit] : {std::pair{kAcceptMin, &run.spec.min}, std::pair{kAcceptMax, &run.spec.max}}) {
     if (!(options & bit)) continue;
@@ -212,7 +179,7 @@ int pop_target(AcceptRun& run) {
   vm::ValueCell* c = vm::value_pop();
   if (!c) return 1;
   if (c->type != vm::kTypeVarRef) {
-    sys::report_internal_error(kInternalBadType);
+    typed_internal_error(kInternalBadType);
     return 1;
   }
   const char* name = vm::cell_text(*c, nullptr);
@@ -255,7 +222,7 @@ int assign_result(const AcceptRun& run) {
 // After the prompt: the value into the variable or, after Esc, RETVAL False.
 int finish(AcceptRun& run, int key) {
   if (key == kKeyEsc) return vm::set_retval_logical(false);
-  if (key != kKeyEnter) return sys::report_internal_error(kInternalAcceptEndKey), 1;
+  if (key != kKeyEnter) return typed_internal_error(kInternalAcceptEndKey), 1;
   // The check left the value; an empty text gives the type's blank.
   if (!run.spec.result.present) (void)text_to_value(run.spec.type, "", &run.spec.result);
   return assign_result(run);
@@ -269,6 +236,11 @@ struct SavedEdit {
 };
 
 }  // namespace
+
+bool typed_input_ended() {
+  const ui::DesktopHooks& h = ui::desktop_loop().hooks;
+  return sys::keyboard_state().current.kind == sys::kEventNone && h.input_ended && h.input_ended();
+}
 
 int accept_in_progress() { return ui::ui_state().accept_waiting ? 1 : 0; }
 

@@ -4,10 +4,12 @@
 // messages, and the literal prefix of a PICTURE.
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "storage/index_search.h"
 #include "storage/table_open.h"
 #include "system/messages.h"
+#include "ui/ui_state.h"
 #include "views/field_entry_picture.h"
 #include "views/typed_value.h"
 #include "views/views_state.h"
@@ -62,14 +64,45 @@ void set_native_value(TypedValue* v, uint16_t type, T x, bool blank) {
   if (blank) v->cell.flags |= vm::kCellBlank;
 }
 
+template <typename T>
+T read_native(const char* buf) {
+  T v;
+  std::memcpy(&v, buf, sizeof v);
+  return v;
+}
+
 bool compare(const TypedValue& a, const TypedValue& b, int op) {
   uint8_t out = 0;
   return vm::compare_typed_values(a.cell, a.text.c_str(), b.cell, b.text.c_str(), op, &out) != 0;
 }
 
+// The value a text gives in a type, without a message when it gives none.
+bool quiet_value(int type, std::string_view text, TypedValue* out) {
+  char buf[kTypedTextLimit + 32] = {};
+  std::memcpy(buf, text.data(), std::min(text.size(), size_t(kTypedTextLimit)));
+  if (text.find_first_not_of(' ') == std::string_view::npos) return false;
+  if (vm::parse_field_text(buf, sizeof buf, type, 1) != 0) return false;
+  switch (type) {
+    case vm::kTypeDate: set_native_value<int32_t>(out, uint16_t(type), read_native<int32_t>(buf), false); return true;
+    case vm::kTypeShort: {
+      const int16_t n = read_native<int16_t>(buf);
+      if (n == std::numeric_limits<int16_t>::min()) return false;  // the blank short
+      set_native_value<int16_t>(out, uint16_t(type), n, false);
+      return true;
+    }
+    case vm::kTypeCurrency:
+    case vm::kTypeNumber: set_native_value<double>(out, uint16_t(type), read_native<double>(buf), false); return true;
+    default: return false;
+  }
+}
+
 }  // namespace
 
 TypedValueState& typed_value_state() { return views_state().typed; }
+
+int typed_message(int n) { return ui::ui_state().hooks.show_msg(n); }
+int typed_message1(int n, std::string_view a) { return ui::ui_state().hooks.show_msg1(n, a); }
+void typed_internal_error(int n) { ui::ui_state().hooks.internal_error(n); }
 
 void edit_buffer_set_text(EditTextBuffer* b, std::string_view text) {
   const size_t n = std::min(text.size(), size_t(kTypedTextLimit));
@@ -82,7 +115,7 @@ void edit_buffer_set_text(EditTextBuffer* b, std::string_view text) {
 std::string edit_buffer_text(const EditTextBuffer& b) { return std::string(b.text, size_t(b.length)); }
 
 int parse_type_letter(std::string_view text, int* type, int* length) {
-  if (text.empty()) return sys::show_msg(kMsgBadTypeText), 1;
+  if (text.empty()) return typed_message(kMsgBadTypeText), 1;
   const char first = upper(text[0]);
   if (first == 'A') {
     // The length is typed as a number, so it must pass the number picture.
@@ -90,11 +123,11 @@ int parse_type_letter(std::string_view text, int* type, int* length) {
     double n = 0;
     if (rest.empty() || !picture_text_matches(rest, field_entry_picture(kNumberKind), kNumberKind) ||
         !text_number(rest, &n) || std::fabs(n) > kShortLimit) {
-      sys::show_msg(kMsgBadTypeText);
+      typed_message(kMsgBadTypeText);
       return 1;
     }
     const int whole = int(std::trunc(n));
-    if (whole <= 0 || whole > kTypedTextLimit) return sys::show_msg(kMsgBadTypeText), 1;
+    if (whole <= 0 || whole > kTypedTextLimit) return typed_message(kMsgBadTypeText), 1;
     *type = vm::kTypeText;
     *length = whole;
     return 0;
@@ -106,7 +139,7 @@ int parse_type_letter(std::string_view text, int* type, int* length) {
     *length = l.length;
     return 0;
   }
-  sys::show_msg(kMsgBadTypeText);
+  typed_message(kMsgBadTypeText);
   return 1;
 }
 
@@ -156,7 +189,7 @@ int short_value_ok(int type, std::string_view text) {
   if (type != vm::kTypeShort) return 1;
   double n = 0;
   if (!text_number(text, &n) || !vm::number_fits_short(n) || n < -kShortLimit) {
-    sys::show_msg(kMsgNotShort);
+    typed_message(kMsgNotShort);
     return 0;
   }
   return 1;
@@ -170,7 +203,7 @@ int text_to_value(int type, std::string_view text, TypedValue* out) {
     case vm::kTypeText: set_text_value(out, text); return 0;
     case vm::kTypeDate: {
       if (empty) return set_native_value<int32_t>(out, vm::kTypeDate, INT32_MIN, true), 0;
-      if (vm::parse_field_text(buf, sizeof buf, vm::kFieldDate, 1) != 0) return sys::show_msg(kMsgNotDate), 1;
+      if (vm::parse_field_text(buf, sizeof buf, vm::kFieldDate, 1) != 0) return typed_message(kMsgNotDate), 1;
       int32_t day = 0;
       std::memcpy(&day, buf, sizeof day);
       set_native_value<int32_t>(out, vm::kTypeDate, day, false);
@@ -179,7 +212,7 @@ int text_to_value(int type, std::string_view text, TypedValue* out) {
     case vm::kTypeShort: {
       if (empty) return set_native_value<int16_t>(out, vm::kTypeShort, int16_t(-32768), true), 0;
       double n = 0;
-      if (!text_number(text, &n) || !vm::number_fits_short(n)) return sys::show_msg(kMsgNotShort), 1;
+      if (!text_number(text, &n) || !vm::number_fits_short(n)) return typed_message(kMsgNotShort), 1;
       set_native_value<int16_t>(out, vm::kTypeShort, int16_t(n), false);
       return 0;
     }
@@ -187,17 +220,22 @@ int text_to_value(int type, std::string_view text, TypedValue* out) {
     case vm::kTypeNumber: {
       if (empty) return set_native_value<double>(out, uint16_t(type), 0.0, true), 0;
       double n = 0;
-      if (!text_number(text, &n)) return sys::show_msg(kErrNotNumber), 1;
+      if (!text_number(text, &n)) return typed_message(kErrNotNumber), 1;
       set_native_value<double>(out, uint16_t(type), n, false);
       return 0;
     }
-    default: sys::report_internal_error(kInternalBadType); return 1;
+    default: typed_internal_error(kInternalBadType); return 1;
   }
 }
 
 std::string typed_text_from_value(int type, const TypedValue& v) {
   if (!v.present || vm::cell_is_blank(v.cell)) return std::string();
   const vm::ValueCell& c = v.cell;
+  // A text shown in a field of another type reads as that type would take it.
+  if (c.type == vm::kTypeText && type != vm::kTypeText) {
+    TypedValue read;
+    return quiet_value(type, v.text, &read) ? typed_text_from_value(type, read) : std::string();
+  }
   switch (type) {
     case vm::kTypeText: {
       if (c.type == vm::kTypeText) return v.text.substr(0, kTypedTextLimit);
@@ -220,15 +258,15 @@ std::string typed_text_from_value(int type, const TypedValue& v) {
       else if (vm::type_is_numeric(c.type)) d = vm::cell_get<double>(c);
       return vm::field_value_text(type == vm::kTypeCurrency ? vm::kFieldCurrency : vm::kFieldNumber, &d);
     }
-    default: sys::report_internal_error(kInternalBadType); return std::string();
+    default: typed_internal_error(kInternalBadType); return std::string();
   }
 }
 
 void range_message(const TypedValue& min, const TypedValue& max) {
   const std::string lo = typed_text_from_value(min.cell.type, min), hi = typed_text_from_value(max.cell.type, max);
   if (min.present && max.present) sys::show_msg2(kMsgOutOfRange, lo, hi);
-  else if (min.present) sys::show_msg1(kMsgBelowMin, lo);
-  else sys::show_msg1(kMsgAboveMax, hi);
+  else if (min.present) typed_message1(kMsgBelowMin, lo);
+  else typed_message1(kMsgAboveMax, hi);
 }
 
 int clause_value_ok(int type, const TypedValue& v) {
@@ -237,14 +275,14 @@ int clause_value_ok(int type, const TypedValue& v) {
       if (v.cell.type != vm::kTypeText) return vm::vm_message(kErrNotString), 1;
       return 0;
     case vm::kTypeDate:
-      if (v.cell.type != vm::kTypeDate) return sys::show_msg(kMsgDateLimit), 1;
+      if (v.cell.type != vm::kTypeDate) return typed_message(kMsgDateLimit), 1;
       return 0;
     case vm::kTypeShort:
     case vm::kTypeCurrency:
     case vm::kTypeNumber:
       if (!vm::type_is_numeric(v.cell.type)) return vm::vm_message(kErrNotNumber), 1;
       return 0;
-    default: sys::report_internal_error(kInternalBadType); return 1;
+    default: typed_internal_error(kInternalBadType); return 1;
   }
 }
 
@@ -265,8 +303,8 @@ int lookup_value_ok(int16_t slot, int type, std::string_view text) {
 
 int typed_value_check(int type, bool required, int16_t lookup, const TypedValue& min, const TypedValue& max,
                       std::string_view text, TypedValue* result) {
-  if (!lookup_value_ok(lookup, type, text)) return sys::show_msg(kMsgNotInLookup), 1;
-  if (required && text.empty()) return sys::show_msg(kMsgValueRequired), 1;
+  if (!lookup_value_ok(lookup, type, text)) return typed_message(kMsgNotInLookup), 1;
+  if (required && text.empty()) return typed_message(kMsgValueRequired), 1;
   if (!short_value_ok(type, text)) return 1;
   if (text_to_value(type, text, result) != 0) return 1;
   if (text.empty() || vm::cell_is_blank(result->cell)) return 0;
@@ -289,6 +327,39 @@ int pop_typed_value(TypedValue* out) {
   out->present = true;
   out->text.clear();
   out->cell = c;
+  return 0;
+}
+
+int pop_typed_string(std::string* out) {
+  vm::ValueCell c{};
+  vm::TextBuf buf;
+  if (vm::pop_string(&c, &buf) != 0) return 1;
+  const char* t = vm::cell_text(c, buf.s);
+  out->assign(t ? t : "");
+  return 0;
+}
+
+int open_lookup_table(const std::string& name, int16_t* slot) {
+  std::string path = name;
+  const size_t slash = path.find_last_of('/');
+  if (path.find('.', slash == std::string::npos ? 0 : slash + 1) == std::string::npos) path += ".DB";
+  *slot = -1;
+  if (name.empty() || storage::find_or_open_table(path, slot) != storage::kOpenOk || *slot < 0) {
+    *slot = -1;
+    vm::vm_message(kErrNoTable, {name});
+    return 1;
+  }
+  return 0;
+}
+
+int compile_typed_picture(std::string_view text, std::vector<uint8_t>* out) {
+  std::vector<uint8_t> buf(kTypedPictureBytes);
+  size_t used = 0;
+  const int r = picture_compile(text, buf.data(), buf.size(), &used);
+  if (r > 0) return typed_message(r), 1;
+  if (r < 0) return typed_internal_error(kInternalPictureOverflow), 1;
+  buf.resize(used);
+  *out = std::move(buf);
   return 0;
 }
 
