@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/build_setup.h"
+#include "app/field_editor_wiring.h"
 #include "app/script_services.h"
 #include "platform/keyboard.h"
 #include "platform/process.h"
@@ -76,6 +77,7 @@ void wire_desktop() {
   d.sync_mode_to_top_window = [] { (void)ui::sync_mode_to_top_window(); };
   vm::vm_set_desktop_ops(&desktop_ops_for_vm());
   wire_script_services();
+  wire_field_editor();
 }
 
 }  // namespace app

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "views/field_editor.h"
 #include "views/images.h"
 #include "views/index_stamp.h"
 #include "views/picture.h"
@@ -23,6 +24,8 @@ struct ViewsState {
   bool pictures_ready = false;      // set by init_compiler_and_pictures
   bool check_memory_file = false;   // CHECKMEMORYFILE is "1": debug dumps are written
   PictureMatcher picture;           // the one PICTURE matcher; its callers start and stop it
+  FieldEditorState editor;          // the in-place field editor; its callers fill it, views/field_editor.h
+  FieldEditorHooks editor_hooks;    // what the editor asks of the images and modes; filled by app/
   StdPictures std_pictures;         // the standard pictures; built by init_compiler_and_pictures
   TypedValueState typed;            // the edit buffer of typed values (views/typed_value*.cpp)
   SortStamp sort_stamp;             // stamp bytes of the configured sort order; views_select_sort_order

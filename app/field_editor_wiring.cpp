@@ -1,0 +1,54 @@
+// app/field_editor_wiring.cpp: the field editor's hooks
+// (app/field_editor_wiring.h).
+#include "app/field_editor_wiring.h"
+
+#include <string>
+
+#include "ui/ui_engine.h"
+#include "views/field_editor.h"
+#include "views/views_state.h"
+
+namespace app {
+
+const char* const kFieldEditorSeams[] = {
+    "check_image_change",     // the image rights of a change
+    "image_wait_loop",        // the image views' key wait
+    "edit_commit_callback",   // the image fields' validity checks and store
+    "current_field_place",    // the image, record and field being edited
+    "previous_record_value",  // Ctrl-D: the previous record's value
+    "lookup_help",            // F1: the lookup table's help
+    "main_command_dispatch",  // action codes for the main mode
+    "qbe_check_mark",         // the query forms' check marks
+};
+const int kFieldEditorSeamCount = int(sizeof kFieldEditorSeams / sizeof kFieldEditorSeams[0]);
+
+namespace {
+
+// The seams. No image yet has rights of its own to refuse a change, nor a
+// table whose previous record or lookup table the editor could reach.
+int no_image_rights_to_refuse(int) { return 1; }
+int accept_field(int) { return 0; }
+void current_image_only(views::FieldEditPlace* out) {
+  *out = views::FieldEditPlace{};
+  out->image = views::views_state().current_image_index;
+}
+int no_previous_record(std::string*) { return 0; }
+int no_lookup_help() { return 0; }
+void no_main_dispatch(int) {}
+void no_query_marks(int) {}
+
+}  // namespace
+
+void wire_field_editor() {
+  views::FieldEditorHooks& h = views::field_editor_hooks();
+  h.check_image_change = no_image_rights_to_refuse;
+  h.image_wait_loop = ui::field_editor_next_event;
+  h.edit_commit_callback = accept_field;
+  h.current_field_place = current_image_only;
+  h.previous_record_value = no_previous_record;
+  h.lookup_help = no_lookup_help;
+  h.main_command_dispatch = no_main_dispatch;
+  h.qbe_check_mark = no_query_marks;
+}
+
+}  // namespace app
