@@ -56,8 +56,9 @@ void typed_internal_error(int n);
 // 0 with the value type and its default length; 1 after message 161.
 int parse_type_letter(std::string_view text, int* type, int* length);
 
-// The edit buffer of the field being typed (a typed field keeps its own and
-// copies it in and out around each edit). 287 bytes in the original layout.
+// A typed field's own edit buffer, copied into the field editor's
+// (views/field_editor.h) and back around each edit. 287 bytes in the
+// original layout.
 struct EditTextBuffer {
   char text[kTypedTextLimit + 1] = {};  // NUL-ended
   int16_t width = 0;                     // visible width
@@ -94,8 +95,9 @@ struct TypedFieldBlock;  // views/typed_value_field.h
 
 // The typed values' state; part of ViewsState.
 struct TypedValueState {
-  EditTextBuffer edit;  // `edit_text_buffer`: the one field being typed; prompts save and restore it
-  bool insert_mode = true;  // the editor's insert (true) or overwrite mode; Ins toggles it
+  AcceptSpec* accept = nullptr;            // the ACCEPT whose field the editor holds; null none
+  TypedFieldBlock* editing = nullptr;      // the typed field the editor holds; null none
+  uint8_t field_insert_mode = 1;           // the fields' insert (1) or overwrite (0) mode, kept between keys
   // The dialogs' typed-field blocks; handle n is entry n - 1 (null: free).
   // Made by the dialog statement, freed with the field's frame.
   std::vector<std::shared_ptr<TypedFieldBlock>> fields;

@@ -4,19 +4,23 @@
 // and REQUIRED, the value going into the target variable and RETVAL saying
 // whether the user accepted it.
 //
-// The prompt edits as the script-window field of the in-place editor does:
-// characters are appended (through the matcher when there is a picture),
-// Backspace takes the last one back, Ctrl-Backspace clears, Enter checks
-// and Esc gives up; every other key beeps. A run without a terminal whose
-// input ends gives up as Esc does, so the prompt never waits for ever.
+// The prompt is the in-place field editor in its script-window context
+// (views/field_editor.h): characters are appended (through the matcher when
+// there is a picture), Backspace takes the last one back, Ctrl-Backspace
+// clears, Enter runs the checks below and Esc gives up; other keys beep. A
+// run without a terminal whose input ends gives up as Esc does, so the
+// prompt never waits for ever.
 #include <algorithm>
+#include <climits>
 #include <cstring>
+#include <vector>
 
 #include "platform/keyboard.h"
 #include "platform/process.h"
 #include "platform/speaker.h"
 #include "system/keyboard.h"
 #include "system/messages.h"
+#include "system/system_state.h"
 #include "system/window.h"
 #include "system/window_cursor.h"
 #include "system/window_write.h"
@@ -25,6 +29,7 @@
 #include "ui/focus.h"
 #include "ui/ui_engine.h"
 #include "ui/ui_state.h"
+#include "views/field_editor.h"
 #include "views/field_entry_picture.h"
 #include "views/typed_value.h"
 #include "views/typed_value_internal.h"
@@ -39,7 +44,7 @@ namespace views {
 
 namespace {
 
-constexpr int kKeyEnter = 13, kKeyEsc = 27, kKeyBackspace = 8, kKeyClear = 127;
+constexpr int kKeyEnter = 13, kKeyEsc = 27;
 constexpr int kFieldColour = 25;
 constexpr uint8_t kRunKeyboard = 0, kRunStatements = 1;
 constexpr const char* kInputEndedText = "No more input: the prompt ends as Esc.";
@@ -55,93 +60,29 @@ struct AcceptRun {
   const uint8_t* picture = nullptr;  // the statement's, or the type's standard one
 };
 
-void draw_field(AcceptRun& run) {
-  EditTextBuffer& b = typed_value_state().edit;
-  const int shown = run.area_width * run.area_rows;
-  // The cursor stays at the end of the text, in the field's last cell at most.
-  if (b.length - b.first_shown >= shown) b.first_shown = int16_t(b.length - shown + 1);
-  if (b.length < b.first_shown) b.first_shown = 0;
-  for (int r = 0; r < run.area_rows; ++r) {
-    char line[kTypedTextLimit + 2] = {};
-    const int from = b.first_shown + r * run.area_width;
-    for (int i = 0; i < run.area_width; ++i) line[i] = (from + i < b.length) ? b.text[from + i] : ' ';
-    sys::focus_write_text(run.spec.col, run.spec.row + r, run.attr, line, run.area_width);
-  }
-  const int at = b.length - b.first_shown;
-  sys::place_focus_cursor(run.spec.col + at % run.area_width, run.spec.row + at / run.area_width);
+// The editor's commit routine: Enter's checks on the text the editor holds
+// (its picture has completed it already); 0 leaves.
+int check_on_enter(int) {
+  AcceptSpec* spec = typed_value_state().accept;
+  if (!spec) return 0;
+  return typed_value_check(spec->type, spec->flags & 1, spec->lookup, spec->min, spec->max, edit_text(),
+                           &spec->result);
 }
 
-void set_text(std::string_view text) {
-  EditTextBuffer& b = typed_value_state().edit;
-  edit_buffer_set_text(&b, text);
-  b.cursor = b.length;
-}
-
-// The characters a picture lets through, auto-filled literals with them.
-void type_char(AcceptRun& run, int key) {
-  EditTextBuffer& b = typed_value_state().edit;
-  std::string text = edit_buffer_text(b);
-  if (int(text.size()) >= run.spec.length) return;  // full: refused without a word
-  if (!run.picture) {
-    text.push_back(char(key));
-  } else {
-    const int r = picture_edit_key(&text, key);
-    if (r != kPicAccepted && r != kPicComplete) return;  // the matcher has beeped
-    if (int(text.size()) > run.spec.length) text.resize(size_t(run.spec.length));
-  }
-  set_text(text);
-}
-
-void take_back_char(AcceptRun& run) {
-  EditTextBuffer& b = typed_value_state().edit;
-  if (b.length == 0) return;
-  std::string text = edit_buffer_text(b);
-  text.pop_back();
-  if (run.picture) picture_set_text(text);
-  set_text(text);
-}
-
-// Enter: the picture completes the text first, then the checks: 0 leaves.
-int check_on_enter(AcceptRun& run) {
-  std::string text = edit_buffer_text(typed_value_state().edit);
-  if (run.picture && !text.empty()) {
-    if (picture_check_text(&text) != 1) {
-      typed_message(kMsgPictureMismatch);
-      return 1;
-    }
-    set_text(text);
-  }
-  return typed_value_check(run.spec.type, run.spec.flags & 1, run.spec.lookup, run.spec.min, run.spec.max, text,
-                           &run.spec.result);
-}
-
-// Keys until Enter is accepted or Esc: the ending key.
+// Keys until Enter is accepted or Esc: the ending key. The field editor
+// runs in the script window's field context, drawing in the window.
 int edit_field(AcceptRun& run) {
-  for (;;) {
-    draw_field(run);
-    const int key = ui::next_ui_event();
-    if (key == -1) {
-      if (typed_input_ended()) {
-        platform::console_line(kInputEndedText);
-        return kKeyEsc;
-      }
-      continue;
-    }
-    if (key == kKeyEnter) {
-      if (check_on_enter(run) == 0) return kKeyEnter;
-    } else if (key == kKeyEsc) {
-      return kKeyEsc;
-    } else if (key == kKeyBackspace) {
-      take_back_char(run);
-    } else if (key == kKeyClear) {
-      if (run.picture) picture_match_reset();
-      set_text({});
-    } else if (is_typed_char(key)) {
-      type_char(run, key);
-    } else {
-      platform::beep_short();
-    }
+  typed_value_state().accept = &run.spec;
+  const int16_t output = sys::system_state().windows.output_window;
+  sys::select_output_window(run.window);
+  int key = run_field_editor(ui::next_ui_event(), 1);
+  sys::select_output_window(output);
+  typed_value_state().accept = nullptr;
+  if (key == -1 && typed_input_ended()) {
+    platform::console_line(kInputEndedText);
+    key = kKeyEsc;
   }
+  return key;
 }
 
 int open_lookup(AcceptRun& run) {
@@ -197,16 +138,28 @@ void place_field(AcceptRun& run, const std::string& default_text) {
   run.area_width = int16_t(std::min(run.spec.length + 1, room));
   run.area_rows = int16_t(run.spec.length / room + 1);
   run.attr = d ? d->colours[kFieldColour] : 0;
-  EditTextBuffer& b = typed_value_state().edit;
-  b = EditTextBuffer{};
-  b.width = run.area_width;
-  b.rows = run.area_rows;
-  set_text(default_text);
-  b.first_shown = int16_t(b.length > run.area_width + 3 ? b.length - run.area_width + 3 : 0);
+  field_editor_clear();
+  FieldEditorState& e = field_editor();
+  e.context = kEditScriptPrompt;
+  e.width = int8_t(std::min<int>(run.area_width, INT8_MAX));
+  e.lines = int8_t(std::min<int>(run.area_rows, INT8_MAX));
+  e.max_length = run.spec.length;
+  e.area_col = run.spec.col;
+  e.area_row = run.spec.row;
+  e.attribute = run.attr;
+  e.commit = check_on_enter;
+  field_editor_set_text(default_text);
+  e.first_shown = int16_t(e.length > run.area_width + 3 ? e.length - run.area_width + 3 : 0);
   run.picture = run.spec.picture ? run.spec.picture : field_entry_picture(run.spec.type);
   if (run.spec.type == vm::kTypeDate) picture_set_date_style_once(date_format_style());
   picture_begin_match(run.picture, run.spec.type, false);
-  if (run.picture) picture_set_text(default_text);
+  e.has_picture = run.picture ? 1 : 0;
+  // The field shows padded to its length in the window's field colour.
+  const std::string blanks(size_t(run.area_width), ' ');
+  for (int r = 0; r < run.area_rows; ++r)
+    sys::focus_write_text(run.spec.col, run.spec.row + r, run.attr, blanks.c_str(), run.area_width);
+  sys::focus_write_text(run.spec.col, run.spec.row, run.attr, e.text + e.first_shown,
+                        std::min<int>(e.length - e.first_shown, run.area_width));
 }
 
 int assign_result(const AcceptRun& run) {
@@ -231,7 +184,7 @@ int finish(AcceptRun& run, int key) {
 // What the prompt borrows from the field being edited under it, given back
 // at the end; a hidden text typed before never outlives its prompt.
 struct SavedEdit {
-  EditTextBuffer edit;
+  FieldEditorState edit;
   PictureMatcher picture;
 };
 
@@ -245,9 +198,9 @@ bool typed_input_ended() {
 int accept_in_progress() { return ui::ui_state().accept_waiting ? 1 : 0; }
 
 int accept_statement(int options) {
-  SavedEdit saved{typed_value_state().edit, views_state().picture};
+  SavedEdit saved{field_editor(), views_state().picture};
   auto restore = [&saved] {
-    typed_value_state().edit = saved.edit;
+    field_editor() = saved.edit;
     views_state().picture = saved.picture;
   };
   AcceptRun run;

@@ -1,15 +1,15 @@
 // views/typed_value_field.cpp: the dialog's typed-value fields
 // (views/typed_value_field.h).
 //
-// A field is edited as a dialog type-in control: the cursor keys move in
-// the text, Del and Backspace delete, Ctrl-Backspace clears, Ins toggles
-// insert and overwrite, characters typed at the end of the text go through
-// the PICTURE (inside the text they are checked when the field is left),
-// Enter and Tab leave after the check, and the keys the field does not keep
-// go back to the dialog.
+// A field is edited by the in-place field editor as a dialog type-in
+// control (views/field_editor.h): the cursor keys move in the text, Del and
+// Backspace delete, Ctrl-Backspace clears, Ins toggles insert and overwrite,
+// characters typed at the end of the text go through the PICTURE, and in
+// check-when-left mode leaving runs the checks of ACCEPT.
 #include "views/typed_value_field.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "platform/speaker.h"
@@ -20,6 +20,7 @@
 #include "system/window_write.h"
 #include "ui/desktop_loop.h"
 #include "ui/ui_engine.h"
+#include "views/field_editor.h"
 #include "views/field_entry_picture.h"
 #include "views/typed_value_internal.h"
 #include "views/views_state.h"
@@ -61,66 +62,6 @@ uint8_t window_colour(int entry) {
 
 bool hidden(const TypedFieldBlock& b) { return (b.flags & kFieldHidden) != 0; }
 
-bool word_char(char c) { return uint8_t(c) > 32; }
-
-// One editing key on the buffer; false when the key is no editing key.
-bool edit_key(EditTextBuffer& e, const uint8_t* picture, int max_length, bool* insert, int key) {
-  std::string text = edit_buffer_text(e);
-  int cursor = e.cursor;
-  switch (key) {
-    case kKeyLeft: cursor = std::max(0, cursor - 1); break;
-    case kKeyRight: cursor = std::min<int>(int(text.size()), cursor + 1); break;
-    case kKeyHome: cursor = 0; break;
-    case kKeyEnd: cursor = int(text.size()); break;
-    case kKeyWordLeft:
-      while (cursor > 0 && !word_char(text[size_t(cursor - 1)])) --cursor;
-      while (cursor > 0 && word_char(text[size_t(cursor - 1)])) --cursor;
-      break;
-    case kKeyWordRight:
-      while (cursor < int(text.size()) && !word_char(text[size_t(cursor)])) ++cursor;
-      while (cursor < int(text.size()) && word_char(text[size_t(cursor)])) ++cursor;
-      break;
-    case kKeyIns: *insert = !*insert; break;
-    case kKeyDel:
-      if (cursor < int(text.size())) text.erase(size_t(cursor), 1);
-      break;
-    case kKeyBackspace:
-      if (cursor > 0) text.erase(size_t(--cursor), 1);
-      break;
-    case kKeyClear:
-      text.clear();
-      cursor = 0;
-      if (picture) picture_match_reset();
-      break;
-    default:
-      if (!is_typed_char(key)) return false;
-      if (picture && cursor == int(text.size())) {
-        std::string typed = text;
-        const int r = picture_edit_key(&typed, key);
-        if ((r == kPicAccepted || r == kPicComplete) && int(typed.size()) <= max_length) {
-          text = typed;
-          cursor = int(text.size());
-        }
-      } else if (*insert || cursor == int(text.size())) {
-        if (int(text.size()) >= max_length) break;  // a full field refuses without a word
-        text.insert(size_t(cursor++), 1, char(key));
-      } else {
-        text[size_t(cursor++)] = char(key);
-      }
-  }
-  edit_buffer_set_text(&e, text);
-  e.cursor = int16_t(std::min<int>(cursor, e.length));
-  return true;
-}
-
-// The view follows the cursor inside width - 2 cells.
-void follow_cursor(TypedFieldBlock* b) {
-  EditTextBuffer& e = b->buffer;
-  const int shown = std::max(1, b->width - 2);
-  if (e.cursor < e.first_shown) e.first_shown = e.cursor;
-  if (e.cursor - e.first_shown >= shown) e.first_shown = int16_t(e.cursor - shown + 1);
-}
-
 void repaint_field(TypedFieldBlock* b, int how) {
   const EditTextBuffer& e = b->buffer;
   sys::output_fill(b->col, b->row, window_colour(kFieldColourNormal), ' ', b->width);
@@ -128,11 +69,43 @@ void repaint_field(TypedFieldBlock* b, int how) {
   typed_field_paint_text(*b, e.first_shown, how);
 }
 
-void place_cursor(const TypedFieldBlock& b) {
-  sys::set_output_cursor(b.col + 1 + b.buffer.cursor - b.buffer.first_shown, b.row);
+int picture_kind(const TypedFieldBlock& b) { return b.type; }
+
+// The editor's commit routine in check-when-left mode: the checks on the
+// text the editor holds (its picture has completed it already); 0 leaves.
+int check_when_left(int) {
+  TypedFieldBlock* b = st().editing;
+  if (!b) return 0;
+  return typed_value_check(b->type, (b->flags & kFieldRequired) != 0, b->lookup, b->min, b->max, edit_text(),
+                           &b->result);
 }
 
-int picture_kind(const TypedFieldBlock& b) { return b.type; }
+// The field editor filled from the block: its buffer, place and picture.
+// One key at a time (the dialog reading the keys) the editor would commit
+// after every key, showing the picture's and the checks' refusals of a text
+// only half typed: then neither is installed, and typed_field_check runs
+// both when the field is left.
+void prepare_editor(TypedFieldBlock* b, const uint8_t* picture, bool one_key) {
+  field_editor_clear();
+  FieldEditorState& e = field_editor();
+  e.context = hidden(*b) ? kEditMaskedTypeIn : kEditDialogTypeIn;
+  e.width = int8_t(std::clamp(b->width - 2, 1, int(INT8_MAX)));
+  e.lines = 1;
+  e.max_length = b->length;
+  e.area_col = int16_t(b->col + 1);
+  e.area_row = b->row;
+  e.attribute = window_colour(kFieldColourNormal);
+  e.frame_attribute = window_colour(kFieldColourMark);
+  e.insert_mode = st().field_insert_mode;
+  field_editor_set_text(field_edit_text(*b));
+  e.cursor = std::min(b->buffer.cursor, e.length);
+  e.first_shown = std::min(b->buffer.first_shown, e.length);
+  if (!one_key && (b->flags & kFieldCheckModeMask) == kFieldCheckWhenLeft) {
+    e.commit = check_when_left;
+    picture_begin_match(picture, picture_kind(*b), false);
+    e.has_picture = picture ? 1 : 0;
+  }
+}
 
 }  // namespace
 
@@ -368,53 +341,25 @@ int typed_field_edit(TypedFieldBlock* b, int key, int state, bool flag) {
       if (e.length == 0) sys::set_output_cursor(b->col + 1, b->row);
     }
   }
-  // The field's buffer is the one being edited while the editor runs.
-  const EditTextBuffer saved_edit = st().edit;
+  // The field's buffer is the editor's while it runs; what the editor held
+  // before comes back after, so a hidden text leaves no copy behind.
+  const FieldEditorState saved_edit = field_editor();
   const PictureMatcher saved_picture = views_state().picture;
-  st().edit = e;
-  const uint8_t* picture = field_picture(*b);
-  picture_begin_match(picture, picture_kind(*b), false);
-  if (picture) picture_set_text(field_edit_text(*b));
   const std::string before = field_edit_text(*b);
-  int ending = -1;
-  for (;;) {
-    if (key == kKeyEnter || key == kKeyTab) {
-      if ((b->flags & kFieldCheckModeMask) == kFieldCheckWhenLeft) {
-        e = st().edit;
-        if (typed_field_check(b) != 0) {
-          st().edit = e;
-          if (!flag) break;
-          key = ui::next_ui_event();
-          continue;
-        }
-        st().edit = e;
-      }
-      ending = key;
-      break;
-    }
-    if (!typed_field_keeps_key(key)) {
-      ending = key;
-      break;
-    }
-    if (key != -1 && !edit_key(st().edit, picture, b->length, &st().insert_mode, key)) platform::beep_short();
-    e = st().edit;
-    follow_cursor(b);
-    st().edit = e;
-    repaint_field(b, 0);
-    place_cursor(*b);
-    if (!flag) break;  // one key: the dialog reads the next
-    key = ui::next_ui_event();
-    if (key == -1 && typed_input_ended()) {
-      ending = kKeyEsc;
-      break;
-    }
-  }
-  e = st().edit;
-  // A hidden text leaves nothing of itself in the shared buffer.
-  std::memset(st().edit.text, 0, sizeof st().edit.text);
-  st().edit = saved_edit;
+  prepare_editor(b, field_picture(*b), !flag);
+  st().editing = b;
+  int ending = run_field_editor(key, flag ? 0 : kEditOneKeyFlag);
+  st().editing = nullptr;
+  const FieldEditorState& done = field_editor();
+  edit_buffer_set_text(&e, {done.text, size_t(done.length)});
+  e.cursor = done.cursor;
+  e.first_shown = done.first_shown;
+  st().field_insert_mode = done.insert_mode;
+  const bool changed = done.changed || field_edit_text(*b) != before;
+  field_editor() = saved_edit;
   views_state().picture = saved_picture;
-  if (field_edit_text(*b) != before) b->flags |= kFieldStore;
+  if (changed) b->flags |= kFieldStore;
+  if (ending == -1 && flag && typed_input_ended()) ending = kKeyEsc;
   return ending;
 }
 

@@ -18,6 +18,7 @@
 #include "system/window_write.h"
 #include "tests/support/desktop_harness.h"
 #include "tests/support/temp_dir.h"
+#include "views/field_editor.h"
 #include "views/field_entry_picture.h"
 #include "views/std_pictures.h"
 #include "views/typed_value.h"
@@ -311,15 +312,15 @@ TEST_F(AcceptPrompt, MinAndMaxGiveTheRangeMessages) {
 // What the prompt borrows it gives back: a field being edited under it
 // finds its own text and its picture state again.
 TEST_F(AcceptPrompt, TheOuterEditAndPictureStateComeBack) {
-  views::EditTextBuffer& edit = views::typed_value_state().edit;
-  views::edit_buffer_set_text(&edit, "outer text");
+  views::field_editor_clear();
+  views::field_editor_set_text("outer text");
   const uint8_t* outer_picture = views::std_picture_slot(views::kStdShort);
   views::picture_begin_match(outer_picture, vm::kTypeShort, false);
   views::picture_set_text("12");
   type("abc");
   h.key_code(13);
   EXPECT_EQ(accept("A5"), 0);
-  EXPECT_EQ(views::edit_buffer_text(edit), "outer text");
+  EXPECT_EQ(views::edit_text(), "outer text");
   EXPECT_EQ(views::views_state().picture.compiled, outer_picture);
   EXPECT_EQ(views::views_state().picture.text, "12");
 }
@@ -471,7 +472,7 @@ TEST_F(TypedFields, TypingOverAValueJustShown) {
   (void)views::typed_field_edit(b, -75, 2, false);
   EXPECT_EQ(views::field_edit_text(*b), "(12");
   EXPECT_EQ(b->buffer.cursor, 2);
-  EXPECT_TRUE(b->flags & views::kFieldStore);  // the editor reported a change earlier
+  EXPECT_TRUE(b->flags & views::kFieldStore);  // the typing above changed the value
 }
 
 TEST_F(TypedFields, EditingKeysInTheText) {
@@ -491,10 +492,9 @@ TEST_F(TypedFields, EditingKeysInTheText) {
     EXPECT_EQ(views::field_edit_text(*b), c.text);
     EXPECT_EQ(b->buffer.cursor, c.cursor);
   }
-  // Enter and Tab end the edit; a key the dialog handles comes back at once.
+  // Enter ends the edit with itself; the text stays.
   views::typed_field_set_text(b, "x");
   EXPECT_EQ(views::typed_field_edit(b, 13, 0, false), 13);
-  EXPECT_EQ(views::typed_field_edit(b, -72, 0, false), -72);
   EXPECT_EQ(views::field_edit_text(*b), "x");
 }
 
@@ -538,12 +538,13 @@ TEST_F(TypedFields, LoadAndStoreThroughTheBoundVariable) {
 // behind in the shared edit buffer.
 TEST_F(TypedFields, AHiddenTextIsMaskedAndLeavesNoCopy) {
   b->flags |= views::kFieldHidden;
-  views::edit_buffer_set_text(&views::typed_value_state().edit, "outer");
+  views::field_editor_clear();
+  views::field_editor_set_text("outer");
   views::typed_field_set_text(b, "");
   for (char c : std::string("secret")) (void)views::typed_field_edit(b, c, 0, false);
   EXPECT_EQ(views::field_edit_text(*b), "secret");
-  const views::EditTextBuffer& shared = views::typed_value_state().edit;
-  EXPECT_EQ(views::edit_buffer_text(shared), "outer");
+  const views::FieldEditorState& shared = views::field_editor();
+  EXPECT_EQ(views::edit_text(), "outer");
   EXPECT_EQ(std::string(shared.text, sizeof shared.text).find("secret"), std::string::npos);
   views::typed_field_paint(b, 0, false);
   EXPECT_FALSE(h.find_text("secret").found());
