@@ -12,9 +12,11 @@
 #include "system/screen_compose.h"
 #include "ui/command_queue.h"
 #include "ui/event_fetch.h"
+#include "ui/frames.h"
 #include "ui/mouse_click.h"
 #include "ui/mouse_commands.h"
 #include "ui/ui_services.h"
+#include "views/typed_value_field.h"
 #include "views/views_state.h"
 #include "vm/expr_opcodes.h"
 #include "vm/input_loop.h"
@@ -80,6 +82,11 @@ int no_hit(int, int) { return kResultFetch; }
 int no_default_command(int) { return kResultFetch; }
 void no_canvas_layout(int) {}
 
+// A typed-value field's edit block goes with its control.
+void free_typed_field(int control) {
+  views::typed_field_free(ui::control_handle(ui::dialog_control(control), ui::kCwFieldBlock));
+}
+
 // The frame-click command: a press on the frame of the window under it.
 int frame_click(int) {
   const sys::EventRecord& e = sys::keyboard_state().current;
@@ -110,6 +117,7 @@ void wire_ui_services() {
   s.hit_test_list = s.hit_test_choice = s.hit_test_drag = no_hit;
   s.hit_test_button = s.hit_test_scroll = s.hit_test_slider = no_hit;
   s.default_mouse_command = no_default_command;
+  s.free_typed_field = free_typed_field;
   s.layout_canvas_controls = no_canvas_layout;
   ui::command_queue_serve_desktop();
   wire_dialogs();

@@ -114,7 +114,9 @@ int run_command_line_build() {
 // belong to the kernel's colour table and the recorder, which keep none).
 // False when the program ended during them.
 bool desktop_start() {
-  sys::window_startup_windows();
+  // A compiled program that ran first made them already (its statements
+  // write to the canvas and prompt in it).
+  if (!sys::window_descriptor(1)) sys::window_startup_windows();
   // The start-up put the first mode byte in place; through the one setter,
   // so the status line has its name.
   sys::set_interface_mode(interface_mode());
