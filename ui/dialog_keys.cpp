@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "system/config_layout.h"
+#include "system/dos_shell.h"
 #include "system/keyboard.h"
 #include "system/menu_line.h"
 #include "system/system_state.h"
@@ -116,9 +117,12 @@ int table_key(UiFrame& f, int key) {
     }
     case kKeyCtrlO:
     case kKeyAltO:
-      // The shell is the desktop's own ruling: level prompts leave it to
-      // the engine, which asks the shell layer.
-      return f.level_owned ? kNotUsed : kUsed;
+      // The shell, through the shell layer, as from the workspace; an
+      // application keeps it from its users by disabling these keys.
+      if (!f.level_owned) break;
+      (void)sys::shell_to_dos(0, false, false, false, "COMMAND.COM");
+      redraw_frame(ui_frame_depth());
+      return kUsed;
     case kKeyF10:
       if (!f.level_owned) break;
       push_ui_commands({kCodeF10});

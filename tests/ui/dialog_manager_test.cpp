@@ -157,6 +157,19 @@ TEST_F(Dialogs, ThePromptStartsWithItsMessageAndIsCancelledByTheCancelButtonOrEs
   EXPECT_STREQ(ui::top_ui_level().button, "");
 }
 
+// Alt-O is an Alt-letter, which a dialog offers as a hot key before its
+// own key table: only Ctrl-O reaches the shell from a prompt.
+TEST_F(Dialogs, CtrlOInAPromptAsksTheShellLayerAndThePromptStays) {
+  open_value_prompt();
+  g_codes.clear();
+  for (int k : {15, -24}) h.key_code(k);  // Ctrl-O, Alt-O
+  (void)ui::run_ui_engine();
+  EXPECT_EQ(h.shell_commands().size(), 1u);
+  EXPECT_EQ(g_codes, std::vector<int>{116});
+  EXPECT_EQ(top().kind, ui::kFrameDialog);
+  EXPECT_TRUE(h.find_text("Value:").found());
+}
+
 TEST_F(Dialogs, TabAndShiftTabMoveTheFocusAndTheFocusColourFollows) {
   open_value_prompt();
   const ui::UiFrame& f = top();
