@@ -537,6 +537,65 @@ std::string dialog_control_value_text(int n) {
   return std::to_string(c.type()) + " " + std::to_string(c[kCwButtonResultLength]) + " " + (action ? action : "");
 }
 
+// ---- script dialogs while their procedure runs ----
+
+int top_script_dialog_window() {
+  const UiFrame* f = top_dialog_frame();
+  return f && frame_is_script_dialog(*f) ? f->window : 0;
+}
+
+bool script_dialog_proc_data(sys::EventRecord* out) {
+  const int frame = script_dialog_frame();
+  if (frame < 0) return false;
+  const UiFrame& f = ui_frame(frame);
+  const uint8_t* p = frame_pool_entry(frame, f.proc_entry);
+  if (!p) return false;
+  out->kind = p[4];
+  for (int i = 0; i < 5; ++i) out->word[i] = uint16_t(p[5 + 2 * i] | (p[6 + 2 * i] << 8));
+  return true;
+}
+
+void focus_script_control(int n) {
+  const DialogScriptOps& s = dialog_state().script;
+  if (s.resume_frames) s.resume_frames();
+  const int frame = script_dialog_frame();
+  if (frame < 0 || n <= 0 || !in_table(n - 1)) {
+    if (s.suspend_frames) s.suspend_frames();
+    return;
+  }
+  UiFrame& f = ui_frame(frame);
+  const int to = n - 1;
+  if (f.current_control >= 0 && control_type(f.current_control) == kControlButton &&
+      dialog_control(f.current_control)[kCwButtonPressed])
+    release_button(f.current_control);
+  f.current_control = int16_t(to);
+  (void)frame_restore_queued_commands(f, 0);
+  if (queued_word(0) == kCodeDepart) {
+    drop_queued_words();
+  } else {
+    // The pending focus moves give way to the script's choice: each becomes
+    // codes of no words in the same places, so the queue stays in step.
+    UiCommandQueue& q = ui_state().queue;
+    for (int i = 0; i < q.count;) {
+      int16_t& code = q.codes[(q.head + i) % kUiQueueSize];
+      if (code == -1) break;
+      if (code == 112 || code == 113) {
+        code = 216;
+        ++i;
+      } else if (code == kCodeFocusTo && i + 1 < q.count) {
+        code = 72;
+        q.codes[(q.head + i + 1) % kUiQueueSize] = 216;
+        i += 2;
+      } else {
+        i += 1 + ui_command_arg_words(code);
+      }
+    }
+  }
+  (void)frame_save_queued_commands(f, 0);
+  if (control_type(to) == kControlTypedField) dialog_control(to)[kCwFieldState] = 1;
+  if (s.suspend_frames) s.suspend_frames();
+}
+
 // ---- refresh ----
 
 void refresh_dialog_controls(bool resume, int mode) {

@@ -9,6 +9,10 @@
 #include <string>
 #include <string_view>
 
+namespace sys {
+struct EventRecord;
+}
+
 namespace ui {
 
 // Control command codes (the letters that also denote them in brackets).
@@ -62,6 +66,16 @@ std::string dialog_control_value_text(int n);
 void refresh_dialog_control(int n);
 void refresh_whole_dialog();
 void refresh_dialog_controls(bool resume, int mode);
+
+// Script dialogs while their procedure runs: the window of the top frame
+// when it is a script dialog (0 otherwise), the event record of its
+// procedure data, and control n (1-based) given the focus: the pending
+// focus moves in its set-aside codes become codes of no words (112 and 113
+// 216; 114 and its word 72 and 216), or, with a DEPART pending, the codes
+// up to -1 are dropped.
+int top_script_dialog_window();
+bool script_dialog_proc_data(sys::EventRecord* out);
+void focus_script_control(int n);
 
 // The control's tag text ("" none).
 std::string control_tag(int control);

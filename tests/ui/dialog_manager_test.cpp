@@ -380,6 +380,32 @@ TEST_F(Dialogs, AnEventValueWithoutAQueuedUpdateIsTheWrongTrigger) {
   EXPECT_EQ(h.exit_code(), -1);
 }
 
+TEST_F(Dialogs, FocusFromTheScriptRewritesThePendingFocusMovesInStep) {
+  open_script_dialog(field_ok_cancel);
+  ui::UiFrame& f = top();
+  const int ok = control_at_tag("ok"), name = control_at_tag("name");
+  struct Case { const char* what; std::vector<int16_t> pending; std::vector<int16_t> want; };
+  const Case cases[] = {
+      {"focus moves", {112, 114, int16_t(ok), 87, 'x', 113}, {216, 72, 216, 87, 'x', 216}},
+      {"words that look like codes", {87, 113, 80, 112, 113}, {87, 113, 80, 112, 216}},
+      {"a DEPART waits", {125, int16_t(name), 113}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ui::push_ui_commands(c.pending.data(), int(c.pending.size()));
+    ASSERT_EQ(ui::frame_save_queued_commands(f, 0), int(c.pending.size()));
+    ui::focus_script_control(ok + 1);
+    EXPECT_EQ(f.current_control, ok);
+    EXPECT_EQ(ui::ui_command_count(), 0);  // set aside again
+    (void)ui::frame_restore_queued_commands(f, 0);
+    EXPECT_EQ(queued(), c.want);
+    while (ui::ui_command_count() > 0) (void)ui::take_ui_command();
+  }
+  ui::focus_script_control(name + 1);
+  EXPECT_EQ(ui::dialog_control(name)[ui::kCwFieldState], 1);
+  EXPECT_EQ(ui::top_script_dialog_window(), f.window);
+}
+
 std::vector<int> g_restored;
 void record_restore(int control) { g_restored.push_back(control); }
 
