@@ -17,6 +17,7 @@
 #include "ui/control_values.h"
 #include "ui/desktop_loop.h"
 #include "ui/dialog_manager.h"
+#include "ui/engine_links.h"
 #include "ui/event_fetch.h"
 #include "ui/focus.h"
 #include "ui/frames.h"
@@ -428,6 +429,49 @@ TEST_F(Dialogs, ACancellingCloseGivesBackEverySavedValueButThePressedButtons) {
   EXPECT_EQ(top().chose_by_enter, 0);
   EXPECT_EQ(ui::dialog_state().dialog_result, ui::kDialogResultCancelled);
   EXPECT_EQ(queued(), (std::vector<int16_t>{183, 131}));
+}
+
+TEST_F(Dialogs, AButtonLabelIsCentredAndOneLongerThanItsWidthLessThreeHasNoRightPad) {
+  struct Case { int width; const char* label; int corner; };  // the shadow corner after the pads
+  const Case cases[] = {
+      {10, "OK", 9},      // pads 4 and 3
+      {10, "Cancel", 9},  // w - b = 4 < 5: left pad 2, right 1
+      {8, "Abcdef", 8},   // w - b = 2: no right pad
+      {6, "Abcdefgh", 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ASSERT_GT(ui::frame_push(), 1);
+    ui::frame_construct(-1, -1, 40, 8, '$', "", 0, 0);
+    ASSERT_EQ(ui::add_button(3, 2, c.width, c.label, -1, "", ui::kRolePlain, false, c.label, "b", ""), 0);
+    ui::open_frame_window();
+    ui::paint_frame(ui::ui_frame_depth(), false, true);
+    const sys::WindowDescriptor* d = sys::window_descriptor(top().window);
+    ASSERT_NE(d, nullptr);
+    const int col0 = d->a.origincol + 1 + 3, row = d->a.originrow + 1 + 2;
+    const test_support::CellPos at = h.find_text(c.label);
+    ASSERT_EQ(at.row, row);
+    EXPECT_EQ(h.char_at(col0 + c.corner, row), 0xDC);
+    EXPECT_EQ(h.char_at(col0 + 2, row + 1), 0xDF);  // the shadow row below starts two in
+    ui::link_close_frames_above(1, false);
+  }
+}
+
+TEST_F(Dialogs, BuildersRefuseATextThatDoesNotFitAndThe301stControl) {
+  ASSERT_GT(ui::frame_push(), 1);
+  ui::frame_construct(-1, -1, 40, 8, '$', "", 0, 0);
+  const std::string huge(ui::kFramePoolLimit, 'x');
+  const int before = ui::frame_stack().control_count;
+  EXPECT_EQ(ui::add_label(1, 1, huge, -1, "", "x"), -1);
+  EXPECT_EQ(ui::add_button(1, 1, 10, "OK", -1, "", 1, true, huge, "t", ""), -1);
+  EXPECT_EQ(ui::frame_stack().control_count, before);  // neither was counted
+  ASSERT_GE(h.messages().size(), 2u);
+  EXPECT_EQ(h.messages()[0].number, ui::kMsgNoMemoryForText);
+  EXPECT_EQ(h.messages()[1].number, ui::kMsgNoMemoryForText);
+  int added = 0;
+  while (ui::add_label(1, 1, "L", -1, "", "x") == 0) ++added;
+  EXPECT_EQ(before + added, ui::kDialogControlLimit);
+  EXPECT_EQ(h.messages().back().number, ui::kMsgTooManyControls);
 }
 
 void only_labels() { ASSERT_EQ(ui::add_label(1, 1, "Alone", -1, "", "x"), 0); }
