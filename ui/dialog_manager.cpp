@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/paths.h"
 #include "system/fatal_screen.h"
 #include "system/keyboard.h"
 #include "system/system_state.h"
@@ -777,12 +778,49 @@ int cmd_enter(int, const int16_t*) {
   return kContinue;
 }
 
+// Leaving the type-in of a prompt with its file list: the typed text is the
+// answer; a directory (or nothing) is shown in the list, a path too long for
+// the list is refused (377), one that cannot be read shows 470.
+int check_file_type_in(UiFrame& f, int field) {
+  const DialogState& ds = dialog_state();
+  const std::string text = ds.field.text ? ds.field.text(field) : "";
+  store_typed_field(field);
+  const int list = field + 1;
+  constexpr int kMsgBadPath = 377, kMsgCannotRead = 470;
+  constexpr int16_t kResume = 49;
+  if (text.size() > kAnswerEntrySize - 1) {
+    (void)ui_state().hooks.show_msg(kMsgBadPath);
+    (void)picklist_set_items(list, {}, {}, 0);
+    drop_queued_commands();
+    push_ui_commands({kResume});
+    return kContinue;
+  }
+  if (!text.empty() && !platform::is_directory(text)) {
+    push_ui_commands({kLeave, field});
+    return kContinue;
+  }
+  char ext[5] = {};
+  std::memcpy(ext, &dialog_control(list).word[kCwListExtension], 4);
+  if (prompt_list_refill(list, text, ext, std::string_view(ext) == "*" || (f.flags & kFrameOption)) < 0) {
+    (void)ui_state().hooks.show_msg(kMsgCannotRead);
+    drop_queued_commands();
+    push_ui_commands({kResume});
+    return kContinue;
+  }
+  paint_control(list);
+  if (menu_style() == 2 && f.window >= 0) sys::resize_window_plain(f.window, f.width, 2, false);
+  push_ui_commands({kLeave, field});
+  return kContinue;
+}
+
 int cmd_check_and_leave(int, const int16_t*) {
   UiFrame& f = top();
   const int cur = f.current_control;
   f.checked_control = int16_t(cur);
   if (cur < 0) return kContinue;
   const DialogControl& c = dialog_control(cur);
+  const bool file_prompt = prompt_has_file_list(f);
+  if (c.type() == kControlTypedField && file_prompt && cur == f.first_control) return check_file_type_in(f, cur);
   if (c.type() == kControlTypedField) {
     push_ui_commands({kLeave, cur});
     if (c[kCwFieldKey] || c[kCwFieldRefresh]) push_ui_commands({kChosen, cur});
@@ -791,6 +829,12 @@ int cmd_check_and_leave(int, const int16_t*) {
   if (control_is_pick_list(c.type())) {
     dialog_control(cur).prefix_length = 0;
     push_ui_commands({kLeave, cur});
+    const std::string item = picklist_text(cur, c[kCwListCurrent]);
+    const int key = int16_t(sys::keyboard_state().current.word[1]);
+    if (file_prompt && !item.empty() && (item.back() == '/' || item.back() == '\\') && key != 9 && key != -15) {
+      drop_queued_commands();
+      (void)picklist_open_directory(cur, item);
+    }
     return kContinue;
   }
   push_ui_commands({kLeave, cur});

@@ -149,6 +149,25 @@ TEST_F(PickLists, TheTypeInOfATablePromptTakesANameADirectoryOrRefusesAPattern) 
   EXPECT_STREQ(ui::top_ui_level().message, "orders");
 }
 
+TEST_F(PickLists, TabFromTheTypeInShowsATypedDirectoryInTheList) {
+  fs::create_directories(work() / "Other Place");
+  touch(work() / "Other Place" / "Far.db");
+  touch(work() / "Near.db");
+  open_table_prompt({});
+  type_text(h, (work() / "Other Place").string());
+  h.key_code(kTab);
+  (void)ui::run_ui_engine();
+  EXPECT_EQ(items(list()), (std::vector<std::string>{"Far", "../"}));
+  EXPECT_EQ(top().current_control, list());
+  // A name that is no directory leaves the list as it is.
+  top().current_control = top().first_control;
+  ui::dialog_state().field.set_text(top().first_control, "Near");
+  h.key_code(kTab);
+  (void)ui::run_ui_engine();
+  EXPECT_EQ(items(list()), (std::vector<std::string>{"Far", "../"}));
+  EXPECT_EQ(top().current_control, list());
+}
+
 TEST_F(PickLists, TheWorkingDirectoryListMergesThePrivateTemporaryTables) {
   touch(work() / "Answer.db");  // a temporary table's name here is hidden by the private one
   touch(work() / "Orders.db");
