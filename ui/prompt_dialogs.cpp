@@ -15,6 +15,7 @@
 #include "ui/desktop_loop.h"
 #include "ui/focus.h"
 #include "ui/frames.h"
+#include "ui/pick_lists.h"
 #include "ui/ui_levels.h"
 #include "ui/ui_services.h"
 #include "ui/ui_state.h"
@@ -321,14 +322,29 @@ void paint_button(int control) {
   }
 }
 
+namespace {
+
+// A label over a pick list (frame flag 0x4000) may have been drawn over its
+// scroll column: the other lists draw theirs again after a press or release.
+void redraw_list_marks(int control) {
+  const UiFrame& f = ui_frame(dialog_control(control)[kCwFrame]);
+  if (!(f.flags & kFrameLabelOverList) || f.first_control < 0) return;
+  for (int i = f.first_control; i <= f.last_control; ++i)
+    if (control_is_pick_list(dialog_control(i).type()) && i != f.current_control) paint_picklist_scroll_column(i);
+}
+
+}  // namespace
+
 void press_button(int control) {
   dialog_control(control)[kCwButtonPressed] = 1;
   paint_button(control);
+  redraw_list_marks(control);
 }
 
 void release_button(int control) {
   dialog_control(control)[kCwButtonPressed] = 0;
   paint_button(control);
+  redraw_list_marks(control);
 }
 
 void paint_typed_field(int control) {

@@ -106,7 +106,7 @@ void typed_internal_error(int n) { ui::ui_state().hooks.internal_error(n); }
 
 void edit_buffer_set_text(EditTextBuffer* b, std::string_view text) {
   const size_t n = std::min(text.size(), size_t(kTypedTextLimit));
-  std::memcpy(b->text, text.data(), n);
+  if (n) std::memcpy(b->text, text.data(), n);  // an empty view may hold no address
   b->text[n] = '\0';
   b->length = int16_t(n);
   b->cursor = std::min(b->cursor, b->length);

@@ -235,6 +235,23 @@ TEST_F(Dialogs, EnterInAScriptDialogRunsTheAcceptingCloseThroughTheDefaultButton
   EXPECT_EQ(ui::fetch_state().engine_hold, 0);
 }
 
+TEST_F(Dialogs, TabInAScriptDialogChecksLeavesAndArrivesAsCodes) {
+  open_script_dialog(field_ok_cancel);
+  const int name = control_at_tag("name");
+  ASSERT_EQ(top().current_control, name);
+  h.key_code(kTab);
+  (void)ui::run_ui_engine();
+  EXPECT_EQ(g_codes, (std::vector<int>{158, 115, 125, 113, 129, 182}));
+  EXPECT_EQ(top().current_control, control_at_tag("ok"));
+  // After typing, the field is chosen (UPDATE stores it) before it is left.
+  g_codes.clear();
+  top().current_control = int16_t(name);
+  h.key_code('z');
+  h.key_code(kTab);
+  (void)ui::run_ui_engine();
+  EXPECT_EQ(g_codes, (std::vector<int>{87, 158, 211, 124, 204, 142, 143, 115, 125, 113, 129, 182}));
+}
+
 TEST_F(Dialogs, TwoBeginAcceptCodesInARowStartOneClose) {
   open_script_dialog(field_ok_cancel);
   ui::push_ui_commands({196, 196});
