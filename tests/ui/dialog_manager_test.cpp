@@ -252,6 +252,50 @@ TEST_F(Dialogs, TabInAScriptDialogChecksLeavesAndArrivesAsCodes) {
   EXPECT_EQ(g_codes, (std::vector<int>{87, 158, 211, 124, 204, 142, 143, 115, 125, 113, 129, 182}));
 }
 
+TEST_F(Dialogs, TheAnswerOfTheDialogProcedureDecidesTheNextStepAndTheClose) {
+  open_script_dialog(field_ok_cancel);
+  struct Case {
+    const char* what;
+    int16_t answer, command_word, left;
+    uint8_t close_action;
+    std::vector<int16_t> queued_before, want_queue;
+    int want_result;
+    uint8_t want_close_action, want_hold;
+  };
+  const Case cases[] = {
+      {"false: words dropped up to -1", 0, 0, 0, 0, {216, 80, 2, -1, 5}, {-1, 5}, ui::kEngineFetch, 0, 0},
+      {"false in a command: a notice skipped", 0, 1, 0, 0, {129, 216}, {216}, ui::kEngineContinue, 0, 0},
+      {"true with a close asked", 1, 0, 0, 1, {}, {196}, ui::kEngineTakeAgain, 3, 0},
+      {"a command left stays in front of the close", 1, 0, 1, 1, {80, 3}, {80, 3, 196}, ui::kEngineContinue, 3, 1},
+      {"a cancel asked behind a left command", 1, 0, 1, 2, {80, 3}, {80, 3, 197}, ui::kEngineContinue, 4, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ui::UiFrame& f = top();
+    f.proc_answer = c.answer;
+    f.close_action = c.close_action;
+    ui::fetch_state().engine_hold = 0;
+    ui::dialog_state().procedure_left_command = c.left;
+    // The event the procedure saw: a key.
+    uint8_t* proc = ui::frame_pool_entry(ui::ui_frame_depth(), f.proc_entry);
+    ASSERT_NE(proc, nullptr);
+    proc[4] = 1;
+    // The codes waiting when the procedure was called were set aside with
+    // the command word; a command the procedure left is at the head.
+    f.command_word = c.command_word;
+    for (auto it = c.queued_before.rbegin(); it != c.queued_before.rend(); ++it) ui::push_ui_command_short(*it);
+    if (!c.left) {
+      ASSERT_GE(ui::frame_save_queued_commands(f, 0), 0);
+    }
+    ui::push_ui_commands({121});
+    EXPECT_EQ(ui::run_ui_command(), c.want_result);
+    EXPECT_EQ(queued(), c.want_queue);
+    EXPECT_EQ(f.close_action, c.want_close_action);
+    EXPECT_EQ(ui::fetch_state().engine_hold, c.want_hold);
+    while (ui::ui_command_count() > 0) (void)ui::take_ui_command();
+  }
+}
+
 TEST_F(Dialogs, TwoBeginAcceptCodesInARowStartOneClose) {
   open_script_dialog(field_ok_cancel);
   ui::push_ui_commands({196, 196});
