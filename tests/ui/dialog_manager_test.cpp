@@ -160,6 +160,14 @@ TEST_F(Dialogs, ThePromptStartsWithItsMessageAndIsCancelledByTheCancelButtonOrEs
 
 // Alt-O is an Alt-letter, which a dialog offers as a hot key before its
 // own key table: only Ctrl-O reaches the shell from a prompt.
+TEST_F(Dialogs, APromptsHintStandsOnTheMenuLine) {
+  ASSERT_GE(ui::prompt_typed_value("", "Amount:", "Type the amount to pay", 20, 0), 0);
+  (void)ui::run_ui_engine();
+  const test_support::CellPos at = h.find_text("Type the amount to pay");
+  ASSERT_TRUE(at.found());
+  EXPECT_NE(at.row, h.find_text("Amount:").row);
+}
+
 TEST_F(Dialogs, CtrlOInAPromptAsksTheShellLayerAndThePromptStays) {
   open_value_prompt();
   g_codes.clear();
