@@ -786,10 +786,10 @@ int check_file_type_in(UiFrame& f, int field) {
   const std::string text = ds.field.text ? ds.field.text(field) : "";
   store_typed_field(field);
   const int list = field + 1;
-  constexpr int kMsgBadPath = 377, kMsgCannotRead = 470;
+  constexpr int kMsgPromptPathTooLong = 377;
   constexpr int16_t kResume = 49;
   if (text.size() > kAnswerEntrySize - 1) {
-    (void)ui_state().hooks.show_msg(kMsgBadPath);
+    (void)ui_state().hooks.show_msg(kMsgPromptPathTooLong);
     (void)picklist_set_items(list, {}, {}, 0);
     drop_queued_commands();
     push_ui_commands({kResume});
@@ -802,7 +802,7 @@ int check_file_type_in(UiFrame& f, int field) {
   char ext[5] = {};
   std::memcpy(ext, &dialog_control(list).word[kCwListExtension], 4);
   if (prompt_list_refill(list, text, ext, std::string_view(ext) == "*" || (f.flags & kFrameOption)) < 0) {
-    (void)ui_state().hooks.show_msg(kMsgCannotRead);
+    (void)ui_state().hooks.show_msg(kMsgDirectoryEmpty);
     drop_queued_commands();
     push_ui_commands({kResume});
     return kContinue;
