@@ -69,6 +69,17 @@ void field_set_text(int control, std::string_view text) {
   if (views::TypedFieldBlock* b = block(control)) views::typed_field_set_text(b, text);
 }
 
+int field_copy_block(int, uint32_t from, int* col, int* row, int* width) {
+  const views::TypedFieldBlock* src = views::typed_field_block(from);
+  if (!src) return -1;
+  const uint32_t handle = views::typed_field_new();
+  views::TypedFieldBlock* b = views::typed_field_block(handle);
+  if (!b) return -1;
+  *b = *src;
+  *col = b->col, *row = b->row, *width = b->width;
+  return int(handle);
+}
+
 std::string field_text(int control) {
   const views::TypedFieldBlock* b = block(control);
   return b ? views::field_edit_text(*b) : std::string();
@@ -101,7 +112,8 @@ void wire_dialogs() {
   ui::DialogState& d = ui::dialog_state();
   d.field = ui::TypedFieldOps{field_create,      field_release, field_keeps_key, field_edit_key,
                               field_paint,       field_set_position, field_text, field_may_leave,
-                              field_hide_cursor, field_refresh_from_variable, field_set_text};
+                              field_hide_cursor, field_refresh_from_variable, field_set_text,
+                              field_copy_block};
   d.paths.full_path = private_full_path;
   d.paths.working_directory = [] { return storage::storage_state().dirs.working_dir; };
   d.paths.private_directory = [] { return storage::storage_state().dirs.private_dir; };

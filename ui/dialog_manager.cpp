@@ -970,7 +970,7 @@ sys::HookList dialog_hook_list() {
       DUV_HOOK("dialogs.field", d.field, paint),         DUV_HOOK("dialogs.field", d.field, set_position),
       DUV_HOOK("dialogs.field", d.field, text),          DUV_HOOK("dialogs.field", d.field, may_leave),
       DUV_HOOK("dialogs.field", d.field, hide_cursor),   DUV_HOOK("dialogs.field", d.field, refresh_from_variable),
-      DUV_HOOK("dialogs.field", d.field, set_text),
+      DUV_HOOK("dialogs.field", d.field, set_text),      DUV_HOOK("dialogs.field", d.field, copy_block),
       DUV_HOOK("dialogs.script", d.script, run_control_code),   DUV_HOOK("dialogs.script", d.script, take_control_value),
       DUV_HOOK("dialogs.script", d.script, store_control_value), DUV_HOOK("dialogs.script", d.script, restore_saved_value),
       DUV_HOOK("dialogs.script", d.script, release_saved_values), DUV_HOOK("dialogs.script", d.script, suspend_frames),

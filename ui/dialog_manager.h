@@ -65,6 +65,9 @@ struct TypedFieldOps {
   void (*hide_cursor)(int control);
   void (*refresh_from_variable)(int control);  // its value from the bound variable
   void (*set_text)(int control, std::string_view text);  // the cursor after it
+  // A new block copied from an existing one (its handle): the new handle,
+  // with the block's place and width; -1 when the handle names none.
+  int (*copy_block)(int control, uint32_t from, int* col, int* row, int* width);
 };
 
 // The script run time's part of dialogs (script dialogs and their

@@ -158,6 +158,34 @@ int add_typed_field(int col, int row, int width, std::string_view text, std::str
   return finish_control(i);
 }
 
+int add_typed_field_from_spec(uint32_t block, int size, std::string_view tag) {
+  const TypedFieldOps& ops = dialog_state().field;
+  if (block == 0 || size <= 0 || !ops.copy_block) {
+    (void)ui_internal_error(kInternalNoEditBlock);
+    return -1;
+  }
+  const int i = control_begin(kControlTypedField);
+  if (i < 0) return -1;
+  DialogControl& c = dialog_control(i);
+  const int tag_entry = add_text(i, tag);
+  if (tag_entry < 0) return -1;
+  int col = 0, row = 0, width = 0;
+  const int handle = ops.copy_block(i, block, &col, &row, &width);
+  if (handle <= 0) {
+    (void)ui_internal_error(kInternalNoEditBlock);
+    return -1;
+  }
+  c[kCwTag] = int16_t(tag_entry);
+  c[kCwCol] = int16_t(col);
+  c[kCwRow] = int16_t(row);
+  c[kCwFieldWidth] = int16_t(width);
+  c[kCwFieldBlockSize] = int16_t(size);
+  set_control_handle(c, kCwFieldBlock, uint32_t(handle));
+  c[kCwFieldState] = 1;
+  c[kCwBoundName] = -1;
+  return finish_control(i);
+}
+
 void link_labels(int frame) {
   UiFrame& f = ui_frame(frame);
   if (f.first_control < 0) return;

@@ -26,6 +26,9 @@ int add_label(int col, int row, std::string_view text, int hot_key, std::string_
 int add_button(int col, int row, int width, std::string_view label, int hot_key, std::string_view mask, int role,
                bool is_default, std::string_view action, std::string_view tag, std::string_view value);
 int add_typed_field(int col, int row, int width, std::string_view text, std::string_view tag, int option);
+// A typed field whose edit block is a copy of an existing one (its handle
+// and size), at the block's place: internal error 836 when there is none.
+int add_typed_field_from_spec(uint32_t block, int size, std::string_view tag);
 
 // Links every label of the frame to the control it names (case-blind), at
 // most 19 per control (internal error 841 past it).

@@ -543,6 +543,26 @@ TEST_F(Dialogs, BuildersRefuseATextThatDoesNotFitAndThe301stControl) {
   EXPECT_EQ(h.messages().back().number, ui::kMsgTooManyControls);
 }
 
+TEST_F(Dialogs, ATypedFieldBuiltFromAnExistingBlockTakesItsPlaceAndText) {
+  open_script_dialog(field_ok_cancel);
+  const int name = control_at_tag("name");
+  const uint32_t block = ui::control_handle(ui::dialog_control(name), ui::kCwFieldBlock);
+  ASSERT_NE(block, 0u);
+  ASSERT_EQ(ui::add_typed_field_from_spec(block, 40, "copy"), 0);
+  const int copy = control_at_tag("copy");
+  ASSERT_GE(copy, 0);
+  EXPECT_NE(ui::control_handle(ui::dialog_control(copy), ui::kCwFieldBlock), block);
+  EXPECT_EQ(ui::control_value(copy), "abc");
+  EXPECT_EQ(ui::dialog_control(copy)[ui::kCwCol], 2);
+  EXPECT_EQ(ui::dialog_control(copy)[ui::kCwRow], 1);
+  // No block, or a size of 0: internal error 836 and no control.
+  const int count = ui::frame_stack().control_count;
+  EXPECT_EQ(ui::add_typed_field_from_spec(0, 40, "none"), -1);
+  EXPECT_EQ(ui::add_typed_field_from_spec(block, 0, "none"), -1);
+  EXPECT_EQ(ui::frame_stack().control_count, count);
+  EXPECT_EQ(h.internal_errors(), (std::vector<int>{ui::kInternalNoEditBlock, ui::kInternalNoEditBlock}));
+}
+
 void only_labels() { ASSERT_EQ(ui::add_label(1, 1, "Alone", -1, "", "x"), 0); }
 
 TEST_F(Dialogs, RefusalsOfTheDialogCodes) {
