@@ -28,7 +28,7 @@ namespace {
 
 constexpr int kUsed = 0, kNotUsed = 1;
 constexpr int16_t kCodeEndPrompt = 54, kCodeSpace = 102, kCodeKey = 87, kCodeHotKey = 116, kCodeEnter = 199;
-constexpr int16_t kCodeCheckLeave = 158, kCodeNext = 113, kCodePrevious = 112, kCodeFocusTo = 114;
+constexpr int16_t kCodeCheckLeave = 158, kCodeNext = 113, kCodePrevious = 112;
 constexpr int16_t kCodeF10 = 26, kCodeCtrlF4 = 32, kCodeHelp = 28;
 constexpr int kKeyShiftTab = -15, kKeyCtrlEnter = 10;
 

@@ -227,7 +227,7 @@ int cmd_open_done(int, const int16_t*) {
 
 // The event record kept in the procedure data from its fifth byte: the
 // kind byte, then five little-endian words; the mouse-drag words follow.
-constexpr size_t kProcEventAt = 4, kProcEventSize = 11;
+constexpr size_t kProcEventAt = 4;  // then 11 bytes: the kind and five words
 
 void event_from_proc_entry(UiFrame& f) {
   const uint8_t* p = frame_pool_entry(int(&f - &ui_frame(0)), f.proc_entry);
