@@ -56,6 +56,7 @@ const std::vector<PendingHook>& pending_hooks() {
       {"ui_draw.restore_menu_frame_line", "ui: the menu engine's drawing"},
       {"ui_draw.repaint_menu_bar", "ui: the menu engine's drawing"},
       {"ui_draw.show_mode_menu", "ui: the menu engine's drawing"},
+      {"dialogs.script.pick_menu_request", "builtins: script dialogs and their procedures"},
       {"dialogs.script.run_control_code", "builtins: script dialogs and their procedures"},
       {"dialogs.script.take_control_value", "builtins: script dialogs and their procedures"},
       {"dialogs.script.store_control_value", "builtins: script dialogs and their procedures"},

@@ -122,11 +122,44 @@ int open_type_in(int (*build)(int frame)) {
 
 int cmd_pick_prompt(int, const int16_t*) { return open_type_in(prompt_with_picklist_dialog); }
 
-// The script pick menus (117 to 119) take their texts, directory and
-// pattern from the script's menu, which its run time keeps.
-int cmd_script_pick_menu(int, const int16_t*) {
-  if (sys::hook_unfilled("dialogs.script.script_menu_result")) push_ui_commands({kUiCodeEscape});
-  return kEngineContinue;
+// The script pick menus: 118 a list of texts, 117 of files, 119 of tables,
+// from the top script menu that its run time keeps. An empty list ends the
+// menu at once with "None", without a window.
+int cmd_script_pick_menu(int code, const int16_t*) {
+  const DialogScriptOps& s = dialog_state().script;
+  ScriptPickMenu menu;
+  if (!s.pick_menu_request || !s.script_menu_result) {
+    if (sys::hook_unfilled("dialogs.script.pick_menu_request")) push_ui_commands({kUiCodeEscape});
+    return kEngineContinue;
+  }
+  if (!s.pick_menu_request(&menu)) return kContinue;
+  const int n = ui_frame_depth() + 1;
+  if (n > kFrameDepthLimit) return ui_internal_error(kInternalFrameStackFull), kContinue;
+  const bool files = code == 117, tables = code == 119;
+  const std::string ext = tables ? "db" : files ? std::string(platform::path_extension(menu.pattern)) : "";
+  if (files || tables) {
+    const std::string name = files ? std::string(platform::path_base_name(menu.pattern)) : "*";
+    (void)list_directory(&menu.texts, menu.directory, name.empty() ? "*" : name, ext.empty() ? "*" : ext,
+                         tables || (menu.option & 1), false, true, false, false);
+    menu.tags.clear();
+  }
+  if (menu.texts.empty()) {
+    s.script_menu_result(n - 1, "None", 0);
+    ui_engine().zir_ui_active = 0;
+    ui_focus_menu();
+    return kContinue;
+  }
+  const uint8_t kind = files ? '!' : tables ? '"' : '#';
+  const int type = files ? kControlPromptList : tables ? kControlFileList : kControlArrayList;
+  if (picklist_ok_cancel_dialog(n, menu.col, menu.row, menu.height, kind, type, "", 0, menu.texts, menu.tags, ext,
+                                menu.option, false, false, menu_style(), 0) < 0)
+    return drop_failed_frame(n);
+  UiFrame& f = ui_frame(n);
+  f.flags &= uint16_t(~kFrameClosing);  // set while it was built
+  set_ui_focus(kFocusDialog);
+  open_frame_window();
+  paint_frame(n, false, true);
+  return kContinue;
 }
 
 int cmd_type_in(int, const int16_t*) { return open_type_in(prompt_dialog); }
@@ -971,6 +1004,7 @@ sys::HookList dialog_hook_list() {
       DUV_HOOK("dialogs.field", d.field, text),          DUV_HOOK("dialogs.field", d.field, may_leave),
       DUV_HOOK("dialogs.field", d.field, hide_cursor),   DUV_HOOK("dialogs.field", d.field, refresh_from_variable),
       DUV_HOOK("dialogs.field", d.field, set_text),      DUV_HOOK("dialogs.field", d.field, copy_block),
+      DUV_HOOK("dialogs.script", d.script, pick_menu_request),
       DUV_HOOK("dialogs.script", d.script, run_control_code),   DUV_HOOK("dialogs.script", d.script, take_control_value),
       DUV_HOOK("dialogs.script", d.script, store_control_value), DUV_HOOK("dialogs.script", d.script, restore_saved_value),
       DUV_HOOK("dialogs.script", d.script, release_saved_values), DUV_HOOK("dialogs.script", d.script, suspend_frames),

@@ -70,9 +70,21 @@ struct TypedFieldOps {
   int (*copy_block)(int control, uint32_t from, int* col, int* row, int* width);
 };
 
+// What a script's pick menu (codes 117 to 119) shows: its texts (118), or
+// the directory and pattern its files or tables are listed from.
+struct ScriptPickMenu {
+  std::vector<std::string> texts, tags;
+  std::string directory;         // "" the current directory
+  std::string pattern = "*";     // file names (117)
+  int16_t col = -1, row = -1, height = 1;
+  int16_t option = 0;            // the list's option byte (1: extensions cut)
+};
+
 // The script run time's part of dialogs (script dialogs and their
 // procedures): each answers as given.
 struct DialogScriptOps {
+  // The top script menu's request: false when there is none.
+  bool (*pick_menu_request)(ScriptPickMenu* out);
   // Runs control code of a control (codes 134, 135, 136, 138-141, 160-163)
   // or the frame's code block (142, control -1): 1 when it started, 0 when
   // the control has no such code.

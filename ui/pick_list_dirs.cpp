@@ -346,6 +346,7 @@ int picklist_ok_cancel_dialog(int frame, int col, int row, int height, uint8_t w
   if (level_owned) top_ui_level().chosen_index = int16_t(current);
   frame_construct(col, row, w, h, window_kind, "", level_owned ? 1 : 0, 0);
   UiFrame& f = ui_frame(frame);
+  if (!level_owned) f.flags |= kFrameClosing;  // no focus shown while a script's menu is built
   if (!hint.empty()) {
     if (hint.size() + 1 > frame_pool_room(frame)) {
       (void)ui_state().hooks.show_msg(kMsgNoMemoryForText);

@@ -305,6 +305,49 @@ TEST_F(PickLists, TheListChoiceGeometryFollowsTheStyle) {
   }
 }
 
+ui::ScriptPickMenu g_menu;
+std::vector<std::string> g_results;
+bool give_menu(ui::ScriptPickMenu* out) {
+  *out = g_menu;
+  return true;
+}
+void record_result(int, std::string_view text, int) { g_results.emplace_back(text); }
+
+TEST_F(PickLists, AScriptPickMenuShowsItsListOrEndsWithNoneWithoutAWindow) {
+  ui::dialog_state().script.pick_menu_request = give_menu;
+  ui::dialog_state().script.script_menu_result = record_result;
+  touch(work() / "Orders.db");
+  touch(work() / "Parts.db");
+  touch(work() / "notes.txt");
+  struct Case { int code; std::vector<std::string> texts; std::string pattern; uint8_t kind; std::vector<std::string> want; };
+  const Case cases[] = {
+      {118, {"Red", "Green"}, "*", '#', {"Red", "Green"}},
+      {119, {}, "*", '"', {"Orders", "Parts"}},
+      {117, {}, "*.txt", '!', {"notes.txt"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    g_menu = ui::ScriptPickMenu{};
+    g_menu.texts = c.texts;
+    g_menu.pattern = c.pattern;
+    ui::push_ui_commands({c.code});
+    (void)ui::run_ui_command();
+    ASSERT_EQ(top().kind, ui::kFrameDialog);
+    EXPECT_EQ(top().window_kind, c.kind);
+    EXPECT_EQ(top().level_owned, 0);
+    EXPECT_EQ(items(top().first_control), c.want);
+    EXPECT_EQ(ui::ui_focus(), ui::kFocusDialog);
+    ui::link_close_frames_above(1, false);
+  }
+  EXPECT_TRUE(g_results.empty());
+  g_menu = ui::ScriptPickMenu{};
+  const int windows_before = ui::ui_frame_depth();
+  ui::push_ui_commands({118});
+  (void)ui::run_ui_command();
+  EXPECT_EQ(g_results, std::vector<std::string>{"None"});
+  EXPECT_EQ(ui::ui_frame_depth(), windows_before);
+}
+
 TEST_F(PickLists, KeysMoveTheCurrentItemByStyle) {
   struct Case { int style; int key_count; int key; int want; };
   // Five items; the current one starts at 0.
