@@ -15,6 +15,7 @@
 #include "platform/paths.h"
 #include "system/system_state.h"
 #include "system/window.h"
+#include "system/window_order.h"
 #include "system/window_geometry.h"
 #include "system/window_write.h"
 #include "ui/command_queue.h"
@@ -281,6 +282,35 @@ void start_level_frame(int frame) {
 
 }  // namespace
 
+namespace {
+
+// In the working directory the table the top window shows is the list's
+// current item (its window title, trailing blanks cut, names it).
+void preselect_shown_table(int list) {
+  const DialogPathOps& p = dialog_state().paths;
+  const std::string dir = entry_text(list, dialog_control(list)[kCwListDirectory]);
+  if (!p.working_directory || dir.empty()) return;
+  // The working directory is kept in upper case: the same place case-blind.
+  std::string a = platform::full_path(dir), b = platform::full_path(p.working_directory());
+  while (a.size() > 1 && ends_in_separator(a)) a.pop_back();
+  while (b.size() > 1 && ends_in_separator(b)) b.pop_back();
+  if (!iequal(a, b)) return;
+  const sys::WindowDescriptor* d = sys::window_descriptor(sys::top_window());
+  if (!d || d->kind != sys::kKindTable) return;
+  std::string title = d->a.title;
+  while (!title.empty() && title.front() == ' ') title.erase(title.begin());
+  while (!title.empty() && title.back() == ' ') title.pop_back();
+  if (title.empty() || title.find('\\') != std::string::npos || title.find('/') != std::string::npos) return;
+  for (int i = 0; i < picklist_count(list); ++i)
+    if (iequal(picklist_text(list, i), title)) {
+      dialog_control(list)[kCwListCurrent] = dialog_control(list)[kCwListShownCurrent] = int16_t(i);
+      picklist_show_current(list);
+      return;
+    }
+}
+
+}  // namespace
+
 int prompt_with_picklist_dialog(int frame) {
   const UiLevel& req = top_ui_level();
   start_level_frame(frame);
@@ -314,6 +344,7 @@ int prompt_with_picklist_dialog(int frame) {
   std::string start = req.answer;
   if (start.empty() || !platform::is_directory(start)) start.clear();
   (void)prompt_list_refill(list, start, ext, hide);
+  preselect_shown_table(list);
   return 0;
 }
 

@@ -168,6 +168,21 @@ TEST_F(PickLists, TabFromTheTypeInShowsATypedDirectoryInTheList) {
   EXPECT_EQ(top().current_control, list());
 }
 
+TEST_F(PickLists, TheTableTheTopWindowShowsIsTheCurrentItem) {
+  for (const char* n : {"Alpha.db", "Beta.db", "Gamma.db"}) touch(work() / n);
+  ASSERT_GE(sys::open_image_window("Gamma", true), 0);
+  open_table_prompt({});
+  EXPECT_EQ(ui::dialog_control(list())[ui::kCwListCurrent], 2);
+  ui::link_close_frames_above(1, false);
+  ui::reset_ui_levels();
+  // Listed from elsewhere, the list starts at its first item.
+  fs::create_directories(work() / "sub");
+  touch(work() / "sub" / "Gamma.db");
+  touch(work() / "sub" / "Aaa.db");
+  open_table_prompt(work() / "sub");
+  EXPECT_EQ(ui::dialog_control(list())[ui::kCwListCurrent], 0);
+}
+
 TEST_F(PickLists, TheWorkingDirectoryListMergesThePrivateTemporaryTables) {
   touch(work() / "Answer.db");  // a temporary table's name here is hidden by the private one
   touch(work() / "Orders.db");
