@@ -20,6 +20,7 @@
 #include "ui/control_values.h"
 #include "ui/dialog_manager.h"
 #include "ui/frames.h"
+#include "ui/menus.h"
 #include "ui/pick_lists.h"
 #include "ui/ui_engine.h"
 #include "ui/ui_services.h"
@@ -99,9 +100,9 @@ void field_refresh_from_variable(int control) {
 
 std::string private_full_path(std::string_view name) { return storage::private_path(name); }
 
-// A key for the top frame: a dialog's goes to the dialog manager; a menu
-// frame's keys belong to the menu engine, which joins here when it lands.
-int key_for_top_frame() { return ui::top_dialog_frame() ? ui::dialog_frame_key() : ui::kEngineFetch; }
+// A key for the top frame: the menu engine's routine, which gives a dialog
+// frame's key to the dialog manager.
+int key_for_top_frame() { return ui::menu_frame_key(ui::dialog_frame_key); }
 
 }  // namespace
 

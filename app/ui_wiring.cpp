@@ -4,7 +4,8 @@
 #include "app/ui_wiring.h"
 
 #include "app/dialog_wiring.h"
-
+#include "app/menu_key_wiring.h"
+#include "app/menu_wiring.h"
 #include "storage/share/change_notice.h"
 #include "storage/share/share_state.h"
 #include "system/keyboard.h"
@@ -120,7 +121,9 @@ void wire_ui_services() {
   s.free_typed_field = free_typed_field;
   s.layout_canvas_controls = no_canvas_layout;
   ui::command_queue_serve_desktop();
-  wire_dialogs();
+  wire_menu_keys();
+  wire_menus();  // after the menu keys: it fills their menu-engine services
+  wire_dialogs();  // after the menus: a dialog frame's key goes through the menu engine's
   // The refresh setting of the network tools is not built yet: the interval
   // starts at 0 (off) as an unset setting gives it.
   ui::event_fetch_start();

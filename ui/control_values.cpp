@@ -277,7 +277,7 @@ int button_command(int control) {
         store_button_value(control);
         push_ui_commands({kUiCodeEscape});
       } else if (f.close_action != 3) {
-        push_ui_commands({kCodeChosen, control, kCodeCancel});
+        push_ui_commands({kCodeChosen, control, kDialogCancel});
       } else {
         push_ui_commands({kCodeChosen, control});
       }
@@ -291,7 +291,7 @@ int button_command(int control) {
         store_button_value(control);
         return kEngineChoiceDone;
       }
-      if (f.close_action != 4) push_ui_commands({kCodeChosen, control, kCodeAccept});
+      if (f.close_action != 4) push_ui_commands({kCodeChosen, control, kDialogAccept});
       else push_ui_commands({kCodeChosen, control});
       return kContinue;
     default: return kContinue;
@@ -522,7 +522,7 @@ std::string trigger_target_control() {
 bool trigger_event_control_value(std::string* value) {
   // A script that asks outside an UPDATE trigger is its own error, which
   // its run time reports (kWrongEventValueText); the program goes on.
-  if (queued_word(0) != kCodeUpdate) return false;
+  if (queued_word(0) != kDialogUpdate) return false;
   const int n = queued_word(1);
   if (!in_table(n)) return false;
   *value = control_value(n);
@@ -570,7 +570,7 @@ void focus_script_control(int n) {
     release_button(f.current_control);
   f.current_control = int16_t(to);
   (void)frame_restore_queued_commands(f, 0);
-  if (queued_word(0) == kCodeDepart) {
+  if (queued_word(0) == kDialogDepart) {
     drop_queued_words();
   } else {
     // The pending focus moves give way to the script's choice: each becomes

@@ -193,7 +193,7 @@ int cmd_suspend(int code, const int16_t*) {
 
 int cmd_focus_step(int code, const int16_t*) {
   UiFrame& f = top();
-  if (focus_step(f, code == 112 ? -1 : 1)) push_ui_commands({kCodeArrive, kRepaintKeepFocus});
+  if (focus_step(f, code == 112 ? -1 : 1)) push_ui_commands({kDialogArrive, kRepaintKeepFocus});
   return kContinue;
 }
 
@@ -207,14 +207,14 @@ int cmd_focus_to(int, const int16_t* a) {
   if (to == f.current_control) return kContinue;
   f.current_control = to;
   repaint_without_focus(f);
-  push_ui_commands({kCodeArrive, kRepaintKeepFocus});
+  push_ui_commands({kDialogArrive, kRepaintKeepFocus});
   return kContinue;
 }
 
 int cmd_leave(int, const int16_t*) {
   UiFrame& f = top();
   leave_current_control(f);
-  push_ui_commands({kCodeDepart, f.current_control});
+  push_ui_commands({kDialogDepart, f.current_control});
   return kContinue;
 }
 
@@ -246,7 +246,7 @@ int cmd_show_opening(int, const int16_t*) {
   dim_menu_bar_line();
   open_frame_window();
   if (top().window >= 0) sys::draw_window_frame(top().window);
-  push_ui_commands({kRefreshAll, kRepaint, kCodeBlock, kCodeBlockDone, kCodeOpen, kOpenDone});
+  push_ui_commands({kRefreshAll, kRepaint, kCodeBlock, kCodeBlockDone, kDialogOpen, kOpenDone});
   return kContinue;
 }
 
@@ -274,7 +274,7 @@ void event_from_proc_entry(UiFrame& f) {
 // answer skips.
 bool head_is_notice() {
   const int16_t c = peek_ui_command();
-  return c == kCodeArrive || c == kCodeOpen || c == kCodeClose;
+  return c == kDialogArrive || c == kDialogOpen || c == kDialogClose;
 }
 
 // Queues a close code; with keep, the command waiting at the head stays in
@@ -330,7 +330,7 @@ int cmd_after_procedure(int, const int16_t*) {
     result = kEngineContinue;
   }
   if (f.pending_peek) {
-    if (peek_ui_command() == kCodeDepart) drop_queued_words();
+    if (peek_ui_command() == kDialogDepart) drop_queued_words();
     f.pending_peek = 0;
   }
   if (f.proc_depth != 0) return result;
@@ -357,7 +357,7 @@ int cmd_after_procedure(int, const int16_t*) {
 
 int cmd_request_close(int code, const int16_t*) {
   UiFrame& f = top();
-  const bool accept = code == 123 || code == kCodeAccept;
+  const bool accept = code == 123 || code == kDialogAccept;
   if (engine_hold() == 1 && real_command_waits()) {
     if (f.close_action == 3 || f.close_action == 4) return kContinue;
   } else if (engine_hold() == 1) {
@@ -391,7 +391,7 @@ int cmd_result(int, const int16_t*) { return int(dialog_state().dialog_result); 
 // The end of both closes: the output window back, the result for 183.
 int end_close(UiFrame& f, uint16_t result) {
   give_output_back(f);
-  push_ui_commands({kResultToEngine, kCodeClose});
+  push_ui_commands({kResultToEngine, kDialogClose});
   dialog_state().dialog_result = result;
   return kEngineContinue;
 }
@@ -625,22 +625,22 @@ int cmd_chosen(int, const int16_t* a) {
   switch (type) {
     case kControlButton:
       press_button(n);
-      push_ui_commands({135, n, 145, n, kCodeUpdate, n});
+      push_ui_commands({135, n, 145, n, kDialogUpdate, n});
       return kContinue;
     case kControlRadio:
     case kControlTypedField:
-      push_ui_commands({kCodeUpdate, n});
+      push_ui_commands({kDialogUpdate, n});
       return kContinue;
     case kControlSlider:
     case kControlCheckBoxes:
       apply_control(n);
-      push_ui_commands({kCodeUpdate, n});
+      push_ui_commands({kDialogUpdate, n});
       return kContinue;
     default:
       if (control_is_pick_list(type)) {
         if (dialog_state().pick_list.mark_chosen) dialog_state().pick_list.mark_chosen(n);
         else (void)sys::hook_unfilled("dialogs.pick_list");
-        push_ui_commands({kCodeUpdate, n});
+        push_ui_commands({kDialogUpdate, n});
         return kContinue;
       }
       return ui_internal_error(kInternalUnknownControlType), kContinue;
@@ -759,12 +759,12 @@ bool prompt_has_file_list(const UiFrame& f) {
 void queue_for_button(UiFrame& f, int b) {
   const int role = dialog_control(b)[kCwButtonRole];
   if (role == kRoleAccept) {
-    if (f.close_action != 4) push_ui_commands({kChosen, b, kCodeAccept});
+    if (f.close_action != 4) push_ui_commands({kChosen, b, kDialogAccept});
     else push_ui_commands({kChosen, b});
   } else if (role == kRolePlain) {
     push_ui_commands({kChosen, b});
   } else if (f.close_action != 3) {
-    push_ui_commands({kChosen, b, kCodeCancel});
+    push_ui_commands({kChosen, b, kDialogCancel});
   } else {
     push_ui_commands({kChosen, b});
   }

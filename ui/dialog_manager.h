@@ -22,8 +22,8 @@
 namespace ui {
 
 // Dialog event codes, seen by scripts as events 500 to 507.
-constexpr int16_t kCodeUpdate = 124, kCodeDepart = 125, kCodeSelect = 126, kCodeAccept = 127, kCodeCancel = 128,
-                  kCodeArrive = 129, kCodeOpen = 130, kCodeClose = 131;
+constexpr int16_t kDialogUpdate = 124, kDialogDepart = 125, kDialogSelect = 126, kDialogAccept = 127, kDialogCancel = 128,
+                  kDialogArrive = 129, kDialogOpen = 130, kDialogClose = 131;
 
 // Results dialog_command hands the engine besides EngineResult's.
 constexpr int kDialogResultAccepted = 6, kDialogResultCancelled = 17;
