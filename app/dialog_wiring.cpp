@@ -25,6 +25,7 @@
 #include "ui/ui_engine.h"
 #include "ui/ui_services.h"
 #include "ui/ui_state.h"
+#include "ui/window_commands.h"
 #include "views/typed_value_field.h"
 
 namespace app {
@@ -126,6 +127,11 @@ void wire_dialogs() {
     ui::repaint_dialog_window_now(slot, full);
   };
   ui::ui_engine().ops.frame_key = key_for_top_frame;
+  // An embedded control command runs the control's refresh, then its setup.
+  ui::window_command_services().queue_control_sequences = [](int control) {
+    ui::queue_control_setup(control);
+    ui::queue_control_refresh(control);
+  };
 }
 
 }  // namespace app

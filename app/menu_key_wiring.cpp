@@ -36,7 +36,6 @@ const char* const kWindowCommandSeams[] = {
     "lookup_close_action",                           // the lookup help of validity checks
     "scope_allows_windows", "dialog_frames_set_aside", "resume_dialog_frames", "saved_event",
     "prepare_procedure_data",                        // the script run time's dialogs
-    "queue_control_sequences",                       // the dialog manager's control sequences
 };
 const int kWindowCommandSeamCount = int(sizeof kWindowCommandSeams / sizeof kWindowCommandSeams[0]);
 
@@ -111,7 +110,6 @@ void wire_menu_keys() {
   w.dialog_frames_set_aside = nothing_pending;
   w.resume_dialog_frames = nothing;
   w.saved_event = no_saved_event;
-  w.queue_control_sequences = nothing_for;
   w.prepare_procedure_data = nothing_for;
 
   ui::UiEngineOps& o = ui::ui_engine().ops;
