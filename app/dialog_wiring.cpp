@@ -20,6 +20,7 @@
 #include "ui/control_values.h"
 #include "ui/dialog_manager.h"
 #include "ui/frames.h"
+#include "ui/menu_keys.h"
 #include "ui/menus.h"
 #include "ui/pick_lists.h"
 #include "ui/ui_engine.h"
@@ -127,6 +128,7 @@ void wire_dialogs() {
     ui::repaint_dialog_window_now(slot, full);
   };
   ui::ui_engine().ops.frame_key = key_for_top_frame;
+  ui::menu_key_services().cancel_top_dialog = ui::cancel_top_dialog;
   // An embedded control command runs the control's refresh, then its setup.
   ui::window_command_services().queue_control_sequences = [](int control) {
     ui::queue_control_setup(control);

@@ -26,7 +26,7 @@ const char* const kMenuKeySeams[] = {
     // The views' image actions.
     "image_may_be_left", "set_view_flag", "image_command",
     // The script run time's requests.
-    "close_request", "next_request", "redeliver_saved_event", "cancel_top_dialog",
+    "close_request", "next_request", "redeliver_saved_event",
 };
 const int kMenuKeySeamCount = int(sizeof kMenuKeySeams / sizeof kMenuKeySeams[0]);
 
@@ -95,7 +95,6 @@ void wire_menu_keys() {
   s.image_command = image_done;
   s.close_request = s.next_request = continue_result;
   s.redeliver_saved_event = nothing_pending;
-  s.cancel_top_dialog = nothing;
   s.set_run_mode_resume = [](int mode) { vm::set_run_mode(uint8_t(mode)); };
   s.set_retval = [](int value) { (void)vm::set_retval_logical(value != 0); };
   s.flush_all_tables = tools::flush_all_tables;

@@ -388,6 +388,21 @@ int cmd_end_mark(int, const int16_t*) {
 
 int cmd_result(int, const int16_t*) { return int(dialog_state().dialog_result); }
 
+// A script dialog's cancelling close: every bound variable gets back the
+// value it had when the dialog was built, but a pressed button's (its press
+// is what closes the dialog).
+void give_back_saved_values(UiFrame& f) {
+  if (!frame_is_script_dialog(f) || f.first_control < 0) return;
+  for (int i = f.first_control; i <= f.last_control; ++i) {
+    const DialogControl& c = dialog_control(i);
+    if (c.type() == kControlLabel) continue;
+    if (c.type() == kControlButton && c[kCwButtonPressed]) continue;
+    if (dialog_state().script.restore_saved_value) dialog_state().script.restore_saved_value(i);
+    else if (!sys::hook_unfilled("dialogs.script.restore_saved_value")) break;
+  }
+  f.chose_by_enter = 0;
+}
+
 // The end of both closes: the output window back, the result for 183.
 int end_close(UiFrame& f, uint16_t result) {
   give_output_back(f);
@@ -414,18 +429,7 @@ int cmd_finish_accept(int, const int16_t*) {
 int cmd_finish_cancel(int, const int16_t*) {
   UiFrame& f = top();
   if (real_command_waits() && f.close_action == 3) return kContinue;
-  if (frame_is_script_dialog(f) && f.first_control >= 0) {
-    // Every bound variable gets back the value it had when the dialog was
-    // built, but a pressed button's: its press is what closes the dialog.
-    for (int i = f.first_control; i <= f.last_control; ++i) {
-      const DialogControl& c = dialog_control(i);
-      if (c.type() == kControlLabel) continue;
-      if (c.type() == kControlButton && c[kCwButtonPressed]) continue;
-      if (dialog_state().script.restore_saved_value) dialog_state().script.restore_saved_value(i);
-      else if (!sys::hook_unfilled("dialogs.script.restore_saved_value")) break;
-    }
-    f.chose_by_enter = 0;
-  }
+  give_back_saved_values(f);
   f.flags |= kFrameClosedBox;
   if (f.window >= 0) sys::draw_window_frame(f.window);
   return end_close(f, kDialogResultCancelled);
@@ -877,6 +881,19 @@ int cmd_check_and_leave(int, const int16_t*) {
 }  // namespace
 
 DialogState& dialog_state() { return ui_state().dialogs; }
+
+void cancel_top_dialog() {
+  UiFrame* f = top_dialog_frame();
+  if (!f) return;
+  if (f->window_kind == '$') {
+    give_back_saved_values(*f);
+    return;
+  }
+  // A script's pick menu left by Esc answers "Esc".
+  const DialogScriptOps& s = dialog_state().script;
+  if (s.script_menu_result) s.script_menu_result(ui_frame_depth(), "Esc", 0);
+  else (void)sys::hook_unfilled("dialogs.script.script_menu_result");
+}
 
 UiFrame* top_dialog_frame() {
   if (ui_frame_depth() < 2) return nullptr;

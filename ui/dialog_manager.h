@@ -163,6 +163,11 @@ void paint_frame(int frame, bool adopt_size, bool refresh);
 void redraw_frame(int frame);
 void repaint_dialog_window_now(int slot, int refresh);
 
+// The cancelling close of the top dialog when Esc leaves a program's
+// dialog at once: a script dialog's variables get their saved values back,
+// a script pick menu answers "Esc".
+void cancel_top_dialog();
+
 // The refresh and setup sequences of one control, put at the front.
 void queue_control_refresh(int control);
 void queue_control_setup(int control);

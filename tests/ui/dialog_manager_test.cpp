@@ -60,6 +60,7 @@ class Dialogs : public ::testing::Test {
     ui::show_mode_menu(142);
     ui::set_ui_focus(ui::kFocusWorkspace);
     // The product's handlers, watched on their way in.
+    wired_menu_keys_ = ui::ui_class_handlers().menu_key_handler;
     ui::ui_class_handlers().dialog_command = recording_dialog_command;
     ui::ui_class_handlers().control_command = recording_control_command;
     ui::ui_class_handlers().menu_key_handler = recording_menu_keys;
@@ -101,6 +102,7 @@ class Dialogs : public ::testing::Test {
   }
 
   DesktopHarness h;
+  int (*wired_menu_keys_)() = nullptr;  // the product's menu-key handler
 };
 
 void field_ok_cancel() {
@@ -561,6 +563,20 @@ TEST_F(Dialogs, ATypedFieldBuiltFromAnExistingBlockTakesItsPlaceAndText) {
   EXPECT_EQ(ui::add_typed_field_from_spec(block, 0, "none"), -1);
   EXPECT_EQ(ui::frame_stack().control_count, count);
   EXPECT_EQ(h.internal_errors(), (std::vector<int>{ui::kInternalNoEditBlock, ui::kInternalNoEditBlock}));
+}
+
+TEST_F(Dialogs, EscLeavingAProgramsDialogAtOnceGivesTheVariablesTheirSavedValues) {
+  open_script_dialog(bound_controls);
+  g_restored.clear();
+  ui::dialog_state().script.restore_saved_value = record_restore;
+  ui::ui_class_handlers().menu_key_handler = wired_menu_keys_;
+  ui::ui_engine().zir_ui_active = 1;  // the program's own frames run
+  const int depth = ui::ui_frame_depth();
+  const std::vector<int> bound = {control_at_tag("name"), control_at_tag("ok"), control_at_tag("cancel")};
+  ui::push_ui_commands({ui::kUiCodeEscape});
+  (void)ui::run_ui_command();
+  EXPECT_EQ(g_restored, bound);
+  EXPECT_EQ(ui::ui_frame_depth(), depth - 1);  // and the dialog is gone
 }
 
 void only_labels() { ASSERT_EQ(ui::add_label(1, 1, "Alone", -1, "", "x"), 0); }
