@@ -185,6 +185,9 @@ void desktop_main_loop() {
     sys::shutdown(false, false, faults.empty() ? sys::kExitNormal : sys::kExitFailure);
   }
   if (sys::system_state().startup.run_mode == vm::kRunStatementsMode) {
+    // The program's statements write to the desktop's canvas and prompt in
+    // it: the desktop's windows stand before the first statement runs.
+    sys::window_startup_windows();
     for (;;) {
       const uint8_t m = vm::vm_state().interp.run_mode;
       if (m != vm::kRunStatementsMode && m != vm::kRunExpressionMode && m != vm::kRunPlayback) break;

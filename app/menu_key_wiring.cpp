@@ -29,7 +29,7 @@ const char* const kMenuKeySeams[] = {
     "pointer_window_select", "select_window", "go_to_window", "go_to_window_checked", "interactive_move_resize",
     "clear_desktop", "reset_desktop_keep_windows",
     // The script run time's requests.
-    "close_request", "next_request", "redeliver_saved_event", "cancel_top_dialog",
+    "close_request", "next_request", "redeliver_saved_event",
 };
 const int kMenuKeySeamCount = int(sizeof kMenuKeySeams / sizeof kMenuKeySeams[0]);
 
@@ -39,7 +39,6 @@ const char* const kWindowCommandSeams[] = {
     "lookup_close_action",                           // the lookup help of validity checks
     "scope_allows_windows", "dialog_frames_set_aside", "resume_dialog_frames", "saved_event",
     "prepare_procedure_data",                        // the script run time's dialogs
-    "queue_control_sequences",                       // the dialog manager's control sequences
 };
 const int kWindowCommandSeamCount = int(sizeof kWindowCommandSeams / sizeof kWindowCommandSeams[0]);
 
@@ -108,7 +107,6 @@ void wire_menu_keys() {
   s.image_command = image_window_command;
   s.close_request = s.next_request = continue_result;
   s.redeliver_saved_event = nothing_pending;
-  s.cancel_top_dialog = nothing;
   s.set_run_mode_resume = [](int mode) { vm::set_run_mode(uint8_t(mode)); };
   s.set_retval = [](int value) { (void)vm::set_retval_logical(value != 0); };
   s.flush_all_tables = tools::flush_all_tables;
@@ -123,7 +121,6 @@ void wire_menu_keys() {
   w.dialog_frames_set_aside = nothing_pending;
   w.resume_dialog_frames = nothing;
   w.saved_event = no_saved_event;
-  w.queue_control_sequences = nothing_for;
   w.prepare_procedure_data = nothing_for;
 
   ui::UiEngineOps& o = ui::ui_engine().ops;
