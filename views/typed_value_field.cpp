@@ -238,7 +238,10 @@ void typed_field_load(TypedFieldBlock* b) {
       }
     }
   } else if (!b->variable.empty()) {
-    // No value yet: the field's starts the variable.
+    // No value yet: a number field starts at zero, others empty, and the
+    // variable takes that value.
+    const bool numeric = b->type == vm::kTypeShort || b->type == vm::kTypeNumber || b->type == vm::kTypeCurrency;
+    typed_field_set_text(b, numeric ? "0" : "");
     (void)text_to_value(b->type, field_edit_text(*b), &b->result);
     (void)typed_field_store(b);
     value = b->result;

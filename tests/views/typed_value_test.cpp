@@ -24,6 +24,7 @@
 #include "views/typed_value.h"
 #include "views/typed_value_field.h"
 #include "views/views_state.h"
+#include "vm/frames.h"
 #include "vm/value_stack.h"
 #include "vm/variables.h"
 #include "vm/vm_state.h"
@@ -523,14 +524,19 @@ TEST_F(TypedFields, LoadAndStoreThroughTheBoundVariable) {
   uint16_t t = 0;
   EXPECT_EQ(variable_text("V", &t), "7.5");
   EXPECT_EQ(t, vm::kTypeNumber);
-  // A variable without a value gets the field's (blank) value; an empty
-  // text shows the PICTURE's literal prefix.
+  // A variable without a value takes the field's: zero for a number, empty
+  // otherwise; an empty text shows the PICTURE's literal prefix.
   b->variable = "W";
-  ASSERT_EQ(set_with(views::typed_field_set_picture, [] { vm::push_string("$###"); }), 0);
-  views::typed_field_set_text(b, "");
   views::typed_field_load(b);
-  EXPECT_EQ(variable_text("W", &t), "");
+  EXPECT_EQ(views::field_edit_text(*b), "0");
+  EXPECT_EQ(variable_text("W", &t), "0");
   EXPECT_EQ(t, vm::kTypeNumber);
+  b->variable = "Z";
+  ASSERT_EQ(set_with(views::typed_field_set_type, [] { vm::push_string("A5"); }), 0);
+  ASSERT_EQ(set_with(views::typed_field_set_picture, [] { vm::push_string("$###"); }), 0);
+  views::typed_field_load(b);
+  EXPECT_EQ(variable_text("Z", &t), "");
+  EXPECT_EQ(t, vm::kTypeText);
   EXPECT_EQ(views::field_edit_text(*b), "$");
 }
 
@@ -564,6 +570,18 @@ TEST_F(TypedFields, ScrollMarksShowTextBeyondTheField) {
   const test_support::CellPos start = h.find_text("abcdefghij");
   ASSERT_TRUE(start.found()) << h.snapshot();
   EXPECT_EQ(h.char_at(start.col + 10, start.row), views::kRightMark);
+}
+
+// A code piece runs as a snippet on the interpreter's next request; an
+// absent one answers 1 and runs nothing.
+TEST_F(TypedFields, CodePiecesRunAsSnippets) {
+  const auto before = vm::vm_state().stack.frame_top;
+  EXPECT_EQ(views::typed_field_run_piece(b, views::kPieceType), 1);
+  EXPECT_EQ(vm::vm_state().stack.frame_top, before);
+  b->pieces[views::kPieceType] = {0x1C, 0x21};
+  EXPECT_EQ(views::typed_field_run_piece(b, views::kPieceType), 0);
+  EXPECT_EQ(vm::frame_kind(vm::vm_state().stack.frame_top), vm::kFrameSnippet);
+  EXPECT_EQ(views::typed_field_run_piece(b, views::kTypedFieldPieces), 1);  // no such piece
 }
 
 TEST_F(TypedFields, KeysTheDialogHandles) {
