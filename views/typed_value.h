@@ -88,7 +88,9 @@ struct AcceptSpec {
   const uint8_t* picture = nullptr;  // compiled PICTURE or none
   TypedValue result;         // what Enter accepted (blank for an empty text)
   TypedValue min, max;
-  std::string variable;      // the target's name
+  std::string variable;      // the target's name (an array's for an element)
+  bool element = false;      // the target is an array or dynarray element
+  TypedValue index;          // and its index
 };
 
 struct TypedFieldBlock;  // views/typed_value_field.h

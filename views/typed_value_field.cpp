@@ -21,7 +21,7 @@
 #include "ui/desktop_loop.h"
 #include "ui/ui_engine.h"
 #include "views/field_editor.h"
-#include "views/field_entry_picture.h"
+#include "views/std_pictures.h"
 #include "views/typed_value_internal.h"
 #include "views/views_state.h"
 #include "vm/run_code.h"
@@ -52,7 +52,7 @@ TypedValueState& st() { return typed_value_state(); }
 
 const uint8_t* field_picture(const TypedFieldBlock& b) {
   if (!b.picture.empty()) return b.picture.data();
-  return b.type == vm::kTypeText ? nullptr : field_entry_picture(b.type);
+  return b.type == vm::kTypeText ? nullptr : std_picture_for_type(b.type);
 }
 
 uint8_t window_colour(int entry) {

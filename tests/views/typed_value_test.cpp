@@ -24,7 +24,9 @@
 #include "views/typed_value.h"
 #include "views/typed_value_field.h"
 #include "views/views_state.h"
+#include "vm/arrays.h"
 #include "vm/frames.h"
+#include "vm/value_fetch.h"
 #include "vm/value_stack.h"
 #include "vm/variables.h"
 #include "vm/vm_state.h"
@@ -252,6 +254,32 @@ TEST_F(AcceptPrompt, TheFieldStandsAtTheWindowsCursorAndShowsWhatIsTyped) {
   ASSERT_NE(d, nullptr);
   for (int c = 0; c < 13; ++c) EXPECT_EQ(h.attr_at(at.col + c, at.row), d->colours[views::kFieldColourNormal]) << c;
   EXPECT_FALSE(views::accept_in_progress());
+}
+
+// The target may be an array element (its name and index as the
+// interpreter's element reference holds them).
+TEST_F(AcceptPrompt, AnElementTargetTakesTheValue) {
+  ASSERT_EQ(vm::array_create("A", 3, 0), 0);
+  ASSERT_GE(vm::push_short(2), 0);
+  ASSERT_GE(vm::push_variable_ref_copy("A"), 0);
+  ASSERT_EQ(vm::push_element_ref(), 0);
+  ASSERT_GE(vm::push_string("N"), 0);
+  type("41");
+  h.key_code(13);
+  EXPECT_EQ(views::accept_statement(0), 0);
+  vm::ValueCell index{};
+  index.type = vm::kTypeShort;
+  vm::cell_put<int16_t>(index, 2);
+  char raw[vm::kTextBufSize] = {};
+  uint16_t t = 0;
+  bool blank = true;
+  ASSERT_EQ(vm::element_read_by_index("A", index, nullptr, &t, raw, &blank), 0);
+  double v = 0;
+  std::memcpy(&v, raw, sizeof v);
+  EXPECT_EQ(t, vm::kTypeNumber);
+  EXPECT_FALSE(blank);
+  EXPECT_EQ(v, 41);
+  EXPECT_EQ(vm::value_depth(), 0);
 }
 
 TEST_F(AcceptPrompt, ARefusedValueKeepsThePromptUntilAGoodOne) {
