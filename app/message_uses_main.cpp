@@ -25,6 +25,7 @@
 #include "system/messages.h"
 #include "ui/command_queue.h"
 #include "views/must_alloc.h"
+#include "views/typed_value.h"
 #include "vm/expr_opcodes.h"
 #include "vm/keystroke_playback.h"
 #include "vm/operators.h"
@@ -128,6 +129,20 @@ constexpr MessageUse kMessageUses[] = {
     {compiler::kMsgBuildStampDiffers, "compiler::kMsgBuildStampDiffers"},
     {ui::kMsgUiQueueFull, "ui::kMsgUiQueueFull"},
     {views::kMsgOutOfMemory, "views::kMsgOutOfMemory"},
+    {views::kMsgBadTypeText, "views::kMsgBadTypeText"},
+    {views::kMsgNotInLookup, "views::kMsgNotInLookup"},
+    {views::kMsgBelowMin, "views::kMsgBelowMin"},
+    {views::kMsgAboveMax, "views::kMsgAboveMax"},
+    {views::kMsgDateLimit, "views::kMsgDateLimit"},
+    {views::kMsgOutOfRange, "views::kMsgOutOfRange"},
+    {views::kMsgValueRequired, "views::kMsgValueRequired"},
+    {views::kMsgNotShort, "views::kMsgNotShort"},
+    {views::kMsgNotDate, "views::kMsgNotDate"},
+    {views::kMsgPictureMismatch, "views::kMsgPictureMismatch"},
+    {views::kErrNotString, "views::kErrNotString"},
+    {views::kErrNotNumber, "views::kErrNotNumber"},
+    {views::kErrNoTable, "views::kErrNoTable"},
+    {views::kErrNoWindow, "views::kErrNoWindow"},
 };
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "views/typed_value_field.h"
 #include "views/views_state.h"
 #include "vm/arrays.h"
+#include "vm/dates.h"
 #include "vm/frames.h"
 #include "vm/value_fetch.h"
 #include "vm/value_stack.h"
@@ -476,6 +477,14 @@ TEST_F(TypedFields, MaxSetsTheLengthToTheValuesByteSize) {
   views::typed_field_set_text(b, "");
   for (char c : std::string("123456789")) (void)views::typed_field_edit(b, c, 0, false);
   EXPECT_EQ(views::field_edit_text(*b), "12345678");
+  // A date limit the same: a four-digit year no longer fits.
+  ASSERT_EQ(set_with(views::typed_field_set_type, [] { vm::push_string("D"); }), 0);
+  EXPECT_EQ(b->length, 10);
+  ASSERT_EQ(set_with(views::typed_field_set_max, [] { vm::push_date(vm::date_from_ymd(2030, 1, 1)); }), 0);
+  EXPECT_EQ(b->length, 8);
+  views::typed_field_set_text(b, "");
+  for (char c : std::string("12/25/1994")) (void)views::typed_field_edit(b, c, 0, false);
+  EXPECT_EQ(views::field_edit_text(*b), "12/25/19");
   views::TypedFieldBlock t;
   views::init_typed_field_block(&t, 0, 0, 10, false);
   vm::push_string("abc");
