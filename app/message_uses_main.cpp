@@ -24,6 +24,7 @@
 #include "system/keyboard.h"
 #include "system/messages.h"
 #include "ui/command_queue.h"
+#include "views/field_editor.h"
 #include "views/must_alloc.h"
 #include "views/typed_value.h"
 #include "vm/expr_opcodes.h"
@@ -138,11 +139,22 @@ constexpr MessageUse kMessageUses[] = {
     {views::kMsgValueRequired, "views::kMsgValueRequired"},
     {views::kMsgNotShort, "views::kMsgNotShort"},
     {views::kMsgNotDate, "views::kMsgNotDate"},
-    {views::kMsgPictureMismatch, "views::kMsgPictureMismatch"},
     {views::kErrNotString, "views::kErrNotString"},
     {views::kErrNotNumber, "views::kErrNotNumber"},
     {views::kErrNoTable, "views::kErrNoTable"},
     {views::kErrNoWindow, "views::kErrNoWindow"},
+    {views::kMsgDittoNeedsEmpty, "views::kMsgDittoNeedsEmpty"},
+    {views::kMsgFieldFull, "views::kMsgFieldFull"},
+    {views::kMsgNoPictureMatch, "views::kMsgNoPictureMatch"},
+    {views::kMsgReadOnlyField, "views::kMsgReadOnlyField"},
+    {views::kMsgNotInFieldView, "views::kMsgNotInFieldView"},
+    {views::kMsgNotHere, "views::kMsgNotHere"},
+    {views::kMsgNoCurrentImage, "views::kMsgNoCurrentImage"},
+    {views::kMsgNotInFieldViewToo, "views::kMsgNotInFieldViewToo"},
+    {views::kMsgPromptNoDitto, "views::kMsgPromptNoDitto"},
+    {views::kMsgCtrlGHere, "views::kMsgCtrlGHere"},
+    {views::kMsgCtrlLHere, "views::kMsgCtrlLHere"},
+    {views::kMsgAtFieldStart, "views::kMsgAtFieldStart"},
 };
 
 }  // namespace

@@ -16,7 +16,6 @@
 #include "system/event_record.h"
 #include "system/keyboard.h"
 #include "system/system_state.h"
-#include "system/window_draw_state.h"
 #include "ui/desktop_loop.h"
 #include "ui/frames.h"
 #include "ui/ui_engine.h"
@@ -24,6 +23,7 @@
 #include "views/field_editor_internal.h"
 #include "views/picture.h"
 #include "views/views_state.h"
+#include "vm/desktop_seam.h"
 #include "vm/vm_state.h"
 
 namespace views {
@@ -49,6 +49,8 @@ enum Key : int {
 constexpr int kActionClearField = 43;
 constexpr int kActionCommitField = 41;
 constexpr int kActionLeaveField = 32;
+// The internal command a one-key run leaves for the script that typed the key.
+constexpr int16_t kOneKeyDoneCommand = 35;
 
 enum class Step { Next, Commit, End, Zero };
 
@@ -57,6 +59,7 @@ struct Run {
   FieldEditClass cls = FieldEditClass::Other;
   bool view_only = false;
   int key = 0;  // the key being handled; a row may change it (typing that ends as Right)
+  bool matching_before = false;  // the matcher's switch as an outer edit left it
 };
 
 FieldEditorState& ed() { return field_editor(); }
@@ -91,12 +94,13 @@ void set_field_view(bool on) {
 // editor already holds the field. The check is made in every recorder
 // state: a recording session must not change what the user may not.
 bool may_change(const Run& r) {
+  if (r.cls != FieldEditClass::Image) return true;
   if (r.view_only) {
     editor_beep();
     return false;
   }
   FieldEditorState& e = ed();
-  if (r.cls != FieldEditClass::Image || e.editor_holds_field || e.changed) return true;
+  if (e.editor_holds_field || e.changed) return true;
   FieldEditorHooks& h = hooks();
   if (!h.check_image_change) {
     if (!sys::hook_unfilled("field_editor.check_image_change")) return false;
@@ -544,7 +548,8 @@ const KeyRow* key_row(int key) {
 Step after_accepted(Run& r) {
   FieldEditorState& e = ed();
   const int limit = e.max_length > 0 ? std::min<int>(e.max_length, kEditTextLimit) : kEditTextLimit;
-  if (!e.auto_advance || e.length < limit) return Step::Next;
+  // Overwriting inside a full text is no filling of it.
+  if (!e.auto_advance || e.length < limit || e.cursor < e.length) return Step::Next;
   if (e.refuse_when_full) {
     editor_message(kMsgFieldFull);
     e.refusal_flash = true;
@@ -635,11 +640,8 @@ bool action_names_edit_place(const sys::EventRecord& ev) {
 // A press inside the edit area: the cell's place in the text, or -1.
 int mouse_text_position(const sys::EventRecord& ev) {
   const FieldEditorState& e = ed();
-  const sys::WriteContext& out = sys::system_state().draw.output;
-  const int frame = out.framed ? 1 : 0;
-  const int col = int16_t(ev.word[1]) - out.col - frame - e.area_col;
-  const int row = int16_t(ev.word[2]) - out.row - frame - e.area_row;
-  if (col < 0 || row < 0 || col >= e.width || row >= e.lines) return -1;
+  int col = 0, row = 0;
+  if (!edit_area_cell(int16_t(ev.word[1]), int16_t(ev.word[2]), &col, &row)) return -1;
   return std::min<int>(e.first_shown + row * e.width + col, e.length);
 }
 
@@ -743,9 +745,11 @@ bool input_used_up() {
   return current_event().kind == sys::kEventNone && h.input_ended && h.input_ended();
 }
 
-void finish_run() {
+// A run nested in another (lookup help from a field) gives the outer one its
+// matcher switch back.
+void finish_run(const Run& r) {
   set_field_view(false);
-  views_state().picture.matching_on = false;
+  views_state().picture.matching_on = r.matching_before;
 }
 
 }  // namespace
@@ -785,6 +789,7 @@ int run_field_editor(int key, int flags) {
   e.length = int16_t(strnlen(e.text, kEditTextLimit));
   e.text[e.length] = '\0';
   e.cursor = int16_t(std::clamp<int>(e.cursor, 0, e.length));
+  r.matching_before = views_state().picture.matching_on;
   if (e.has_picture) {
     views_state().picture.matching_on = true;
     picture_set_text({e.text, size_t(e.length)});
@@ -810,30 +815,32 @@ int run_field_editor(int key, int flags) {
   if (key == kEditFinishAtOnce) {
     int enter = kEnter;
     r.key = kEnter;
-    if (run_commit(r, &enter)) return finish_run(), enter;
+    if (run_commit(r, &enter)) return finish_run(r), enter;
     r.key = read_next_key(r);
   }
   for (;;) {
     const Step step = handle_key(r);
-    if (step == Step::End) return finish_run(), r.key;
-    if (step == Step::Zero) return finish_run(), 0;
+    if (step == Step::End) return finish_run(r), r.key;
+    if (step == Step::Zero) return finish_run(r), 0;
     if (step == Step::Commit) {
       int leave_key = r.key;
-      if (run_commit(r, &leave_key)) return finish_run(), leave_key;
+      if (run_commit(r, &leave_key)) return finish_run(r), leave_key;
     }
     if (e.one_key) {
       if (r.key != kEvent && r.key != kEnter) {
         int enter = kEnter;
         (void)run_commit(r, &enter);
       }
-      finish_run();
+      // The script that typed the key goes on through an internal command.
+      vm::vm_state().request = vm::ScriptRequest{sys::kEventInternal, kOneKeyDoneCommand, -1, 0, 0};
+      finish_run(r);
       return -1;
     }
     r.key = read_next_key(r);
     // Headless with the input used up nothing more can come: the edit ends
     // as for an event, without a commit that a refusing check could repeat
     // for ever.
-    if (r.key == kEvent && input_used_up()) return finish_run(), kEvent;
+    if (r.key == kEvent && input_used_up()) return finish_run(r), kEvent;
     if (e.refusal_flash) {
       e.refusal_flash = false;
       draw_edit_area();

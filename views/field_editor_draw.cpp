@@ -6,11 +6,13 @@
 #include <string>
 
 #include "system/system_state.h"
+#include "system/window.h"
 #include "system/window_cursor.h"
 #include "system/window_write.h"
 #include "ui/ui_services.h"
 #include "ui/ui_state.h"
 #include "views/field_editor_internal.h"
+#include "views/views_state.h"
 
 namespace views {
 
@@ -64,7 +66,34 @@ void draw_plain_area(const FieldEditorState& e) {
     }
 }
 
+// A form field is drawn through the form's window, whichever window output
+// goes to; the previous output window is selected again afterwards.
+struct OutputScope {
+  int16_t saved = -1;
+  OutputScope() {
+    const int16_t w = edit_output_window();
+    const int16_t now = sys::system_state().draw.output.slot;
+    if (w >= 0 && w != now && sys::window_descriptor(w)) {
+      saved = now;
+      sys::select_output_window(w);
+    }
+  }
+  ~OutputScope() {
+    if (saved >= 0) sys::select_output_window(saved);
+  }
+  OutputScope(const OutputScope&) = delete;
+  OutputScope& operator=(const OutputScope&) = delete;
+};
+
 }  // namespace
+
+int16_t edit_output_window() {
+  if (field_editor().context != kEditFormField) return -1;
+  const ViewsState& v = views_state();
+  const int i = v.current_image_index;
+  if (i < 0 || i >= v.image_count || size_t(i) >= v.images.size()) return -1;
+  return v.images[size_t(i)].form_window;
+}
 
 int editor_interface_mode() { return sys::system_state().startup.interface_mode; }
 
@@ -77,10 +106,10 @@ void editor_message(int n) {
 
 void editor_beep() { ui::ui_beep(); }
 
+// Main mode only views its tables; a query form is edited there too. The
+// key rows test it for the classes they name.
 bool editor_view_only() {
-  const FieldEditorState& e = field_editor();
-  return editor_interface_mode() == kModeMain && field_edit_class(e.context) == FieldEditClass::Image &&
-         e.context != kEditQueryField;
+  return editor_interface_mode() == kModeMain && field_editor().context != kEditQueryField;
 }
 
 std::vector<EditLine> wrapped_lines(const FieldEditorState& e) {
@@ -125,8 +154,17 @@ void layout_cursor() {
   e.cursor_row = int16_t(row), e.cursor_col = int16_t(col);
 }
 
+// A query form's field grows with its text, as far as its window reaches.
+void widen_query_area(FieldEditorState& e) {
+  if (e.context != kEditQueryField || e.lines > 1 || e.length < e.width) return;
+  const sys::WriteContext& out = sys::system_state().draw.output;
+  const int room = out.width - (out.framed ? 2 : 0) - e.area_col;
+  e.width = int8_t(std::clamp<int>(e.length + 1, e.width, std::min(room, 127)));
+}
+
 void scroll_to_cursor() {
   FieldEditorState& e = field_editor();
+  widen_query_area(e);
   if (e.wrapped) {
     e.first_shown = 0;
   } else if (e.lines <= 1) {
@@ -165,6 +203,7 @@ void draw_wrapped_area() {
 void draw_edit_area() {
   const FieldEditorState& e = field_editor();
   if (e.width <= 0 || e.lines <= 0) return;
+  OutputScope scope;
   if (e.wrapped) draw_wrapped_area();
   else draw_plain_area(e);
   draw_marks(e);
@@ -174,7 +213,18 @@ void draw_edit_area() {
 
 void place_edit_cursor() {
   const FieldEditorState& e = field_editor();
+  OutputScope scope;
   sys::set_output_cursor(e.area_col + e.cursor_col, e.area_row + e.cursor_row);
+}
+
+bool edit_area_cell(int screen_col, int screen_row, int* col, int* row) {
+  const FieldEditorState& e = field_editor();
+  OutputScope scope;
+  const sys::WriteContext& out = sys::system_state().draw.output;
+  const int frame = out.framed ? 1 : 0;
+  *col = screen_col - out.col - frame - e.area_col;
+  *row = screen_row - out.row - frame - e.area_row;
+  return *col >= 0 && *row >= 0 && *col < e.width && *row < e.lines;
 }
 
 void show_cursor_shape() {

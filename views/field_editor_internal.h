@@ -27,6 +27,12 @@ void scroll_to_cursor();
 // A multi-line area is wrapped when its text fits the lines under word wrap.
 void recompute_wrapped();
 
+// The window a field is drawn in when it is not the output window (a form
+// field's form window), or -1.
+int16_t edit_output_window();
+// The area's cell at a screen place, false outside the area.
+bool edit_area_cell(int screen_col, int screen_row, int* col, int* row);
+
 void show_cursor_shape();
 void editor_message(int n);
 void editor_beep();

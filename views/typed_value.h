@@ -31,7 +31,6 @@ constexpr int kMsgOutOfRange = 286;
 constexpr int kMsgValueRequired = 288;
 constexpr int kMsgNotShort = 479;
 constexpr int kMsgNotDate = 657;
-constexpr int kMsgPictureMismatch = 220;
 constexpr int kErrNotString = 8;
 constexpr int kErrNotNumber = 6;
 constexpr int kErrNoTable = 13;

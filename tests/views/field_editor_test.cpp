@@ -29,6 +29,7 @@
 #include "system/window.h"
 #include "system/window_types.h"
 #include "system/window_write.h"
+#include "system/keyboard.h"
 #include "tests/support/desktop_harness.h"
 #include "tests/support/temp_dir.h"
 #include "ui/ui_engine.h"
@@ -217,6 +218,18 @@ TEST(FieldEditor, AFullFieldWithAutoAdvanceEndsAsRightOrRefusesWith207AndFlashes
   }
 }
 
+TEST(FieldEditor, OverwritingAFullTextAdvancesOnlyFromItsLastCharacter) {
+  Fixture f;
+  sys::system_state().startup.interface_mode = kModeEdit;
+  views::FieldEditorState& e = Fixture::field(views::kEditTableField, "abc", 3, 3);
+  e.auto_advance = 1;
+  e.insert_mode = views::kEditOverwrite;
+  e.cursor = 1;
+  EXPECT_EQ(f.edit({'X', 'Y', 'Z'}), kRight);
+  EXPECT_EQ(views::edit_text(), "aXY");
+  EXPECT_EQ(ui::field_editor_next_event(), 'Z');
+}
+
 TEST(FieldEditor, TypingGoesThroughThePicture) {
   struct Case {
     const char* what;
@@ -294,6 +307,158 @@ TEST(FieldEditor, KeysEndOrStayByContext) {
     if (c.want_message) EXPECT_TRUE(f.has_message(c.want_message));
     else EXPECT_TRUE(f.h.messages().empty());
   }
+}
+
+// A commit routine that counts its calls, remembers its key and refuses or
+// accepts as the case sets.
+int g_commits = 0, g_commit_key = 0, g_commit_answer = 0;
+int counting_commit(int key) {
+  ++g_commits;
+  g_commit_key = key;
+  return g_commit_answer;
+}
+
+sys::EventRecord action(int code, uint16_t image, uint32_t record, uint16_t field) {
+  return sys::event_action(uint8_t(code), image, record, field);
+}
+
+TEST(FieldEditor, ActionEventsInFieldViewClearOrCommitTheField) {
+  Fixture f;
+  sys::system_state().startup.interface_mode = kModeEdit;
+  Fixture::field(views::kEditTableField, "abcd", 10, 10);
+  views::field_editor_hooks().image_wait_loop = [] {
+    // The actions come once field view is on, one at each wait.
+    static int n = 0;
+    if (vm::vm_state().format.field_view_active && n < 2) sys::push_event(action(n++ == 0 ? 43 : 41, 0, 0, 0));
+    return ui::field_editor_next_event();
+  };
+  EXPECT_EQ(f.edit({kCtrlF}), -1);
+  EXPECT_EQ(views::edit_text(), "");
+  EXPECT_FALSE(vm::vm_state().format.field_view_active);
+}
+
+TEST(FieldEditor, AnActionNamingTheEditedFieldLeavesWithoutTheCommitRoutine) {
+  struct Case {
+    const char* what;
+    uint16_t field;
+    int want_commits;
+  };
+  for (const Case& c : {Case{"the same field", 3, 0}, Case{"another field", 4, 1}}) {
+    SCOPED_TRACE(c.what);
+    Fixture f;
+    sys::system_state().startup.interface_mode = kModeEdit;
+    views::field_editor_hooks().edit_commit_callback = counting_commit;
+    views::field_editor_hooks().current_field_place = [](views::FieldEditPlace* out) { *out = {0, 7, 3}; };
+    g_commits = 0, g_commit_answer = 1;
+    Fixture::field(views::kEditTableField, "abcd", 10, 10).commit = counting_commit;
+    sys::push_event(action(50, 0, 7, c.field));
+    EXPECT_EQ(views::run_field_editor(ui::field_editor_next_event(), 1), -1);
+    EXPECT_EQ(g_commits, c.want_commits);
+  }
+}
+
+TEST(FieldEditor, ACommitRoutineThatRefusesKeepsTheEditAndFlashesTheArea) {
+  Fixture f;
+  sys::system_state().startup.interface_mode = kModeEdit;
+  g_commits = 0, g_commit_answer = 1;
+  views::field_editor_hooks().image_wait_loop = noting_wait;
+  g_attr_at_wait.clear();
+  Fixture::field(views::kEditTableField, "abc", 10, 10).commit = counting_commit;
+  // Tab is refused (the area flashes until the next key), 'd' is typed and
+  // the routine takes the Enter that follows.
+  views::field_editor_hooks().check_image_change = [](int) {
+    g_commit_answer = 0;  // accepts once the field has changed
+    return 1;
+  };
+  EXPECT_EQ(f.edit({kTab, 'd', kEnter}), kEnter);
+  EXPECT_EQ(g_commits, 2);
+  EXPECT_EQ(g_commit_key, kEnter);
+  ASSERT_GE(g_attr_at_wait.size(), 1u);
+  EXPECT_EQ(g_attr_at_wait[0], sys::reverse_attribute(kAttr));
+  EXPECT_EQ(f.h.attr_at(kInCol + 2, kInRow + 1), kAttr);
+  EXPECT_EQ(views::edit_text(), "abcd");
+}
+
+TEST(FieldEditor, OneKeyModeHandlesOneKeyThenCommitsWithEnter) {
+  Fixture f;
+  g_commits = 0, g_commit_answer = 0;
+  Fixture::field(views::kEditDialogTypeIn, "ab", 10, 10).commit = counting_commit;
+  f.h.key_code('z');  // not read: one key only
+  EXPECT_EQ(views::run_field_editor('x', views::kEditOneKeyFlag | 1), -1);
+  EXPECT_EQ(views::edit_text(), "abx");
+  EXPECT_EQ(g_commits, 1);
+  EXPECT_EQ(g_commit_key, kEnter);
+  EXPECT_EQ(ui::field_editor_next_event(), 'z');
+  EXPECT_EQ(vm::vm_state().request.kind, sys::kEventInternal);
+  EXPECT_EQ(vm::vm_state().request.code, 35);
+}
+
+TEST(FieldEditor, ATypedValuePromptAppendsScrollsAndRefusesOtherKeys) {
+  Fixture f;
+  Fixture::field(views::kEditScriptPrompt, "", 4, 5);
+  const int beeps = f.h.beeps();
+  EXPECT_EQ(f.edit(typed("abc") + std::vector<int>{kLeft, 'd', 'e', 'f', kBackspace, 'g', kEnter}), kEnter);
+  EXPECT_EQ(views::edit_text(), "abcdg");
+  EXPECT_EQ(f.h.beeps(), beeps + 1);  // Left; the 'f' of a full text is refused silently
+  EXPECT_EQ(views::field_editor().first_shown, 2);
+  EXPECT_EQ(f.shown(0, 0, 3), "cdg");
+}
+
+// The press reaches the editor as the event that opens the edit (the
+// engine's mouse routing hands presses over once its hit tests are built).
+TEST(FieldEditor, APressInsideAPromptMovesTheCursorThere) {
+  struct Case {
+    const char* what;
+    int cell;
+    const char* want;
+  };
+  for (const Case& c : {Case{"on the b", 1, "aXbcd"}, Case{"past the end of the text", 8, "abcdX"},
+                        Case{"outside the area", 12, "abcd"}}) {
+    SCOPED_TRACE(c.what);
+    Fixture f;
+    Fixture::field(views::kEditDialogTypeIn, "abcd", 10, 10).cursor = 4;
+    sys::EventRecord press;
+    press.kind = sys::kEventMouse;
+    press.word[1] = uint16_t(kInCol + 2 + c.cell);
+    press.word[2] = uint16_t(kInRow + 1);
+    sys::keyboard_state().current = press;
+    f.h.key_code('X');
+    f.h.key_code(kEnter);
+    const int want_key = c.cell >= 10 ? -1 : kEnter;  // a press outside leaves the field
+    EXPECT_EQ(views::run_field_editor(-1, 1), want_key);
+    EXPECT_EQ(views::edit_text(), c.want);
+  }
+}
+
+TEST(FieldEditor, AFormFieldIsDrawnInTheFormsWindow) {
+  Fixture f;
+  sys::system_state().startup.interface_mode = kModeEdit;
+  const int16_t form = sys::create_window_in_slot(-1, 2, 18, 30, 5, 0, 0, sys::kKindForm, 0, "Form", "", true, false,
+                                                  true, true, true);
+  ASSERT_GE(form, 0);
+  sys::select_output_window(f.slot);
+  views::views_state().images[0].form_window = form;
+  views::views_state().current_image_index = 0;
+  Fixture::field(views::kEditFormField, "ab", 10, 10);
+  EXPECT_EQ(f.edit({'c', kEnter}), kEnter);
+  EXPECT_EQ(f.h.row_bytes(18 + 1 + 1).substr(2 + 1 + 2, 4), "abc ");
+  EXPECT_EQ(f.h.cursor().col, 2 + 1 + 2 + 3);
+  EXPECT_EQ(f.h.cursor().row, 18 + 1 + 1);
+  EXPECT_EQ(sys::system_state().draw.output.slot, f.slot);
+  EXPECT_EQ(f.shown(0, 0, 3), "   ");  // nothing went to the table's window
+}
+
+TEST(FieldEditor, AQueryFormFieldWidensWithItsText) {
+  Fixture f;
+  views::FieldEditorState& e = Fixture::field(views::kEditQueryField, "", 3, 255);
+  EXPECT_EQ(f.edit(typed("abcdef") + std::vector<int>{kEnter}), kEnter);
+  EXPECT_EQ(e.width, 7);
+  EXPECT_EQ(e.first_shown, 0);
+  EXPECT_EQ(f.shown(0, 0, 7), "abcdef ");
+  // Never past the window's right edge (48 interior cells from column 2).
+  Fixture::field(views::kEditQueryField, std::string(60, 'q'), 3, 255);
+  EXPECT_EQ(f.edit({'r', kEnter}), kEnter);
+  EXPECT_EQ(views::field_editor().width, 46);
 }
 
 TEST(FieldEditor, InsInADialogTypeInTogglesTheModeAndTheCursorShape) {
@@ -598,10 +763,18 @@ TEST_F(MemoValues, AFailedMemoWriteLeavesTheRecordNamingItsOldValue) {
   f->dev.write_block = failing_write;
   const int16_t cache = f->cache_file;
   f->cache_file = -1;  // every block goes to the device
+  storage::MemoSpace before, after;
+  ASSERT_TRUE(storage::memo_space(f, &before).ok());
+  const uint32_t last_before = f->last_block;
   EXPECT_EQ(views::store_memo_field_text(t, 1, 1, std::string(9000, 'z')), -1);
   f->dev = saved;
   f->cache_file = cache;
   EXPECT_EQ(read(), "the first value, long");
+  // Nothing was taken from the file that no record names.
+  ASSERT_TRUE(storage::memo_space(f, &after).ok());
+  EXPECT_EQ(f->last_block, last_before);
+  EXPECT_EQ(after.shared_entries, before.shared_entries);
+  EXPECT_EQ(after.free_run_blocks, before.free_run_blocks);
 }
 
 }  // namespace
