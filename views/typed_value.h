@@ -121,6 +121,8 @@ void range_message(const TypedValue& min, const TypedValue& max);
 // 0 when the value fits the type; 1 after its message.
 int clause_value_ok(int type, const TypedValue& v);
 int picture_text_matches(std::string_view text, const uint8_t* picture, int kind);
+// The same, with the text completed by auto-fill when it matches.
+int picture_complete_text(std::string* text, const uint8_t* picture, int kind);
 bool value_types_compatible(int a, int b);
 int picture_literal_prefix(std::string_view picture_text, std::string* out);
 // The text a value shows in a typed value of the type (how 0 as the field

@@ -158,13 +158,17 @@ int date_format_style() {
   }
 }
 
-int picture_text_matches(std::string_view text, const uint8_t* picture, int kind) {
+int picture_complete_text(std::string* text, const uint8_t* picture, int kind) {
   PictureMatcher saved = views_state().picture;
   picture_begin_match(picture, kind, false);
-  std::string t(text.substr(0, kPictureTextLimit));
-  const int r = picture_check_text(&t);
+  const int r = picture_check_text(text);
   views_state().picture = std::move(saved);
   return r;
+}
+
+int picture_text_matches(std::string_view text, const uint8_t* picture, int kind) {
+  std::string t(text.substr(0, kPictureTextLimit));
+  return picture_complete_text(&t, picture, kind);
 }
 
 bool value_types_compatible(int a, int b) {

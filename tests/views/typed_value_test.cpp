@@ -548,6 +548,34 @@ TEST_F(TypedFields, CheckedWhenLeft) {
   EXPECT_EQ(vm::cell_get<int16_t>(b->result.cell), 4);
 }
 
+TEST_F(TypedFields, TextOfAValueByTheFieldsType) {
+  const views::TypedValue none;
+  const std::vector<uint8_t> weight = [] {
+    std::vector<uint8_t> p;
+    EXPECT_EQ(views::compile_typed_picture("#*3[#] kg", &p), 0);
+    return p;
+  }();
+  struct Case { const char* what; int type; views::TypedValue v; int how; const uint8_t* picture; const char* text; };
+  const Case cases[] = {
+      {"no value: a short's zero", vm::kTypeShort, none, 0, nullptr, "0"},
+      {"no value: a number's zero", vm::kTypeNumber, none, 0, nullptr, "0"},
+      {"no value: currency's zero", vm::kTypeCurrency, none, 0, nullptr, "0.00"},
+      {"no value: a text is empty", vm::kTypeText, none, 0, nullptr, ""},
+      {"no value, how 1: empty", vm::kTypeNumber, none, 1, nullptr, ""},
+      {"a text source, how 2: empty", vm::kTypeNumber, value(vm::kTypeText, "12"), 2, nullptr, ""},
+      {"a text read as a number", vm::kTypeNumber, value(vm::kTypeText, "12"), 0, nullptr, "12"},
+      {"a number cut to a short", vm::kTypeShort, value(vm::kTypeNumber, "7.9"), 0, nullptr, "7"},
+      {"a short as a number", vm::kTypeNumber, value(vm::kTypeShort, "3"), 0, nullptr, "3"},
+      {"a number as a text", vm::kTypeText, value(vm::kTypeNumber, "2.5"), 0, nullptr, "2.5"},
+      {"a text completed by its picture", vm::kTypeText, value(vm::kTypeText, "12"), 0, weight.data(), "12 kg"},
+      {"a text the picture refuses stays", vm::kTypeText, value(vm::kTypeText, "abc"), 0, weight.data(), "abc"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(views::typed_field_text_from_value(c.type, c.v, c.how, c.picture), c.text);
+  }
+}
+
 TEST_F(TypedFields, LoadAndStoreThroughTheBoundVariable) {
   b->variable = "V";
   ASSERT_EQ(set_with(views::typed_field_set_type, [] { vm::push_string("N"); }), 0);
