@@ -15,16 +15,13 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/keyboard.h"
 #include "platform/process.h"
-#include "platform/speaker.h"
+#include "storage/table_open.h"
 #include "system/keyboard.h"
-#include "system/messages.h"
 #include "system/system_state.h"
 #include "system/window.h"
 #include "system/window_cursor.h"
 #include "system/window_write.h"
-#include "storage/table_open.h"
 #include "ui/desktop_loop.h"
 #include "ui/focus.h"
 #include "ui/ui_engine.h"
@@ -38,8 +35,8 @@
 #include "vm/desktop_seam.h"
 #include "vm/expr_opcodes.h"
 #include "vm/value_fetch.h"
-#include "vm/value_stack.h"
 #include "vm/text_handle.h"
+#include "vm/value_stack.h"
 #include "vm/variables.h"
 
 namespace views {

@@ -18,15 +18,12 @@
 #include "system/window.h"
 #include "system/window_cursor.h"
 #include "system/window_write.h"
-#include "ui/desktop_loop.h"
-#include "ui/ui_engine.h"
 #include "views/field_editor.h"
 #include "views/std_pictures.h"
 #include "views/typed_value_internal.h"
 #include "views/views_state.h"
 #include "vm/convert.h"
 #include "vm/run_code.h"
-#include "vm/value_stack.h"
 #include "vm/variables.h"
 #include "vm/vm_state.h"
 
@@ -35,7 +32,7 @@ namespace views {
 namespace {
 
 constexpr int kKeyEnter = 13, kKeyEsc = 27, kKeyTab = 9, kKeyBackspace = 8, kKeyClear = 127;
-constexpr int kKeyHome = -71, kKeyLeft = -75, kKeyRight = -77, kKeyEnd = -79, kKeyIns = -82, kKeyDel = -83;
+constexpr int kKeyHome = -71, kKeyLeft = -75, kKeyRight = -77, kKeyEnd = -79, kKeyIns = -82;
 constexpr int kKeyWordLeft = -115, kKeyWordRight = -116;
 constexpr int kMaxBytesOfValue = 8;
 
