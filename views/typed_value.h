@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "views/picture.h"
+#include "views/typed_value_state.h"
 #include "vm/value_cell.h"
 
 namespace views {
@@ -92,18 +93,6 @@ struct AcceptSpec {
   TypedValue index;          // and its index
 };
 
-struct TypedFieldBlock;  // views/typed_value_field.h
-
-// The typed values' state; part of ViewsState.
-struct TypedValueState {
-  AcceptSpec* accept = nullptr;            // the ACCEPT whose field the editor holds; null none
-  TypedFieldBlock* editing = nullptr;      // the typed field the editor holds; null none
-  uint8_t field_insert_mode = 1;           // the fields' insert (1) or overwrite (0) mode, kept between keys
-  // The dialogs' typed-field blocks; handle n is entry n - 1 (null: free).
-  // Made by the dialog statement, freed with the field's frame.
-  std::vector<std::shared_ptr<TypedFieldBlock>> fields;
-};
-TypedValueState& typed_value_state();
 
 // The statement (extension 13h): arguments on the value stack as the option
 // bits say. 0, or 1 after a message.

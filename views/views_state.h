@@ -10,7 +10,8 @@
 #include "views/index_stamp.h"
 #include "views/picture.h"
 #include "views/std_pictures.h"
-#include "views/typed_value.h"
+#include "views/table_view.h"
+#include "views/typed_value_state.h"
 
 namespace views {
 
@@ -20,6 +21,8 @@ struct ViewsState {
   int16_t current_image_index = -1; // the current image; -1 none
   int16_t form_view_flag = 0;       // 1 while the current image is shown as its form
   bool in_lookup_help = false;      // a lookup-table help session runs
+  bool edit_session = false;        // Edit or CoEdit runs: the record marker is shown; set by the edit modes
+  RecordMarker record_marker;       // the desktop's current-record marker (views/table_view.cpp)
   bool arrays_allocated = false;    // set by allocate_view_arrays
   bool pictures_ready = false;      // set by init_compiler_and_pictures
   bool check_memory_file = false;   // CHECKMEMORYFILE is "1": debug dumps are written
@@ -27,7 +30,7 @@ struct ViewsState {
   FieldEditorState editor;          // the in-place field editor; its callers fill it, views/field_editor.h
   FieldEditorHooks editor_hooks;    // what the editor asks of the images and modes; filled by app/
   StdPictures std_pictures;         // the standard pictures; built by init_compiler_and_pictures
-  TypedValueState typed;            // the edit buffer of typed values (views/typed_value*.cpp)
+  TypedValueState typed;            // the typed values: prompts and dialog fields (views/typed_value*.cpp)
   SortStamp sort_stamp;             // stamp bytes of the configured sort order; views_select_sort_order
   void* (*alloc)(size_t size) = nullptr;  // must_alloc's allocator; null: the C heap. Tests fail it.
   void (*out_of_memory)() = nullptr;      // must_alloc's way out; null: the fatal path. Tests record it.
