@@ -6,6 +6,7 @@
 
 #include "app/build_setup.h"
 #include "app/field_editor_wiring.h"
+#include "app/image_action_wiring.h"
 #include "app/script_services.h"
 #include "platform/keyboard.h"
 #include "platform/process.h"
@@ -78,6 +79,7 @@ void wire_desktop() {
   vm::vm_set_desktop_ops(&desktop_ops_for_vm());
   wire_script_services();
   wire_field_editor();
+  wire_image_actions();
 }
 
 }  // namespace app

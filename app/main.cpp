@@ -56,6 +56,7 @@
 #include "vm/vm_state.h"
 #include "views/images.h"
 #include "views/view_startup.h"
+#include "views/wait_levels.h"
 
 namespace {
 
@@ -169,7 +170,7 @@ void desktop_main_loop() {
   if (platform::env_value("DUVHOOKCHECK")) {
     const std::string faults = sys::hook_wiring_faults(
         {sys::system_hook_list(), storage::storage_hook_list(), ui::ui_hook_list(), modes::modes_hook_list(),
-         views::field_editor_hook_list()});
+         views::field_editor_hook_list(), views::wait_hook_list()});
     platform::console_write(faults);
     sys::shutdown(false, false, faults.empty() ? sys::kExitNormal : sys::kExitFailure);
   }
