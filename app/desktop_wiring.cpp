@@ -6,6 +6,8 @@
 
 #include "app/build_setup.h"
 #include "app/field_editor_wiring.h"
+#include "app/image_action_wiring.h"
+#include "app/script_services.h"
 #include "platform/keyboard.h"
 #include "platform/process.h"
 #include "system/cnf.h"
@@ -44,6 +46,7 @@ const vm::VmDesktopOps& desktop_ops_for_vm() {
     vm::VmDesktopOps o{};
     o.picklist_has_focus = picklist_has_focus;
     o.picklist_find_item = picklist_find_item;
+    o.focus_window = [] { return int(sys::focus_window_if_any()); };
     return o;
   }();
   return ops;
@@ -76,7 +79,9 @@ void wire_desktop() {
   d.sync_mode_to_top_window = [] { (void)ui::sync_mode_to_top_window(); };
   d.apply_window_attributes_core = ui::apply_window_attributes_core;
   vm::vm_set_desktop_ops(&desktop_ops_for_vm());
+  wire_script_services();
   wire_field_editor();
+  wire_image_actions();
 }
 
 }  // namespace app

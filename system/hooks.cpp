@@ -22,7 +22,6 @@ const std::vector<PendingHook>& pending_hooks() {
       {"views.memo_field_in_image", "views: memo fields of images"},
       {"views.memo_field_of_form", "views: memo fields of forms"},
       {"views.memo_field_allowed_by_wait", "views: memo fields under a script's WAIT"},
-      {"layout.repaint_dialog_window", "ui: dialog boxes"},
       {"layout.relayout_window_images", "views: images laid out in a resized window"},
       {"layout.grow_image_window", "views: images laid out in a grown window"},
       {"layout.editor_resize_begin", "editor: editor windows"},
@@ -49,7 +48,18 @@ const std::vector<PendingHook>& pending_hooks() {
       {"editor_sessions.close_window", "editor: editor windows"},
       {"ui.take_mouse_entry", "ui: the interactive engine's event fetch"},
       {"ui.clock_hundredths", "ui: the interactive engine's event fetch"},
-      {"ui_draw.repaint_dialog_window", "ui: dialog boxes"},
+      {"dialogs.script.pick_menu_request", "builtins: script dialogs and their procedures"},
+      {"dialogs.script.run_control_code", "builtins: script dialogs and their procedures"},
+      {"dialogs.script.take_control_value", "builtins: script dialogs and their procedures"},
+      {"dialogs.script.store_control_value", "builtins: script dialogs and their procedures"},
+      {"dialogs.script.restore_saved_value", "builtins: script dialogs and their procedures"},
+      {"dialogs.script.release_saved_values", "builtins: script dialogs and their procedures"},
+      {"dialogs.script.suspend_frames", "builtins: script dialogs and their procedures"},
+      {"dialogs.script.resume_frames", "builtins: script dialogs and their procedures"},
+      {"dialogs.script.script_menu_result", "builtins: script dialogs and their procedures"},
+      {"dialogs.script.bound_value_text", "builtins: script dialogs and their procedures"},
+      {"dialogs.script.fill_from_array", "builtins: script dialogs and their procedures"},
+      {"dialogs.control_groups", "ui: radio buttons, check boxes and sliders"},
   };
   return kPendingHooks;
 }
