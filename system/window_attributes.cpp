@@ -172,7 +172,8 @@ int get_window_attributes(WindowAttributes* out, int slot) {
   out->canvaswidth = int16_t(cols);
   std::string_view t = bare_title(d.a.title);
   std::memset(out->title, 0, sizeof out->title);
-  std::memcpy(out->title, t.data(), std::min(t.size(), sizeof out->title - 1));
+  // An empty title's view may point nowhere.
+  if (!t.empty()) std::memcpy(out->title, t.data(), std::min(t.size(), sizeof out->title - 1));
   return 0;
 }
 
