@@ -10,6 +10,7 @@
 #include "views/index_stamp.h"
 #include "views/picture.h"
 #include "views/std_pictures.h"
+#include "views/validity.h"
 
 namespace views {
 
@@ -26,6 +27,8 @@ struct ViewsState {
   FieldEditorState editor;          // the in-place field editor; its callers fill it, views/field_editor.h
   FieldEditorHooks editor_hooks;    // what the editor asks of the images and modes; filled by app/
   StdPictures std_pictures;         // the standard pictures; built by init_compiler_and_pictures
+  ValidityState validity;           // the open tables' validity checks and their hooks; views/validity.h
+  uint8_t maintained_index_setting = 0;  // 1: query speed-up indexes of keyed tables are maintained
   SortStamp sort_stamp;             // stamp bytes of the configured sort order; views_select_sort_order
   void* (*alloc)(size_t size) = nullptr;  // must_alloc's allocator; null: the C heap. Tests fail it.
   void (*out_of_memory)() = nullptr;      // must_alloc's way out; null: the fatal path. Tests record it.

@@ -1,0 +1,17 @@
+// app/validity_wiring.h: fills the validity checks' hooks (views/validity.h).
+// The field pick of the Image menu, the menus and prompts of the dialogs,
+// the view redraw, the CoEdit record buffer, the undo log and the carrying
+// of a master key into detail tables come with the modes, the menu engine
+// and the dialog manager; until then each is a named seam of
+// app/validity_wiring.cpp (kValiditySeams), answering as its routine would
+// with nothing to do.
+#pragma once
+
+namespace app {
+
+void wire_validity();
+
+extern const char* const kValiditySeams[];
+extern const int kValiditySeamCount;
+
+}  // namespace app

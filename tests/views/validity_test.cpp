@@ -1,0 +1,498 @@
+// tests/views/validity_test.cpp: validity checks on the headless desktop:
+// each kind defined through the Define dialog's choices (the menus and
+// prompts answered by the test), refused and cleared; the session's .VAL
+// written against a hand-written file and read back; obsolete and damaged
+// files; the lookup test and the fill of corresponding fields.
+#include "views/validity.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "storage/table_header.h"
+#include "tests/views/check_tables.h"
+#include "tests/views/val_fixture.h"
+#include "views/val_file.h"
+#include "views/views_state.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using check_tables::kA;
+using check_tables::kD;
+using check_tables::kN;
+using check_tables::kS;
+
+// An alphanumeric field's stored value: the text NUL-padded to the width.
+std::vector<uint8_t> alpha(const char* s, size_t width = 5) {
+  std::vector<uint8_t> v(width, 0);
+  std::memcpy(v.data(), s, std::min(std::strlen(s), width));
+  return v;
+}
+
+constexpr int kCode = 1, kQty = 2, kWhen = 3, kPhone = 4, kPrice = 5;
+
+// The dialog's answers, given by each test; an answer list used up is Esc.
+struct Script {
+  std::deque<std::string> texts;
+  std::deque<int> menus;
+  std::vector<std::string> hints;      // the hint of each prompt shown
+  std::vector<std::string> offered;    // the answer each prompt started with
+  std::vector<std::pair<int, int>> menus_shown;  // menu and default choice
+  std::vector<std::pair<char, std::vector<uint8_t>>> undo;
+};
+Script g;
+
+int scripted_menu(int menu, int default_choice) {
+  g.menus_shown.emplace_back(menu, default_choice);
+  if (g.menus.empty()) return 0;
+  const int c = g.menus.front();
+  g.menus.pop_front();
+  return c;
+}
+int scripted_text(const char*, const char* hint, std::string* answer) {
+  g.hints.emplace_back(hint);
+  g.offered.push_back(*answer);
+  if (g.texts.empty()) return 0;
+  *answer = g.texts.front();
+  g.texts.pop_front();
+  return 1;
+}
+void record_undo(int16_t, char action, const uint8_t* record) {
+  g.undo.emplace_back(action, std::vector<uint8_t>(record, record + 4));
+}
+
+std::vector<uint8_t> read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+void write_file(const fs::path& p, const std::vector<uint8_t>& bytes) {
+  std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
+}
+
+class Checks : public check_tables::TablesOnDisk {
+ protected:
+  void SetUp() override {
+    TablesOnDisk::SetUp();
+    create("ORDERS.DB", {{{kA, 5, "Code"}, {kS, 2, "Qty"}, {kD, 4, "When"}, {kA, 8, "Phone"}, {kN, 8, "Price"}}, 0});
+    create("LOOKUP.DB", {{{kA, 5, "Code"}, {kA, 8, "Phone"}, {kS, 2, "Qty"}}, 0});
+    create("TWOKEY.DB", {{{kA, 5, "Code"}, {kA, 5, "Part"}}, 2});
+    create("BADQTY.DB", {{{kA, 5, "Code"}, {kA, 5, "Qty"}}, 0});
+    create("NUMFIRST.DB", {{{kS, 2, "Num"}}, 0});
+    t = open("ORDERS.DB");
+    const int16_t l = open("LOOKUP.DB");
+    for (const auto& row : {std::vector<std::vector<uint8_t>>{text("AB1"), text("555-1234"), short_value(7)},
+                            std::vector<std::vector<uint8_t>>{text("CD2"), text("555-9876"), short_value(9)}})
+      ASSERT_GE(storage::append_record(l, record(l, row).data()), 0);
+    ASSERT_EQ(storage::release_table(l), 0);
+    g = Script{};
+    views::ValidityHooks& hk = views::validity_hooks();
+    hk.ask_menu = scripted_menu;
+    hk.ask_text = scripted_text;
+    hk.log_undo = record_undo;
+  }
+  void TearDown() override { views::free_field_checks(t); }
+  // Records an answer for a field as the dialog does.
+  int define(int field, std::string_view answer, int kind) {
+    storage::open_table_entry(t)->current_field = uint8_t(field);
+    return views::record_field_check(t, answer, kind);
+  }
+  std::string shown(int field, int kind) {
+    std::string out;
+    return views::field_check_value_text(t, field, &out, kind) ? out : "(none)";
+  }
+  const views::FieldCheck& check(int field) { return (*views::field_checks(t))[size_t(field) - 1]; }
+  fs::path val() const { return dir.path() / "ORDERS.VAL"; }
+  // Every check of the hand-written file, recorded field by field.
+  void record_fixture_checks() {
+    ASSERT_EQ(define(kCode, "", views::kCheckRequired), 0);
+    ASSERT_EQ(define(kCode, std::string("\x03") + "LOOKUP", views::kCheckLookup), 0);
+    ASSERT_EQ(define(kCode, "\x01", views::kCheckAutoFill), 0);
+    ASSERT_EQ(define(kCode, "\x01", views::kCheckAutoLookup), 0);
+    ASSERT_EQ(define(kQty, "5", views::kCheckLow), 0);
+    ASSERT_EQ(define(kQty, "100", views::kCheckHigh), 0);
+    ASSERT_EQ(define(kWhen, "Today", views::kCheckDefault), 0);
+    ASSERT_EQ(define(kPhone, "###-####", views::kCheckPicture), 0);
+    ASSERT_EQ(define(kPhone, "\x01", views::kCheckAutoPicture), 0);
+  }
+  int16_t t = -1;
+};
+
+// The fixture's table has the first four fields of ORDERS.
+std::vector<uint8_t> orders_fixture() { return val_fixture::fixture(); }
+
+TEST_F(Checks, SessionChecksAreWrittenAsTheHandWrittenFileAndReadBack) {
+  record_fixture_checks();
+  ASSERT_EQ(views::write_val_file(t), 0);
+  EXPECT_EQ(read_file(val()), orders_fixture());
+  EXPECT_EQ(views::field_checks(t), nullptr) << "written checks are freed";
+  for (const auto& entry : fs::directory_iterator(dir.path()))
+    EXPECT_NE(entry.path().extension(), ".TMP") << "no work file is left";
+
+  views::read_val_file(t);
+  ASSERT_NE(views::field_checks(t), nullptr);
+  EXPECT_EQ(shown(kQty, views::kCheckLow), "5");
+  EXPECT_EQ(shown(kQty, views::kCheckHigh), "100");
+  EXPECT_EQ(shown(kWhen, views::kCheckDefault), "TODAY");
+  EXPECT_EQ(check(kWhen).default_value, std::vector<uint8_t>(4, 0));
+  EXPECT_EQ(shown(kPhone, views::kCheckPicture), "###-####");
+  EXPECT_EQ(shown(kCode, views::kCheckLookup), std::string("\x03") + "LOOKUP");
+  EXPECT_EQ(check(kCode).required, 1);
+  EXPECT_EQ(check(kCode).auto_flags, views::kAutoFill | views::kAutoLookup);
+  EXPECT_EQ(check(kPhone).auto_flags, views::kAutoPicture);
+  EXPECT_TRUE(views::field_check_is_empty(check(kPrice)));
+
+  // Written again unchanged: the same bytes.
+  ASSERT_EQ(views::write_val_file(t), 0);
+  EXPECT_EQ(read_file(val()), orders_fixture());
+}
+
+TEST_F(Checks, RemovingTheLastCheckDeletesTheFileSoItsChecksStayGone) {
+  write_file(val(), orders_fixture());
+  views::read_val_file(t);
+  for (int f : {kCode, kQty, kWhen, kPhone}) EXPECT_EQ(views::valcheck_clear_field_of(t, f), 1);
+  ASSERT_EQ(views::write_val_file(t), 0);
+  EXPECT_FALSE(fs::exists(val()));
+  views::read_val_file(t);
+  for (int f : {kCode, kQty, kWhen, kPhone}) EXPECT_TRUE(views::field_check_is_empty(check(f)));
+  // A table that never had checks gets no file either.
+  ASSERT_EQ(views::write_val_file(t), 0);
+  EXPECT_FALSE(fs::exists(val()));
+}
+
+TEST_F(Checks, ClearAllRemovesEveryCheckAndTheFile) {
+  write_file(val(), orders_fixture());
+  views::read_val_file(t);
+  views::valcheck_clear_all(t);
+  EXPECT_TRUE(has_text("All validity checks removed; deleting .VAL file ..."));
+  EXPECT_FALSE(fs::exists(val()));
+  for (int f : {kCode, kQty, kWhen, kPhone}) EXPECT_TRUE(views::field_check_is_empty(check(f)));
+}
+
+TEST_F(Checks, ObsoleteOrDamagedFilesLeaveTheTableWithoutChecks) {
+  struct Case {
+    const char* name;
+    void (*change)(std::vector<uint8_t>*);
+    const char* text;  // shown; "" none
+    int internal;      // internal error; 0 none
+    bool checks;       // the fixture's checks were read
+  };
+  const Case cases[] = {
+      {"another stamp", [](std::vector<uint8_t>* f) { (*f)[0] = 0x11; }, "Validity check file is obsolete", 0, false},
+      {"another stamp to take over", [](std::vector<uint8_t>* f) { (*f)[0] = 0x11, (*f)[1] = 9; },
+       "Updating validity check file ...", 0, true},
+      {"a record for field 12", [](std::vector<uint8_t>* f) { (*f)[53 + 108 + 32] = 11; },
+       "Validity check file is obsolete", 0, false},
+      {"cut inside a value", [](std::vector<uint8_t>* f) { f->resize(53 + 108 + 30); },
+       "Validity check file is obsolete", 0, false},
+      {"short head", [](std::vector<uint8_t>* f) { f->resize(20); }, "", views::kInternalValReadHead, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> f = orders_fixture();
+    c.change(&f);
+    write_file(val(), f);
+    const size_t texts = h.shown_texts().size(), errors = h.internal_errors().size();
+    views::read_val_file(t);
+    ASSERT_NE(views::field_checks(t), nullptr);
+    EXPECT_EQ(h.shown_texts().size() - texts, *c.text ? 1u : 0u);
+    if (*c.text) {
+      EXPECT_EQ(h.shown_texts().back(), c.text);
+    }
+    EXPECT_EQ(h.internal_errors().size() - errors, c.internal ? 1u : 0u);
+    if (c.internal) {
+      EXPECT_EQ(h.internal_errors().back(), c.internal);
+    }
+    EXPECT_EQ(shown(kQty, views::kCheckHigh), c.checks ? "100" : "(none)");
+    views::free_field_checks(t);
+  }
+}
+
+TEST_F(Checks, APictureThatNoLongerCompilesIsAnInternalErrorAndTheOtherChecksStay) {
+  std::vector<uint8_t> f = orders_fixture();
+  f[f.size() - 9] = '{';  // "{##-####"
+  write_file(val(), f);
+  views::read_val_file(t);
+  ASSERT_EQ(h.internal_errors().size(), 1u);
+  EXPECT_EQ(h.internal_errors()[0], views::kInternalValBadPicture);
+  EXPECT_TRUE(check(kPhone).picture.empty());
+  EXPECT_EQ(shown(kQty, views::kCheckLow), "5");
+}
+
+TEST_F(Checks, DataEntryKeepsTheChecksOfTheTableItStandsFor) {
+  const int16_t l = open("LOOKUP.DB");
+  storage::open_table_entry(t)->linked_table = l;
+  EXPECT_EQ(fs::path(views::val_file_name(t)).filename(), "LOOKUP.VAL");
+  storage::open_table_entry(t)->linked_table = -1;
+  EXPECT_EQ(fs::path(views::val_file_name(t)).filename(), "ORDERS.VAL");
+  (void)storage::release_table(l);
+}
+
+TEST_F(Checks, ValuePromptsAskAgainUntilTheAnswerFitsTheField) {
+  struct Case {
+    const char* name;
+    int field;
+    int choice;
+    std::vector<std::string> answers;
+    std::vector<std::string> refusals;  // texts shown before the answer was taken
+    int kind;
+    const char* recorded;
+  };
+  const std::string wrong = "Please provide a value of the correct type", range = "Number is out of range";
+  const std::vector<Case> cases = {
+      {"a word for a short low", kQty, 14803, {"abc", "5"}, {wrong}, views::kCheckLow, "5"},
+      {"past the short range", kQty, 14804, {"70000", "-32769", "1234567", "32767"}, {range, range, range},
+       views::kCheckHigh, "32767"},
+      {"a fraction for a short", kQty, 14804, {"1.5", "2"}, {range}, views::kCheckHigh, "2"},
+      {"a word for a number", kPrice, 14803, {"ten", "10.5"}, {wrong}, views::kCheckLow, "10.5"},
+      {"today in any case", kWhen, 14805, {"tOdAy"}, {}, views::kCheckDefault, "TODAY"},
+      {"not a date", kWhen, 14803, {"the 40th", "today"}, {wrong}, views::kCheckLow, "TODAY"},
+      {"anything for an alphanumeric field", kCode, 14804, {"zz top"}, {}, views::kCheckHigh, "zz to"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g = Script{};
+    g.texts.assign(c.answers.begin(), c.answers.end());
+    const size_t texts = h.shown_texts().size();
+    EXPECT_EQ(views::valcheck_run_choice(t, c.field, c.choice), 0);
+    const std::vector<std::string> got(h.shown_texts().begin() + long(texts), h.shown_texts().end());
+    std::vector<std::string> want = c.refusals;
+    if (c.kind == views::kCheckLow) want.push_back("Low value recorded");
+    if (c.kind == views::kCheckHigh) want.push_back("High value recorded");
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(shown(c.field, c.kind), c.recorded);
+    EXPECT_EQ(g.hints.size(), c.answers.size());
+  }
+  // The prompt starts with the current value; its hints are the choice's.
+  g = Script{};
+  g.texts = {"7"};
+  EXPECT_EQ(views::valcheck_run_choice(t, kQty, 14803), 0);
+  EXPECT_EQ(g.offered[0], "5");
+  EXPECT_EQ(g.hints[0], "Enter the lowest acceptable value for this field.");
+}
+
+TEST_F(Checks, EmptyOrEscapedValueAnswersRecordNothing) {
+  g.texts = {"", "  "};
+  EXPECT_EQ(views::valcheck_run_choice(t, kQty, 14803), 1);  // the answers run out: Esc
+  int required = 0;
+  for (const auto& m : h.messages()) required += m.number == views::kMsgValueRequired ? 1 : 0;
+  EXPECT_EQ(required, 2);
+  EXPECT_EQ(shown(kQty, views::kCheckLow), "(none)");
+  EXPECT_TRUE(g.menus_shown.empty());
+}
+
+TEST_F(Checks, PicturesAreCompiledOrRefused) {
+  g.texts = {"", "{##", "###-####"};
+  EXPECT_EQ(views::valcheck_run_choice(t, kPhone, 14807), 0);
+  EXPECT_TRUE(has_message(views::kMsgEnterPicture));
+  EXPECT_TRUE(has_message(206));
+  EXPECT_TRUE(has_text("Picture specification recorded"));
+  EXPECT_EQ(shown(kPhone, views::kCheckPicture), "###-####");
+  EXPECT_EQ(g.hints[0], "Enter a ZIR picture format (e.g., ###-##-####).");
+}
+
+TEST_F(Checks, YesAndNoMenusSetTheirFlagsWithTheCurrentSettingOffered) {
+  struct Case {
+    int choice, menu, yes, no, kind;
+    uint8_t flag;  // auto flag; 0 the required byte
+    const char* text;
+  };
+  const Case cases[] = {
+      {14808, 38, 15201, 15200, views::kCheckRequired, 0, "Required status recorded"},
+      {14800, 39, 15601, 15600, views::kCheckAutoFill, views::kAutoFill, "Auto fill recorded"},
+      {14801, 40, 16001, 16000, views::kCheckAutoPicture, views::kAutoPicture, "Auto picture recorded"},
+      {14802, 41, 16401, 16400, views::kCheckAutoLookup, views::kAutoLookup, "Auto lookup recorded"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.menu);
+    auto is_set = [&] { return c.flag ? (check(kCode).auto_flags & c.flag) != 0 : check(kCode).required == 1; };
+    g = Script{};
+    g.menus = {c.yes, c.no};
+    EXPECT_EQ(views::valcheck_run_choice(t, kCode, c.choice), 0);
+    EXPECT_TRUE(is_set());
+    EXPECT_TRUE(has_text(c.text));
+    EXPECT_EQ(views::valcheck_run_choice(t, kCode, c.choice), 0);
+    EXPECT_FALSE(is_set());
+    ASSERT_EQ(g.menus_shown.size(), 2u);
+    EXPECT_EQ(g.menus_shown[0], std::make_pair(c.menu, c.no));
+    EXPECT_EQ(g.menus_shown[1], std::make_pair(c.menu, c.yes));
+  }
+  // The other flags stayed as they were set one by one.
+  EXPECT_EQ(check(kCode).auto_flags, 0);
+  g = Script{};
+  g.menus = {15201};
+  EXPECT_EQ(views::valcheck_run_choice(t, kCode, 32400), 0);  // the memo field's Required
+  EXPECT_EQ(check(kCode).required, 1);
+}
+
+TEST_F(Checks, UnknownChoicesAreRefused) {
+  for (int choice : {14809, 0, 32401}) {
+    SCOPED_TRACE(choice);
+    EXPECT_EQ(views::valcheck_run_choice(t, kCode, choice), 1);
+  }
+  int n = 0;
+  for (const auto& m : h.messages()) n += m.number == views::kMsgCannotBeDoneHere ? 1 : 0;
+  EXPECT_EQ(n, 3);
+}
+
+TEST_F(Checks, LookupTableNamesAreCheckedBeforeTheKindIsAsked) {
+  struct Case {
+    const char* name;
+    int field;
+    int message;
+    bool type_text;
+  };
+  const Case cases[] = {
+      {"LONGNAMEX", kCode, 87, false},      {"LOOKUP.ABCD", kCode, 402, false}, {"LOOKUP.DB", kCode, 296, false},
+      {"NOSUCH", kCode, 297, false},        {"ORDERS", kCode, 214, true},       {"orders", kCode, 214, true},
+      {"NUMFIRST", kCode, 213, true},       {"LOOKUP", kQty, 213, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g = Script{};
+    g.texts = {c.name};
+    const size_t msgs = h.messages().size(), texts = h.shown_texts().size();
+    EXPECT_EQ(views::valcheck_run_choice(t, c.field, 14806), 1);
+    ASSERT_EQ(h.messages().size(), msgs + 1);
+    EXPECT_EQ(h.messages().back().number, c.message);
+    EXPECT_EQ(h.shown_texts().size() - texts, c.type_text ? 1u : 0u);
+    if (c.type_text) {
+      EXPECT_EQ(h.shown_texts().back(), "First field of the lookup table is out of the appropriate type");
+    }
+    EXPECT_TRUE(g.menus_shown.empty());
+    EXPECT_EQ(shown(c.field, views::kCheckLookup), "(none)");
+  }
+}
+
+TEST_F(Checks, LookupKindsComeFromTheLookupMenus) {
+  struct Case {
+    const char* table;
+    std::vector<int> menus;
+    int message;  // refusal; 0 recorded
+    int kind;
+  };
+  const Case cases[] = {
+      {"LOOKUP", {17600, 18000}, 0, 0},
+      {"LOOKUP", {17600, 18001}, 0, 2},
+      {"LOOKUP", {17601, 18400}, 0, 1},
+      {"LOOKUP", {17601, 18401}, 0, 3},
+      {"TWOKEY", {17601}, 215, -1},
+      {"BADQTY", {17601}, 216, -1},
+      {"TWOKEY", {17600, 18000}, 0, 0},  // one field's lookup takes any key
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.table) + " " + std::to_string(c.menus.back()));
+    views::free_field_checks(t);
+    g = Script{};
+    g.texts = {c.table};
+    g.menus.assign(c.menus.begin(), c.menus.end());
+    const size_t msgs = h.messages().size();
+    EXPECT_EQ(views::valcheck_run_choice(t, kCode, 14806), c.message ? 1 : 0);
+    if (c.message) {
+      ASSERT_EQ(h.messages().size(), msgs + 1);
+      EXPECT_EQ(h.messages().back().number, c.message);
+      EXPECT_EQ(shown(kCode, views::kCheckLookup), "(none)");
+    } else {
+      EXPECT_EQ(shown(kCode, views::kCheckLookup), std::string(1, char(c.kind)) + (dir.path() / c.table).string());
+      EXPECT_TRUE(has_text("Table lookup recorded"));
+      EXPECT_GE(check(kCode).lookup_table, 0) << "kept open while the check exists";
+    }
+  }
+}
+
+TEST_F(Checks, TheLookupTestFindsValuesAndRefusesWhenTheTableIsGone) {
+  storage::OpenTableEntry* e = storage::open_table_entry(t);
+  ASSERT_EQ(define(kCode, std::string("\x00", 1) + "LOOKUP", views::kCheckLookup), 0);
+  e->current_field = kCode;
+  EXPECT_EQ(views::check_lookup_value(t, alpha("CD2").data()), 1);
+  EXPECT_EQ(views::check_lookup_value(t, alpha("ZZ9").data()), 0);
+  EXPECT_EQ(views::check_lookup_value(t, alpha("CD").data()), 0) << "a prefix is another value";
+  e->current_field = kQty;
+  EXPECT_EQ(views::check_lookup_value(t, short_value(1).data()), 1) << "no lookup table for the field";
+  EXPECT_FALSE(has_message(views::kMsgCannotOpenLookup));
+
+  // The lookup table closed and deleted while the checks stay: nothing passes.
+  e->current_field = kCode;
+  (void)storage::force_close_table(check(kCode).lookup_table);
+  for (const char* f : {"LOOKUP.DB", "LOOKUP.PX"}) fs::remove(dir.path() / f);
+  EXPECT_EQ(views::check_lookup_value(t, alpha("CD2").data()), 0);
+  ASSERT_TRUE(has_message(views::kMsgCannotOpenLookup));
+  EXPECT_EQ(h.messages().back().inserts, std::vector<std::string>{"LOOKUP"});
+}
+
+TEST_F(Checks, LookupFillCopiesTheFieldsOfTheSameNameWithUndoEntries) {
+  ASSERT_GE(storage::append_record(t, record(t, {text("AB1"), short_value(1), {}, text("old")}).data()), 0);
+  ASSERT_EQ(storage::first_record(t), storage::kMoveDone);
+  ASSERT_EQ(define(kCode, std::string("\x01") + "LOOKUP", views::kCheckLookup), 0);
+  views::ViewsState& vs = views::views_state();
+  vs.images.assign(1, views::ImageRecord{});
+  vs.images[0].table_slot = t;
+  const int16_t lookup = check(kCode).lookup_table;
+  ASSERT_EQ(views::find_record_by_first_field(lookup, alpha("CD2").data(), kA, 5), 0);
+  EXPECT_EQ(views::lookup_fill_fields(0), 0);
+  const uint8_t* r = storage::refresh_record_pointer(t);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(r), 3), "CD2");
+  EXPECT_EQ(std::vector<uint8_t>(r + 5, r + 7), short_value(9));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(r + 11), 8), std::string("555-9876"));
+  EXPECT_EQ(storage::open_table_entry(t)->current_field, kPhone) << "the cursor follows the last field filled";
+  ASSERT_EQ(g.undo.size(), 2u);
+  EXPECT_EQ(g.undo[0].first, 'c');
+  EXPECT_EQ(g.undo[0].second, alpha("AB1", 4));
+  EXPECT_EQ(g.undo[1].first, 'C');
+  EXPECT_EQ(g.undo[1].second, alpha("CD2", 4));
+
+  // A field without a lookup table has nothing to fill from.
+  storage::open_table_entry(t)->current_field = kQty;
+  EXPECT_EQ(views::lookup_fill_fields(0), -1);
+  EXPECT_TRUE(has_text("... lookup table not found"));
+}
+
+TEST_F(Checks, LookupTypesMatchByTheirGroups) {
+  struct Case { uint8_t a, b; int want; };
+  const Case cases[] = {
+      {kA, kA, 1}, {kA, kD, 0}, {kD, kD, 1}, {kD, kS, 0}, {12, 12, 1}, {12, kA, 0}, {13, 13, 1},
+      {kS, kN, 1}, {kS, 5, 1},  {kN, kA, 0}, {5, kD, 0},  {4, kS, 1},  {kS, 4, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.a) + "/" + std::to_string(c.b));
+    EXPECT_EQ(views::lookup_types_compatible(c.a, c.b), c.want);
+  }
+  EXPECT_FALSE(has_message(views::kMsgCannotBeDoneHere));
+  EXPECT_EQ(views::lookup_types_compatible(99, 99), 0);
+  EXPECT_TRUE(has_message(views::kMsgCannotBeDoneHere));
+}
+
+TEST_F(Checks, ClearingAFieldTellsWhetherItHadChecks) {
+  EXPECT_EQ(views::valcheck_clear_field_of(t, kQty), 0);
+  EXPECT_TRUE(has_text("No validity checks have been defined for this field"));
+  ASSERT_EQ(define(kQty, "5", views::kCheckLow), 0);
+  EXPECT_EQ(views::valcheck_clear_field_of(t, kQty), 1);
+  EXPECT_TRUE(has_text("Validity checks removed from field"));
+  EXPECT_EQ(shown(kQty, views::kCheckLow), "(none)");
+}
+
+TEST_F(Checks, DefineRunsOnTheCurrentImageFieldThroughTheWiring) {
+  views::ViewsState& vs = views::views_state();
+  vs.images.assign(1, views::ImageRecord{});
+  vs.images[0].table_slot = t;
+  vs.current_image_index = 0;
+  storage::open_table_entry(t)->current_field = kQty;
+  g.menus = {14803};
+  g.texts = {"3"};
+  views::valcheck_define();
+  ASSERT_FALSE(g.menus_shown.empty());
+  EXPECT_EQ(g.menus_shown[0].first, 37);
+  EXPECT_EQ(shown(kQty, views::kCheckLow), "3");
+  // Esc at the ValCheck menu leaves without a change.
+  g = Script{};
+  views::valcheck_define();
+  EXPECT_EQ(g.menus_shown.size(), 1u);
+  EXPECT_EQ(shown(kQty, views::kCheckLow), "3");
+}
+
+}  // namespace

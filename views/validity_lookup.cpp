@@ -1,0 +1,200 @@
+// views/validity_lookup.cpp: the lookup tables of validity checks: opening
+// them for as long as the checks exist, the lookup test of a value, the
+// fill of corresponding fields and the type rules between a table and its
+// lookup table.
+#include <strings.h>
+
+#include <cstring>
+
+#include "platform/little_endian.h"
+#include "platform/paths.h"
+#include "storage/record.h"
+#include "storage/table_header.h"
+#include "storage/table_open.h"
+#include "views/validity.h"
+#include "views/validity_internal.h"
+#include "views/views_state.h"
+#include "vm/storage_value_text.h"
+
+namespace views {
+
+namespace {
+
+using storage::FieldTypeCode;
+
+constexpr uint8_t kTypeGraphic = 16;  // matched like the binary types
+
+bool same_only_type(uint8_t t) {
+  return t == uint8_t(FieldTypeCode::Alpha) || t == uint8_t(FieldTypeCode::Date) ||
+         t == uint8_t(FieldTypeCode::Memo) || t == uint8_t(FieldTypeCode::Blob) || t == kTypeGraphic;
+}
+// Long integers take the rule of the other number types.
+bool number_type(uint8_t t) {
+  return t == uint8_t(FieldTypeCode::Short) || t == uint8_t(FieldTypeCode::Currency) ||
+         t == uint8_t(FieldTypeCode::Number) || t == uint8_t(FieldTypeCode::Long);
+}
+bool reference_type(uint8_t t) { return t == uint8_t(FieldTypeCode::Memo) || t == uint8_t(FieldTypeCode::Blob) || t == kTypeGraphic; }
+
+// Two values of fields of the same type are equal: texts up to their ends,
+// other values byte for byte over the shorter width.
+bool values_equal(const uint8_t* a, uint8_t width_a, const uint8_t* b, uint8_t width_b, uint8_t type) {
+  if (type == uint8_t(FieldTypeCode::Alpha)) {
+    const size_t la = strnlen(reinterpret_cast<const char*>(a), width_a);
+    const size_t lb = strnlen(reinterpret_cast<const char*>(b), width_b);
+    return la == lb && std::memcmp(a, b, la) == 0;
+  }
+  return width_a == width_b && std::memcmp(a, b, width_a) == 0;
+}
+
+// One value from a lookup field into a field of the edited table: the same
+// type and width is copied, texts up to the shorter width, other number
+// types converted through their text.
+void copy_value(const storage::FieldDescriptor& from, const uint8_t* value, const storage::FieldDescriptor& to,
+                uint8_t* out) {
+  if (from.type == to.type && from.width == to.width) {
+    std::memcpy(out, value, to.width);
+    return;
+  }
+  if (from.type == uint8_t(FieldTypeCode::Alpha) && to.type == from.type) {
+    std::memset(out, 0, to.width);
+    std::memcpy(out, value, std::min(strnlen(reinterpret_cast<const char*>(value), from.width), size_t(to.width)));
+    return;
+  }
+  char text[256] = {};
+  std::vector<uint8_t> stored;
+  if (vm::storage_value_text(value, from.type, from.width, text, sizeof text) < 0) return;
+  if (validity_stored_from_text(to, text, &stored)) std::memcpy(out, stored.data(), to.width);
+}
+
+}  // namespace
+
+std::string lookup_table_file(std::string_view name) { return std::string(name) + ".DB"; }
+
+int16_t validity_open_lookup(FieldCheck* c) {
+  if (c->lookup_table >= 0 && storage::open_table_entry(c->lookup_table)) return c->lookup_table;
+  c->lookup_table = -1;
+  const std::string file = lookup_table_file(c->lookup_name);
+  if (c->lookup_name.empty() || !platform::path_exists(file)) return -1;
+  int16_t slot = -1;
+  if (storage::open_table_default(file, &slot) != storage::kOpenOk || slot < 0) return -1;
+  c->lookup_table = slot;
+  return slot;
+}
+
+int find_record_by_first_field(int16_t lookup, const uint8_t* value, uint8_t type, uint8_t width) {
+  const storage::FieldDescriptor* first = validity_field(lookup, 1);
+  if (!first || first->type != type) return 1;
+  for (int r = storage::first_record(lookup); r == storage::kMoveDone; r = storage::next_record(lookup)) {
+    const uint8_t* rec = storage::refresh_record_pointer(lookup);
+    if (rec && values_equal(rec + first->offset, first->width, value, width, type)) return 0;
+  }
+  return 1;
+}
+
+int check_lookup_value(int16_t t, const uint8_t* value) {
+  const storage::OpenTableEntry* e = storage::open_table_entry(t);
+  std::vector<FieldCheck>* checks = field_checks(t);
+  const storage::FieldDescriptor* f = e ? validity_field(t, e->current_field) : nullptr;
+  if (!checks || !f) return 1;
+  FieldCheck& c = (*checks)[size_t(e->current_field) - 1];
+  if (!field_has_lookup(c)) return 1;
+  const int16_t lookup = validity_open_lookup(&c);
+  if (lookup < 0) {
+    // A lookup table deleted or renamed must not let every value through.
+    validity_show_msg1(kMsgCannotOpenLookup, c.lookup_name);
+    return 0;
+  }
+  return find_record_by_first_field(lookup, value, f->type, f->width) == 0 ? 1 : 0;
+}
+
+int lookup_types_compatible(uint8_t a, uint8_t b) {
+  if (same_only_type(a)) return a == b ? 1 : 0;
+  if (number_type(a)) return b != uint8_t(FieldTypeCode::Alpha) && b != uint8_t(FieldTypeCode::Date) ? 1 : 0;
+  validity_show_msg(kMsgCannotBeDoneHere);
+  return 0;
+}
+
+int lookup_structure_compatible(int16_t t, int16_t lookup) {
+  const storage::OpenTableEntry* e = storage::open_table_entry(t);
+  const storage::OpenTableEntry* l = storage::open_table_entry(lookup);
+  if (!e || !l) return 0;
+  for (const storage::FieldDescriptor& lf : l->fields)
+    for (const storage::FieldDescriptor& ef : e->fields)
+      if (strcasecmp(lf.name, ef.name) == 0 && !lookup_types_compatible(ef.type, lf.type)) return 0;
+  return 1;
+}
+
+int lookup_fill_all_allowed(int16_t t, int16_t lookup) {
+  const storage::OpenTableEntry* l = storage::open_table_entry(lookup);
+  if (!l || l->header.size() < size_t(storage::kHdrKeyFields + 2)) return kMsgLookupOneKey;
+  if (platform::le_get_u16(l->header.data() + storage::kHdrKeyFields) > 1) {
+    validity_show_msg(kMsgLookupOneKey);
+    return kMsgLookupOneKey;
+  }
+  if (!lookup_structure_compatible(t, lookup)) {
+    validity_show_msg(kMsgLookupFieldsDiffer);
+    return kMsgLookupFieldsDiffer;
+  }
+  return 0;
+}
+
+int lookup_fill_record(int16_t t, int field, int16_t lookup, const uint8_t* lookup_record, uint8_t* record) {
+  const storage::OpenTableEntry* e = storage::open_table_entry(t);
+  const storage::OpenTableEntry* l = storage::open_table_entry(lookup);
+  if (!e || !l || !validity_field(t, field)) return 0;
+  int last = 0;
+  for (size_t i = 0; i < l->fields.size(); ++i) {
+    const storage::FieldDescriptor& lf = l->fields[i];
+    for (size_t j = 0; j < e->fields.size(); ++j) {
+      const bool target = i == 0 ? j + 1 == size_t(field) : strcasecmp(lf.name, e->fields[j].name) == 0;
+      const storage::FieldDescriptor& ef = e->fields[j];
+      // A memo or binary value lives in its own table's .MB: its reference
+      // is not copied into another table's record.
+      if (!target || reference_type(lf.type) || reference_type(ef.type)) continue;
+      copy_value(lf, lookup_record + lf.offset, ef, record + ef.offset);
+      last = std::max(last, int(j + 1));
+    }
+  }
+  return last;
+}
+
+int lookup_fill_fields(int image) {
+  ViewsState& vs = views_state();
+  if (image < 0 || size_t(image) >= vs.images.size()) return -1;
+  const int16_t t = vs.images[size_t(image)].table_slot;
+  storage::OpenTableEntry* e = storage::open_table_entry(t);
+  std::vector<FieldCheck>* checks = field_checks(t);
+  if (!e || !checks || !validity_field(t, e->current_field)) return -1;
+  FieldCheck& c = (*checks)[size_t(e->current_field) - 1];
+  const int16_t lookup = field_has_lookup(c) ? validity_open_lookup(&c) : int16_t(-1);
+  const uint8_t* lookup_record = lookup >= 0 ? storage::refresh_record_pointer(lookup) : nullptr;
+  if (!lookup_record) {
+    validity_show_text("... lookup table not found");
+    return -1;
+  }
+  const ValidityHooks& h = vs.validity.hooks;
+  uint8_t* coedit = h.coedit_record(image);
+  uint8_t* current = coedit ? coedit : storage::refresh_record_pointer(t);
+  if (!current) return -1;
+  const size_t size = storage::table_record_size(t);
+  const std::vector<uint8_t> old(current, current + size);
+  std::vector<uint8_t> filled = old;
+  if (const int last = lookup_fill_record(t, e->current_field, lookup, lookup_record, filled.data()); last > 0)
+    e->current_field = uint8_t(last);
+  const int key_fields = platform::le_get_u16(e->header.data() + storage::kHdrKeyFields);
+  size_t key_bytes = 0;
+  for (int k = 0; k < key_fields && size_t(k) < e->fields.size(); ++k) key_bytes += e->fields[size_t(k)].width;
+  if (key_bytes > 0 && std::memcmp(old.data(), filled.data(), std::min(key_bytes, size)) != 0)
+    h.cascade_master_key(image, old.data(), filled.data());
+  if (coedit) {
+    std::memcpy(coedit, filled.data(), size);
+    return 0;
+  }
+  h.log_undo(t, 'c', old.data());
+  std::memcpy(current, filled.data(), size);
+  (void)storage::note_record_update(t);
+  h.log_undo(t, 'C', filled.data());
+  return 0;
+}
+
+}  // namespace views
