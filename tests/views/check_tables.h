@@ -19,6 +19,7 @@
 #include "system/memory.h"
 #include "tests/support/desktop_harness.h"
 #include "tests/support/temp_dir.h"
+#include "views/views_state.h"
 
 namespace check_tables {
 
@@ -84,6 +85,9 @@ class TablesOnDisk : public ::testing::Test {
     return true;
   }
 
+  // The harness leaves the views' state as the test before left it; its
+  // wiring then fills the hooks again.
+  bool views_fresh = (views::views_reset_for_tests(), true);
   test_support::DesktopHarness h;
   test_support::TempDir dir;
   bool cwd_exists = leave_removed_directory();
