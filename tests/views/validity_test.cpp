@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "storage/table_header.h"
+#include "system/menu_resource.h"
+#include "system/system_state.h"
 #include "tests/views/check_tables.h"
 #include "tests/views/val_fixture.h"
 #include "views/val_file.h"
@@ -493,6 +495,57 @@ TEST_F(Checks, DefineRunsOnTheCurrentImageFieldThroughTheWiring) {
   views::valcheck_define();
   EXPECT_EQ(g.menus_shown.size(), 1u);
   EXPECT_EQ(shown(kQty, views::kCheckLow), "3");
+}
+
+// The menus of the built resource file: every choice they offer is one the
+// dialog takes, and the texts say what each records.
+std::vector<sys::MenuItem> menu_items(int menu) {
+  const std::vector<uint8_t>& res = sys::system_state().cnf.menu_resources[menu];
+  std::vector<sys::MenuItem> items;
+  const int top = sys::menu_resource_table_count(res) - 1;
+  for (int i = 0; i < sys::menu_resource_item_count(res, top); ++i) {
+    sys::MenuItem it;
+    if (sys::menu_resource_item(res, top, i, &it) && !it.separator) items.push_back(it);
+  }
+  return items;
+}
+
+TEST_F(Checks, TheResourceFilesValCheckMenusOfferWhatTheDialogRecords) {
+  std::vector<int> codes;
+  for (int menu : {37, 81})
+    for (const sys::MenuItem& it : menu_items(menu)) codes.push_back(it.code);
+  EXPECT_EQ(codes, (std::vector<int>{14803, 14804, 14805, 14806, 14807, 14808, 14800, 14801, 14802, 32400}));
+  for (int code : codes) {
+    SCOPED_TRACE(code);
+    g = Script{};
+    g.texts = {"LOOKUP", "1"};
+    g.menus = {0};
+    const size_t msgs = h.messages().size();
+    (void)views::valcheck_run_choice(t, kCode, code);
+    for (size_t i = msgs; i < h.messages().size(); ++i) EXPECT_NE(h.messages()[i].number, views::kMsgCannotBeDoneHere);
+  }
+  struct Auto { int code; const char* word; int yes_no_menu; };
+  for (const Auto& a : {Auto{14800, "Fill", 39}, Auto{14801, "Picture", 40}, Auto{14802, "Lookup", 41}}) {
+    SCOPED_TRACE(a.code);
+    for (const sys::MenuItem& it : menu_items(37))
+      if (it.code == a.code) {
+        EXPECT_NE(it.text.find(a.word), std::string::npos) << it.text;
+      }
+    const std::vector<sys::MenuItem> yes_no = menu_items(a.yes_no_menu);
+    ASSERT_EQ(yes_no.size(), 2u);
+    EXPECT_EQ(yes_no[0].code, a.yes_no_menu * 400);
+    EXPECT_EQ(yes_no[1].code, a.yes_no_menu * 400 + 1);
+    const std::string fill = "fills the fields", picture = "picture";
+    EXPECT_NE(yes_no[1].help.find(a.yes_no_menu == 39 ? fill : a.yes_no_menu == 40 ? picture : "at once"),
+              std::string::npos)
+        << yes_no[1].help;
+  }
+  for (int menu : {38, 44, 45, 46}) {
+    SCOPED_TRACE(menu);
+    std::vector<int> got;
+    for (const sys::MenuItem& it : menu_items(menu)) got.push_back(it.code);
+    EXPECT_EQ(got, (std::vector<int>{menu * 400, menu * 400 + 1}));
+  }
 }
 
 }  // namespace
