@@ -269,8 +269,10 @@ int write_val_file(int16_t t) {
   if (name.empty()) {
     result = -1;
   } else if (records.empty()) {
-    // A file left behind would bring the removed checks back next session.
-    if (platform::path_exists(name)) (void)platform::dos_delete(name);
+    // A file left behind would bring the removed checks back next session;
+    // one whose checks were never taken is not the session's to remove.
+    if (!validity_state().tables[size_t(t)].file_not_taken && platform::path_exists(name))
+      (void)platform::dos_delete(name);
   } else {
     std::vector<uint8_t> bytes;
     const std::vector<uint8_t> widths = field_widths(*e);
@@ -291,6 +293,8 @@ void read_val_file(int16_t t) {
   std::vector<FieldCheck>* checks = alloc_field_checks(t);
   const std::string name = val_file_name(t);
   if (!checks || name.empty() || !platform::path_exists(name)) return;
+  bool& not_taken = validity_state().tables[size_t(t)].file_not_taken;
+  not_taken = true;
   std::vector<uint8_t> bytes;
   if (!read_whole(name, &bytes)) {
     internal_error(kInternalValReadHead);
@@ -303,6 +307,7 @@ void read_val_file(int16_t t) {
     case ValParse::TakenOver: show_text("Updating validity check file ..."); break;
     case ValParse::Read: break;
   }
+  not_taken = false;
   for (ValRecord& r : records) {
     FieldCheck& c = (*checks)[r.field];
     c.required = r.required;

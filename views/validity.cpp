@@ -73,7 +73,8 @@ bool field_check_is_empty(const FieldCheck& c) {
 }
 
 void validity_close_lookup(FieldCheck* c) {
-  if (c->lookup_table >= 0) (void)storage::release_table(c->lookup_table);
+  if (c->lookup_table >= 0 && storage::find_open_table(lookup_table_file(c->lookup_name)) == c->lookup_table)
+    (void)storage::release_table(c->lookup_table);
   c->lookup_table = -1;
 }
 

@@ -57,6 +57,8 @@ struct TableChecks {
   bool allocated = false;
   std::string table_name;         // the open table's full name when allocated
   std::vector<FieldCheck> fields; // one per field
+  bool file_not_taken = false;    // the .VAL could not be read or was obsolete: a session
+                                  // that ends without checks leaves it where it is
 };
 
 // What the checks ask of the desktop and the modes. Filled by app/.

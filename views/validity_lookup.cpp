@@ -71,9 +71,10 @@ void copy_value(const storage::FieldDescriptor& from, const uint8_t* value, cons
 std::string lookup_table_file(std::string_view name) { return std::string(name) + ".DB"; }
 
 int16_t validity_open_lookup(FieldCheck* c) {
-  if (c->lookup_table >= 0 && storage::open_table_entry(c->lookup_table)) return c->lookup_table;
-  c->lookup_table = -1;
   const std::string file = lookup_table_file(c->lookup_name);
+  // The slot kept may have been closed and given to another table since.
+  if (c->lookup_table >= 0 && storage::find_open_table(file) == c->lookup_table) return c->lookup_table;
+  c->lookup_table = -1;
   if (c->lookup_name.empty() || !platform::path_exists(file)) return -1;
   int16_t slot = -1;
   if (storage::open_table_default(file, &slot) != storage::kOpenOk || slot < 0) return -1;

@@ -211,7 +211,10 @@ TEST_F(Checks, ObsoleteOrDamagedFilesLeaveTheTableWithoutChecks) {
       EXPECT_EQ(h.internal_errors().back(), c.internal);
     }
     EXPECT_EQ(shown(kQty, views::kCheckHigh), c.checks ? "100" : "(none)");
-    views::free_field_checks(t);
+    // A session that ends leaves a file it did not take as it was; one taken
+    // over is written again with the table's stamp.
+    ASSERT_EQ(views::write_val_file(t), 0);
+    EXPECT_EQ(read_file(val()), c.checks ? orders_fixture() : f);
   }
 }
 
