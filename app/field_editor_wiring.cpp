@@ -6,6 +6,7 @@
 
 #include "ui/ui_engine.h"
 #include "views/field_editor.h"
+#include "views/validity.h"
 #include "views/views_state.h"
 
 namespace app {
@@ -16,7 +17,6 @@ const char* const kFieldEditorSeams[] = {
     "edit_commit_callback",   // the image fields' validity checks and store
     "current_field_place",    // the image, record and field being edited
     "previous_record_value",  // Ctrl-D: the previous record's value
-    "lookup_help",            // F1: the lookup table's help
     "main_command_dispatch",  // action codes for the main mode
     "qbe_check_mark",         // the query forms' check marks
 };
@@ -25,7 +25,7 @@ const int kFieldEditorSeamCount = int(sizeof kFieldEditorSeams / sizeof kFieldEd
 namespace {
 
 // The seams. No image yet has rights of its own to refuse a change, nor a
-// table whose previous record or lookup table the editor could reach.
+// table whose previous record the editor could reach.
 int no_image_rights_to_refuse(int) { return 1; }
 int accept_field(int) { return 0; }
 void current_image_only(views::FieldEditPlace* out) {
@@ -33,7 +33,12 @@ void current_image_only(views::FieldEditPlace* out) {
   out->image = views::views_state().current_image_index;
 }
 int no_previous_record(std::string*) { return 0; }
-int no_lookup_help() { return 0; }
+// F1: the lookup help of the field being edited.
+int current_field_lookup_help() {
+  const views::ViewsState& s = views::views_state();
+  if (s.current_image_index < 0 || size_t(s.current_image_index) >= s.images.size()) return 0;
+  return views::lookup_help(s.images[size_t(s.current_image_index)].table_slot);
+}
 void no_main_dispatch(int) {}
 void no_query_marks(int) {}
 
@@ -46,7 +51,7 @@ void wire_field_editor() {
   h.edit_commit_callback = accept_field;
   h.current_field_place = current_image_only;
   h.previous_record_value = no_previous_record;
-  h.lookup_help = no_lookup_help;
+  h.lookup_help = current_field_lookup_help;
   h.main_command_dispatch = no_main_dispatch;
   h.qbe_check_mark = no_query_marks;
 }

@@ -17,6 +17,10 @@ const char* const kValiditySeams[] = {
     "coedit_record",       // CoEdit's record buffer of an image
     "log_undo",            // the undo log's record entries
     "cascade_master_key",  // multi-table forms: a master key into the details
+    "run_lookup_session",  // the image views' nested session on the lookup table
+    "field_modifiable",    // the image's field rights
+    "check_field_validity",  // field entry's checks of a value
+    "mark_image_changed",  // the image's record-changed mark
 };
 const int kValiditySeamCount = int(sizeof kValiditySeams / sizeof kValiditySeams[0]);
 
@@ -38,6 +42,10 @@ void nothing_drawn() {}
 uint8_t* edits_in_place(int) { return nullptr; }
 void no_undo_log(int16_t, char, const uint8_t*) {}
 void no_detail_tables(int, const uint8_t*, const uint8_t*) {}
+int lookup_session_escaped(int16_t) { return 0; }
+int no_field_rights_to_refuse(int) { return 1; }
+int value_accepted(int16_t, int, const uint8_t*) { return 0; }
+void no_change_mark(int) {}
 
 }  // namespace
 
@@ -50,6 +58,10 @@ void wire_validity() {
   h.coedit_record = edits_in_place;
   h.log_undo = no_undo_log;
   h.cascade_master_key = no_detail_tables;
+  h.run_lookup_session = lookup_session_escaped;
+  h.field_modifiable = no_field_rights_to_refuse;
+  h.check_field_validity = value_accepted;
+  h.mark_image_changed = no_change_mark;
 }
 
 }  // namespace app

@@ -26,7 +26,9 @@ sys::HookList validity_hook_list() {
   return {DUV_HOOK("validity", h, pick_field),         DUV_HOOK("validity", h, ask_menu),
           DUV_HOOK("validity", h, ask_text),           DUV_HOOK("validity", h, redraw_current_view),
           DUV_HOOK("validity", h, coedit_record),      DUV_HOOK("validity", h, log_undo),
-          DUV_HOOK("validity", h, cascade_master_key)};
+          DUV_HOOK("validity", h, cascade_master_key), DUV_HOOK("validity", h, run_lookup_session),
+          DUV_HOOK("validity", h, field_modifiable),   DUV_HOOK("validity", h, check_field_validity),
+          DUV_HOOK("validity", h, mark_image_changed)};
 }
 
 void validity_show_text(std::string_view text) { (void)ui::ui_state().hooks.show_message(text); }

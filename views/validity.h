@@ -78,6 +78,15 @@ struct ValidityHooks {
   void (*log_undo)(int16_t table, char action, const uint8_t* record);
   // A changed master key carried into the linked detail tables.
   void (*cascade_master_key)(int image, const uint8_t* old_record, const uint8_t* new_record);
+  // The lookup help's nested session on an image of the lookup table: 1 when
+  // the user took a record (F2; the lookup table is on it), 0 for Esc.
+  int (*run_lookup_session)(int16_t lookup);
+  // The image's current field may be changed (the field-rights check); 1 yes.
+  int (*field_modifiable)(int image);
+  // Field entry's check of a value for field (1-based) of t: 0 accepted.
+  int (*check_field_validity)(int16_t t, int field, const uint8_t* value);
+  // The image's record is marked changed.
+  void (*mark_image_changed)(int image);
 };
 
 struct ValidityState {
@@ -146,6 +155,9 @@ int check_lookup_value(int16_t t, const uint8_t* value);
 // Fills the image's record from the lookup table's current record: 0, or
 // -1 ("... lookup table not found").
 int lookup_fill_fields(int image);
+// The lookup help for the current field of t on the current image: 1 when
+// a value was taken from the lookup table, 0 otherwise.
+int lookup_help(int16_t t);
 // The fields of the same name copied from the lookup record into record;
 // the lookup table's first field goes to field (1-based). The last field
 // filled (1-based) is answered; 0 when none.

@@ -159,43 +159,106 @@ int lookup_fill_record(int16_t t, int field, int16_t lookup, const uint8_t* look
   return last;
 }
 
-int lookup_fill_fields(int image) {
+namespace {
+
+// The image's table, its current field's check and the record being edited
+// (the CoEdit buffer, else the table's current record); false when any is missing.
+struct EditedField {
+  int16_t t = -1;
+  storage::OpenTableEntry* entry = nullptr;
+  FieldCheck* check = nullptr;
+  uint8_t* record = nullptr;
+  bool coedit = false;
+};
+bool edited_field(int image, EditedField* out) {
   ViewsState& vs = views_state();
-  if (image < 0 || size_t(image) >= vs.images.size()) return -1;
-  const int16_t t = vs.images[size_t(image)].table_slot;
-  storage::OpenTableEntry* e = storage::open_table_entry(t);
-  std::vector<FieldCheck>* checks = field_checks(t);
-  if (!e || !checks || !validity_field(t, e->current_field)) return -1;
-  FieldCheck& c = (*checks)[size_t(e->current_field) - 1];
-  const int16_t lookup = field_has_lookup(c) ? validity_open_lookup(&c) : int16_t(-1);
+  if (image < 0 || size_t(image) >= vs.images.size()) return false;
+  out->t = vs.images[size_t(image)].table_slot;
+  out->entry = storage::open_table_entry(out->t);
+  std::vector<FieldCheck>* checks = field_checks(out->t);
+  if (!out->entry || !checks || !validity_field(out->t, out->entry->current_field)) return false;
+  out->check = &(*checks)[size_t(out->entry->current_field) - 1];
+  uint8_t* coedit = vs.validity.hooks.coedit_record(image);
+  out->coedit = coedit != nullptr;
+  out->record = coedit ? coedit : storage::refresh_record_pointer(out->t);
+  return out->record != nullptr;
+}
+
+// The changed record goes back where it came from: into the CoEdit buffer,
+// or over the table's record between its undo entries; a changed key is
+// carried into the detail tables first.
+void write_edited_record(int image, const EditedField& f, const std::vector<uint8_t>& changed) {
+  const ValidityHooks& h = validity_hooks();
+  const size_t size = changed.size();
+  const std::vector<uint8_t> old(f.record, f.record + size);
+  const int key_fields = platform::le_get_u16(f.entry->header.data() + storage::kHdrKeyFields);
+  size_t key_bytes = 0;
+  for (int k = 0; k < key_fields && size_t(k) < f.entry->fields.size(); ++k) key_bytes += f.entry->fields[size_t(k)].width;
+  if (key_bytes > 0 && std::memcmp(old.data(), changed.data(), std::min(key_bytes, size)) != 0)
+    h.cascade_master_key(image, old.data(), changed.data());
+  if (f.coedit) {
+    std::memcpy(f.record, changed.data(), size);
+    return;
+  }
+  h.log_undo(f.t, 'c', old.data());
+  std::memcpy(f.record, changed.data(), size);
+  (void)storage::note_record_update(f.t);
+  h.log_undo(f.t, 'C', changed.data());
+}
+
+}  // namespace
+
+int lookup_fill_fields(int image) {
+  EditedField f;
+  const bool edited = edited_field(image, &f);
+  const int16_t lookup = edited && field_has_lookup(*f.check) ? validity_open_lookup(f.check) : int16_t(-1);
   const uint8_t* lookup_record = lookup >= 0 ? storage::refresh_record_pointer(lookup) : nullptr;
   if (!lookup_record) {
     validity_show_text("... lookup table not found");
     return -1;
   }
-  const ValidityHooks& h = vs.validity.hooks;
-  uint8_t* coedit = h.coedit_record(image);
-  uint8_t* current = coedit ? coedit : storage::refresh_record_pointer(t);
-  if (!current) return -1;
-  const size_t size = storage::table_record_size(t);
-  const std::vector<uint8_t> old(current, current + size);
-  std::vector<uint8_t> filled = old;
-  if (const int last = lookup_fill_record(t, e->current_field, lookup, lookup_record, filled.data()); last > 0)
-    e->current_field = uint8_t(last);
-  const int key_fields = platform::le_get_u16(e->header.data() + storage::kHdrKeyFields);
-  size_t key_bytes = 0;
-  for (int k = 0; k < key_fields && size_t(k) < e->fields.size(); ++k) key_bytes += e->fields[size_t(k)].width;
-  if (key_bytes > 0 && std::memcmp(old.data(), filled.data(), std::min(key_bytes, size)) != 0)
-    h.cascade_master_key(image, old.data(), filled.data());
-  if (coedit) {
-    std::memcpy(coedit, filled.data(), size);
+  std::vector<uint8_t> filled(f.record, f.record + storage::table_record_size(f.t));
+  if (const int last = lookup_fill_record(f.t, f.entry->current_field, lookup, lookup_record, filled.data()); last > 0)
+    f.entry->current_field = uint8_t(last);
+  write_edited_record(image, f, filled);
+  return 0;
+}
+
+int lookup_help(int16_t t) {
+  ViewsState& vs = views_state();
+  const int image = vs.current_image_index;
+  EditedField f;
+  if (vs.in_lookup_help || !edited_field(image, &f) || f.t != t || !field_has_lookup(*f.check)) return 0;
+  const FieldCheck& c = *f.check;
+  if (!lookup_kind_current_help(c) && !lookup_kind_fill_all_help(c)) return 0;
+  const int16_t lookup = validity_open_lookup(f.check);
+  if (lookup < 0) return 0;
+  if (lookup_kind_fill_all_help(c) && !lookup_structure_compatible(t, lookup)) {
+    validity_show_msg(kMsgLookupFieldsDiffer);
     return 0;
   }
-  h.log_undo(t, 'c', old.data());
-  std::memcpy(current, filled.data(), size);
-  (void)storage::note_record_update(t);
-  h.log_undo(t, 'C', filled.data());
-  return 0;
+  const ValidityHooks& h = vs.validity.hooks;
+  vs.in_lookup_help = true;
+  int taken = h.run_lookup_session(lookup) == 1 ? 1 : 0;
+  vs.in_lookup_help = false;
+  const uint8_t* chosen = taken ? storage::refresh_record_pointer(lookup) : nullptr;
+  if (!chosen || !h.field_modifiable(image)) return 0;
+  // The session may have moved the edited table's cursor: take the record again.
+  if (!edited_field(image, &f)) return 0;
+  if (lookup_kind_fill_all_help(c)) {
+    taken = lookup_fill_fields(image) == 0 ? 1 : 0;
+  } else {
+    const storage::FieldDescriptor& first = storage::open_table_entry(lookup)->fields[0];
+    const storage::FieldDescriptor& to = *validity_field(t, f.entry->current_field);
+    std::vector<uint8_t> value(to.width, 0);
+    copy_value(first, chosen + first.offset, to, value.data());
+    if (h.check_field_validity(t, f.entry->current_field, value.data()) != 0) return 0;
+    std::vector<uint8_t> changed(f.record, f.record + storage::table_record_size(t));
+    std::memcpy(changed.data() + to.offset, value.data(), to.width);
+    write_edited_record(image, f, changed);
+  }
+  if (taken) h.mark_image_changed(image);
+  return taken;
 }
 
 }  // namespace views

@@ -19,6 +19,7 @@
 #include "system/system_state.h"
 #include "tests/views/check_tables.h"
 #include "tests/views/val_fixture.h"
+#include "views/images.h"
 #include "views/val_file.h"
 #include "views/views_state.h"
 
@@ -47,6 +48,12 @@ struct Script {
   std::vector<std::string> offered;    // the answer each prompt started with
   std::vector<std::pair<int, int>> menus_shown;  // menu and default choice
   std::vector<std::pair<char, std::vector<uint8_t>>> undo;
+  const char* pick = nullptr;  // the lookup record the help session takes; null: Esc
+  int16_t lookup = -1;
+  bool help_flag_seen = false;
+  bool modifiable = true;
+  int refuse_value = 0;
+  int marked = 0;
 };
 Script g;
 
@@ -67,6 +74,15 @@ int scripted_text(const char*, const char* hint, std::string* answer) {
 }
 void record_undo(int16_t, char action, const uint8_t* record) {
   g.undo.emplace_back(action, std::vector<uint8_t>(record, record + 4));
+}
+
+int scripted_session(int16_t lookup) {
+  g.help_flag_seen = views::in_lookup_help() == 1;
+  if (!g.pick) return 0;
+  std::vector<uint8_t> v(5, 0);
+  std::memcpy(v.data(), g.pick, std::strlen(g.pick));
+  EXPECT_EQ(views::find_record_by_first_field(lookup, v.data(), check_tables::kA, 5), 0);
+  return 1;
 }
 
 std::vector<uint8_t> read_file(const fs::path& p) {
@@ -97,6 +113,10 @@ class Checks : public check_tables::TablesOnDisk {
     hk.ask_menu = scripted_menu;
     hk.ask_text = scripted_text;
     hk.log_undo = record_undo;
+    hk.run_lookup_session = scripted_session;
+    hk.field_modifiable = [](int) { return g.modifiable ? 1 : 0; };
+    hk.check_field_validity = [](int16_t, int, const uint8_t*) { return g.refuse_value; };
+    hk.mark_image_changed = [](int) { ++g.marked; };
   }
   void TearDown() override { views::free_field_checks(t); }
   // Records an answer for a field as the dialog does.
@@ -455,6 +475,51 @@ TEST_F(Checks, LookupFillCopiesTheFieldsOfTheSameNameWithUndoEntries) {
   storage::open_table_entry(t)->current_field = kQty;
   EXPECT_EQ(views::lookup_fill_fields(0), -1);
   EXPECT_TRUE(has_text("... lookup table not found"));
+}
+
+TEST_F(Checks, LookupHelpTakesTheChosenRecordIntoTheEditedField) {
+  ASSERT_GE(storage::append_record(t, record(t, {text("AB1"), short_value(1), {}, text("old")}).data()), 0);
+  ASSERT_EQ(storage::first_record(t), storage::kMoveDone);
+  views::ViewsState& vs = views::views_state();
+  vs.images.assign(1, views::ImageRecord{});
+  vs.images[0].table_slot = t;
+  vs.current_image_index = 0;
+  struct Case {
+    const char* name;
+    char kind;
+    const char* pick;
+    bool modifiable;
+    int refuse;
+    int want;
+    const char* code;   // the record's Code afterwards
+    const char* phone;  // and Phone
+  };
+  const Case cases[] = {
+      {"no help offered", 0, "CD2", true, 0, 0, "AB1", "old"},
+      {"all fields, no help", 1, "CD2", true, 0, 0, "AB1", "old"},
+      {"Esc in the session", 2, nullptr, true, 0, 0, "AB1", "old"},
+      {"a field that cannot be changed", 2, "CD2", false, 0, 0, "AB1", "old"},
+      {"a value field entry refuses", 2, "CD2", true, 1, 0, "AB1", "old"},
+      {"the current field only", 2, "CD2", true, 0, 1, "CD2", "old"},
+      {"all corresponding fields", 3, "AB1", true, 0, 1, "AB1", "555-1234"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(define(kCode, std::string(1, c.kind) + "LOOKUP", views::kCheckLookup), 0);
+    g = Script{};
+    g.pick = c.pick;
+    g.modifiable = c.modifiable;
+    g.refuse_value = c.refuse;
+    EXPECT_EQ(views::lookup_help(t), c.want);
+    EXPECT_EQ(g.help_flag_seen, c.kind >= 2);
+    EXPECT_EQ(views::in_lookup_help(), 0);
+    EXPECT_EQ(g.marked, c.want);
+    EXPECT_EQ(g.undo.size(), c.want ? 2u : 0u);
+    const uint8_t* r = storage::refresh_record_pointer(t);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(r)), c.code);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(r + 11), strnlen(reinterpret_cast<const char*>(r + 11), 8)),
+              c.phone);
+  }
 }
 
 TEST_F(Checks, LookupTypesMatchByTheirGroups) {
