@@ -51,7 +51,8 @@ class TablesOnDisk : public ::testing::Test {
     const storage::OpenTableEntry* e = storage::open_table_entry(t);
     std::vector<uint8_t> r(storage::table_record_size(t), 0);
     for (size_t i = 0; i < values.size() && i < e->fields.size(); ++i)
-      std::memcpy(r.data() + e->fields[i].offset, values[i].data(), std::min(values[i].size(), size_t(e->fields[i].width)));
+      if (!values[i].empty())
+        std::memcpy(r.data() + e->fields[i].offset, values[i].data(), std::min(values[i].size(), size_t(e->fields[i].width)));
     return r;
   }
   static std::vector<uint8_t> text(const char* s) { return std::vector<uint8_t>(s, s + std::strlen(s)); }
