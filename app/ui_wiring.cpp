@@ -3,6 +3,8 @@
 // kUiServiceSeams; a seam answers as that routine would with nothing to do.
 #include "app/ui_wiring.h"
 
+#include "app/menu_key_wiring.h"
+#include "app/menu_wiring.h"
 #include "storage/share/change_notice.h"
 #include "storage/share/share_state.h"
 #include "system/keyboard.h"
@@ -28,6 +30,7 @@ const char* const kUiServiceSeams[] = {
     "dispatch_event_to_wait",   // events offered to the running script's WAIT
     "program_menu_key",         // the program's menu bar and F10
     "dialog_translate_queue",   // the dialog's queued-code translation
+    "dialog_key",               // a key for a dialog frame (app/menu_wiring.cpp)
     "hit_test_list",            // hit tests of frames and controls
     "hit_test_choice",
     "hit_test_drag",
@@ -114,6 +117,8 @@ void wire_ui_services() {
   s.free_pick_list_items = s.free_typed_field = nothing_to_free;
   s.layout_canvas_controls = no_canvas_layout;
   ui::command_queue_serve_desktop();
+  wire_menu_keys();
+  wire_menus();  // after the menu keys: it fills their menu-engine services
   // The refresh setting of the network tools is not built yet: the interval
   // starts at 0 (off) as an unset setting gives it.
   ui::event_fetch_start();

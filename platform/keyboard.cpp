@@ -144,6 +144,11 @@ int keyboard_push_key(uint16_t word) {
 }
 
 uint16_t keyboard_shift_flags() { return kd().shift; }
+
+void keyboard_set_lock_flags(uint16_t mask, bool on) {
+  if (on) kd().shift = uint16_t(kd().shift | mask);
+  else kd().shift = uint16_t(kd().shift & ~mask);
+}
 uint8_t keyboard_type_flags() { return kd().type_flags; }
 
 void keyboard_flush() {

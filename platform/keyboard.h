@@ -68,6 +68,10 @@ uint16_t keyboard_read_key();
 // Function 05h: 0 when the word fitted, -1 when the buffer was full.
 int keyboard_push_key(uint16_t word);
 uint16_t keyboard_shift_flags();
+// Sets or clears lock flags (kShiftScrollLock and the others) as a program
+// writes the BIOS shift byte; the flags are kept until the next such write
+// or a scripted shift step.
+void keyboard_set_lock_flags(uint16_t mask, bool on);
 uint8_t keyboard_type_flags();
 void keyboard_flush();
 

@@ -49,15 +49,7 @@ const std::vector<PendingHook>& pending_hooks() {
       {"editor_sessions.close_window", "editor: editor windows"},
       {"ui.take_mouse_entry", "ui: the interactive engine's event fetch"},
       {"ui.clock_hundredths", "ui: the interactive engine's event fetch"},
-      {"ui_draw.paint_menu_frame_items", "ui: the menu engine's drawing"},
-      {"ui_draw.draw_menu_bar_items", "ui: the menu engine's drawing"},
-      {"ui_draw.dim_menu_bar_line", "ui: the menu engine's drawing"},
-      {"ui_draw.dim_menu_frame_line", "ui: the menu engine's drawing"},
-      {"ui_draw.restore_menu_bar_line", "ui: the menu engine's drawing"},
-      {"ui_draw.restore_menu_frame_line", "ui: the menu engine's drawing"},
-      {"ui_draw.repaint_menu_bar", "ui: the menu engine's drawing"},
-      {"ui_draw.show_mode_menu", "ui: the menu engine's drawing"},
-      {"ui_draw.repaint_dialog_window", "ui: the menu engine's drawing"},
+      {"ui_draw.repaint_dialog_window", "ui: dialog boxes"},
   };
   return kPendingHooks;
 }

@@ -258,6 +258,13 @@ int event_is_cancel() { return ks().current.kind == kEventUiCommand && ks().curr
 int event_is_menu() { return ks().current.kind == kEventUiCommand && ks().current.word[0] == 10; }
 
 int ctrl_key_down() { return (ks().shift_state >> 2) & 1; }
+int scroll_lock_on() { return (ks().shift_state & platform::kShiftScrollLock) != 0 ? 1 : 0; }
+
+void set_scroll_lock(bool on) {
+  platform::keyboard_set_lock_flags(platform::kShiftScrollLock, on);
+  ks().shift_state = platform::keyboard_shift_flags();
+}
+
 int enhanced_keyboard_flag() { return (platform::keyboard_type_flags() >> 4) & 1; }
 int descriptor_start_value() { return 3; }
 

@@ -120,6 +120,9 @@ int disabled_key_count();
 void disabled_key_list_expand(std::vector<int16_t>* out);
 
 int ctrl_key_down();
+// The Scroll Lock state: in the keyboard's flags and in the copy last read.
+int scroll_lock_on();
+void set_scroll_lock(bool on);
 int enhanced_keyboard_flag();
 int descriptor_start_value();
 

@@ -184,4 +184,28 @@ bool menu_resource_item(const std::vector<uint8_t>& res, int table, int item, Me
   return decode_item(res.data(), res.size(), at, c, static_cast<size_t>(item), out).ok();
 }
 
+int menu_resource_default(const std::vector<uint8_t>& res, int table) {
+  size_t at = 0, c = 0;
+  if (!check_head(res.data(), res.size()).ok() || !locate_table(res.data(), res.size(), table, &at, &c).ok()) return -1;
+  return get16(res.data() + at + 2);
+}
+
+bool menu_resource_set_default(std::vector<uint8_t>* res, int table, int item) {
+  size_t at = 0, c = 0;
+  if (!check_head(res->data(), res->size()).ok() || !locate_table(res->data(), res->size(), table, &at, &c).ok())
+    return false;
+  if (item < 0 || static_cast<size_t>(item) >= c) return false;
+  put16(res, at + 2, static_cast<uint16_t>(item));
+  return true;
+}
+
+bool menu_resource_set_action(std::vector<uint8_t>* res, int table, int item, uint16_t action) {
+  size_t at = 0, c = 0;
+  if (!check_head(res->data(), res->size()).ok() || !locate_table(res->data(), res->size(), table, &at, &c).ok())
+    return false;
+  if (item < 0 || static_cast<size_t>(item) >= c) return false;
+  put16(res, at + 10 + 8 * c + 2 * static_cast<size_t>(item), action);
+  return true;
+}
+
 }  // namespace sys

@@ -81,5 +81,12 @@ int menu_resource_table_count(const std::vector<uint8_t>& res);  // n + 1; 0 whe
 int menu_resource_item_count(const std::vector<uint8_t>& res, int table);
 // One item of table t; false when there is no such item.
 bool menu_resource_item(const std::vector<uint8_t>& res, int table, int item, MenuItem* out);
+// Table t's default item; -1 when there is no such table.
+int menu_resource_default(const std::vector<uint8_t>& res, int table);
+// The writes the menu engine makes in a checked resource: a table's default
+// item, an item's action word. False, with nothing written, when there is no
+// such table or item.
+bool menu_resource_set_default(std::vector<uint8_t>* res, int table, int item);
+bool menu_resource_set_action(std::vector<uint8_t>* res, int table, int item, uint16_t action);
 
 }  // namespace sys

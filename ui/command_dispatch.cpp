@@ -4,6 +4,7 @@
 
 #include "ui/command_queue.h"
 #include "ui/mouse_routing.h"
+#include "ui/ui_command_args.h"
 #include "ui/ui_state.h"
 
 namespace ui {
@@ -12,7 +13,7 @@ namespace {
 
 int seam_take() {
   UnservedCommands& u = ui_unserved_commands();
-  u.last = take_ui_command();
+  u.last = take_and_skip_ui_command();
   ++u.count;
   return kResultFetch;
 }

@@ -31,6 +31,7 @@
 #include "ui/engine_links.h"
 #include "ui/focus.h"
 #include "ui/frames.h"
+#include "ui/menus.h"
 #include "ui/ui_services.h"
 #include "ui/ui_engine.h"
 #include "ui/ui_levels.h"
@@ -114,6 +115,10 @@ int run_command_line_build() {
 // belong to the kernel's colour table and the recorder, which keep none).
 // False when the program ended during them.
 bool desktop_start() {
+  // The system menu as loaded and its two variants, kept before any UI mode
+  // puts one of them in its place; the bars' first items open it.
+  keep_system_menus();
+  prepare_menu_resource_at_start();
   sys::window_startup_windows();
   // The start-up put the first mode byte in place; through the one setter,
   // so the status line has its name.
@@ -278,7 +283,11 @@ void mode_handler_seam() {
   const uint8_t mode = interface_mode();
   ui_release_focus();
   sys::repaint_menu_bar(true);
-  while (interface_mode() == mode && !input_ended()) (void)next_ui_event();
+  while (interface_mode() == mode && !input_ended()) {
+    // F10 opens the mode's menu as every mode loop does.
+    if (next_ui_event() != kKeyF10) continue;
+    if (return_to_main_menu() < 0) ui_beep();
+  }
 }
 
 const char* desktop_hooks_missing() {

@@ -10,6 +10,7 @@
 #include "ui/events.h"
 #include "ui/frames.h"
 #include "ui/menu_bar.h"
+#include "ui/menus.h"
 #include "ui/ui_engine.h"
 #include "ui/ui_state.h"
 
@@ -49,20 +50,15 @@ void link_set_event_taken(bool taken) { ui_engine().event_taken = taken; }
 
 void link_init_menu_bar(int menu, bool active) {
   link_close_frames_above(1, false);
-  UiFrame& bar = ui_frame(1);
-  bar = UiFrame{};
-  bar.kind = kFrameMenuBar;
-  bar.level_owned = 1;
-  bar.window = current_menu_line_window() == kSystemMenuLineWindow ? 3 : 5;
-  bar.window_kind = '+';
-  bar.menu_number = int16_t(menu);
-  bar.saved_focus = int8_t(ui_state().focus);
-  frame_stack().depth = 1;
   draw_mode_menu_bar(menu);
   link_draw_bar(active);
 }
 
-void link_bar_default_item() { ui_frame(1).target_control = 0; }
+void link_bar_default_item() {
+  ui_frame(1).target_control = menu_frame(1).default_item;
+  menu_frame(1).remembered = menu_frame(1).default_item;
+  redraw_bar_items();
+}
 
 void link_draw_bar(bool active) {
   if (active) restore_menu_bar_line();

@@ -17,6 +17,7 @@
 #include "system/window_order.h"
 #include "system/window_write.h"
 #include "ui/focus.h"
+#include "ui/ui_command_args.h"
 #include "ui/ui_state.h"
 
 namespace ui {
@@ -39,12 +40,6 @@ int ask(F f, int none, A... a) {
 template <typename F, typename... A>
 void tell(F f, A... a) {
   if (f) f(a...);
-}
-
-// Codes in the order they are to be taken: pushed last first, since a
-// front push is taken next.
-void queue_taken(std::initializer_list<int> codes) {
-  for (auto it = codes.end(); it != codes.begin();) push_ui_command(*--it);
 }
 
 bool among(int slot, std::initializer_list<int> list) {
@@ -122,22 +117,22 @@ void menu_bar_click(int col) {
   const int frames = ask(view().frames_open, 1);
   const int current = ask(view().bar_current_item, kNoItem);
   if (item < 0) {
-    if (frames > 1) queue_taken({kCmdCloseFramesAbove, 1, kCmdLeaveBar});
-    else queue_taken({kCmdLeaveBar});
+    if (frames > 1) push_ui_commands({kCmdCloseFramesAbove, 1, kCmdLeaveBar});
+    else push_ui_commands({kCmdLeaveBar});
     return;
   }
   if (frames > 1) {
     if (item == current && ask(view().pulldown_of_bar_item, 0)) {
-      queue_taken({kCmdCloseMenu});
-      if (ask(view().pulldown_item_changed, 0)) queue_taken({kCmdCurrentItemChanged});
-      if (frames > 2) queue_taken({kCmdCloseFramesAbove, 2});
+      push_ui_commands({kCmdCloseMenu});
+      if (ask(view().pulldown_item_changed, 0)) push_ui_commands({kCmdCurrentItemChanged});
+      if (frames > 2) push_ui_commands({kCmdCloseFramesAbove, 2});
     } else {
-      queue_taken({kCmdCloseFramesAbove, 1, kCmdSelectBarItem, item, kCmdOpenPullDown});
+      push_ui_commands({kCmdCloseFramesAbove, 1, kCmdSelectBarItem, item, kCmdOpenPullDown});
     }
     return;
   }
-  if (ui_state().menu_mode_word != 2) queue_taken({kCmdOpenPullDown});
-  if (item != current) queue_taken({kCmdSelectBarItem, item});
+  if (ui_state().menu_mode_word != 2) push_ui_commands({kCmdOpenPullDown});
+  if (item != current) push_ui_commands({kCmdSelectBarItem, item});
 }
 
 void menu_item_at_mouse(int slot, int col, int row) {
@@ -145,14 +140,14 @@ void menu_item_at_mouse(int slot, int col, int row) {
   if (frame < 0) return;
   tell(view().activate_frame, frame);
   const int item = ask(view().item_at, kNoItem, frame, col, row);
-  if (item >= 0) queue_taken({kCmdSelectItem, item});
-  else queue_taken({kCmdCloseMenu});
-  if (frame < ask(view().frames_open, 1)) queue_taken({kCmdCloseFramesAbove, frame});
+  if (item >= 0) push_ui_commands({kCmdSelectItem, item});
+  else push_ui_commands({kCmdCloseMenu});
+  if (frame < ask(view().frames_open, 1)) push_ui_commands({kCmdCloseFramesAbove, frame});
 }
 
 int window_frame_click(int slot, int col, int row, int clicks) {
   if (ask(view().script_prompt_open, 0)) {
-    queue_taken({kCmdPromptClick});
+    push_ui_commands({kCmdPromptClick});
     return 0;
   }
   const sys::WindowDescriptor* d = sys::window_descriptor(slot);
@@ -163,7 +158,7 @@ int window_frame_click(int slot, int col, int row, int clicks) {
     const bool both_data = t && t->kind == ']' && d->kind == ']';
     if (both_data && !ask(view().active_image_may_be_left, 1)) return 0;
     ui_state().window_to_select = int16_t(slot);
-    queue_taken({kCmdSelectWindowAt, col, row});
+    push_ui_commands({kCmdSelectWindowAt, col, row});
     return 0;
   }
   struct ScrollPart {

@@ -11,6 +11,7 @@
 #include "ui/events.h"
 #include "ui/frames.h"
 #include "ui/mouse_commands.h"
+#include "ui/ui_command_args.h"
 #include "ui/ui_engine.h"
 #include "ui/ui_state.h"
 
@@ -130,7 +131,7 @@ int serve(Served s, int code, int event_result) {
     case Served::MenuRelease:
       push_ui_command(code);
       if (cur().kind == sys::kEventMouse && word(0) == kMouseUp && event_result == -1) {
-        (void)take_ui_command();
+        skip_ui_command(take_ui_command());
         // Statements resume for 257 always, for 258 when the program's bar
         // did not end by Enter.
         if (code == kFinishResumes) ui_engine().program_menu_hold = 0;

@@ -32,6 +32,7 @@
 #include "ui/focus.h"
 #include "ui/menu_bar.h"
 #include "ui/mouse_commands.h"
+#include "ui/ui_command_args.h"
 #include "ui/ui_levels.h"
 #include "ui/ui_services.h"
 #include "ui/ui_state.h"
@@ -71,8 +72,7 @@ int call_or(int (*fn)(), int empty) { return fn ? fn() : empty; }
 
 // Code 65 with its operand 1: statements resume.
 void queue_resume_statements() {
-  push_ui_command_short(1);
-  push_ui_command_short(kCodeResumeStatements);
+  push_ui_commands({kCodeResumeStatements, 1});
 }
 
 // A run's local words: the last fetched key and whether a workspace key

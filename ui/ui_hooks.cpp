@@ -10,14 +10,34 @@ namespace ui {
 sys::HookList ui_hook_list() {
   const UiHooks& h = ui_state().hooks;
   const UiDrawHooks& d = ui_state().draw;
+  const MenuKeyServices& k = ui_state().menu_keys.services;
+  const WindowCommandServices& w = ui_state().window_commands.services;
   return {
       DUV_HOOK("ui", h, take_mouse_entry),           DUV_HOOK("ui", h, clock_hundredths),
       DUV_HOOK("ui", h, event_get_next),
-      DUV_HOOK("ui_draw", d, paint_menu_frame_items), DUV_HOOK("ui_draw", d, draw_menu_bar_items),
-      DUV_HOOK("ui_draw", d, dim_menu_bar_line),      DUV_HOOK("ui_draw", d, dim_menu_frame_line),
-      DUV_HOOK("ui_draw", d, restore_menu_bar_line),  DUV_HOOK("ui_draw", d, restore_menu_frame_line),
-      DUV_HOOK("ui_draw", d, repaint_menu_bar),       DUV_HOOK("ui_draw", d, show_mode_menu),
       DUV_HOOK("ui_draw", d, repaint_dialog_window),
+      DUV_HOOK("menu_keys", k, open_level_menu),      DUV_HOOK("menu_keys", k, open_level_menu_default),
+      DUV_HOOK("menu_keys", k, open_program_menu),    DUV_HOOK("menu_keys", k, open_submenu),
+      DUV_HOOK("menu_keys", k, show_program_menu_bar), DUV_HOOK("menu_keys", k, select_default_item),
+      DUV_HOOK("menu_keys", k, select_help_item),     DUV_HOOK("menu_keys", k, current_has_submenu),
+      DUV_HOOK("menu_keys", k, current_unavailable),  DUV_HOOK("menu_keys", k, copy_tag),
+      DUV_HOOK("menu_keys", k, is_submenu),           DUV_HOOK("menu_keys", k, set_bar_open_after_move),
+      DUV_HOOK("menu_keys", k, skip_next_open_after_move), DUV_HOOK("menu_keys", k, pointer_window_select),
+      DUV_HOOK("menu_keys", k, select_window),        DUV_HOOK("menu_keys", k, go_to_window),
+      DUV_HOOK("menu_keys", k, go_to_window_checked), DUV_HOOK("menu_keys", k, interactive_move_resize),
+      DUV_HOOK("menu_keys", k, clear_desktop),        DUV_HOOK("menu_keys", k, reset_desktop_keep_windows),
+      DUV_HOOK("menu_keys", k, image_may_be_left),    DUV_HOOK("menu_keys", k, set_view_flag),
+      DUV_HOOK("menu_keys", k, image_command),        DUV_HOOK("menu_keys", k, close_request),
+      DUV_HOOK("menu_keys", k, next_request),         DUV_HOOK("menu_keys", k, redeliver_saved_event),
+      DUV_HOOK("menu_keys", k, cancel_top_dialog),    DUV_HOOK("menu_keys", k, set_run_mode_resume),
+      DUV_HOOK("menu_keys", k, set_retval),           DUV_HOOK("menu_keys", k, flush_all_tables),
+      DUV_HOOK("window_commands", w, menu_hot_key),   DUV_HOOK("window_commands", w, window_tile_cascade),
+      DUV_HOOK("window_commands", w, set_screen_lines), DUV_HOOK("window_commands", w, editor_new_or_open),
+      DUV_HOOK("window_commands", w, lookup_close_action), DUV_HOOK("window_commands", w, scope_allows_windows),
+      DUV_HOOK("window_commands", w, dialog_frames_set_aside),
+      DUV_HOOK("window_commands", w, resume_dialog_frames), DUV_HOOK("window_commands", w, saved_event),
+      DUV_HOOK("window_commands", w, queue_control_sequences),
+      DUV_HOOK("window_commands", w, prepare_procedure_data),
   };
 }
 

@@ -10,6 +10,7 @@
 #include "ui/engine_links.h"
 #include "ui/focus.h"
 #include "ui/menu_bar.h"
+#include "ui/ui_command_args.h"
 #include "ui/ui_engine.h"
 #include "ui/ui_services.h"
 #include "ui/ui_state.h"
@@ -39,12 +40,6 @@ void set_text(char (&dst)[N], const char* src) {
 }
 
 void internal_error(int n) { (void)ui_internal_error(n); }
-
-// The codes of one level, in the order they run (pushed reversed, so they
-// run before anything already queued).
-void queue_in_order(std::initializer_list<int16_t> codes) {
-  for (auto it = codes.end(); it != codes.begin();) push_ui_command_short(*--it);
-}
 
 // Kind 1's set-up before its code: frames above the bar closed, the bar
 // given the keys with its highlight on the default item.
@@ -263,20 +258,20 @@ void ui_level_to_command() {
   const int kind = s.levels[std::clamp<int>(s.depth, 0, kUiLevelCount - 1)].kind;
   if (level_kind_is_one_shot(kind) && s.depth > s.base) --s.depth;
   switch (kind) {
-    case kLevelMainMenu: prepare_main_menu(); queue_in_order({kCodeOpenBarMenu}); return;
-    case kLevelResume: queue_in_order({kCodeResume}); return;
-    case kLevelHelp: queue_in_order({kCodeHelp, kCodeOpenBarMenu}); return;
+    case kLevelMainMenu: prepare_main_menu(); push_ui_commands({kCodeOpenBarMenu}); return;
+    case kLevelResume: push_ui_commands({kCodeResume}); return;
+    case kLevelHelp: push_ui_commands({kCodeHelp, kCodeOpenBarMenu}); return;
     case kLevelPickWindow:
-    case kLevelPickWindowAlt: reset_ui_levels(); queue_in_order({kCodePickWindow}); return;
-    case kLevelSelectWindow: reset_ui_levels(); queue_in_order({kCodeSelectWindow, kCodeSelectWindow2}); return;
-    case kLevelReset: reset_ui_levels(); queue_in_order({kCodeReset}); return;
-    case kLevelResetClose: reset_ui_levels(); queue_in_order({kCodeResetClose}); return;
-    case kLevelMenuAt: queue_in_order({kCodeMenuAt}); return;
-    case kLevelMenu: queue_in_order({kCodeMenu}); return;
-    case kLevelListChoice: queue_in_order({kCodeListChoice}); return;
-    case kLevelPickPrompt: queue_in_order({kCodePickPrompt}); return;
-    case kLevelTypeIn: queue_in_order({kCodeTypeIn}); return;
-    case kLevelDialog: queue_in_order({kCodeDialog}); return;
+    case kLevelPickWindowAlt: reset_ui_levels(); push_ui_commands({kCodePickWindow}); return;
+    case kLevelSelectWindow: reset_ui_levels(); push_ui_commands({kCodeSelectWindow, kCodeSelectWindow2}); return;
+    case kLevelReset: reset_ui_levels(); push_ui_commands({kCodeReset}); return;
+    case kLevelResetClose: reset_ui_levels(); push_ui_commands({kCodeResetClose}); return;
+    case kLevelMenuAt: push_ui_commands({kCodeMenuAt}); return;
+    case kLevelMenu: push_ui_commands({kCodeMenu}); return;
+    case kLevelListChoice: push_ui_commands({kCodeListChoice}); return;
+    case kLevelPickPrompt: push_ui_commands({kCodePickPrompt}); return;
+    case kLevelTypeIn: push_ui_commands({kCodeTypeIn}); return;
+    case kLevelDialog: push_ui_commands({kCodeDialog}); return;
     default: internal_error(kMsgLevelKindUnknown); return;
   }
 }

@@ -9,6 +9,9 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <type_traits>
+
+#include "system/hooks.h"
 
 #include "platform/speaker.h"
 
@@ -73,5 +76,19 @@ std::string ui_services_missing();
 // -1.
 int ui_internal_error(int n);
 void ui_beep();
+
+// Calls a service of a record app/ fills. One left empty is a fault to see:
+// internal error 1950, and the call answers as if nothing happened (0, or
+// nothing).
+template <typename F, typename... A>
+auto call_service(F f, A... a) {
+  if (!f) {
+    (void)ui_internal_error(sys::kInternalUnfilledHook);
+    if constexpr (std::is_void_v<decltype(f(a...))>) return;
+    else return decltype(f(a...)){};
+  } else {
+    return f(a...);
+  }
+}
 
 }  // namespace ui

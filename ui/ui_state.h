@@ -1,6 +1,6 @@
 // ui/ui_state.h: the UI engine's one state record, with its swap points:
 // the hooks through which it reaches the mouse ring, the clock, the event
-// source and the numbered messages, and the drawing hooks of the menu bar.
+// source and the numbered messages, and the relayout hook of dialog windows.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -14,11 +14,14 @@
 #include "ui/focus.h"
 #include "ui/frames.h"
 #include "ui/menu_bar.h"
+#include "ui/menu_keys.h"
+#include "ui/menus.h"
 #include "ui/mouse_commands.h"
 #include "ui/mouse_click.h"
 #include "ui/ui_engine.h"
 #include "ui/ui_levels.h"
 #include "ui/ui_services.h"
+#include "ui/window_commands.h"
 
 namespace ui {
 
@@ -32,15 +35,7 @@ struct UiHooks {
   int (*event_get_next)(int source) = nullptr;      // the engine's event fetch, when there is one
 };
 
-struct UiDrawHooks {  // each may be null: nothing is drawn
-  void (*paint_menu_frame_items)(int frame) = nullptr;
-  void (*draw_menu_bar_items)() = nullptr;
-  void (*dim_menu_bar_line)() = nullptr;
-  void (*dim_menu_frame_line)() = nullptr;
-  void (*restore_menu_bar_line)() = nullptr;
-  void (*restore_menu_frame_line)() = nullptr;
-  void (*repaint_menu_bar)() = nullptr;
-  void (*show_mode_menu)(int n) = nullptr;
+struct UiDrawHooks {  // may be null: nothing is drawn
   void (*repaint_dialog_window)(int slot, int flag) = nullptr;
 };
 
@@ -66,7 +61,10 @@ struct UiState {
   int16_t click_col = -1, click_row = -1;  // where the last press inside a window fell
   MouseEngineView engine{};      // the frames the mouse hit testing asks about; ui/mouse_commands.cpp
   UiHooks hooks;                 // swap points; defaults reach the system layer
-  UiDrawHooks draw;              // menu drawing; empty until the menu engine fills it
+  UiDrawHooks draw;              // the dialog code's relayout; empty until it fills it
+  MenuEngineState menus;         // the menu frames, a program's menus, the saved bars; ui/menu_engine.cpp
+  MenuKeysState menu_keys;       // the menu keys' services; app/menu_key_wiring.cpp fills them
+  WindowCommandsState window_commands;  // the window commands' services; app/menu_key_wiring.cpp
 };
 
 UiState& ui_state();

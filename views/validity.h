@@ -138,6 +138,13 @@ int lookup_fill_all_allowed(int16_t t, int16_t lookup);
 int lookup_types_compatible(uint8_t a, uint8_t b);
 int lookup_structure_compatible(int16_t t, int16_t lookup);
 
+// Every choice code the ValCheck dialogs act on, with the menu that carries it.
+struct ValCheckChoice {
+  int code;
+  int menu;
+};
+const std::vector<ValCheckChoice>& valcheck_menu_choices();
+
 // The Define dialog: field pick, the ValCheck menu, prompts and recording.
 void valcheck_define();
 // One choice of the ValCheck menu for field of t: 0 recorded, 1 back to the

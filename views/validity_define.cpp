@@ -20,7 +20,7 @@ namespace {
 constexpr int kMenuValCheck = 37, kMenuValCheckMemo = 81;
 constexpr int kMenuLookupWhat = 44, kMenuLookupCurrent = 45, kMenuLookupAll = 46;
 constexpr int kChoiceJustCurrent = 17600, kChoiceAllFields = 17601;
-constexpr int kChoiceCurrentHelp = 18001, kChoiceAllNoHelp = 18400, kChoiceAllHelp = 18401;
+constexpr int kChoiceCurrentNoHelp = 18000, kChoiceCurrentHelp = 18001, kChoiceAllNoHelp = 18400, kChoiceAllHelp = 18401;
 constexpr int kMsgNameTooLong = 87, kMsgExtensionTooLong = 402, kMsgNoExtension = 296, kMsgBadPath = 377,
               kMsgCannotOpen = 297;
 constexpr size_t kNamePartLimit = 8, kExtensionLimit = 3;
@@ -93,7 +93,7 @@ int ask_table(int16_t t, int field) {
     const int what = validity_hooks().ask_menu(kMenuLookupWhat, kChoiceJustCurrent);
     if (what == kChoiceJustCurrent) {
       const int m = validity_hooks().ask_menu(kMenuLookupCurrent, 0);
-      if (m > 0) kind = m == kChoiceCurrentHelp ? 2 : 0;
+      if (m == kChoiceCurrentNoHelp || m == kChoiceCurrentHelp) kind = m == kChoiceCurrentHelp ? 2 : 0;
     } else if (what == kChoiceAllFields && lookup_fill_all_allowed(t, lookup) == 0) {
       const int m = validity_hooks().ask_menu(kMenuLookupAll, 0);
       if (m == kChoiceAllNoHelp || m == kChoiceAllHelp) kind = m == kChoiceAllHelp ? 3 : 1;
@@ -124,6 +124,21 @@ int pick_field(int16_t* t, int* field) {
 }
 
 }  // namespace
+
+const std::vector<ValCheckChoice>& valcheck_menu_choices() {
+  static const std::vector<ValCheckChoice> rows = [] {
+    std::vector<ValCheckChoice> r;
+    for (const ChoiceRow& c : kChoices) {
+      r.push_back({c.choice, c.choice == 32400 ? kMenuValCheckMemo : kMenuValCheck});
+      if (c.ask == Ask::Menu && c.choice != 32400) r.insert(r.end(), {{c.yes, c.menu}, {c.no, c.menu}});
+    }
+    r.insert(r.end(), {{kChoiceJustCurrent, kMenuLookupWhat}, {kChoiceAllFields, kMenuLookupWhat},
+                       {kChoiceCurrentNoHelp, kMenuLookupCurrent}, {kChoiceCurrentHelp, kMenuLookupCurrent},
+                       {kChoiceAllNoHelp, kMenuLookupAll}, {kChoiceAllHelp, kMenuLookupAll}});
+    return r;
+  }();
+  return rows;
+}
 
 int valcheck_lookup_table(int16_t t, int field, std::string_view name, std::string* full_name) {
   const storage::FieldDescriptor* f = validity_field(t, field);

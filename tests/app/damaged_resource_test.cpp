@@ -22,6 +22,16 @@ CnfBytes with_driver_record(CnfBytes entry, int driver, uint32_t offset, uint16_
   return entry;
 }
 
+// The first menu of the menus entry with its first item table's offset
+// pointing past the menu's bytes.
+CnfBytes with_first_menu_table_past_its_end(CnfBytes entry) {
+  const size_t count = size_t(entry[0] | entry[1] << 8);
+  const size_t first = 2 + 2 * count;  // the first menu, after the sizes
+  const uint16_t size = uint16_t(entry[2] | entry[3] << 8);
+  test_support::cnf_set16(&entry, first + 6, size);
+  return entry;
+}
+
 struct DamageCase {
   const char* what;
   int entry;
@@ -40,6 +50,8 @@ TEST(DamagedResourceFile, EveryDamagedEntryIsRefusedAsSuch) {
       {"screen driver 0 past the entry", sys::kCnfEntryDrivers,
        with_driver_record(drivers, 0, uint32_t(drivers.size()), 64)},
       {"entry 23 one byte short", sys::kCnfEntryGraph1, CnfBytes(sys::kCnfGraph1Size - 1, 0)},
+      {"a menu's item table past the menu", sys::kCnfEntryMenus,
+       with_first_menu_table_past_its_end(test_support::cnf_entry(built, sys::kCnfEntryMenus))},
       {"entry 24 one byte over", sys::kCnfEntryGraph2, CnfBytes(sys::kCnfGraph2Size + 1, 0)},
   };
   for (const DamageCase& c : cases) {

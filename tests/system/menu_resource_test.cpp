@@ -202,22 +202,22 @@ class MenuSource : public ::testing::Test {
 TEST_F(MenuSource, RefusesMenusThatCouldNotWork) {
   struct Case { const char* name; const char* rows; const char* want; bool replace = false; };
   const Case cases[] = {
-      {"no top table", "menu\t60\ntable\tsub\nitem\tA\t-\t-\t-\n", "menu 60 has no \"top\" table"},
-      {"two hot letters", "menu\t60\ntable\ttop\nitem\t~A~B\t-\t-\t-\n", "two hot letters in \"~A~B\""},
-      {"hot letter twice", "menu\t60\ntable\ttop\nitem\t~Add\t-\t-\t-\nitem\t~all\t-\t-\t-\n",
+      {"no top table", "menu\t99\ntable\tsub\nitem\tA\t-\t-\t-\n", "menu 99 has no \"top\" table"},
+      {"two hot letters", "menu\t99\ntable\ttop\nitem\t~A~B\t-\t-\t-\n", "two hot letters in \"~A~B\""},
+      {"hot letter twice", "menu\t99\ntable\ttop\nitem\t~Add\t-\t-\t-\nitem\t~all\t-\t-\t-\n",
        "hot letter of \"all\" already marks \"Add\""},
-      {"code twice", "menu\t60\ntable\ttop\nitem\tA\t-\t24000\t-\nitem\tB\t-\t24000\t-\n",
+      {"code twice", "menu\t99\ntable\ttop\nitem\tA\t-\t24000\t-\nitem\tB\t-\t24000\t-\n",
        "choice code 24000 already used on line"},
-      {"unknown submenu", "menu\t60\ntable\ttop\nitem\tA\t-\t-\tnone\n", "no table \"none\" in menu 60"},
-      {"opening the top table", "menu\t60\ntable\ttop\nitem\tA\t-\t-\ttop\n", "an item cannot open the \"top\" table"},
-      {"default on a separator", "menu\t60\ntable\ttop\t1\nitem\tA\t-\t-\t-\nsep\n", "the default item is a separator"},
-      {"default past the items", "menu\t60\ntable\ttop\t3\nitem\tA\t-\t-\t-\n", "default item past the table's items"},
-      {"text wider than its width", "menu\t60\ntable\ttop\nitem\tLonger\t-\t-\t-\twidth=3\n",
+      {"unknown submenu", "menu\t99\ntable\ttop\nitem\tA\t-\t-\tnone\n", "no table \"none\" in menu 99"},
+      {"opening the top table", "menu\t99\ntable\ttop\nitem\tA\t-\t-\ttop\n", "an item cannot open the \"top\" table"},
+      {"default on a separator", "menu\t99\ntable\ttop\t1\nitem\tA\t-\t-\t-\nsep\n", "the default item is a separator"},
+      {"default past the items", "menu\t99\ntable\ttop\t3\nitem\tA\t-\t-\t-\n", "default item past the table's items"},
+      {"text wider than its width", "menu\t99\ntable\ttop\nitem\tLonger\t-\t-\t-\twidth=3\n",
        "item \"Longer\" is wider than its width 3"},
-      {"item before a table", "menu\t60\nitem\tA\t-\t-\t-\n", "\"item\" before the menu's first table"},
+      {"item before a table", "menu\t99\nitem\tA\t-\t-\t-\n", "\"item\" before the menu's first table"},
       {"row before a menu", "table\ttop\n", "\"table\" before the first menu", true},
-      {"empty item", "menu\t60\ntable\ttop\nitem\t\t-\t-\t-\n", "empty menu item"},
-      {"unknown flag", "menu\t60\ntable\ttop\nitem\tA\t-\t-\t-\tbold\n", "unknown item flag \"bold\""},
+      {"empty item", "menu\t99\ntable\ttop\nitem\t\t-\t-\t-\n", "empty menu item"},
+      {"unknown flag", "menu\t99\ntable\ttop\nitem\tA\t-\t-\t-\tbold\n", "unknown item flag \"bold\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -229,14 +229,14 @@ TEST_F(MenuSource, RefusesMenusThatCouldNotWork) {
 
 TEST_F(MenuSource, TakesItsRowsIntoTheResource) {
   const std::string out = build_with(
-      "menu\t60\ntable\tsub\nitem\t~Deep\tgoes deeper\t24001:text\t-\toff\ntable\ttop\t1\n"
+      "menu\t99\ntable\tsub\nitem\t~Deep\tgoes deeper\t24001:text\t-\toff\ntable\ttop\t1\n"
       "item\tA ~~ b\t-\t-\tsub\twidth=9\nitem\t~Z\t-\t24002\t-\n");
   ASSERT_EQ(out, "");
   const test_support::CnfBytes image = test_support::read_bytes(dir_.path() / "BUILT.CNF");
   sys::system_reset_for_tests();
   ASSERT_TRUE(sys::cnf_open_memory(image, "X").ok());
   ASSERT_TRUE(sys::cnf_load_tables(0).ok());
-  const std::vector<uint8_t>& res = sys::system_state().cnf.menu_resources[60];
+  const std::vector<uint8_t>& res = sys::system_state().cnf.menu_resources[99];
   sys::MenuTree tree;
   ASSERT_TRUE(sys::menu_resource_decode(res.data(), res.size(), &tree).ok());
   ASSERT_EQ(tree.tables.size(), 2u);

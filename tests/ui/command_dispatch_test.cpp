@@ -106,14 +106,15 @@ TEST_F(Dispatch, AnEmptyQueueOrMinusOneAtTheHeadRunsNothing) {
 }
 
 TEST_F(Dispatch, TheSeamsTakeTheirCodeCountItAndAskForAnEvent) {
-  for (int code : {5, 23, 90, 150}) {
+  ui::ui_class_handlers() = {};  // every class its default: the seams, which the wiring replaces one by one
+  for (int code : {23, 90, 150}) {
     SCOPED_TRACE(code);
     ui::push_ui_command(code);
     EXPECT_EQ(ui::run_ui_command(), ui::kResultFetch);
     EXPECT_EQ(ui::ui_unserved_commands().last, code);
     EXPECT_EQ(ui::ui_command_count(), 0);
   }
-  EXPECT_EQ(ui::ui_unserved_commands().count, 4);
+  EXPECT_EQ(ui::ui_unserved_commands().count, 3);
 }
 
 // A mouse command with the event that goes with it in the input script.

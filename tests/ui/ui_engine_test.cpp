@@ -165,12 +165,13 @@ TEST_F(Engine, CtrlOFromTheWorkspaceRunsTheShellUnlessTheKeyIsDisabled) {
   EXPECT_EQ(ui::run_ui_engine(), 'm');
   EXPECT_EQ(h.shell_commands().size(), 2u);
 
-  // With a menu holding the keys Ctrl-O is the menu's key.
+  // With a menu holding the keys Ctrl-O is the menu's key, and the menu key
+  // routine runs the shell itself.
   sys::enable_key(15);
   ui::set_ui_focus(ui::kFocusMenuOwned);
   h.key_code(15);
   (void)ui::run_ui_engine();
-  EXPECT_EQ(h.shell_commands().size(), 2u);
+  EXPECT_EQ(h.shell_commands().size(), 3u);
 }
 
 TEST_F(Engine, WindowKeysLeaveTheLevelsMenusOrGoToTheTopWindow) {

@@ -1,0 +1,124 @@
+// app/menu_key_wiring.cpp: the menu keys' services (app/menu_key_wiring.h).
+// Each seam stands for a routine of a subsystem not built yet and is named in
+// kMenuKeySeams; a seam answers as that routine would with nothing to do.
+#include "app/menu_key_wiring.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "tools/tool_services.h"
+#include "ui/command_dispatch.h"
+#include "ui/menu_keys.h"
+#include "ui/menus.h"
+#include "ui/ui_levels.h"
+#include "ui/ui_engine.h"
+#include "ui/window_commands.h"
+#include "vm/expr_opcodes.h"
+#include "vm/value_fetch.h"
+
+namespace app {
+
+const char* const kMenuKeySeams[] = {
+    "select_help_item",  // the menu engine: the bar's help item
+    // The window commands of the desktop.
+    "pointer_window_select", "select_window", "go_to_window", "go_to_window_checked", "interactive_move_resize",
+    "clear_desktop", "reset_desktop_keep_windows",
+    // The views' image actions.
+    "image_may_be_left", "set_view_flag", "image_command",
+    // The script run time's requests.
+    "close_request", "next_request", "redeliver_saved_event", "cancel_top_dialog",
+};
+const int kMenuKeySeamCount = int(sizeof kMenuKeySeams / sizeof kMenuKeySeams[0]);
+
+const char* const kWindowCommandSeams[] = {
+    "window_tile_cascade", "set_screen_lines",       // the window layout commands
+    "editor_new_or_open",                            // the text editor
+    "lookup_close_action",                           // the lookup help of validity checks
+    "scope_allows_windows", "dialog_frames_set_aside", "resume_dialog_frames", "saved_event",
+    "prepare_procedure_data",                        // the script run time's dialogs
+    "queue_control_sequences",                       // the dialog manager's control sequences
+};
+const int kWindowCommandSeamCount = int(sizeof kWindowCommandSeams / sizeof kWindowCommandSeams[0]);
+
+namespace {
+
+constexpr int kResultContinue = 7;
+
+void nothing() {}
+void nothing_for(int) {}
+int no_window_change(int* window) {
+  *window = -1;
+  return 0;
+}
+int continue_result() { return kResultContinue; }
+int may_leave() { return 1; }
+int image_done(int, int) { return 0; }
+int nothing_pending() { return 0; }
+// The hot-key list of the menu a frame shows.
+int menu_hot_key(int frame, int key) {
+  const int menu = ui::menu_frame_menu(frame);
+  if (menu < 0 || menu >= ui::kMenuSlotCount) return 0;
+  const std::vector<int16_t>& keys = ui::menu_engine().infos[menu].hot_keys;
+  return std::find(keys.begin(), keys.end(), int16_t(key)) != keys.end() ? 1 : 0;
+}
+int fetch_result() { return 1; }
+int lines_kept(int) { return ui::window_menu_done(); }
+int nothing_done(int) { return 0; }
+int no_lookup(int) { return -1; }
+int windows_allowed() { return 1; }
+int no_saved_event(sys::EventRecord*) { return 0; }
+
+}  // namespace
+
+void wire_menu_keys() {
+  ui::ui_class_handlers().menu_key_handler = ui::menu_key_handler;
+  ui::MenuKeyServices& s = ui::menu_key_services();
+  s.open_level_menu = ui::open_level_menu_frame;
+  s.open_level_menu_default = ui::open_level_menu_frame_default;
+  // A program's pull-down is the menu its level names, at that menu's place.
+  s.open_program_menu = [](int frame) { return ui::open_menu_frame_at(frame, ui::top_ui_level().options); };
+  s.open_submenu = ui::open_submenu_frame;
+  s.show_program_menu_bar = ui::show_program_menu_bar;
+  s.select_default_item = [](int frame) { ui::menu_select_default_item(frame, 1); };
+  s.select_help_item = nothing_for;
+  s.current_has_submenu = [](int frame) { return ui::menu_current_has_submenu(frame) ? 1 : 0; };
+  s.current_unavailable = [](int frame) { return ui::menu_current_unavailable(frame) ? 1 : 0; };
+  s.is_submenu = [](int frame) { return ui::menu_frame(frame).submenu ? 1 : 0; };
+  s.copy_tag = ui::copy_menu_tag;
+  s.set_bar_open_after_move = [](int on) { ui::menu_engine().bar_open_after_move = int16_t(on); };
+  s.skip_next_open_after_move = [] { ui::menu_engine().skip_open_after_move = 1; };
+  s.pointer_window_select = no_window_change;
+  s.select_window = s.go_to_window = s.go_to_window_checked = continue_result;
+  s.interactive_move_resize = nothing_for;
+  s.clear_desktop = s.reset_desktop_keep_windows = nothing;
+  s.image_may_be_left = may_leave;
+  s.set_view_flag = nothing;
+  s.image_command = image_done;
+  s.close_request = s.next_request = continue_result;
+  s.redeliver_saved_event = nothing_pending;
+  s.cancel_top_dialog = nothing;
+  s.set_run_mode_resume = [](int mode) { vm::set_run_mode(uint8_t(mode)); };
+  s.set_retval = [](int value) { (void)vm::set_retval_logical(value != 0); };
+  s.flush_all_tables = tools::flush_all_tables;
+
+  ui::WindowCommandServices& w = ui::window_command_services();
+  w.menu_hot_key = menu_hot_key;
+  w.window_tile_cascade = fetch_result;
+  w.set_screen_lines = lines_kept;
+  w.editor_new_or_open = nothing_done;
+  w.lookup_close_action = no_lookup;
+  w.scope_allows_windows = windows_allowed;
+  w.dialog_frames_set_aside = nothing_pending;
+  w.resume_dialog_frames = nothing;
+  w.saved_event = no_saved_event;
+  w.queue_control_sequences = nothing_for;
+  w.prepare_procedure_data = nothing_for;
+
+  ui::UiEngineOps& o = ui::ui_engine().ops;
+  o.finish_choice_event = ui::finish_choice_event;
+  o.window_menu_command = ui::window_menu_command;
+  o.message_event_to_frame = ui::message_event_to_frame;
+  o.dialog_translate_event = ui::dialog_translate_event;
+}
+
+}  // namespace app
