@@ -4,6 +4,11 @@
 #include <string>
 
 #include "storage/table_open.h"
+#include "system/keyboard.h"
+#include "system/menu_resource.h"
+#include "ui/menus.h"
+#include "ui/ui_engine.h"
+#include "ui/ui_levels.h"
 #include "views/validity.h"
 #include "views/views_state.h"
 
@@ -11,7 +16,6 @@ namespace app {
 
 const char* const kValiditySeams[] = {
     "pick_field",          // the Image menu's field pick
-    "ask_menu",            // the menu engine's pull-down menu
     "ask_text",            // the dialog manager's value prompt
     "redraw_current_view", // the table view's redraw
     "coedit_record",       // CoEdit's record buffer of an image
@@ -36,7 +40,37 @@ int current_image_field(int16_t* table, int* field) {
   *field = e ? e->current_field : 0;
   return e ? 1 : 0;
 }
-int menu_escaped(int, int) { return 0; }
+constexpr uint16_t kMessageMenuSelect = 3;  // a message event's first word: a menu item was chosen
+constexpr uint16_t kResultMenuKey = 10;      // a UI result's code: F10
+
+// The choice's item of a menu's top table; -1 when none carries it.
+int item_of_choice(int menu, int choice) {
+  const std::vector<uint8_t>* res = ui::menu_resource(menu);
+  if (!res) return -1;
+  const int top = sys::menu_resource_table_count(*res) - 1;
+  for (int i = 0; i < sys::menu_resource_item_count(*res, top); ++i) {
+    sys::MenuItem it;
+    if (sys::menu_resource_item(*res, top, i, &it) && it.has_tag && it.code == choice) return i;
+  }
+  return -1;
+}
+
+// A pull-down of the resource file's menus through the UI engine, its
+// default item the given choice; closed again once it answered.
+int engine_menu(int menu, int default_choice) {
+  if (const int item = item_of_choice(menu, default_choice); item >= 0) ui::set_menu_default_item(menu, item);
+  if (ui::show_menu(menu) < 0) return 0;
+  (void)ui::next_ui_event();
+  const sys::EventRecord& e = sys::keyboard_state().current;
+  int choice = 0;
+  if (e.kind == sys::kEventMessage && e.word[0] == kMessageMenuSelect)
+    choice = ui::current_choice();
+  else if (e.kind == ui::kEventUiResult && e.word[0] == kResultMenuKey)
+    choice = -1;
+  ui::close_ui_frames_to_ex(1, 1);
+  ui::ui_levels_to_base();
+  return choice;
+}
 int prompt_escaped(const char*, const char*, std::string*) { return 0; }
 void nothing_drawn() {}
 uint8_t* edits_in_place(int) { return nullptr; }
@@ -52,7 +86,7 @@ void no_change_mark(int) {}
 void wire_validity() {
   views::ValidityHooks& h = views::validity_hooks();
   h.pick_field = current_image_field;
-  h.ask_menu = menu_escaped;
+  h.ask_menu = engine_menu;
   h.ask_text = prompt_escaped;
   h.redraw_current_view = nothing_drawn;
   h.coedit_record = edits_in_place;

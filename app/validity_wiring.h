@@ -1,9 +1,10 @@
 // app/validity_wiring.h: fills the validity checks' hooks (views/validity.h).
-// The field pick of the Image menu, the menus and prompts of the dialogs,
+// The menus are the resource file's, run by the UI engine. The field pick of
+// the Image menu, the prompts of the dialogs,
 // the view redraw, the CoEdit record buffer, the undo log, the carrying of a
 // master key into detail tables, the lookup help's nested session, the field
 // rights, field entry's checks and the change mark come with the image
-// views, the modes, the menu engine and the dialog manager; until then each
+// views, the modes and the dialog manager; until then each
 // is a named seam of app/validity_wiring.cpp (kValiditySeams), answering as
 // its routine would with nothing to do.
 #pragma once

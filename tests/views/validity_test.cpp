@@ -14,7 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "app/validity_wiring.h"
 #include "storage/table_header.h"
+#include "system/window.h"
+#include "ui/desktop_loop.h"
+#include "ui/frames.h"
 #include "system/menu_resource.h"
 #include "system/system_state.h"
 #include "tests/views/check_tables.h"
@@ -563,6 +567,43 @@ TEST_F(Checks, DefineRunsOnTheCurrentImageFieldThroughTheWiring) {
   views::valcheck_define();
   EXPECT_EQ(g.menus_shown.size(), 1u);
   EXPECT_EQ(shown(kQty, views::kCheckLow), "3");
+}
+
+// The product's menus: the keys choose in the resource file's pull-downs,
+// which offer the current setting first.
+TEST_F(Checks, TheMenusAreTheResourceFilesRunByTheEngine) {
+  app::wire_validity();
+  views::validity_hooks().ask_text = scripted_text;
+  sys::window_startup_windows();
+  ui::show_mode_menu(129);
+  constexpr int kDown = -80, kEnter = 13, kEsc = 27;
+  views::ViewsState& vs = views::views_state();
+  vs.images.assign(1, views::ImageRecord{});
+  vs.images[0].table_slot = t;
+  vs.current_image_index = 0;
+  storage::open_table_entry(t)->current_field = kQty;
+  // HighValue is the second item of the ValCheck menu.
+  g.texts = {"100"};
+  for (int k : {kDown, kEnter}) h.key_code(k);
+  views::valcheck_define();
+  EXPECT_EQ(shown(kQty, views::kCheckHigh), "100");
+  // Required: No is offered first while the field is not required.
+  for (int k : {kDown, kEnter}) h.key_code(k);
+  EXPECT_EQ(views::valcheck_run_choice(t, kQty, 14808), 0);
+  EXPECT_EQ(check(kQty).required, 1);
+  h.key_code(kEnter);  // now Yes is offered first
+  EXPECT_EQ(views::valcheck_run_choice(t, kQty, 14808), 0);
+  EXPECT_EQ(check(kQty).required, 1);
+  h.key_code(kEsc);  // Esc in the yes-and-no menu records nothing
+  EXPECT_EQ(views::valcheck_run_choice(t, kQty, 14808), 1);
+  EXPECT_EQ(check(kQty).required, 1);
+  EXPECT_EQ(ui::ui_frame_depth(), 1) << "the menus are closed once they answered";
+  // Esc at the ValCheck menu leaves the command.
+  h.key_code(kEsc);
+  g = Script{};
+  views::valcheck_define();
+  EXPECT_TRUE(g.hints.empty());
+  EXPECT_TRUE(h.internal_errors().empty());
 }
 
 // The menus of the built resource file: every choice they offer is one the
