@@ -31,9 +31,11 @@ const int kValiditySeamCount = int(sizeof kValiditySeams / sizeof kValiditySeams
 namespace {
 
 // The field pick: the current image's current field, until the Image menu
-// lets the user move to another.
-int current_image_field(int16_t* table, int* field) {
+// lets the user move to another. Asked again, it has no other field to
+// offer: Esc.
+int current_image_field(int attempt, int16_t* table, int* field) {
   const views::ViewsState& s = views::views_state();
+  if (attempt > 0) return 0;
   if (s.current_image_index < 0 || size_t(s.current_image_index) >= s.images.size()) return 0;
   *table = s.images[size_t(s.current_image_index)].table_slot;
   const storage::OpenTableEntry* e = storage::open_table_entry(*table);

@@ -64,8 +64,9 @@ struct TableChecks {
 // What the checks ask of the desktop and the modes. Filled by app/.
 struct ValidityHooks {
   // Lets the user pick a field of an image: 1 picked (table and 1-based field
-  // out), 0 Esc, -1 the menu key.
-  int (*pick_field)(int16_t* table, int* field);
+  // out), 0 Esc, -1 the menu key. attempt counts the asks of one command
+  // from 0 (a field refused is asked for again).
+  int (*pick_field)(int attempt, int16_t* table, int* field);
   // A menu: the choice code, 0 for Esc, -1 for the menu key.
   int (*ask_menu)(int menu, int default_choice);
   // A value prompt with its current answer: 1 with the answer, 0 for Esc.

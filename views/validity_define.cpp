@@ -114,9 +114,9 @@ int ask_yes_no(int16_t t, int field, const ChoiceRow& r) {
 }
 
 // A field picked for a ValCheck command: 1, or 0 to leave.
-int pick_field(int16_t* t, int* field) {
+int pick_field(int16_t* t, int* field, int* attempt) {
   for (;;) {
-    const int r = validity_hooks().pick_field(t, field);
+    const int r = validity_hooks().pick_field((*attempt)++, t, field);
     if (r != 1) return 0;
     if (validity_field(*t, *field)) return 1;
     validity_show_msg(kMsgNoCurrentField);
@@ -200,8 +200,8 @@ int valcheck_run_choice(int16_t t, int field, int choice) {
 
 void valcheck_define() {
   int16_t t = -1;
-  int field = 0;
-  if (!pick_field(&t, &field)) return;
+  int field = 0, attempt = 0;
+  if (!pick_field(&t, &field, &attempt)) return;
   const bool memo = validity_field(t, field)->type == uint8_t(storage::FieldTypeCode::Memo);
   for (;;) {
     const int choice = validity_hooks().ask_menu(memo ? kMenuValCheckMemo : kMenuValCheck, 0);
@@ -226,8 +226,8 @@ int valcheck_clear_field_of(int16_t t, int field) {
 
 void valcheck_clear_field() {
   int16_t t = -1;
-  int field = 0;
-  while (pick_field(&t, &field))
+  int field = 0, attempt = 0;
+  while (pick_field(&t, &field, &attempt))
     if (valcheck_clear_field_of(t, field)) return;
 }
 

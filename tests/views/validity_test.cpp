@@ -567,6 +567,20 @@ TEST_F(Checks, DefineRunsOnTheCurrentImageFieldThroughTheWiring) {
   views::valcheck_define();
   EXPECT_EQ(g.menus_shown.size(), 1u);
   EXPECT_EQ(shown(kQty, views::kCheckLow), "3");
+  // Without a current field: message 110, and the pick is asked again.
+  storage::open_table_entry(t)->current_field = 0;
+  g = Script{};
+  views::valcheck_define();
+  EXPECT_TRUE(has_message(views::kMsgNoCurrentField));
+  EXPECT_TRUE(g.menus_shown.empty());
+  // Clearing a field without checks asks again too, and ends when the pick does.
+  storage::open_table_entry(t)->current_field = kPrice;
+  views::valcheck_clear_field();
+  EXPECT_EQ(count_text("No validity checks have been defined for this field"), 1);
+  storage::open_table_entry(t)->current_field = kQty;
+  views::valcheck_clear_field();
+  EXPECT_TRUE(has_text("Validity checks removed from field"));
+  EXPECT_TRUE(views::field_check_is_empty(check(kQty)));
 }
 
 // The product's menus: the keys choose in the resource file's pull-downs,
