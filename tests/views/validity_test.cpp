@@ -16,6 +16,7 @@
 
 #include "app/validity_wiring.h"
 #include "storage/table_header.h"
+#include "storage/table_memo.h"
 #include "system/window.h"
 #include "ui/desktop_loop.h"
 #include "ui/frames.h"
@@ -581,6 +582,25 @@ TEST_F(Checks, DefineRunsOnTheCurrentImageFieldThroughTheWiring) {
   views::valcheck_clear_field();
   EXPECT_TRUE(has_text("Validity checks removed from field"));
   EXPECT_TRUE(views::field_check_is_empty(check(kQty)));
+}
+
+TEST_F(Checks, AMemoFieldIsOfferedItsOwnValCheckMenu) {
+  storage::table_memo_install_hooks();
+  create("NOTES.DB", {{{kA, 5, "Code"}, {check_tables::kM, 11, "Notes"}}, 0});
+  const int16_t n = open("NOTES.DB");
+  views::ViewsState& vs = views::views_state();
+  vs.images.assign(1, views::ImageRecord{});
+  vs.images[0].table_slot = n;
+  vs.current_image_index = 0;
+  storage::open_table_entry(n)->current_field = 2;
+  g.menus = {32400, 15201};
+  views::valcheck_define();
+  ASSERT_EQ(g.menus_shown.size(), 2u);
+  EXPECT_EQ(g.menus_shown[0].first, 81);
+  EXPECT_EQ(g.menus_shown[1].first, 38);
+  EXPECT_EQ((*views::field_checks(n))[1].required, 1);
+  views::free_field_checks(n);
+  (void)storage::release_table(n);
 }
 
 // The product's menus: the keys choose in the resource file's pull-downs,
