@@ -166,8 +166,9 @@ int lookup_fill_fields(int image);
 // The lookup help for the current field of t on the current image: 1 when
 // a value was taken from the lookup table, 0 otherwise.
 int lookup_help(int16_t t);
-// The fields of the same name copied from the lookup record into record;
-// the lookup table's first field goes to field (1-based). The last field
+// The fields of the same name copied from the lookup record into record
+// (memo and BLOB values of the same type and width get their own copy in t's
+// .MB); the lookup table's first field goes to field (1-based). The last field
 // filled (1-based) is answered; 0 when none.
 int lookup_fill_record(int16_t t, int field, int16_t lookup, const uint8_t* lookup_record, uint8_t* record);
 // Positions the lookup table on the first record whose first field equals

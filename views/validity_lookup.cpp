@@ -8,6 +8,7 @@
 
 #include "platform/little_endian.h"
 #include "platform/paths.h"
+#include "storage/memo_fields.h"
 #include "storage/record.h"
 #include "storage/table_header.h"
 #include "storage/table_open.h"
@@ -149,10 +150,16 @@ int lookup_fill_record(int16_t t, int field, int16_t lookup, const uint8_t* look
     for (size_t j = 0; j < e->fields.size(); ++j) {
       const bool target = i == 0 ? j + 1 == size_t(field) : strcasecmp(lf.name, e->fields[j].name) == 0;
       const storage::FieldDescriptor& ef = e->fields[j];
-      // A memo or binary value lives in its own table's .MB: its reference
-      // is not copied into another table's record.
-      if (!target || reference_type(lf.type) || reference_type(ef.type)) continue;
-      copy_value(lf, lookup_record + lf.offset, ef, record + ef.offset);
+      if (!target) continue;
+      if (reference_type(lf.type) || reference_type(ef.type)) {
+        // A memo or binary value gets its own copy in the edited table's
+        // .MB; the old value stays for the undo entry of the record before.
+        if (lf.type != ef.type || lf.width != ef.width ||
+            !storage::copy_blob_field_value(t, record, int(j), lookup, lookup_record, int(i)).ok())
+          continue;
+      } else {
+        copy_value(lf, lookup_record + lf.offset, ef, record + ef.offset);
+      }
       last = std::max(last, int(j + 1));
     }
   }

@@ -24,6 +24,7 @@
 #include "system/system_state.h"
 #include "tests/views/check_tables.h"
 #include "tests/views/val_fixture.h"
+#include "views/field_editor.h"
 #include "views/images.h"
 #include "views/val_file.h"
 #include "views/views_state.h"
@@ -600,6 +601,36 @@ TEST_F(Checks, AMemoFieldIsOfferedItsOwnValCheckMenu) {
   EXPECT_EQ(g.menus_shown[1].first, 38);
   EXPECT_EQ((*views::field_checks(n))[1].required, 1);
   views::free_field_checks(n);
+  (void)storage::release_table(n);
+}
+
+TEST_F(Checks, LookupFillGivesAMemoValueItsOwnCopy) {
+  storage::table_memo_install_hooks();
+  const storage::NewTable spec{{{kA, 5, "Code"}, {check_tables::kM, 11, "Notes"}}, 0};
+  create("NOTES.DB", spec);
+  create("NOTELOOK.DB", spec);
+  const int16_t n = open("NOTES.DB"), l = open("NOTELOOK.DB");
+  for (int16_t table : {n, l}) ASSERT_GE(storage::append_record(table, record(table, {text("AB1")}).data()), 0);
+  const std::string note = "a note far longer than the field's leading bytes";
+  ASSERT_EQ(views::store_memo_field_text(l, 1, 1, note), int(note.size()));
+  ASSERT_EQ(storage::first_record(n), storage::kMoveDone);
+  storage::open_table_entry(n)->current_field = 1;
+  ASSERT_EQ(views::record_field_check(n, std::string("\x01") + "NOTELOOK", views::kCheckLookup), 0);
+  views::ViewsState& vs = views::views_state();
+  vs.images.assign(1, views::ImageRecord{});
+  vs.images[0].table_slot = n;
+  const int16_t lookup = (*views::field_checks(n))[0].lookup_table;
+  ASSERT_EQ(lookup, l);
+  ASSERT_EQ(views::find_record_by_first_field(lookup, alpha("AB1").data(), kA, 5), 0);
+  EXPECT_EQ(views::lookup_fill_fields(0), 0);
+  std::vector<char> buf(200, 0);
+  ASSERT_EQ(views::memo_field_text(n, 1, 1, buf.data(), buf.size(), false), 0);
+  EXPECT_EQ(std::string(buf.data()), note);
+  std::fill(buf.begin(), buf.end(), 0);
+  ASSERT_EQ(views::memo_field_text(l, 1, 1, buf.data(), buf.size(), false), 0);
+  EXPECT_EQ(std::string(buf.data()), note) << "the lookup table keeps its own value";
+  views::free_field_checks(n);
+  (void)storage::release_table(l);
   (void)storage::release_table(n);
 }
 
