@@ -6,6 +6,7 @@
 
 #include "ui/ui_engine.h"
 #include "views/field_editor.h"
+#include "views/table_view.h"
 #include "views/validity.h"
 #include "views/views_state.h"
 
@@ -15,7 +16,6 @@ const char* const kFieldEditorSeams[] = {
     "check_image_change",     // the image rights of a change
     "image_wait_loop",        // the image views' key wait
     "edit_commit_callback",   // the image fields' validity checks and store
-    "current_field_place",    // the image, record and field being edited
     "previous_record_value",  // Ctrl-D: the previous record's value
     "main_command_dispatch",  // action codes for the main mode
     "qbe_check_mark",         // the query forms' check marks
@@ -24,14 +24,20 @@ const int kFieldEditorSeamCount = int(sizeof kFieldEditorSeams / sizeof kFieldEd
 
 namespace {
 
+// The current table view's record and the field of its current column.
+void current_view_field_place(views::FieldEditPlace* out) {
+  *out = views::FieldEditPlace{};
+  const views::ViewsState& st = views::views_state();
+  out->image = st.current_image_index;
+  if (st.current_image_index < 0 || st.current_image_index >= st.image_count) return;
+  out->record = st.images[size_t(st.current_image_index)].current_record;
+  out->field = int16_t(views::current_field_number());
+}
+
 // The seams. No image yet has rights of its own to refuse a change, nor a
 // table whose previous record the editor could reach.
 int no_image_rights_to_refuse(int) { return 1; }
 int accept_field(int) { return 0; }
-void current_image_only(views::FieldEditPlace* out) {
-  *out = views::FieldEditPlace{};
-  out->image = views::views_state().current_image_index;
-}
 int no_previous_record(std::string*) { return 0; }
 // F1: the lookup help of the field being edited.
 int current_field_lookup_help() {
@@ -49,7 +55,7 @@ void wire_field_editor() {
   h.check_image_change = no_image_rights_to_refuse;
   h.image_wait_loop = ui::field_editor_next_event;
   h.edit_commit_callback = accept_field;
-  h.current_field_place = current_image_only;
+  h.current_field_place = current_view_field_place;
   h.previous_record_value = no_previous_record;
   h.lookup_help = current_field_lookup_help;
   h.main_command_dispatch = no_main_dispatch;

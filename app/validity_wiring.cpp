@@ -9,6 +9,7 @@
 #include "ui/menus.h"
 #include "ui/ui_engine.h"
 #include "ui/ui_levels.h"
+#include "views/table_view.h"
 #include "views/validity.h"
 #include "views/views_state.h"
 
@@ -17,7 +18,6 @@ namespace app {
 const char* const kValiditySeams[] = {
     "pick_field",          // the Image menu's field pick
     "ask_text",            // the dialog manager's value prompt
-    "redraw_current_view", // the table view's redraw
     "coedit_record",       // CoEdit's record buffer of an image
     "log_undo",            // the undo log's record entries
     "cascade_master_key",  // multi-table forms: a master key into the details
@@ -74,7 +74,6 @@ int engine_menu(int menu, int default_choice) {
   return choice;
 }
 int prompt_escaped(const char*, const char*, std::string*) { return 0; }
-void nothing_drawn() {}
 uint8_t* edits_in_place(int) { return nullptr; }
 void no_undo_log(int16_t, char, const uint8_t*) {}
 void no_detail_tables(int, const uint8_t*, const uint8_t*) {}
@@ -90,7 +89,7 @@ void wire_validity() {
   h.pick_field = current_image_field;
   h.ask_menu = engine_menu;
   h.ask_text = prompt_escaped;
-  h.redraw_current_view = nothing_drawn;
+  h.redraw_current_view = views::redraw_current_view;
   h.coedit_record = edits_in_place;
   h.log_undo = no_undo_log;
   h.cascade_master_key = no_detail_tables;

@@ -1,7 +1,8 @@
 // storage/table_convert_settings.cpp: a table's image settings (.SET) after
 // a restructure. Interface: storage/table_convert.h.
 //
-// A rebuilt .SET (F fields; little-endian):
+// A rebuilt .SET (F fields; little-endian; the layout the table view reads
+// is storage/set_file_layout.h, which these offsets follow):
 //  offset  size  meaning
 //  0       1     the new table's header byte 46
 //  1       1     7
@@ -9,11 +10,13 @@
 //  6       2     F + 1
 //  8       4     the new header's u32 at 96
 //  16      2     offset of the carried 25-byte block (0 none)
-//  56      18    from the old file, except 62-63: F
+//  56      18    from the old file, except 62-63: F (the record-number
+//                column's field number F + 1, minus 1)
 //  74      18×F  one entry per field:
 //                +0 u16 1; +2 u16 column start (10, then 5 after the previous
 //                end); +4 u16 column end (start + display width); +6 u16 the
-//                field number; +8 4 zero bytes; +12 three display bytes (the
+//                field number minus 1, as every column record holds it;
+//                +8 4 zero bytes; +12 three display bytes (the
 //                old entry's for the same field, else by type), +15 zeros
 //  74+18F  ...   the structure block (storage/table_convert.cpp), then the
 //                old file's 25-byte block when it had one
@@ -25,6 +28,7 @@
 #include <vector>
 
 #include "platform/paths.h"
+#include "storage/set_file_layout.h"
 #include "storage/table_convert.h"
 #include "storage/table_convert_internal.h"
 #include "storage/table_internal.h"
@@ -37,9 +41,9 @@ namespace {
 using platform::Code;
 using platform::fail;
 
-constexpr size_t kEntries = 74;
-constexpr size_t kEntrySize = 18;
-constexpr size_t kCarriedBlock = 25;
+constexpr size_t kEntries = set_index_name_offset(0);
+constexpr size_t kEntrySize = kSetColumnSize;
+constexpr size_t kCarriedBlock = kSetRewriteTrailerSize;
 
 bool same_field(const FieldDescriptor& a, const FieldDescriptor& b) {
   return a.type == b.type && a.width == b.width && ::strcasecmp(a.name, b.name) == 0;
@@ -89,18 +93,18 @@ std::vector<uint8_t> rebuilt(const std::vector<uint8_t>& old, const std::vector<
   hdr_put_u16(out.data(), 6, static_cast<uint16_t>(n + 1));
   std::memcpy(&out[8], h + 96, 4);
   std::copy(old.begin() + 56, old.begin() + 74, out.begin() + 56);
-  hdr_put_u16(out.data(), 62, static_cast<uint16_t>(n));
+  hdr_put_u16(out.data(), static_cast<int>(kSetHeaderSize) + kSetColField, static_cast<uint16_t>(n));
   int start = 10;
   for (size_t i = 0; i < n; ++i) {
     uint8_t* e = &out[kEntries + kEntrySize * i];
     const int end = start + display_width(nf[i]);
     hdr_put_u16(e, 0, 1);
-    hdr_put_u16(e, 2, static_cast<uint16_t>(start));
-    hdr_put_u16(e, 4, static_cast<uint16_t>(end));
-    hdr_put_u16(e, 6, static_cast<uint16_t>(i + 1));
-    display_bytes_by_type(nf[i], e + 12);
+    hdr_put_u16(e, kSetColFirst, static_cast<uint16_t>(start));
+    hdr_put_u16(e, kSetColLast, static_cast<uint16_t>(end));
+    hdr_put_u16(e, kSetColField, static_cast<uint16_t>(i));
+    display_bytes_by_type(nf[i], e + kSetColAlignment);
     for (size_t j = 0; j < old_fields.size(); ++j) {
-      const size_t at = kEntries + kEntrySize * j + 12;
+      const size_t at = kEntries + kEntrySize * j + kSetColAlignment;
       if (same_field(old_fields[j], nf[i]) && at + 3 <= old.size()) {
         std::memcpy(e + 12, &old[at], 3);
         break;

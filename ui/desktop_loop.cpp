@@ -208,7 +208,8 @@ int sync_mode_to_top_window_ex(int flag) {
 int sync_mode_to_top_window() { return sync_mode_to_top_window_ex(0); }
 
 void show_menu_line_text(uint8_t attribute, const char* text, int repaint) {
-  close_ui_frames_to_ex(1, repaint);
+  // The menus above the bar are hidden, not closed: restore_menu_frames puts them back.
+  hide_menu_frames(repaint);
   sys::WindowSlot* s = sys::window_slot(kMenuLineWindow);
   if (!s || !s->descriptor) return;
   const int width = sys::system_state().windows.screen_cols;

@@ -190,10 +190,8 @@ void load_menu_item(int frame) {
   m.text = it.text, m.help = it.help;
   m.has_tag = it.has_tag, m.code = it.code, m.tag_text = it.tag_text;
   m.hot = int16_t(it.hot);
-  if (frame == 1 || f.kind == kFrameMenuBar) {
-    UiFrame& fm = ui_frame(frame);
-    if (menu_frame_is_line(frame)) fm.child_col = m.item_col;
-  }
+  // A pull-down opened from a bar item goes below it.
+  if (menu_frame_is_line(frame)) ui_frame(frame).child_col = m.item_col;
 }
 
 void paint_menu_help_line(int frame) {
@@ -218,20 +216,58 @@ void draw_menu_frame(int frame, int active) {
     f.target_control = m.default_item;
     m.remembered = m.default_item;
     m.inactive = !active;
-    for (int i = 0; i < f.item_count; ++i) draw_item(frame, i, false);
-    if (active) draw_item(frame, f.target_control, true);
+    if (active || !full_line()) {
+      for (int i = 0; i < f.item_count; ++i) draw_item(frame, i, false);
+      if (active) draw_item(frame, f.target_control, true);
+    }
   }
   load_menu_item(frame);
   if (active) sys::paint_menu_window_line(false, m.help);
   else sys::repaint_menu_bar(false);
   refresh_whole(f.window);
-  sys::refresh_window_rect(sys::menu_line_state().ops.current_window ? sys::menu_line_state().ops.current_window()
-                                                                      : kSystemMenuLineWindow,
-                           0, 0, ws().screen_cols - 1, 0);
+  sys::refresh_window_rect(current_menu_line_window(), 0, 0, ws().screen_cols - 1, 0);
   f.shown = 1;
   m.busy = -1;
   f.saved_focus = 1;
   menu_engine().bar_open_after_move = 0;
+}
+
+MenuGeometry menu_geometry(int frame) {
+  const UiFrame& f = ui_frame(frame);
+  MenuFrameState& m = menu_frame(frame);
+  const FrameStack& s = frame_stack();
+  MenuGeometry g;
+  int widest = 0;
+  bool any_submenu = false;
+  measure_items(frame, &widest, &any_submenu);
+  const std::string& title = menu_engine().infos[std::clamp<int>(f.menu_number, 0, kMenuSlotCount - 1)].title;
+  g.width = widest + (any_submenu ? 6 : 3);
+  g.width = std::max(g.width, f.level_owned ? 10 : 2);
+  if (!m.submenu) g.width = std::max<int>(g.width, int(title.size()) + (f.level_owned ? 2 : 9));
+  g.rows = std::min<int>(f.item_count, max_rows());
+  g.height = g.rows + 2;
+  g.col = f.col, g.row = f.row;
+  const int cols = ws().screen_cols, rows = ws().screen_rows;
+  if (g.col == -2 && g.row == -2 && s.depth > 1) {
+    // Below the current item of the frame below.
+    const int below = s.depth - 1;
+    const UiFrame& b = ui_frame(below);
+    g.col = b.child_col + (below == 1 ? 0 : 1);
+    const sys::WindowDescriptor* bd = sys::window_descriptor(b.window);
+    g.row = below == 1 ? 1 : (bd ? bd->a.originrow : 0) + menu_frame(below).item_col + 2;
+  }
+  if (g.col < 0 || g.row < 0) {
+    g.col = (cols - g.width) / 2;
+    g.row = (rows - g.height - 2) / 2 + 1;
+  }
+  g.col = std::clamp(g.col, 0, std::max(0, cols - g.width));
+  g.row = std::clamp(g.row, 0, std::max(0, rows - 2 - g.height));
+  // A level's menu low on the screen moves above an open message box.
+  const int box = open_message_box_height();
+  if (box > 0 && f.level_owned && f.kind == kFramePopUp && g.row > rows - g.height - 4)
+    g.row = std::max(0, rows - box - g.height - 3);
+  if (full_line()) g.col = 0, g.row = 0, g.width = cols, g.height = 1, g.rows = 0;
+  return g;
 }
 
 void open_menu_window(int frame, int active) {
@@ -239,36 +275,10 @@ void open_menu_window(int frame, int active) {
   MenuFrameState& m = menu_frame(frame);
   FrameStack& s = frame_stack();
   const bool line = full_line();
-  int widest = 0;
-  bool any_submenu = false;
-  measure_items(frame, &widest, &any_submenu);
+  const MenuGeometry g = menu_geometry(frame);
+  const int col = g.col, row = g.row, width = g.width, height = g.height;
   const std::string& title = menu_engine().infos[std::clamp<int>(f.menu_number, 0, kMenuSlotCount - 1)].title;
-  int width = widest + (any_submenu ? 6 : 3);
-  width = std::max(width, f.level_owned ? 10 : 2);
-  if (!m.submenu) width = std::max<int>(width, int(title.size()) + (f.level_owned ? 2 : 9));
-  m.rows = int16_t(std::min<int>(f.item_count, max_rows()));
-  int height = m.rows + 2;
-  int col = f.col, row = f.row;
-  const int cols = ws().screen_cols, rows = ws().screen_rows;
-  if (col == -2 && row == -2 && s.depth > 1) {
-    // Below the current item of the frame below.
-    const int below = s.depth - 1;
-    const UiFrame& b = ui_frame(below);
-    col = b.child_col + (below == 1 ? 0 : 1);
-    const sys::WindowDescriptor* bd = sys::window_descriptor(b.window);
-    row = below == 1 ? 1 : (bd ? bd->a.originrow : 0) + menu_frame(below).item_col + 2;
-  }
-  if (col < 0 || row < 0) {
-    col = (cols - width) / 2;
-    row = (rows - height - 2) / 2 + 1;
-  }
-  col = std::clamp(col, 0, std::max(0, cols - width));
-  row = std::clamp(row, 0, std::max(0, rows - 2 - height));
-  // A level's menu low on the screen moves above an open message box.
-  const int box = open_message_box_height();
-  if (box > 0 && f.level_owned && f.kind == kFramePopUp && row > rows - height - 4)
-    row = std::max(0, rows - box - height - 3);
-  if (line) col = 0, row = 0, width = cols, height = 1, m.rows = 0;
+  m.rows = int16_t(g.rows);
   m.first_shown = 0;
   if (m.rows > 0 && f.target_control >= m.rows) m.first_shown = int16_t(f.target_control - m.rows + 1);
   f.width = int16_t(width), f.height = int16_t(height);
@@ -360,6 +370,8 @@ void restore_menu_frames(int repaint) { reshow_menu_frames(repaint); }
 void menu_highlight_item(int frame, int item, int refresh) {
   UiFrame& f = ui_frame(frame);
   MenuFrameState& m = menu_frame(frame);
+  // An item the menu does not have (a script's or a damaged number) moves nothing.
+  if (item < 0 || item >= f.item_count) return;
   {
     OutputTo out(f.window);
     draw_item(frame, f.target_control, false);
@@ -386,6 +398,7 @@ void menu_select_default_item(int frame, int refresh) {
 void menu_goto_item(int frame, int item, int refresh) {
   UiFrame& f = ui_frame(frame);
   MenuFrameState& m = menu_frame(frame);
+  if (item < 0 || item >= f.item_count) return;
   if (menu_frame_is_line(frame) || m.rows <= 0) {
     menu_highlight_item(frame, item, refresh);
     return;
@@ -405,6 +418,13 @@ void menu_goto_item(int frame, int item, int refresh) {
 
 namespace {
 
+// The full-line style's inactive bar shows a blank row; its items come back
+// from the resource with the active look.
+void blank_bar_row(int frame) {
+  const sys::WindowDescriptor* d = sys::window_descriptor(ui_frame(frame).window);
+  if (d) sys::output_fill(0, 0, d->a.style, ' ', d->a.width);
+}
+
 void set_look(int frame, bool active) {
   if (frame < 1 || frame > ui_frame_depth()) return;
   UiFrame& f = ui_frame(frame);
@@ -413,7 +433,15 @@ void set_look(int frame, bool active) {
   m.inactive = !active;
   {
     OutputTo out(f.window);
-    draw_item(frame, f.target_control, active);
+    const bool bar_line = frame == 1 && full_line();
+    if (bar_line && !active) {
+      blank_bar_row(frame);
+    } else if (bar_line) {
+      for (int i = 0; i < f.item_count; ++i) draw_item(frame, i, false);
+      draw_item(frame, f.target_control, true);
+    } else {
+      draw_item(frame, f.target_control, active);
+    }
   }
   refresh_whole(f.window);
   if (active) paint_menu_help_line(frame);

@@ -45,14 +45,14 @@ int menu_top_table(int menu) {
 }
 
 int menu_item_count(int menu) {
-  const std::vector<uint8_t>* res = menu_resource(menu);
-  return res ? std::max(0, sys::menu_resource_item_count(*res, menu_top_table(menu))) : 0;
+  MenuParts p;
+  return menu_resource_parts(menu, &p) ? p.count : 0;
 }
 
 bool menu_item_texts(int menu, int item, std::string* name, std::string* help, std::string* tag) {
-  const std::vector<uint8_t>* res = menu_resource(menu);
+  MenuParts p;
   sys::MenuItem it;
-  if (!res || !sys::menu_resource_item(*res, menu_top_table(menu), item, &it)) return false;
+  if (!menu_resource_parts(menu, &p) || !sys::menu_resource_item(*p.resource, p.table, item, &it)) return false;
   if (name) *name = it.separator ? "" : it.text;
   if (help) *help = it.separator ? "" : it.help;
   if (tag) *tag = it.separator ? "" : it.tag_text;
@@ -76,16 +76,28 @@ int menu_frame_menu(int frame) {
   }
 }
 
-int menu_frame_item_count(int frame) {
-  const int menu = menu_frame_menu(frame);
+bool menu_entry_parts(int menu, int table, MenuParts* out) {
+  *out = MenuParts{};
   const std::vector<uint8_t>* res = menu_resource(menu);
-  if (!res) return 0;
-  return std::max(0, sys::menu_resource_item_count(*res, int(ui_frame(frame).item_table)));
+  const int count = res ? sys::menu_resource_item_count(*res, table) : -1;
+  if (count < 0) return false;
+  *out = MenuParts{res, table, count};
+  return true;
+}
+
+bool menu_resource_parts(int menu, MenuParts* out) { return menu_entry_parts(menu, menu_top_table(menu), out); }
+
+bool menu_item_record(int frame, int table, MenuParts* out) { return menu_entry_parts(menu_frame_menu(frame), table, out); }
+
+int menu_frame_item_count(int frame) {
+  MenuParts p;
+  return menu_item_record(frame, int(ui_frame(frame).item_table), &p) ? p.count : 0;
 }
 
 bool menu_frame_item(int frame, int item, sys::MenuItem* out) {
-  const std::vector<uint8_t>* res = menu_resource(menu_frame_menu(frame));
-  return res && sys::menu_resource_item(*res, int(ui_frame(frame).item_table), item, out);
+  MenuParts p;
+  return menu_item_record(frame, int(ui_frame(frame).item_table), &p) &&
+         sys::menu_resource_item(*p.resource, p.table, item, out);
 }
 
 void set_menu_default_item(int menu, int item) {
@@ -188,7 +200,6 @@ namespace {
 
 // A pull-down frame of kind 3 pushed for a menu; its index or -1.
 int push_pulldown(int menu, int col, int row, int level_owned) {
-  const int below = ui_frame_depth();
   const int n = frame_push();
   if (n < 0) return -1;
   UiFrame& f = ui_frame(n);
@@ -201,7 +212,6 @@ int push_pulldown(int menu, int col, int row, int level_owned) {
   f.child_col = int16_t(col);
   menu_frame(n) = MenuFrameState{};
   prepare_menu_frame_table(n);
-  (void)below;
   return n;
 }
 

@@ -35,6 +35,8 @@ bool is_menu_frame(int frame) {
 // Code 1 on the top frame.
 int select_current() {
   const int n = top();
+  sys::MenuItem it;
+  if (!menu_frame_item(n, ui_frame(n).target_control, &it)) return kResultNext;  // an empty menu
   load_menu_item(n);
   const MenuFrameState& m = menu_frame(n);
   if (m.separator || menu_current_unavailable(n)) return kResultNext;
@@ -151,9 +153,11 @@ int hot_key(int ch) {
 
 int menu_command() {
   const int code = take_ui_command();
+  // Codes 6 to 8 carry one word; it is taken whatever the frame, so the
+  // queue stays in step.
+  const int operand = code >= kCodeHotKey && code <= kCodeMenuGoto ? take_ui_command() : 0;
   const int n = top();
-  if (!is_menu_frame(n) && code != 6) {
-    // Codes on a dialog on top have nothing to act on.
+  if (!is_menu_frame(n)) {
     ui_state().hooks.internal_error(kInternalNotAMenuFrame);
     return kResultNext;
   }
@@ -163,20 +167,9 @@ int menu_command() {
     case kCodeRight: return left_right(code);
     case kCodeDown:
     case kCodeUp: return down_up(code);
-    case kCodeHotKey: {
-      const int ch = take_ui_command();
-      return is_menu_frame(n) ? hot_key(ch) : kResultNext;
-    }
-    case kCodeBarGoto: {
-      const int item = take_ui_command();
-      menu_highlight_item(1, item, 1);
-      return kResultNext;
-    }
-    case kCodeMenuGoto: {
-      const int item = take_ui_command();
-      menu_goto_item(n, item, 1);
-      return kResultNext;
-    }
+    case kCodeHotKey: return hot_key(operand);
+    case kCodeBarGoto: menu_highlight_item(1, operand, 1); return kResultNext;
+    case kCodeMenuGoto: menu_goto_item(n, operand, 1); return kResultNext;
     case 9: restore_menu_bar_line(); return kResultNext;
     case 10:
       if (n == 1) menu_fatal(kFatalNoMenu);

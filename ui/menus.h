@@ -89,8 +89,6 @@ struct MenuEngineState {
   int16_t bar_open_after_move = 0;  // Left/Right on the bar open the new item's pull-down
   int16_t skip_open_after_move = 0; // the one-time request of code 69
   int16_t program_menu_loaded = 0;  // the program-menu flag: a program's bar is set up
-  int16_t menu_line_attr_row = -1;  // the row the menu line was painted on last; -1 none
-  bool full_line_saved = false;     // full-line style: the bar rows are set aside
   int16_t max_rows = 0;             // the most rows a pull-down shows; 0: the screen's rows less 5
   std::vector<uint8_t> system_menus[3];  // by system-menu mode: menu 88, menu 0 as loaded, menu 87
 };
@@ -101,6 +99,18 @@ MenuFrameState& menu_frame(int frame);  // frame 0 to 64
 // --- Resources ---------------------------------------------------------------
 // The bytes of menu n (0 to 149); null when there is none.
 std::vector<uint8_t>* menu_resource(int menu);
+// A menu's resource, one of its item tables and that table's item count.
+struct MenuParts {
+  const std::vector<uint8_t>* resource = nullptr;  // null: no such menu
+  int table = -1;
+  int count = 0;
+};
+// The menu's top table; item table `table` of the menu; the table a menu
+// frame shows, from the menu it reads (see menu_frame_item). False when
+// there is no such menu or table.
+bool menu_resource_parts(int menu, MenuParts* out);
+bool menu_entry_parts(int menu, int table, MenuParts* out);
+bool menu_item_record(int frame, int table, MenuParts* out);
 // c of the menu's top table; 0 when there is no such menu.
 int menu_item_count(int menu);
 // Copies an item's text, help and tag text; empty for separators and parts
@@ -142,6 +152,12 @@ int open_menu_frame_at(int frame, int slot);
 // Frame n becomes the top frame as the pull-down of the current item of
 // frame n - 1 (see MenuFrameState::submenu); its window is made inactive.
 int open_submenu_frame(int frame);
+// Where a pull-down's window goes and how large it is (outer size), and
+// the item rows it shows.
+struct MenuGeometry {
+  int col = 0, row = 0, width = 0, height = 0, rows = 0;
+};
+MenuGeometry menu_geometry(int frame);
 // The window of a pull-down: geometry, rows, scroll marks, the frame's focus.
 void open_menu_window(int frame, int active);
 // The bar: cleared, every item drawn, default item chosen (0xF0 rule).

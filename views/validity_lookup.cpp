@@ -12,6 +12,7 @@
 #include "storage/record.h"
 #include "storage/table_header.h"
 #include "storage/table_open.h"
+#include "views/table_view.h"
 #include "views/validity.h"
 #include "views/validity_internal.h"
 #include "views/views_state.h"
@@ -226,7 +227,7 @@ int lookup_fill_fields(int image) {
   }
   std::vector<uint8_t> filled(f.record, f.record + storage::table_record_size(f.t));
   if (const int last = lookup_fill_record(f.t, f.entry->current_field, lookup, lookup_record, filled.data()); last > 0)
-    f.entry->current_field = uint8_t(last);
+    goto_image_field(f.t, last, image);
   write_edited_record(image, f, filled);
   return 0;
 }

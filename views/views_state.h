@@ -10,6 +10,7 @@
 #include "views/index_stamp.h"
 #include "views/picture.h"
 #include "views/std_pictures.h"
+#include "views/table_view.h"
 #include "views/validity.h"
 
 namespace views {
@@ -20,6 +21,8 @@ struct ViewsState {
   int16_t current_image_index = -1; // the current image; -1 none
   int16_t form_view_flag = 0;       // 1 while the current image is shown as its form
   bool in_lookup_help = false;      // a lookup-table help session runs
+  bool edit_session = false;        // Edit or CoEdit runs: the record marker is shown; set by the edit modes
+  RecordMarker record_marker;       // the desktop's current-record marker (views/table_view.cpp)
   bool arrays_allocated = false;    // set by allocate_view_arrays
   bool pictures_ready = false;      // set by init_compiler_and_pictures
   bool check_memory_file = false;   // CHECKMEMORYFILE is "1": debug dumps are written

@@ -431,7 +431,7 @@ TEST_F(SettingsRewrite, NewStructureGetsAnEntryPerField) {
     EXPECT_EQ(hdr_u16(e, 0), 1);
     EXPECT_EQ(hdr_u16(e, 2), want[i].start);
     EXPECT_EQ(hdr_u16(e, 4), want[i].end);
-    EXPECT_EQ(hdr_u16(e, 6), i + 1);
+    EXPECT_EQ(hdr_u16(e, 6), i);  // field number - 1, as every column record holds it
     EXPECT_EQ(e[12], want[i].d0);
     EXPECT_EQ(e[13], want[i].d1);
     EXPECT_EQ(e[14], want[i].d2);

@@ -298,6 +298,11 @@ TEST(MenuEngine, TwelveItemsInEightRowsScrollWithTheirMarks) {
   const Cell first = row_cell(n, 0), second = row_cell(n, 1);
   EXPECT_EQ(h.attr_at(first.col, first.row), colour_entry(ui::kMenuColourCurrent));
   EXPECT_EQ(h.attr_at(second.col, second.row), sys::window_descriptor(ui::ui_frame(n).window)->colours[ui::kMenuColourItem]);
+  // An item the menu does not have moves nothing.
+  (void)run_codes({8, 12});
+  (void)run_codes({8, -3});
+  EXPECT_EQ(ui::menu_current_item(n), 0);
+  EXPECT_EQ(ui::menu_frame(n).first_shown, 0);
   // Up from the first wraps to the last; code 14 brings the default item to the top.
   (void)run_codes({5});
   EXPECT_EQ(ui::menu_current_item(n), 11);
@@ -305,6 +310,38 @@ TEST(MenuEngine, TwelveItemsInEightRowsScrollWithTheirMarks) {
   EXPECT_EQ(ui::menu_current_item(n), 0);
   EXPECT_EQ(ui::menu_frame(n).first_shown, 0);
   EXPECT_TRUE(h.fatal_errors().empty());
+}
+
+TEST(MenuEngine, APullDownIsPlacedCentredOrPulledBackOntoTheScreen) {
+  DesktopHarness h;
+  put_menu(kTestMenu, lettered_menu(kTestMenu, 3));  // "Item A" to "Item C": width 6
+  enter_main();
+  struct Case {
+    const char* what;
+    int col, row;
+    ui::MenuGeometry want;
+  };
+  const Case cases[] = {
+      {"the default place: centred, at least 10 wide", -1, -1, {35, 10, 10, 5, 3}},
+      {"past the right edge", 75, 3, {70, 3, 10, 5, 3}},
+      {"past the last rows", 4, 30, {4, 18, 10, 5, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ui::close_ui_frames_to(1);
+    (void)ui::show_menu(kTestMenu);
+    ui::UiLevel& l = ui::top_ui_level();
+    l.options = kTestMenu, l.width_or_col = int16_t(c.col), l.value_or_row = int16_t(c.row);
+    const int n = ui::open_level_menu_frame(ui::ui_frame_depth() + 1);
+    ASSERT_GT(n, 1);
+    const ui::MenuGeometry g = ui::menu_geometry(n);
+    EXPECT_EQ((std::vector<int>{g.col, g.row, g.width, g.height, g.rows}),
+              (std::vector<int>{c.want.col, c.want.row, c.want.width, c.want.height, c.want.rows}));
+    const sys::WindowDescriptor& d = window_of(n);
+    EXPECT_EQ((std::vector<int>{d.a.origincol, d.a.originrow, d.a.width, d.a.height}),
+              (std::vector<int>{c.want.col, c.want.row, c.want.width, c.want.height}));
+    (void)ui::pop_ui_level_close();
+  }
 }
 
 TEST(MenuEngine, APullDownPlacedLowMovesAboveAnOpenMessageBox) {
@@ -333,6 +370,42 @@ TEST(MenuEngine, APullDownPlacedLowMovesAboveAnOpenMessageBox) {
     EXPECT_EQ(d.a.origincol, 10);
     (void)ui::pop_ui_level_close();
   }
+}
+
+TEST(MenuEngine, AnEmptyMenuOpensAndChoosesNothing) {
+  DesktopHarness h;
+  sys::MenuTree tree;
+  tree.number = kTestMenu;
+  tree.tables = {sys::MenuTable{}};
+  put_menu(kTestMenu, tree);
+  enter_main();
+  const int n = open_menu(kTestMenu);
+  EXPECT_EQ(ui::ui_frame(n).item_count, 0);
+  ui::ui_state().menu_tag_text = "untouched";
+  for (int code : {1, 4, 5, 13, 14}) {
+    SCOPED_TRACE(code);
+    EXPECT_EQ(run_codes({code}), 7);
+  }
+  EXPECT_EQ(run_codes({6, 'a'}), 7);
+  EXPECT_EQ(ui::ui_state().menu_tag_text, "untouched");
+  EXPECT_TRUE(h.fatal_errors().empty());
+  EXPECT_TRUE(h.internal_errors().empty());
+}
+
+TEST(MenuEngine, AOneLineInstructionHidesThePullDownsAndTheyComeBack) {
+  DesktopHarness h;
+  put_menu(kTestMenu, lettered_menu(kTestMenu, 3));
+  enter_main();
+  const int n = open_menu(kTestMenu);
+  ASSERT_TRUE(h.find_text("Item B").found());
+  ui::show_menu_line_text(0x1F, "Press a key", 1);
+  EXPECT_EQ(ui::ui_frame_depth(), n);  // still open
+  EXPECT_TRUE(sys::window_descriptor(ui::ui_frame(n).window)->hidden);
+  EXPECT_FALSE(h.find_text("Item B").found()) << h.snapshot();
+  ui::restore_menu_frames(1);
+  EXPECT_FALSE(sys::window_descriptor(ui::ui_frame(n).window)->hidden);
+  EXPECT_TRUE(h.find_text("Item B").found()) << h.snapshot();
+  EXPECT_TRUE(h.find_text("View Ask").found()) << h.snapshot();
 }
 
 TEST(MenuEngine, HotKeysChooseByTheirLetterInEitherCase) {
@@ -423,8 +496,34 @@ TEST(MenuEngine, TheLooksAndTheFatalErrorsOfTheCodes) {
   (void)run_codes({10});
   ASSERT_FALSE(h.fatal_errors().empty());
   EXPECT_TRUE(h.find_text(ui::kFatalNoMenu).found()) << h.snapshot();
+  // A code with its word on a dialog takes the word too and does nothing.
+  ASSERT_GT(ui::frame_push(), 1);
+  ui::ui_frame(ui::ui_frame_depth()).kind = ui::kFrameDialog;
+  ui::push_ui_sequence(std::vector<int16_t>{8, 3, 13}.data(), 3);
+  (void)ui::run_ui_command();
+  EXPECT_EQ(queued(), std::vector<int>{13});
+  EXPECT_EQ(h.internal_errors(), std::vector<int>{ui::kInternalNotAMenuFrame});
+  ui::close_ui_frames_to(1);
   (void)run_codes({15});  // not a menu code: a beep
   EXPECT_GE(h.beeps(), 1);
+}
+
+TEST(MenuEngine, TheFullLineStylesBarIsBlankUntilItHasTheKeys) {
+  DesktopHarness h;
+  sys::window_startup_windows();
+  ui::set_ui_mode(3);  // FULLSCREEN: menus on one line at the top
+  ASSERT_EQ(ui::menu_style(), 2);
+  ui::show_mode_menu(kMain);  // an empty desktop: the bar has the keys
+  EXPECT_EQ(h.row_text(0).substr(0, 12), "\u2261 View Ask");  // items from column 0
+  (void)run_codes({11});
+  EXPECT_EQ(h.row_text(0), std::string(80, ' '));
+  (void)run_codes({9});
+  EXPECT_EQ(h.row_text(0).substr(0, 12), "\u2261 View Ask");
+  // Down in this style only beeps.
+  const int beeps = h.beeps();
+  ui::set_ui_focus(ui::kFocusMenuOwned);
+  (void)run_codes({4});
+  EXPECT_EQ(h.beeps(), beeps + 1);
 }
 
 // F10, then the keys through the real engine; the event the mode gets back.
@@ -545,6 +644,28 @@ TEST(MenuEngine, AProgramsBarSwapsWithTheSystemsAndItsItemsChangeByTag) {
   EXPECT_EQ(ui::enable_menu_item_by_tag("run"), 0);
   ASSERT_TRUE(ui::menu_frame_item(1, 1, &it));
   EXPECT_FALSE(it.unavailable);
+
+  // A key of the menu's own hot-key list ends the choice at once (result
+  // 8) with the current item's tag; other keys become menu codes.
+  ui::menu_engine().infos[ui::kProgramBarMenu].hot_keys = {-60};  // F2
+  ui::menu_highlight_item(1, 1, 1);
+  sys::keyboard_state().current = sys::event_key(0x3C00, -60, 0);
+  EXPECT_EQ(ui::menu_key(), 8);
+  EXPECT_EQ(ui::ui_engine().menu_last_key, -60);
+  EXPECT_EQ(ui::ui_state().menu_tag_text.substr(2), "run");
+  EXPECT_TRUE(queued().empty());
+  sys::keyboard_state().current = sys::event_key(0x1372, 'r', 0);
+  EXPECT_EQ(ui::menu_key(), 0);
+  EXPECT_EQ(queued(), (std::vector<int>{6, 'r'}));
+
+  // Choosing by tag walks the path: the bar item, opened, then the item.
+  ui::use_system_menu_bar(1);
+  ui::program_menu_select_item("quit");
+  EXPECT_EQ(ui::ui_frame(1).menu_number, ui::kProgramBarMenu);
+  EXPECT_EQ(ui::ui_engine().ui_direct_input, 1);
+  EXPECT_EQ(queued(), (std::vector<int>{69, 7, 0, 1, 8, 1, 16}));
+  ui::program_menu_select_item("nope");
+  EXPECT_TRUE(queued().empty());
 
   ui::use_system_menu_bar(1);
   EXPECT_EQ(ui::ui_frame(1).menu_number, 1);

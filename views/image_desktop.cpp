@@ -1,0 +1,342 @@
+// views/image_desktop.cpp: adding table images to the desktop, their
+// window's fit, the names tables are shown by and the default column layout
+// (views/image_desktop.h).
+#include "views/image_desktop.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/paths.h"
+#include "platform/screen.h"
+#include "storage/directories.h"
+#include "storage/record.h"
+#include "storage/share/coedit.h"
+#include "storage/share/table_locks.h"
+#include "storage/storage_state.h"
+#include "storage/table_header.h"
+#include "storage/table_open.h"
+#include "system/window.h"
+#include "system/window_attributes.h"
+#include "system/window_geometry.h"
+#include "system/window_state.h"
+#include "ui/desktop_loop.h"
+#include "ui/ui_state.h"
+#include "views/image_settings.h"
+#include "views/table_view.h"
+#include "views/views_state.h"
+#include "vm/vm_state.h"
+
+namespace views {
+
+namespace {
+
+using storage::FieldTypeCode;
+using storage::OpenTableEntry;
+
+constexpr int kMsgLocked = 348;
+constexpr int kMsgCannotShow = 458;
+constexpr int kInternalBadOpen = 5101;
+constexpr int kInternalBadType = 5103;
+constexpr int kInternalFieldCount = 10934;
+constexpr int kMaxFields = 256;
+constexpr int kWorkBlockBytes = 257;
+constexpr const char* kNoSlotText = "Insufficient resources to add image to the desktop";
+constexpr uint8_t kTypeBlobLike = 16;  // a type shown as text of 4 bytes
+
+ViewsState& st() { return views_state(); }
+
+bool valid_image(int image) { return image >= 0 && size_t(image) < st().images.size(); }
+
+bool same_dir(std::string_view a, std::string_view b) {
+  auto norm = [](std::string_view s) {
+    std::string r = platform::upper_case(s);
+    std::replace(r.begin(), r.end(), '\\', '/');
+    if (!r.empty() && r.back() != '/') r.push_back('/');
+    return r;
+  };
+  return norm(a) == norm(b);
+}
+
+bool below_dir(std::string_view path, std::string_view dir, size_t* rest) {
+  std::string p = platform::upper_case(path), d = platform::upper_case(dir);
+  std::replace(p.begin(), p.end(), '\\', '/');
+  std::replace(d.begin(), d.end(), '\\', '/');
+  if (!d.empty() && d.back() != '/') d.push_back('/');
+  if (d.empty() || p.size() <= d.size() || p.compare(0, d.size(), d) != 0) return false;
+  *rest = d.size();
+  return true;
+}
+
+// The shown name of a table and whether it lies in the working directory.
+std::string shown_name(const OpenTableEntry& e, bool* in_working) {
+  const std::string_view full = e.name;
+  const std::string_view file = platform::path_file_part(full);
+  const std::string_view dir = full.substr(0, full.size() - file.size());
+  const std::string_view base = platform::path_base_name(full);
+  const storage::DirectoryState& d = storage::storage_state().dirs;
+  *in_working = same_dir(dir, d.working_dir);
+  if (*in_working || (same_dir(dir, d.private_dir) && storage::is_temp_table_name(base))) return std::string(base);
+  const std::string_view ext = platform::path_extension(full);
+  std::string_view no_ext = full.substr(0, full.size() - (ext.empty() ? 0 : ext.size() + 1));
+  size_t rest = 0;
+  if (below_dir(no_ext, d.working_dir, &rest)) return std::string(no_ext.substr(rest));
+  return std::string(no_ext);
+}
+
+void no_slot_message() { (void)view_text(kNoSlotText); }
+
+// The date format setting (styles 1, 5, 9, 12) as a column's format code.
+uint8_t date_format_style() {
+  switch (vm::vm_state().format.date_format_setting) {
+    case 5: return 1;
+    case 9: return 2;
+    case 12: return 3;
+    default: return 0;
+  }
+}
+
+bool in_full_width_mode() {
+  const uint8_t m = ui::desktop_loop().ui_mode;
+  return m == ui::kUiCompatible || m == ui::kUiFullScreen;
+}
+
+}  // namespace
+
+int view_msg(int n) { return ui::ui_state().hooks.show_msg(n); }
+int view_msg1(int n, std::string_view insert) { return ui::ui_state().hooks.show_msg1(n, insert); }
+int view_text(std::string_view text) { return ui::ui_state().hooks.show_message(text); }
+void view_internal_error(int n) { ui::ui_state().hooks.internal_error(n); }
+
+int clear_image_slots() {
+  for (ImageRecord& im : st().images) {
+    im.form = nullptr;
+    im.window = -1;
+    im.table_slot = -1;
+    im.kind = kImageDesktop;
+    im.form_number = 0;
+    im.view_index = -1;
+  }
+  return int(st().images.size());
+}
+
+std::string table_file_name(int16_t table, std::string_view extension, int kind) {
+  const OpenTableEntry* e = storage::open_table_entry(table);
+  if (!e) return "";
+  const std::string_view full = e->name;
+  const std::string_view ext = platform::path_extension(full);
+  bool in_working = false;
+  switch (kind) {
+    case 0: return std::string(full.substr(0, full.size() - (ext.empty() ? 0 : ext.size() + 1))) + std::string(extension);
+    case 1: return std::string(platform::path_base_name(full)) + std::string(extension);
+    case 2: return shown_name(*e, &in_working) + std::string(extension);
+    case 3: {
+      std::string s = shown_name(*e, &in_working);
+      return in_working ? s : s + std::string(extension);
+    }
+    default: {
+      std::string s = shown_name(*e, &in_working);
+      return in_working || ext.empty() ? s : s + "." + std::string(ext);
+    }
+  }
+}
+
+std::string table_display_name(int16_t table) {
+  std::string s = table_file_name(table, "", 2);
+  for (size_t i = 0; i < s.size(); ++i) {
+    const char c = s[i];
+    if (i == 0 && c >= 'a' && c <= 'z') s[i] = char(c - 'a' + 'A');
+    else if (i > 0 && c >= 'A' && c <= 'Z') s[i] = char(c - 'A' + 'a');
+  }
+  return s;
+}
+
+int record_number_last(int name_length) {
+  if (name_length <= 2) return 5;
+  if (name_length == 8) return 6;
+  return std::max(name_length - 6, 5);
+}
+
+int32_t image_record_count(int image) {
+  if (!valid_image(image)) return 0;
+  const ImageRecord& im = st().images[size_t(image)];
+  if (!storage::open_table_entry(im.table_slot)) return 0;
+  int32_t n = int32_t(storage::table_record_count(im.table_slot));
+  const uint8_t rs = im.record_state;
+  if (im.record_held && (rs == 2 || rs == 4 || rs == 9 || rs == 10)) ++n;
+  return n;
+}
+
+void set_image_highlights(int image, uint8_t record_attr, uint8_t field_attr) {
+  if (!valid_image(image)) return;
+  ImageRecord& im = st().images[size_t(image)];
+  const OpenTableEntry* e = storage::open_table_entry(im.table_slot);
+  if (!e || e->header[storage::kHdrVersion] != 9) {
+    im.record_highlight = im.field_highlight = 255;
+    return;
+  }
+  im.record_highlight = record_attr ? record_attr : 255;
+  im.field_highlight = field_attr ? field_attr : 255;
+}
+
+void fit_image_window(int image) {
+  if (!valid_image(image)) return;
+  ImageRecord& im = st().images[size_t(image)];
+  sys::WindowSlot* s = sys::window_slot(im.window);
+  if (!s || s->pseudo || !s->descriptor) return;
+  if (in_full_width_mode()) {
+    int h = image_record_count(image) + 1;
+    if (h <= 2) h = 3;
+    h = h < 20 ? h + 2 : platform::screen().rows;
+    (void)sys::resize_window(im.window, platform::kScreenCols, h, true, false);
+  }
+  im.width = s->descriptor->inner_width;
+  im.rows_shown = uint8_t(std::clamp<int>(s->descriptor->inner_height, 0, 255));
+}
+
+int default_column_layout(int image) {
+  if (!valid_image(image)) return -1;
+  ImageRecord& im = st().images[size_t(image)];
+  const OpenTableEntry* e = storage::open_table_entry(im.table_slot);
+  if (!e) return -1;
+  const int n = int(e->fields.size());
+  if (n > kMaxFields) {
+    view_internal_error(kInternalFieldCount);
+    return -1;
+  }
+  const bool query = im.form_number > 100;
+  const int query_width = std::max(0, (im.width - 8) / 5 * 5);
+  std::vector<ImageColumn> cols(size_t(n) + 1);
+  ImageColumn& rn = cols[0];
+  rn.first = 0;
+  rn.last = int16_t(record_number_last(int(table_file_name(im.table_slot, "", 3).size())));
+  rn.field = uint16_t(n + 1);
+  rn.alignment = 1;
+  rn.column_width = uint8_t(query ? query_width : 11);
+  rn.value_width = 6;
+  for (int i = 1; i <= n; ++i) {
+    const storage::FieldDescriptor& f = e->fields[size_t(i - 1)];
+    ImageColumn& c = cols[size_t(i)];
+    c.first = int16_t(cols[size_t(i - 1)].last + 5);
+    c.field = uint16_t(i);
+    const int t = int(strlen(f.name)) - 3;
+    int span = 0;
+    switch (f.type) {
+      case uint8_t(FieldTypeCode::Date):
+        c.value_width = 11, c.column_width = uint8_t(std::max(t, 11)), span = std::max(t, 11);
+        c.format_code = date_format_style();
+        break;
+      case uint8_t(FieldTypeCode::Short):
+        c.value_width = 6, c.column_width = uint8_t(std::max(t, 6)), span = std::max(t, 6), c.alignment = 1;
+        break;
+      case uint8_t(FieldTypeCode::Currency):
+        c.value_width = 15, c.column_width = uint8_t(std::max(t, 23)), span = std::max(t, 15), c.alignment = 1;
+        c.format_code = 2, c.decimals = 2;
+        break;
+      case uint8_t(FieldTypeCode::Number):
+        c.value_width = 12, c.column_width = uint8_t(std::max(t, 23)), span = std::max(t, 12), c.alignment = 1;
+        c.decimals = 2;
+        break;
+      case uint8_t(FieldTypeCode::Alpha):
+      case uint8_t(FieldTypeCode::Memo):
+      case uint8_t(FieldTypeCode::Blob):
+      case uint8_t(FieldTypeCode::Unsupported):
+      case kTypeBlobLike: {
+        int vw = f.type == kTypeBlobLike ? 4
+                 : (f.type == uint8_t(FieldTypeCode::Memo) || f.type == uint8_t(FieldTypeCode::Blob)) ? f.width - 10
+                                                                                                    : f.width;
+        vw = std::max(0, std::min(vw, im.width - 5));
+        if (query) {
+          c.value_width = 15, c.column_width = uint8_t(query_width), span = 15;
+        } else {
+          c.value_width = uint8_t(vw), c.column_width = uint8_t(std::max(vw, t)), span = c.column_width;
+        }
+        break;
+      }
+      default:
+        view_internal_error(kInternalBadType);
+        (void)view_msg(kMsgCannotShow);
+        return -1;
+    }
+    c.last = int16_t(c.first + std::max(span, 1) - 1);
+  }
+  im.columns = std::move(cols);
+  return 0;
+}
+
+int add_image(int table) {
+  const bool hidden = (table & kHiddenImage) != 0;
+  const int16_t t = int16_t(table & 0x7FFF);
+  ViewsState& vs = st();
+  if (vs.image_count >= int(vs.images.size())) {
+    no_slot_message();
+    return kAddNoSlot;
+  }
+  vs.form_view_flag = 0;
+  const OpenTableEntry* e = storage::open_table_entry(t);
+  if (!e) return kAddNoSlot;
+  const int image = vs.image_count++;
+  vs.current_image_index = int16_t(image);
+  ImageRecord& im = vs.images[size_t(image)];
+  im = ImageRecord{};
+  im.table_slot = t;
+  im.kind = hidden ? kImageHiddenDetail : kImageDesktop;
+  im.window = sys::open_image_window(table_display_name(t).c_str(), !hidden);
+  im.work_block.assign(kWorkBlockBytes, 0);
+  im.record_buffer.assign(storage::table_record_size(t), 0);
+  im.master_key_mark = -1;
+  im.view_index = -1;
+  storage::storage_state().tables.open[size_t(t)].active_index = -1;
+  im.first_shown = image_record_count(image) > 0 ? 1 : 0;
+  im.current_record = im.first_shown;
+  fit_image_window(image);
+  if (load_image_settings(image) != 0) (void)default_column_layout(image);
+  im.lock_entry = int16_t(storage::share::coedit_add_image(t));
+  draw_image_header(image);
+  draw_image_rows(image, im.first_shown, 0);
+  (void)sys::set_window_hscroll_range(im.window, int32_t(e->fields.size()) + 1);
+  (void)sys::set_window_vscroll_range(im.window, image_record_count(image));
+  update_image_view(image);
+  show_record_position();
+  if (!hidden) sys::window_resume_refresh(im.window);
+  return kAddDone;
+}
+
+// The Part answers "done" when another user's lock refused the table; the
+// callers then could not tell that nothing was added, so the refusal has
+// its own code.
+int add_table_image(std::string_view name) {
+  ViewsState& vs = st();
+  vs.form_view_flag = 0;
+  if (vs.image_count >= int(vs.images.size())) {
+    no_slot_message();
+    return kAddNoSlot;
+  }
+  int16_t t = -1;
+  const int r = storage::open_table_default(name, &t);
+  if (r == storage::kOpenMissingOrInvalid || r == storage::kOpenIndexStale) return r;
+  // In a shared directory the open itself takes the 'w' lock by name: its
+  // refusal is the other user's lock, told as the lock below tells it.
+  if (r == storage::kOpenLockRefused) {
+    std::string shown(platform::path_base_name(name));
+    (void)view_msg1(kMsgLocked, platform::upper_case(shown));
+    return kAddTableLocked;
+  }
+  if (r != storage::kOpenOk) {
+    if (r < 0) view_internal_error(kInternalBadOpen);
+    return r < 0 ? storage::kOpenMissingOrInvalid : r;
+  }
+  OpenTableEntry* e = storage::open_table_entry(t);
+  if (storage::share::place_table_lock(e->lock_slot, storage::share::kLetterPreventFull) != 0) {
+    // The message's text has one insert: the table; its holder is the
+    // "another user" it speaks of.
+    (void)view_msg1(kMsgLocked, table_file_name(t, "", 3));
+    (void)storage::release_table(t);
+    return kAddTableLocked;
+  }
+  e->view_lock_state = 1;
+  return add_image(t);
+}
+
+}  // namespace views
