@@ -6,6 +6,7 @@
 
 #include "app/build_setup.h"
 #include "app/field_editor_wiring.h"
+#include "app/image_action_wiring.h"
 #include "app/validity_wiring.h"
 #include "platform/keyboard.h"
 #include "platform/process.h"
@@ -76,6 +77,7 @@ void wire_desktop() {
   d.sync_mode_to_top_window = [] { (void)ui::sync_mode_to_top_window(); };
   vm::vm_set_desktop_ops(&desktop_ops_for_vm());
   wire_field_editor();
+  wire_image_actions();
   wire_validity();
 }
 

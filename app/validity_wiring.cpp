@@ -9,6 +9,7 @@
 #include "ui/menus.h"
 #include "ui/ui_engine.h"
 #include "ui/ui_levels.h"
+#include "views/image_helpers.h"
 #include "views/table_view.h"
 #include "views/validity.h"
 #include "views/views_state.h"
@@ -22,7 +23,6 @@ const char* const kValiditySeams[] = {
     "log_undo",            // the undo log's record entries
     "cascade_master_key",  // multi-table forms: a master key into the details
     "run_lookup_session",  // the image views' nested session on the lookup table
-    "field_modifiable",    // the image's field rights
     "check_field_validity",  // field entry's checks of a value
     "mark_image_changed",  // the image's record-changed mark
 };
@@ -78,7 +78,12 @@ uint8_t* edits_in_place(int) { return nullptr; }
 void no_undo_log(int16_t, char, const uint8_t*) {}
 void no_detail_tables(int, const uint8_t*, const uint8_t*) {}
 int lookup_session_escaped(int16_t) { return 0; }
-int no_field_rights_to_refuse(int) { return 1; }
+// The field rights of the image's table (the refusal is shown there).
+int field_rights_allow(int image) {
+  const views::ViewsState& s = views::views_state();
+  if (image < 0 || size_t(image) >= s.images.size()) return 0;
+  return views::field_change_allowed(s.images[size_t(image)].table_slot, image) == 0 ? 1 : 0;
+}
 int value_accepted(int16_t, int, const uint8_t*) { return 0; }
 void no_change_mark(int) {}
 
@@ -94,7 +99,7 @@ void wire_validity() {
   h.log_undo = no_undo_log;
   h.cascade_master_key = no_detail_tables;
   h.run_lookup_session = lookup_session_escaped;
-  h.field_modifiable = no_field_rights_to_refuse;
+  h.field_modifiable = field_rights_allow;
   h.check_field_validity = value_accepted;
   h.mark_image_changed = no_change_mark;
 }

@@ -10,6 +10,7 @@
 #include "views/index_stamp.h"
 #include "views/picture.h"
 #include "views/std_pictures.h"
+#include "views/wait_levels.h"
 #include "views/table_view.h"
 #include "views/validity.h"
 
@@ -29,6 +30,7 @@ struct ViewsState {
   PictureMatcher picture;           // the one PICTURE matcher; its callers start and stop it
   FieldEditorState editor;          // the in-place field editor; its callers fill it, views/field_editor.h
   FieldEditorHooks editor_hooks;    // what the editor asks of the images and modes; filled by app/
+  WaitState waits;                 // the procedure WAIT levels; views/wait_levels.h
   StdPictures std_pictures;         // the standard pictures; built by init_compiler_and_pictures
   ValidityState validity;           // the open tables' validity checks and their hooks; views/validity.h
   uint8_t maintained_index_setting = 0;  // 1: query speed-up indexes of keyed tables are maintained
