@@ -8,6 +8,7 @@
 #include "app/field_editor_wiring.h"
 #include "app/image_action_wiring.h"
 #include "app/script_services.h"
+#include "app/validity_wiring.h"
 #include "platform/keyboard.h"
 #include "platform/process.h"
 #include "system/cnf.h"
@@ -80,6 +81,7 @@ void wire_desktop() {
   wire_script_services();
   wire_field_editor();
   wire_image_actions();
+  wire_validity();
 }
 
 }  // namespace app

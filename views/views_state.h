@@ -13,6 +13,7 @@
 #include "views/wait_levels.h"
 #include "views/table_view.h"
 #include "views/typed_value_state.h"
+#include "views/validity.h"
 
 namespace views {
 
@@ -33,6 +34,8 @@ struct ViewsState {
   WaitState waits;                 // the procedure WAIT levels; views/wait_levels.h
   StdPictures std_pictures;         // the standard pictures; built by init_compiler_and_pictures
   TypedValueState typed;            // the typed values: prompts and dialog fields (views/typed_value*.cpp)
+  ValidityState validity;           // the open tables' validity checks and their hooks; views/validity.h
+  uint8_t maintained_index_setting = 0;  // 1: query speed-up indexes of keyed tables are maintained
   SortStamp sort_stamp;             // stamp bytes of the configured sort order; views_select_sort_order
   void* (*alloc)(size_t size) = nullptr;  // must_alloc's allocator; null: the C heap. Tests fail it.
   void (*out_of_memory)() = nullptr;      // must_alloc's way out; null: the fatal path. Tests record it.
