@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "views/field_editor.h"
+#include "views/form_instances.h"
 #include "views/images.h"
 #include "views/index_stamp.h"
 #include "views/picture.h"
@@ -28,6 +29,7 @@ struct ViewsState {
   PictureMatcher picture;           // the one PICTURE matcher; its callers start and stop it
   FieldEditorState editor;          // the in-place field editor; its callers fill it, views/field_editor.h
   FieldEditorHooks editor_hooks;    // what the editor asks of the images and modes; filled by app/
+  FormHooks form_hooks;             // what the form reader asks of the tools and modes; filled by app/
   StdPictures std_pictures;         // the standard pictures; built by init_compiler_and_pictures
   SortStamp sort_stamp;             // stamp bytes of the configured sort order; views_select_sort_order
   void* (*alloc)(size_t size) = nullptr;  // must_alloc's allocator; null: the C heap. Tests fail it.
