@@ -39,7 +39,14 @@ bool equals_no_case(std::string_view a, std::string_view b) {
          std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return std::toupper(uint8_t(x)) == std::toupper(uint8_t(y)); });
 }
 
-std::string shown_path(const std::string& name) { return storage::path_relative_to_workdir(name); }
+// The name shown to the user; a form keeps its extension, which tells the
+// forms of one table apart.
+std::string shown_path(const std::string& name) {
+  std::string shown = storage::path_relative_to_workdir(name);
+  const std::string_view ext = platform::path_extension(name);
+  if (platform::path_extension(shown).empty() && !ext.empty()) shown += "." + platform::upper_case(ext);
+  return shown;
+}
 
 int damaged(FormInstance& f) {
   f.layout.clear();
