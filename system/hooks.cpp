@@ -41,7 +41,6 @@ const std::vector<PendingHook>& pending_hooks() {
       {"keyed_add.append_copy_blobs", "storage: memo values copied by Add"},
       {"passwords.fill_in", "tools: the password fill-in form"},
       {"index_images.drop_index_link", "views: images reading through an index"},
-      {"forms.write_special_form", "tools: the standard form writer"},
       {"forms.drop_image_form", "views: the script actions' form drop"},
       {"index_images.index_in_use", "views: images reading through an index"},
       {"undo.blob_swap_record", "modes: undo of changes"},

@@ -151,12 +151,13 @@ std::string form_file_name(std::string_view family, int n) {
 }
 
 int read_form_file(FormInstance& f) {
+  if (form_file_present(f) != 0) return -1;
+  // Looked up after the standard form was written: the writer opens tables.
   const OpenTableEntry* t = storage::open_table_entry(f.table);
   if (!t || t->fields.empty()) {
     (void)view_msg1(kMsgFormTableOpen, shown_path(f.file_name));
     return -1;
   }
-  if (form_file_present(f) != 0) return -1;
   std::vector<uint8_t> bytes;
   if (const int r = read_whole(f, &bytes); r != 0) return r < 0 ? -1 : damaged(f);
   if (t->header[storage::kHdrVersion] == kFormatVersion && interface_mode() != kModeDataEntry &&

@@ -175,6 +175,50 @@ TEST_F(FormInstances, TableFormExistsOnlyForNumberedForms) {
   for (const auto& r : rows) EXPECT_EQ(views::table_form_exists(r.n), r.want) << r.n;
 }
 
+TEST_F(FormInstances, TableWithoutStandardFormGetsThePlainPagesForm) {
+  views::FormInstance f = instance(cust_, "CUST.F");
+  ASSERT_EQ(views::read_form_file(f), 0);
+  EXPECT_TRUE(h_.messages().empty());
+  EXPECT_EQ(f.page_count, 1);
+  const struct { int field, row, first, last; } want[] = {{1, 2, 8, 15}, {2, 3, 8, 27}, {3, 4, 8, 27}};
+  for (size_t i = 0; i < std::size(want); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(f.entries[i].field, want[i].field);
+    EXPECT_EQ(f.entries[i].row, want[i].row);
+    EXPECT_EQ(f.entries[i].position, 1);
+    EXPECT_EQ(f.entries[i].first_column, want[i].first);
+    EXPECT_EQ(f.entries[i].last_column, want[i].last);
+  }
+  EXPECT_EQ(f.layout[views::kFormAreaRows], 5);
+  // The record number's display place at the top right of the page.
+  const size_t number = f.page_offsets[0] + views::kFormPageHeaderSize + 3 * views::kFormPlaceSize;
+  EXPECT_EQ(f.layout[number + views::kPlaceRow], 1);
+  EXPECT_EQ(f.layout[number + views::kPlaceFirstColumn], 71);
+  EXPECT_EQ(f.layout[number + views::kPlaceField], 3);
+  // The page's second line: "#" in column 70, before the record number.
+  const std::vector<uint8_t> page(f.layout.begin() + f.text_offsets[0], f.layout.end());
+  const size_t first_line = views::screen_line_length(page, 0);
+  EXPECT_EQ(page[first_line], 0x7F);  // no display name: one run of 70 spaces
+  EXPECT_EQ(page[first_line + 2], 70);
+  EXPECT_EQ(page[first_line + 6], '#');
+  ASSERT_EQ(views::add_table_image(db("CUST.DB")), views::kAddDone);
+  EXPECT_EQ(views::table_form_exists(0), 0);
+}
+
+TEST_F(FormInstances, PlainPagesFormOf38FieldsHasTwoPagesOf19) {
+  storage::NewTable spec;
+  for (int i = 0; i < 38; ++i) spec.fields.push_back({1, 5, "F" + std::to_string(i + 1)});
+  const int16_t t = views_test::make_table(db("WIDE.DB"), spec, 0, [](int, uint8_t*) {});
+  views::FormInstance f = instance(t, "WIDE.F");
+  ASSERT_EQ(views::read_form_file(f), 0);
+  ASSERT_EQ(f.page_count, 2);
+  EXPECT_EQ(f.entries[18].row, 20);
+  EXPECT_EQ(f.entries[19].field, 20);
+  EXPECT_EQ(f.entries[19].row, 2);
+  EXPECT_EQ(f.entries[37].row, 20);
+  EXPECT_EQ(f.layout[f.page_offsets[1] + views::kFormPageDataPlaces], 19);
+}
+
 struct LinkCase {
   const char* name;
   int master_keys, detail_keys;
