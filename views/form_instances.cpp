@@ -175,7 +175,7 @@ int read_form_file(FormInstance& f) {
   f.layout = std::move(bytes);
   f.entries.assign(t->fields.size() + 1, FormFieldEntry{});
   std::copy(c.entries.begin(), c.entries.end(), f.entries.begin());
-  f.image = int8_t(first_image_of_table(f.table));
+  f.image = int16_t(first_image_of_table(f.table));
   f.page_count = c.page_count;
   std::copy(std::begin(c.page_offsets), std::end(c.page_offsets), f.page_offsets);
   std::copy(std::begin(c.text_offsets), std::end(c.text_offsets), f.text_offsets);
@@ -238,6 +238,14 @@ int open_form_tables(FormInstance& master) {
     drop_other_form_of_detail_table(d);
     if (read_form_file(d) != 0) {
       free_form_instance(master);
+      return 1;
+    }
+    // The link fields are the detail's leading fields: a master form that
+    // links more of them than the detail has is damaged.
+    const OpenTableEntry* dt = storage::open_table_entry(d.table);
+    if (!dt || d.link_count > dt->fields.size()) {
+      free_form_instance(master);
+      (void)damaged(master);
       return 1;
     }
     d.display_only = d.detail_number < 16 && (mask & (1u << d.detail_number)) ? 1 : 0;

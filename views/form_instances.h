@@ -42,7 +42,7 @@ struct FormInstance {
   uint8_t vertical_scroll = 0;           // first page row shown
   uint8_t shown_width = 0;               // window interior used by the form; set when the window is sized
   uint8_t shown_height = 0;
-  int8_t image = -1;                     // image showing this instance's table; -1 none
+  int16_t image = -1;                    // image showing this instance's table; -1 none
   uint8_t display_only = 0;              // non-zero: no changes through the form; set by open_form_tables
   uint8_t current_page = 1;              // 1-based
   uint8_t current_field = 1;             // 1-based index into entries

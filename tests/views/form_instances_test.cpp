@@ -144,6 +144,18 @@ TEST_F(FormInstances, DetailFormThatCannotBeReadFreesTheMaster) {
   EXPECT_EQ(h_.messages().back().number, views::kMsgFormDamaged);
 }
 
+TEST_F(FormInstances, LinkOfMoreFieldsThanTheDetailHasIsDamaged) {
+  FormSpec s = master_form();
+  s.details[0].links = {{0, 0}, {1, 0}, {2, 0}, {0, 0}};  // ORDERS has three fields
+  ASSERT_TRUE(write_bytes(db("CUST.F"), write_form(s).bytes));
+  ASSERT_TRUE(write_bytes(db("ORDERS.F2"), write_form(detail_form()).bytes));
+  views::FormInstance f = instance(cust_, "CUST.F");
+  EXPECT_EQ(views::open_form_tables(f), 1);
+  EXPECT_TRUE(f.details.empty());
+  ASSERT_EQ(h_.messages().size(), 1u);
+  EXPECT_EQ(h_.messages()[0], (test_support::CapturedMessage{views::kMsgFormDamaged, {"CUST.F"}}));
+}
+
 TEST_F(FormInstances, MissingNumberedFormNamesItsExtension) {
   views::FormInstance f = instance(cust_, "CUST.F3");
   EXPECT_EQ(views::read_form_file(f), -1);
