@@ -6,6 +6,8 @@
 
 #include "app/build_setup.h"
 #include "app/field_editor_wiring.h"
+#include "app/image_action_wiring.h"
+#include "app/script_services.h"
 #include "platform/keyboard.h"
 #include "platform/process.h"
 #include "system/cnf.h"
@@ -45,6 +47,7 @@ const vm::VmDesktopOps& desktop_ops_for_vm() {
     vm::VmDesktopOps o{};
     o.picklist_has_focus = picklist_has_focus;
     o.picklist_find_item = picklist_find_item;
+    o.focus_window = [] { return int(sys::focus_window_if_any()); };
     return o;
   }();
   return ops;
@@ -76,9 +79,11 @@ void wire_desktop() {
   d.show_mode_menu = ui::show_mode_menu;
   d.sync_mode_to_top_window = [] { (void)ui::sync_mode_to_top_window(); };
   vm::vm_set_desktop_ops(&desktop_ops_for_vm());
+  wire_script_services();
   wire_field_editor();
   // The plain-pages standard form stands in for the table tools' writer.
   views::form_hooks().write_special_form = views::write_plain_pages_form;
+  wire_image_actions();
 }
 
 }  // namespace app

@@ -6,14 +6,14 @@
 
 #include "ui/ui_engine.h"
 #include "views/field_editor.h"
+#include "views/image_actions.h"
+#include "views/image_helpers.h"
 #include "views/table_view.h"
 #include "views/views_state.h"
 
 namespace app {
 
 const char* const kFieldEditorSeams[] = {
-    "check_image_change",     // the image rights of a change
-    "image_wait_loop",        // the image views' key wait
     "edit_commit_callback",   // the image fields' validity checks and store
     "previous_record_value",  // Ctrl-D: the previous record's value
     "lookup_help",            // F1: the lookup table's help
@@ -36,19 +36,27 @@ void current_view_field_place(views::FieldEditPlace* out) {
 
 // The seams. No image yet has rights of its own to refuse a change, nor a
 // table whose previous record or lookup table the editor could reach.
-int no_image_rights_to_refuse(int) { return 1; }
 int accept_field(int) { return 0; }
 int no_previous_record(std::string*) { return 0; }
 int no_lookup_help() { return 0; }
 void no_main_dispatch(int) {}
 void no_query_marks(int) {}
 
+// The next key for an image field: through the WAIT's key loop until it
+// hands one back (at once without a WAIT).
+int image_field_key() {
+  int key = -1;
+  while (views::image_wait_loop(&key) != 0) {
+  }
+  return key;
+}
+
 }  // namespace
 
 void wire_field_editor() {
   views::FieldEditorHooks& h = views::field_editor_hooks();
-  h.check_image_change = no_image_rights_to_refuse;
-  h.image_wait_loop = ui::field_editor_next_event;
+  h.check_image_change = [](int kind) { return views::check_image_change(-1, kind) == 0 ? 1 : 0; };
+  h.image_wait_loop = image_field_key;
   h.edit_commit_callback = accept_field;
   h.current_field_place = current_view_field_place;
   h.previous_record_value = no_previous_record;

@@ -57,6 +57,7 @@
 #include "vm/vm_state.h"
 #include "views/images.h"
 #include "views/view_startup.h"
+#include "views/wait_levels.h"
 
 namespace {
 
@@ -88,6 +89,15 @@ void wire_password_prompt() {
   storage::PasswordHooks& p = storage::storage_state().passwords;
   p.ask = sys::read_secret_on_prompt_line;
   p.notice = [](const char* text) { (void)sys::show_message(text); };
+}
+
+// Storage asks whether the desktop is in Edit (129, or FormEdit 135, which
+// the same loop serves) from the mode byte until the modes layer answers.
+void wire_edit_mode() {
+  storage::storage_state().tables.hooks.in_edit_mode = [] {
+    const int mode = sys::system_state().startup.interface_mode;
+    return mode == 129 || mode == 135;
+  };
 }
 
 // With a SYSTEM directory and a network type the run joins the network
@@ -122,6 +132,7 @@ void init_storage() {
   join_network(dirs);
   storage::share::install_keyed_add_locks();
   wire_password_prompt();
+  wire_edit_mode();
   // The private directory is this run's now: what a killed sort left in it goes.
   (void)storage::remove_killed_sort_files();
 }
@@ -170,11 +181,14 @@ void desktop_main_loop() {
   if (platform::env_value("DUVHOOKCHECK")) {
     const std::string faults = sys::hook_wiring_faults(
         {sys::system_hook_list(), storage::storage_hook_list(), ui::ui_hook_list(), modes::modes_hook_list(),
-         views::field_editor_hook_list(), views::form_hook_list()});
+         views::field_editor_hook_list(), views::wait_hook_list(), views::form_hook_list()});
     platform::console_write(faults);
     sys::shutdown(false, false, faults.empty() ? sys::kExitNormal : sys::kExitFailure);
   }
   if (sys::system_state().startup.run_mode == vm::kRunStatementsMode) {
+    // The program's statements write to the desktop's canvas and prompt in
+    // it: the desktop's windows stand before the first statement runs.
+    sys::window_startup_windows();
     for (;;) {
       const uint8_t m = vm::vm_state().interp.run_mode;
       if (m != vm::kRunStatementsMode && m != vm::kRunExpressionMode && m != vm::kRunPlayback) break;

@@ -12,7 +12,12 @@
 #include "ui/menus.h"
 #include "ui/ui_levels.h"
 #include "ui/ui_engine.h"
+#include "ui/ui_state.h"
 #include "ui/window_commands.h"
+#include "views/image_actions.h"
+#include "views/wait_levels.h"
+#include "system/keyboard.h"
+#include "system/window_order.h"
 #include "vm/expr_opcodes.h"
 #include "vm/value_fetch.h"
 
@@ -23,10 +28,8 @@ const char* const kMenuKeySeams[] = {
     // The window commands of the desktop.
     "pointer_window_select", "select_window", "go_to_window", "go_to_window_checked", "interactive_move_resize",
     "clear_desktop", "reset_desktop_keep_windows",
-    // The views' image actions.
-    "image_may_be_left", "set_view_flag", "image_command",
     // The script run time's requests.
-    "close_request", "next_request", "redeliver_saved_event", "cancel_top_dialog",
+    "close_request", "next_request", "redeliver_saved_event",
 };
 const int kMenuKeySeamCount = int(sizeof kMenuKeySeams / sizeof kMenuKeySeams[0]);
 
@@ -36,7 +39,6 @@ const char* const kWindowCommandSeams[] = {
     "lookup_close_action",                           // the lookup help of validity checks
     "scope_allows_windows", "dialog_frames_set_aside", "resume_dialog_frames", "saved_event",
     "prepare_procedure_data",                        // the script run time's dialogs
-    "queue_control_sequences",                       // the dialog manager's control sequences
 };
 const int kWindowCommandSeamCount = int(sizeof kWindowCommandSeams / sizeof kWindowCommandSeams[0]);
 
@@ -51,8 +53,17 @@ int no_window_change(int* window) {
   return 0;
 }
 int continue_result() { return kResultContinue; }
-int may_leave() { return 1; }
-int image_done(int, int) { return 0; }
+// A press in another window under a WAIT: the change goes through the
+// WAIT's codes (the mode loop takes them from the action event), so the
+// image may not be left at once.
+int image_may_be_left() {
+  if (views::wait_state().level_scope == views::kScopeNone) return 1;
+  const sys::EventRecord& e = sys::keyboard_state().current;
+  return views::window_click_actions(sys::top_window(), ui::ui_state().window_to_select, e.word[1], e.word[2]) ? 0 : 1;
+}
+int image_window_command(int column, int row) {
+  return views::window_click_actions(sys::top_window(), ui::ui_state().window_to_select, column, row);
+}
 int nothing_pending() { return 0; }
 // The hot-key list of the menu a frame shows.
 int menu_hot_key(int frame, int key) {
@@ -91,12 +102,11 @@ void wire_menu_keys() {
   s.select_window = s.go_to_window = s.go_to_window_checked = continue_result;
   s.interactive_move_resize = nothing_for;
   s.clear_desktop = s.reset_desktop_keep_windows = nothing;
-  s.image_may_be_left = may_leave;
-  s.set_view_flag = nothing;
-  s.image_command = image_done;
+  s.image_may_be_left = image_may_be_left;
+  s.set_view_flag = [] { views::wait_state().menu_request_flag = 1; };
+  s.image_command = image_window_command;
   s.close_request = s.next_request = continue_result;
   s.redeliver_saved_event = nothing_pending;
-  s.cancel_top_dialog = nothing;
   s.set_run_mode_resume = [](int mode) { vm::set_run_mode(uint8_t(mode)); };
   s.set_retval = [](int value) { (void)vm::set_retval_logical(value != 0); };
   s.flush_all_tables = tools::flush_all_tables;
@@ -111,7 +121,6 @@ void wire_menu_keys() {
   w.dialog_frames_set_aside = nothing_pending;
   w.resume_dialog_frames = nothing;
   w.saved_event = no_saved_event;
-  w.queue_control_sequences = nothing_for;
   w.prepare_procedure_data = nothing_for;
 
   ui::UiEngineOps& o = ui::ui_engine().ops;

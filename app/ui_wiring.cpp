@@ -3,6 +3,7 @@
 // kUiServiceSeams; a seam answers as that routine would with nothing to do.
 #include "app/ui_wiring.h"
 
+#include "app/dialog_wiring.h"
 #include "app/menu_key_wiring.h"
 #include "app/menu_wiring.h"
 #include "storage/share/change_notice.h"
@@ -12,9 +13,11 @@
 #include "system/screen_compose.h"
 #include "ui/command_queue.h"
 #include "ui/event_fetch.h"
+#include "ui/frames.h"
 #include "ui/mouse_click.h"
 #include "ui/mouse_commands.h"
 #include "ui/ui_services.h"
+#include "views/typed_value_field.h"
 #include "views/views_state.h"
 #include "vm/expr_opcodes.h"
 #include "vm/input_loop.h"
@@ -30,7 +33,6 @@ const char* const kUiServiceSeams[] = {
     "dispatch_event_to_wait",   // events offered to the running script's WAIT
     "program_menu_key",         // the program's menu bar and F10
     "dialog_translate_queue",   // the dialog's queued-code translation
-    "dialog_key",               // a key for a dialog frame (app/menu_wiring.cpp)
     "hit_test_list",            // hit tests of frames and controls
     "hit_test_choice",
     "hit_test_drag",
@@ -38,8 +40,6 @@ const char* const kUiServiceSeams[] = {
     "hit_test_scroll",
     "hit_test_slider",
     "default_mouse_command",    // the default mouse command (256)
-    "free_pick_list_items",     // pick lists' item chunks
-    "free_typed_field",         // typed-value fields' edit blocks
     "layout_canvas_controls",   // script dialogs laid out on a canvas
 };
 const int kUiServiceSeamCount = int(sizeof kUiServiceSeams / sizeof kUiServiceSeams[0]);
@@ -81,8 +81,12 @@ void no_program_menu() {}
 void no_translation() {}
 int no_hit(int, int) { return kResultFetch; }
 int no_default_command(int) { return kResultFetch; }
-void nothing_to_free(int) {}
 void no_canvas_layout(int) {}
+
+// A typed-value field's edit block goes with its control.
+void free_typed_field(int control) {
+  views::typed_field_free(ui::control_handle(ui::dialog_control(control), ui::kCwFieldBlock));
+}
 
 // The frame-click command: a press on the frame of the window under it.
 int frame_click(int) {
@@ -114,11 +118,12 @@ void wire_ui_services() {
   s.hit_test_list = s.hit_test_choice = s.hit_test_drag = no_hit;
   s.hit_test_button = s.hit_test_scroll = s.hit_test_slider = no_hit;
   s.default_mouse_command = no_default_command;
-  s.free_pick_list_items = s.free_typed_field = nothing_to_free;
+  s.free_typed_field = free_typed_field;
   s.layout_canvas_controls = no_canvas_layout;
   ui::command_queue_serve_desktop();
   wire_menu_keys();
   wire_menus();  // after the menu keys: it fills their menu-engine services
+  wire_dialogs();  // after the menus: a dialog frame's key goes through the menu engine's
   // The refresh setting of the network tools is not built yet: the interval
   // starts at 0 (off) as an unset setting gives it.
   ui::event_fetch_start();

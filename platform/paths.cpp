@@ -108,6 +108,7 @@ std::string native_path(std::string_view name) {
 std::string resolve_path(std::string_view dos_name) {
   std::string p = native_path(dos_name);
   if (p.empty() || exists(p)) return p;
+  ++platform_state().path_searches;
   std::string dir = (p[0] == '/') ? "/" : "";
   std::string result = dir;
   size_t i = (p[0] == '/') ? 1 : 0;
@@ -133,6 +134,8 @@ std::string resolve_path(std::string_view dos_name) {
   }
   return result;
 }
+
+uint64_t path_searches() { return platform_state().path_searches; }
 
 bool path_exists(std::string_view dos_name) { return exists(resolve_path(dos_name)); }
 

@@ -28,6 +28,9 @@ std::string native_path(std::string_view dos_name);
 // native_path, then each component that exists under another case is taken
 // with its case on disk; components that don't exist keep the case given.
 std::string resolve_path(std::string_view dos_name);
+// How many names resolve_path had to look for component by component (the
+// exact name was not on disk): tests see that a name is resolved once.
+uint64_t path_searches();
 // True when resolve_path(name) names an existing file or directory.
 bool path_exists(std::string_view dos_name);
 bool is_directory(std::string_view dos_name);

@@ -31,6 +31,7 @@ struct PlatformState {
   MouseDevice mouse;            // the mouse driver stand-in (platform/mouse.cpp)
   DirListingCache dir_listings; // the resolver's directory listings (platform/dir_listing.cpp)
   uint64_t dir_listing_reads = 0;  // directories read by the listing cache; dir_listing counts them
+  uint64_t path_searches = 0;   // names resolve_path looked for under another case; it counts them
 };
 
 PlatformState& platform_state();

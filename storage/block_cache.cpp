@@ -87,6 +87,7 @@ void reset_slot(int16_t s) {
   e.block = 0;
   e.span = 255;
   e.dirty = 0;
+  e.pinned = 0;
   e.hash_link = -1;
   if (bc().last_slot == s) { bc().last_slot = -1; bc().last_table = -1; bc().last_block = 0; }
 }
@@ -151,6 +152,10 @@ bool read_block(int16_t s, int16_t table, uint16_t block) {
   }
   uint32_t n = block_bytes(*t);
   uint8_t* buf = buffer_of(s);
+  if (int& left = bc().reads_until_failure; left >= 0 && left-- == 0) {
+    storage_message(393);
+    return false;
+  }
   if (file_seek(t->logical_file, block_offset(*t, block), 0) != block_offset(*t, block) ||
       file_read(t->logical_file, buf, n) != static_cast<int32_t>(n)) {
     storage_message(393);
@@ -247,6 +252,15 @@ int16_t load_slot(int16_t table, uint16_t block, bool read) {
   int16_t s = find_slot(table, block);
   if (s < 0) {
     s = bc().order_head;
+    // Pinned slots go round to the tail; with every slot pinned the load fails.
+    for (int tries = 0; bc().slots[static_cast<size_t>(s)].pinned; ++tries) {
+      if (tries == slot_count()) {
+        storage_message(393);
+        return -1;
+      }
+      order_to_tail(s);
+      s = bc().order_head;
+    }
     BlockCacheEntry& v = bc().slots[static_cast<size_t>(s)];
     int16_t shared = v.table >= 0 && v.table != table && is_shared(v.table) ? v.table : -1;
     if (!write_back(s)) {
@@ -268,6 +282,10 @@ int16_t load_slot(int16_t table, uint16_t block, bool read) {
     if (shared >= 0 && owner_table(shared) != owner_table(table)) drop_family(owner_table(shared));
   }
   note_handed_out(bc(), table, block, s);
+  if (bc().pinning && !bc().slots[static_cast<size_t>(s)].pinned) {
+    bc().slots[static_cast<size_t>(s)].pinned = 1;
+    bc().pinned_slots.push_back(s);
+  }
   return s;
 }
 
@@ -323,7 +341,10 @@ uint8_t* cache_get_block_near(int16_t table, uint16_t block, int16_t hint, Block
   BlockCache& c = bc();
   // A held block is handed out as load_slot would, without its checks of
   // the table (open, the caller says) and of the cache (set up, as it holds blocks).
-  int16_t s = block == 0 || c.slots.empty() ? -1 : slot_holds(c, hint, table, block) ? hint : find_slot_in(c, table, block);
+  // While a change pins its blocks every block goes through load_slot.
+  int16_t s = block == 0 || c.slots.empty() || c.pinning ? -1
+              : slot_holds(c, hint, table, block)         ? hint
+                                                          : find_slot_in(c, table, block);
   if (s < 0) return cache_get_block(table, block, ref);
   note_handed_out(c, table, block, s);
   ref->block = block;
@@ -495,6 +516,21 @@ int16_t owner_table(int16_t table) {
   const OpenTableEntry* t = open_table_entry(table);
   return t && t->owner_slot >= 0 ? t->owner_slot : table;
 }
+
+void cache_pin_begin() {
+  ensure_cache();
+  cache_pin_end();
+  bc().pinning = true;
+}
+
+void cache_pin_end() {
+  BlockCache& c = bc();
+  for (int16_t s : c.pinned_slots) c.slots[static_cast<size_t>(s)].pinned = 0;
+  c.pinned_slots.clear();
+  c.pinning = false;
+}
+
+int cache_pin_room() { return slot_count() - static_cast<int>(bc().pinned_slots.size()); }
 
 int16_t block_cache_find(int16_t table, uint16_t block) {
   return bc().slots.empty() ? -1 : find_slot(table, block);

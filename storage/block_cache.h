@@ -44,6 +44,15 @@ int cache_is_last_block(uint16_t block, int16_t table);
 int table_is_cached(int16_t table);
 int16_t owner_table(int16_t table);
 
+// A change that must not fail half way reads every block it will touch
+// first, with pinning on: each block handed out stays in its slot until
+// cache_pin_end, so the writes that follow never read (a read is the one
+// failure they could meet part way). cache_pin_room: the slots a pinned
+// change may still take for new blocks.
+void cache_pin_begin();
+void cache_pin_end();
+int cache_pin_room();
+
 // For tests: the slot holding (table, block) without touching the order, the
 // next victim, and a deep check of the links.
 int16_t block_cache_find(int16_t table, uint16_t block);

@@ -72,6 +72,34 @@ inline int compare_text_plain(const uint8_t* a, const uint8_t* b, size_t n) {
   return 0;
 }
 
+inline uint16_t byte_swapped(uint16_t v) { return __builtin_bswap16(v); }
+inline uint32_t byte_swapped(uint32_t v) { return __builtin_bswap32(v); }
+inline uint64_t byte_swapped(uint64_t v) { return __builtin_bswap64(v); }
+// Two stored words in byte order: -1, 0 or 1.
+template <typename Word>
+inline int compare_stored_word(const uint8_t* a, const uint8_t* b) {
+  static_assert(std::endian::native == std::endian::little, "the words are swapped to big-endian");
+  Word x, y;
+  std::memcpy(&x, a, sizeof x);
+  std::memcpy(&y, b, sizeof y);
+  if (x == y) return 0;
+  return byte_swapped(x) < byte_swapped(y) ? -1 : 1;
+}
+// Stored non-alpha values in byte order (their stored forms make that the
+// value order): the common widths as one word each, a call to memcmp only
+// for the others. -1, 0 or 1.
+inline int compare_stored_bytes(const uint8_t* a, const uint8_t* b, size_t n) {
+  switch (n) {
+    case 2: return compare_stored_word<uint16_t>(a, b);
+    case 4: return compare_stored_word<uint32_t>(a, b);
+    case 8: return compare_stored_word<uint64_t>(a, b);
+    default: {
+      const int r = std::memcmp(a, b, n);
+      return r == 0 ? 0 : r < 0 ? -1 : 1;
+    }
+  }
+}
+
 // A table's fields compared in key order, with the sort order looked up
 // once: a descent compares many keys under one order.
 struct FieldOrder {
@@ -93,7 +121,7 @@ inline FieldOrder field_order_of(const FieldDescriptor* fields, size_t count) {
     const FieldDescriptor& fd = o.fields[f];
     int r;
     if (fd.type != static_cast<uint8_t>(FieldTypeCode::Alpha))
-      r = std::memcmp(a + at, b + at, fd.width);
+      r = compare_stored_bytes(a + at, b + at, fd.width);
     else if (f < o.nocase_fields)
       r = o.ops->compare_prefix_nocase(reinterpret_cast<const char*>(a + at), reinterpret_cast<const char*>(b + at), fd.width);
     else if (o.plain)

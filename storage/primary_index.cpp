@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "storage/block_cache.h"
@@ -305,6 +306,43 @@ bool insert_at(const Tree& tr, int level, const uint8_t* entry, uint16_t* landed
   return link_new_block(tr, level, old_block, nref.block);
 }
 
+// The reads an insert along the path needs, done before its first write
+// with the blocks pinned (storage/block_cache.h): every block of the path;
+// for each level that splits (from the data level up while the blocks are
+// full) the block after it in its chain, whose back link the new block
+// takes; and the free blocks the new blocks come from. False when a read
+// fails or the cache could not hold the new blocks beside them: nothing
+// has changed then.
+bool read_ahead_for_insert(const Tree& tr) {
+  const IndexPath& p = path();
+  int new_blocks[2] = {0, 0};  // data table, index
+  bool splits = true;
+  for (int l = 1; l <= p.levels; ++l) {
+    BlockRef ref;
+    const Geom& g = tr.geom_at(l);
+    const uint8_t* b = cache_get_block(tr.table_at(l), p.at[l].block, &ref);
+    if (!b) return false;
+    splits = splits && !blk_room(b, g.size, g.bytes);
+    if (!splits) continue;
+    ++new_blocks[l == 1 ? 0 : 1];
+    if (l == p.levels) ++new_blocks[1];  // the root splits: a new root over it
+    if (uint16_t next = blk_u16(b, kBlockNext); next != 0 && !cache_get_block(tr.table_at(l), next, &ref)) return false;
+  }
+  const int16_t tables[2] = {tr.t, tr.ix};
+  for (int i = 0; i < 2; ++i) {
+    int need = new_blocks[i];
+    for (uint16_t f = hdr_u16(hdr(tables[i]), kHdrFreeList); f != 0 && need > 0; --need) {
+      BlockRef ref;
+      const uint8_t* b = cache_get_block(tables[i], f, &ref);
+      if (!b) return false;
+      f = blk_u16(b, kBlockNext);
+    }
+  }
+  if (cache_pin_room() > new_blocks[0] + new_blocks[1]) return true;
+  storage_message(393);
+  return false;
+}
+
 // Blocks free in the file or still to be appended, up to `need`.
 bool blocks_available(int16_t table, int need) {
   const uint8_t* h = hdr(table);
@@ -539,7 +577,12 @@ int px_descend_to_key(int16_t ix, int16_t t, const uint8_t* key, int length) {
   int32_t total = 0;
   for (int l = levels + 1; l >= 2; --l) {
     BlockRef ref;
-    uint8_t* b = record_block_of(*tr.xe, ix, block, -1, &ref);
+    // The top levels are the same blocks descent after descent: the slot
+    // they were in last time saves the cache lookup while it still holds them.
+    const int top = levels + 1 - l;
+    int16_t* hint = top < static_cast<int>(std::size(tr.xe->descent_slots)) ? &tr.xe->descent_slots[top] : nullptr;
+    uint8_t* b = record_block_of(*tr.xe, ix, block, hint ? *hint : -1, &ref);
+    if (hint) *hint = ref.slot;
     int n = b ? blk_count(b, xs) : 0;
     if (n == 0) return damaged(997);
     // A whole key takes the last entry not above it. A prefix that many
@@ -633,7 +676,11 @@ int px_insert_entry(int16_t ix, int16_t t, const uint8_t* record, bool allow_equ
   before = before - 1 - (open_table_entry(t)->offset / tr.data.size) + i0;  // records ahead of the insertion point
   uint16_t block;
   int i;
-  if (!insert_at(tr, 1, record, &block, &i)) return kPxDamaged;
+  cache_pin_begin();
+  const bool ready = read_ahead_for_insert(tr);
+  const bool done = ready && insert_at(tr, 1, record, &block, &i);
+  cache_pin_end();
+  if (!done) return kPxDamaged;
   cursor_set(*open_table_entry(t), block, i * tr.data.size, before + 1);
   index_roots_header(tr);
   bump_stamps(tr);
@@ -758,51 +805,56 @@ int key_range_records(int16_t t, const uint8_t* prefix, int length, int32_t* fir
   return kPxFound;
 }
 
-namespace {
-
-// A keyed insert that the maintained secondary indexes follow (snapshot in
-// *u); false when the table is unkeyed (the record was appended) or not
-// open. *result is the insert's or the append's answer.
-bool insert_with_indexes(int16_t t, const uint8_t* record, IndexUpdate* u, int* result) {
-  OpenTableEntry* d = open_table_entry(t);
-  if (!d || d->primary_index < 0) {
-    *result = d ? append_record(t, record) : damaged(119);
-    return false;
-  }
-  secondary_index_prepare(t, u);
-  *result = px_insert_record(d->primary_index, t, record);
-  if (*result == 0) (void)secondary_index_apply(t, *u, nullptr, record);
-  return true;
-}
-
-}  // namespace
-
-int keyed_write_record(int16_t t, const uint8_t* record) { return keyed_write_record(t, record, -1, -1); }
-
-int keyed_write_record(int16_t t, const uint8_t* record, int16_t before_image, int16_t keyviol) {
-  IndexUpdate u;
-  int r = 0;
-  if (!insert_with_indexes(t, record, &u, &r) || r != kPxKeyExists) return r;
+int px_write_record(int16_t ix, int16_t t, int16_t before_image, int16_t keyviol, const uint8_t* record,
+                    std::vector<uint8_t>* replaced) {
+  if (replaced) replaced->clear();
+  int r = px_insert_record(ix, t, record);
+  if (r != kPxKeyExists) return r;
   // The key is taken: the record is diverted, nothing of the table changes.
   if (keyviol >= 0) return append_record(keyviol, record) == 0 ? kPxFound : -1;
   uint8_t* stored = refresh_record_pointer(t);
   if (!stored) return kPxDamaged;
-  std::vector<uint8_t> old(stored, stored + table_record_size(t));
+  const uint16_t size = table_record_size(t);
+  uint8_t old[kBlockSlotBytes];  // a record fits a block
+  std::memcpy(old, stored, size);
   if (before_image >= 0) {
-    if (append_record(before_image, old.data()) != 0) return -1;
+    if (append_record(before_image, old) != 0) return -1;
     stored = refresh_record_pointer(t);  // the append may have taken the block's slot
     if (!stored) return kPxDamaged;
   }
-  std::memcpy(stored, record, old.size());
+  std::memcpy(stored, record, size);
   (void)note_record_update(t);
-  (void)secondary_index_apply(t, u, old.data(), record);
+  if (replaced) replaced->assign(old, old + size);
   return kPxFound;
 }
 
-int keyed_insert_record_indexed(int16_t t, const uint8_t* record) {
+int keyed_write_record(int16_t t, const uint8_t* record) { return keyed_write_record(t, record, -1, -1); }
+
+int keyed_write_record(int16_t t, const uint8_t* record, int16_t before_image, int16_t keyviol) {
+  OpenTableEntry* d = open_table_entry(t);
+  if (!d) return damaged(119);
+  if (d->primary_index < 0) return append_record(t, record);
   IndexUpdate u;
-  int r = 0;
-  (void)insert_with_indexes(t, record, &u, &r);
+  secondary_index_prepare(t, &u);
+  std::vector<uint8_t> old;
+  const uint32_t count = hdr_u32(d->header.data(), kHdrRecords);
+  int r = px_write_record(d->primary_index, t, before_image, keyviol, record, &old);
+  // A diverted record left the table and its indexes as they were.
+  if (r == 0 && !old.empty())
+    (void)secondary_index_apply(t, u, old.data(), record);
+  else if (r == 0 && hdr_u32(d->header.data(), kHdrRecords) != count)
+    (void)secondary_index_apply(t, u, nullptr, record);
+  return r;
+}
+
+int keyed_insert_record_indexed(int16_t t, const uint8_t* record) {
+  OpenTableEntry* d = open_table_entry(t);
+  if (!d) return damaged(119);
+  if (d->primary_index < 0) return append_record(t, record);
+  IndexUpdate u;
+  secondary_index_prepare(t, &u);
+  int r = px_insert_record(d->primary_index, t, record);
+  if (r == 0) (void)secondary_index_apply(t, u, nullptr, record);
   return r;
 }
 
@@ -814,6 +866,13 @@ void free_stored_values(int16_t t, const uint8_t* stored) {
   if (auto f = storage_state().tables.keyed_add.free_memo_values) f(t, stored);
 }
 
+// Null: the engine runs below any desktop (its own tools and tests); the
+// product's wiring fills it, which the wiring test checks.
+bool in_edit_mode() {
+  auto f = storage_state().tables.hooks.in_edit_mode;
+  return f && f();
+}
+
 int delete_matching(int16_t t, const uint8_t* record, bool keep_blobs) {
   OpenTableEntry* d = open_table_entry(t);
   if (!d) return damaged(122);
@@ -822,6 +881,9 @@ int delete_matching(int16_t t, const uint8_t* record, bool keep_blobs) {
     if (r != kPxFound) return r;
     const uint8_t* stored = refresh_record_pointer(t);
     if (!stored) return kPxDamaged;
+    // In Edit the buffer is a record the user saw: one of its key whose
+    // other fields differ is another record now.
+    if (in_edit_mode() && std::memcmp(stored, record, table_record_size(t)) != 0) return 1;
     uint8_t old[kBlockSlotBytes];  // a record fits a block
     std::memcpy(old, stored, table_record_size(t));
     IndexUpdate u;

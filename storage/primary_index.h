@@ -4,6 +4,7 @@
 // Entry layout and tree rules: storage/primary_index.cpp.
 #pragma once
 #include <cstdint>
+#include <vector>
 namespace storage {
 constexpr int kPxFound = 0;
 constexpr int kPxNotFound = 1;       // the cursor is where the key would go
@@ -24,14 +25,21 @@ int px_descend_to_key(int16_t ix, int16_t t, const uint8_t* key, int length);
 int px_insert_record(int16_t ix, int16_t t, const uint8_t* record);
 // Deletes the record the last descent found, with its index entry.
 int px_delete_key(int16_t ix, int16_t t);
+// Writes the record through the primary index: a new key is inserted (0);
+// a taken key sends the record to keyviol when one is given (>= 0; the
+// table is left as it was), else the stored record is appended to
+// before_image (when >= 0) and replaced, noted as updated (kPxFound either
+// way). -1 for no side table; -1 also when a side table cannot take the
+// record. *replaced (when given) gets a replaced record's old bytes, else
+// is left empty.
+int px_write_record(int16_t ix, int16_t t, int16_t before_image, int16_t keyviol, const uint8_t* record,
+                    std::vector<uint8_t>* replaced = nullptr);
 // A keyed table: insert, or replace the stored record of the same key
 // (kPxFound answered); an unkeyed table appends. The maintained secondary
 // indexes follow (storage/secondary_index.h).
 int keyed_write_record(int16_t t, const uint8_t* record);
-// The same with its before-image and key-violation tables: a record whose key is
-// taken goes to keyviol when one is given (>= 0; the table is left as it
-// was), else the stored record is appended to before_image (when >= 0) and
-// replaced. -1 for none; -1 also when a side table cannot take the record.
+// The same with its before-image and key-violation tables, as
+// px_write_record takes them.
 int keyed_write_record(int16_t t, const uint8_t* record, int16_t before_image, int16_t keyviol);
 // Inserts a new record with its key into a keyed table and every maintained
 // secondary index (kPxKeyExists when the key is taken); an unkeyed table appends.

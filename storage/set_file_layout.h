@@ -12,6 +12,11 @@
 //   56 + 18 x (n+1)   80          name of the view index, NUL-padded; all
 //                                 zero when the view has no index
 //
+// The rewrite after a restructure (byte 1 = 7) writes, after the column
+// records, the new table's structure block, and then the first 25 bytes of
+// the old file's index-name area (when it had one), whose offset it stores
+// at 16: in such a file the view-index name is that 25-byte trailer.
+//
 // Header (every byte not listed is 0):
 //   0   u8    copy of byte 46 of the table header when the settings were kept
 //   1   u8    0 written by the table view; 7 by the rewrite after a
@@ -46,6 +51,7 @@ namespace storage {
 constexpr size_t kSetHeaderSize = 56;
 constexpr size_t kSetColumnSize = 18;
 constexpr size_t kSetIndexNameSize = 80;
+constexpr size_t kSetRewriteTrailerSize = 25;  // the index name as the rewrite carries it
 
 constexpr int kSetStamp = 0;
 constexpr int kSetWriter = 1;

@@ -19,7 +19,7 @@ sys::HookList storage_hook_list() {
   return {
       DUV_HOOK("tables", t, memo_open),              DUV_HOOK("tables", t, memo_close),
       DUV_HOOK("tables", t, open_lock),              DUV_HOOK("tables", t, open_unlock),
-      DUV_HOOK("tables", t, release_slot),
+      DUV_HOOK("tables", t, release_slot),          DUV_HOOK("tables", t, in_edit_mode),
       DUV_HOOK("keyed_add", k, locked_by_other),     DUV_HOOK("keyed_add", k, shift_locks),
       DUV_HOOK("keyed_add", k, free_memo_values),    DUV_HOOK("keyed_add", k, append_copy_blobs),
       DUV_HOOK("passwords", p, ask),                 DUV_HOOK("passwords", p, notice),

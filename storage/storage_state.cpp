@@ -9,11 +9,6 @@
 
 namespace storage {
 
-StorageState& storage_state() {
-  static StorageState state;
-  return state;
-}
-
 void storage_reset_for_tests() {
   share::share_reset_for_tests();  // closes the lock files it holds open
   StorageState& st = storage_state();

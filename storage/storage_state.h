@@ -91,7 +91,12 @@ struct StorageState {
   platform::Status last_failure{}; // the last failure without a message of its own
 };
 
-StorageState& storage_state();
+// Inline: every record move and block lookup reaches the state, and a call
+// per reach costs more than the lookups it serves.
+inline StorageState& storage_state() {
+  static StorageState state;
+  return state;
+}
 void storage_reset_for_tests();
 
 }  // namespace storage

@@ -43,7 +43,7 @@ using platform::fail;
 
 constexpr size_t kEntries = set_index_name_offset(0);
 constexpr size_t kEntrySize = kSetColumnSize;
-constexpr size_t kCarriedBlock = 25;
+constexpr size_t kCarriedBlock = kSetRewriteTrailerSize;
 
 bool same_field(const FieldDescriptor& a, const FieldDescriptor& b) {
   return a.type == b.type && a.width == b.width && ::strcasecmp(a.name, b.name) == 0;

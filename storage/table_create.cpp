@@ -95,6 +95,21 @@ std::string table_sibling_name(std::string_view name, std::string_view ext) {
   return std::string(name.substr(0, name.size() - old.size() - (old.empty() ? 0 : 1))) + "." + std::string(ext);
 }
 
+TableName table_name_resolve(std::string_view name) {
+  TableName n;
+  n.path = platform::full_path(name);
+  n.file_at = n.path.size() - platform::path_file_part(n.path).size();
+  const std::string_view ext = platform::path_extension(n.path);
+  n.ext_at = ext.empty() ? n.path.size() : n.path.size() - ext.size() - 1;
+  return n;
+}
+
+TableName table_name_member(const TableName& n, std::string_view ext) {
+  // The name is absolute and resolved: when the member is stored in the
+  // same case the resolver finds it at once, without a search.
+  return table_name_resolve(n.path.substr(0, n.ext_at) + "." + std::string(ext));
+}
+
 int table_block_kb_for_data(uint32_t record_size, bool keyed) {
   uint32_t need = keyed ? record_size * 3 + 6 : record_size;
   return need > 2041 ? 4 : 2;

@@ -106,8 +106,9 @@ bool has_memo_field(const OpenTableEntry& e) {
 }
 
 // Opens one file of a family into a free slot.
-int open_table_file(std::string_view name, int16_t* out, FileOpen* how) {
+int open_table_file(const TableName& tn, int16_t* out, FileOpen* how) {
   *out = -1;
+  const std::string_view name = tn.path;
   if (!file_exists(name)) return kOpenMissingOrInvalid;
   int16_t t = find_free_table_slot();
   if (t < 0) { storage_message(631); return kOpenNoSlot; }
@@ -130,7 +131,7 @@ int open_table_file(std::string_view name, int16_t* out, FileOpen* how) {
       }
     }
   }
-  fill_names(e, platform::full_path(name));
+  fill_names(e, tn.path);
   e.references = 1;
   e.table_rights = 31;
   e.family_rights = 15;
@@ -167,14 +168,14 @@ void close_opened_since(const std::vector<bool>& before) {
 }
 
 // The parent of an .X (its .DB) or a .Y (its .X), opened when needed.
-int open_parent(std::string_view name, int16_t* parent) {
+int open_parent(const TableName& tn, int16_t* parent) {
   *parent = -1;
-  std::string_view ext = platform::path_extension(name);
-  if (ext_is(name, 'X')) return find_or_open_table(table_sibling_name(name, "DB"), parent);
-  if (ext_is(name, 'Y')) {
+  std::string_view ext = tn.extension();
+  if (ext_is(tn.path, 'X')) return find_or_open_table(table_name_member(tn, "DB").path, parent);
+  if (ext_is(tn.path, 'Y')) {
     std::string x(ext);
     x[0] = ext[0] == 'y' ? 'x' : 'X';
-    return find_or_open_table(table_sibling_name(name, x), parent);
+    return find_or_open_table(table_name_member(tn, x).path, parent);
   }
   return kOpenOk;
 }
@@ -204,13 +205,14 @@ int release(int t, bool release_lock) {
 }
 
 // The open proper, once the shared directory's locks are held.
-int open_family(std::string_view name, int16_t* out, int flags) {
+int open_family(const TableName& tn, int16_t* out, int flags) {
+  const std::string_view name = tn.path;
   FileOpen how;
   how.force = (flags & kOpenNoPrimary) == 0 && flags != 0;
   const std::vector<bool> before = slots_in_use();
-  if (int r = open_parent(name, &how.parent); r != kOpenOk) return r;
+  if (int r = open_parent(tn, &how.parent); r != kOpenOk) return r;
   int16_t t = -1;
-  if (int r = open_table_file(name, &t, &how); r != kOpenOk) {
+  if (int r = open_table_file(tn, &t, &how); r != kOpenOk) {
     close_opened_since(before);  // the parents opened for this file alone go with it
     return r;
   }
@@ -229,14 +231,15 @@ int open_family(std::string_view name, int16_t* out, int flags) {
     px.parent = t;
     px.force = how.force;
     int16_t p = -1;
-    int r = open_table_file(table_sibling_name(name, "PX"), &p, &px);
+    const TableName px_name = table_name_member(tn, "PX");
+    int r = open_table_file(px_name, &p, &px);
     if (r == kOpenOk) {
       OpenTableEntry& pe = ts().open[static_cast<size_t>(p)];
       ts().open[static_cast<size_t>(t)].primary_index = p;
       pe.read_only = ts().open[static_cast<size_t>(t)].read_only;
       set_cipher_kind(p);
       stale = px.stale;
-    } else if (r != kOpenMissingOrInvalid || file_exists(table_sibling_name(name, "PX"))) {
+    } else if (r != kOpenMissingOrInvalid || file_exists(px_name.path)) {
       (void)fileclose(t);
       return r;
     }
@@ -286,9 +289,10 @@ int16_t find_free_table_slot() {
   return -1;
 }
 
-int16_t find_open_table(std::string_view name) {
-  if (name.empty()) return -1;
-  std::string full = platform::full_path(name);
+namespace {
+
+// The open table of a name, given with its resolved form.
+int16_t find_open_resolved(std::string_view name, const std::string& full) {
   for (int i = 0; i < std::min<int>(ts().max_open_tables, open_table_capacity()); ++i) {
     const OpenTableEntry& e = ts().open[static_cast<size_t>(i)];
     if (e.logical_file > 0 && e.references > 0 &&
@@ -299,10 +303,21 @@ int16_t find_open_table(std::string_view name) {
   return -1;
 }
 
-int open_table(std::string_view name, int16_t* out, int flags) {
+}  // namespace
+
+int16_t find_open_table(std::string_view name) {
+  if (name.empty()) return -1;
+  return find_open_resolved(name, platform::full_path(name));
+}
+
+int open_table(std::string_view given, int16_t* out, int flags) {
   *out = -1;
   if (ts().open.empty()) open_tables_init(0);
-  if (int16_t t = find_open_table(name); t >= 0) {
+  if (given.empty()) return ts().last_open_result = kOpenMissingOrInvalid;
+  // The one resolution of the name: what follows takes its resolved form.
+  const TableName tn = table_name_resolve(given);
+  const std::string_view name = tn.path;
+  if (int16_t t = find_open_resolved(given, tn.path); t >= 0) {
     ++ts().open[static_cast<size_t>(t)].references;
     *out = t;
     return ts().last_open_result = kOpenOk;
@@ -311,7 +326,7 @@ int open_table(std::string_view name, int16_t* out, int flags) {
   int16_t slot = -1;
   bool locked = ext_equals(name, "DB") && h.open_lock && h.open_unlock;
   if (locked && h.open_lock(name, &slot) != 0) return ts().last_open_result = kOpenLockRefused;
-  int r = open_family(name, out, flags);
+  int r = open_family(tn, out, flags);
   if (*out >= 0) {
     OpenTableEntry& e = ts().open[static_cast<size_t>(*out)];
     e.lock_slot = locked ? slot : -1;

@@ -61,6 +61,7 @@ struct OpenTableEntry {
   uint8_t read_only;           // 1 when the file opened read-only
   int32_t zoom_position;       // data table: slot of the last zoom search (-1); index: record (-2 void)
   uint8_t view_lock_state;     // 1 or 2 while a view holds a 'w' lock
+  int16_t descent_slots[3];    // index: the cache slots of the top levels the last descent met (hints only)
 };
 
 struct BlockCacheEntry {
@@ -68,6 +69,7 @@ struct BlockCacheEntry {
   uint16_t block;      // 1-based block number; 0 free
   uint8_t span;        // slots taken: 1 for every block size; 255 free
   uint8_t dirty;       // 1 when the buffer must be written back
+  uint8_t pinned;      // 1 while a tree change holds it (cache_pin_begin): never the victim
   int16_t hash_link;   // next slot of the bucket; -1 end
   int16_t order_prev;  // replacement order: load order, the head is the next victim
   int16_t order_next;
@@ -89,6 +91,11 @@ struct BlockCache {
   uint16_t last_block = 0;             // the block handed out last
   int16_t last_table = -1;             // its table
   int16_t last_slot = -1;              // its slot
+  // Between cache_pin_begin and cache_pin_end every slot handed out is
+  // pinned (and listed here), so a change's writes never read again.
+  bool pinning = false;
+  std::vector<int16_t> pinned_slots;
+  int reads_until_failure = -1;        // tests: the block read that fails (0 the next one), -1 none
 };
 
 // Optional services of higher layers that opening and closing call: null
@@ -102,6 +109,9 @@ struct TableHooks {
   // Ends those locks; keep_slot ties the slot to the opened table.
   void (*open_unlock)(std::string_view name, int16_t slot, bool keep_slot);
   int (*release_slot)(int16_t slot);                 // 0, or -1 (internal error 5050)
+  // Whether the desktop is in Edit mode, where a delete by contents must
+  // match the whole stored record, not its key alone (null: no desktop, not Edit).
+  bool (*in_edit_mode)();
 };
 
 // The descent path through a primary index (storage/primary_index.cpp):

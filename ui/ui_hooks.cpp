@@ -3,6 +3,7 @@
 // they start out as the system layer's routines and only tests replace them.
 #include "ui/ui_hooks.h"
 
+#include "ui/dialog_manager.h"
 #include "ui/ui_state.h"
 
 namespace ui {
@@ -12,7 +13,7 @@ sys::HookList ui_hook_list() {
   const UiDrawHooks& d = ui_state().draw;
   const MenuKeyServices& k = ui_state().menu_keys.services;
   const WindowCommandServices& w = ui_state().window_commands.services;
-  return {
+  sys::HookList list = {
       DUV_HOOK("ui", h, take_mouse_entry),           DUV_HOOK("ui", h, clock_hundredths),
       DUV_HOOK("ui", h, event_get_next),
       DUV_HOOK("ui_draw", d, repaint_dialog_window),
@@ -39,6 +40,8 @@ sys::HookList ui_hook_list() {
       DUV_HOOK("window_commands", w, queue_control_sequences),
       DUV_HOOK("window_commands", w, prepare_procedure_data),
   };
+  for (sys::HookSlot& slot : dialog_hook_list()) list.push_back(std::move(slot));
+  return list;
 }
 
 }  // namespace ui

@@ -10,6 +10,7 @@
 #include "ui/command_dispatch.h"
 #include "ui/command_queue.h"
 #include "ui/desktop_loop.h"
+#include "ui/dialog_manager.h"
 #include "ui/event_fetch.h"
 #include "ui/focus.h"
 #include "ui/frames.h"
@@ -49,6 +50,7 @@ struct UiState {
   UiLevels levels;               // the UI level stack; ui/ui_levels.cpp
   UiEngineState run;             // the UI engine's words and seams; ui/ui_engine.cpp
   DesktopLoopState desk;         // the desktop loop's words and hooks; ui/desktop_loop.cpp
+  DialogState dialogs;           // the dialog manager's words and hooks; ui/dialog_manager.cpp
   int16_t focus = kFocusWorkspace;  // who has the keys; ui/focus.cpp
   MenuBarSource bar_source = MenuBarSource::System;  // the bar in frame 1; use_*_menu_bar
   int16_t menu_line_window = kSystemMenuLineWindow;  // current menu-line window; select_*_menu_window

@@ -38,7 +38,7 @@ using storage::OpenTableEntry;
 constexpr int kMsgLocked = 348;
 constexpr int kMsgCannotShow = 458;
 constexpr int kInternalBadOpen = 5101;
-constexpr int kInternalBadType = 5103;
+constexpr int kInternalBadColumnType = 5103;
 constexpr int kInternalFieldCount = 10934;
 constexpr int kMaxFields = 256;
 constexpr int kWorkBlockBytes = 257;
@@ -88,7 +88,7 @@ std::string shown_name(const OpenTableEntry& e, bool* in_working) {
 void no_slot_message() { (void)view_text(kNoSlotText); }
 
 // The date format setting (styles 1, 5, 9, 12) as a column's format code.
-uint8_t date_format_style() {
+uint8_t image_date_format_style() {
   switch (vm::vm_state().format.date_format_setting) {
     case 5: return 1;
     case 9: return 2;
@@ -225,7 +225,7 @@ int default_column_layout(int image) {
     switch (f.type) {
       case uint8_t(FieldTypeCode::Date):
         c.value_width = 11, c.column_width = uint8_t(std::max(t, 11)), span = std::max(t, 11);
-        c.format_code = date_format_style();
+        c.format_code = image_date_format_style();
         break;
       case uint8_t(FieldTypeCode::Short):
         c.value_width = 6, c.column_width = uint8_t(std::max(t, 6)), span = std::max(t, 6), c.alignment = 1;
@@ -255,7 +255,7 @@ int default_column_layout(int image) {
         break;
       }
       default:
-        view_internal_error(kInternalBadType);
+        view_internal_error(kInternalBadColumnType);
         (void)view_msg(kMsgCannotShow);
         return -1;
     }

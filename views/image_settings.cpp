@@ -121,6 +121,17 @@ SetRefusal set_file_decode(std::span<const uint8_t> bytes, int field_count, SetF
   }
   const size_t offset = get_u16(h + kSetIndexNameOffset);
   if (offset == 0) return {};
+  if (out->writer == kSetWrittenByRewrite && offset > name_at) {
+    // A restructure's rewrite carries the old name area's first bytes
+    // behind its structure block; a name of exactly that length has no NUL.
+    if (bytes.size() < offset + kSetRewriteTrailerSize) return {kMsgReadColumns, "shorter than its index name"};
+    const uint8_t* name = h + offset;
+    const void* nul = std::memchr(name, 0, kSetRewriteTrailerSize);
+    const size_t len = nul ? size_t(static_cast<const uint8_t*>(nul) - name) : kSetRewriteTrailerSize;
+    out->has_index = len > 0;
+    out->index_name.assign(reinterpret_cast<const char*>(name), len);
+    return {};
+  }
   if (offset != name_at) return {kMsgReadColumns, "index name offset is not past the column records"};
   if (bytes.size() < name_at + kSetIndexNameSize) return {kMsgReadColumns, "shorter than its index name"};
   const uint8_t* name = h + name_at;

@@ -109,7 +109,8 @@ int picture_match_char(int c);
 // the matched and auto-filled text is written back into text.
 int picture_edit_key(std::string* text, int c);
 // Matches a whole text, filling what can be filled at its end; 1 with the
-// completed text written back, 0 when it does not match.
+// completed text written back, 0 when it does not match. An empty text
+// always passes (a blank value), as Enter on an empty text does.
 int picture_check_text(std::string* text);
 void picture_match_reset();
 void picture_save_state(PictureMatchState* state);

@@ -497,7 +497,10 @@ int picture_edit_key(std::string* text, int c) {
 
 int picture_check_text(std::string* text) {
   PictureMatcher& m = matcher();
-  if (!m.compiled) return text->empty() ? 1 : 0;
+  // An empty text is a blank value, which every picture lets through, as
+  // Enter on an empty text does: a field left empty is never "no match".
+  if (text->empty()) return 1;
+  if (!m.compiled) return 0;
   Outcome o = search_text(m, *text, Phase::Whole, false, date_skip_mask(m));
   if (!o.ok) return 0;
   *text = o.text;

@@ -151,6 +151,11 @@ Status operand_slot_length(std::span<const uint8_t> code, size_t ip, size_t* len
   return {};
 }
 
+int slot_fixed_value_bytes(uint8_t type) {
+  const uint8_t k = type < 32 ? kSlotTypeIndex.row_plus_one[type] : 0;
+  return k && kSlotTypes[k - 1].measure == Measure::Fixed ? kSlotTypes[k - 1].fixed : -1;
+}
+
 Status skip_statement_code(std::span<const uint8_t> code, size_t* ip) {
   size_t at = *ip;
   while (at < code.size()) {

@@ -21,6 +21,9 @@ constexpr int kInternalErrorSlotType = 1063;
 platform::Status operand_length(std::span<const uint8_t> code, size_t ip, size_t* len);
 // As operand_length, for opcode 24h: the selector byte and the value.
 platform::Status operand_slot_length(std::span<const uint8_t> code, size_t ip, size_t* len);
+// The value bytes of a slot load of a fixed-size type (selector bits 0-4);
+// -1 for a counted type (text, name) or one that no slot load has.
+int slot_fixed_value_bytes(uint8_t type);
 
 constexpr uint8_t kOpEndExpression = 0x3D;
 // Moves *ip past the next end of expression (3Dh), stepping over every

@@ -7,6 +7,7 @@
 // links, then the privates; the arguments lie below the frame cell, pushed
 // first to last.
 #include <cstring>
+#include <memory_resource>
 #include <span>
 #include <string>
 #include <string_view>
@@ -31,6 +32,9 @@ namespace {
 VariableState& vs() { return vm_state().vars; }
 
 constexpr int kMsgNoFunctionValue = 198;
+// Stack room for procedure entry's lists: a call of up to a dozen names and
+// arguments allocates nothing.
+constexpr size_t kEnterRoom = 2048;
 
 // A popped argument with its text copied out of the heap before anything
 // allocates again.
@@ -63,7 +67,7 @@ void free_new_entry(uint32_t e) {
 
 // Binds one formal parameter; the new entry is appended to list.
 int bind_parameter(std::string_view param, const Arg& arg, int16_t depth, bool closed,
-                   std::vector<uint32_t>* list) {
+                   std::pmr::vector<uint32_t>* list) {
   TextBuf value;
   bool blank = false;
   uint16_t type = 0;
@@ -147,9 +151,12 @@ bool counts_fit(uint8_t kind, uint16_t proc_id, int args, int params) {
 }  // namespace
 
 int procedure_enter(int private_count, int link_count, int param_count, bool closed) {
-  // Every call passes here: the lists are sized once, the names shared by
-  // views rather than copied into lists of their own.
-  std::vector<std::string> names;
+  // Every call passes here: the lists are sized once and live in room on
+  // the stack (the heap only past it), the names shared by views rather
+  // than copied into lists of their own.
+  std::byte room[kEnterRoom];
+  std::pmr::monotonic_buffer_resource pool(room, sizeof room);
+  std::pmr::vector<std::string> names(&pool);
   int total = private_count + link_count + param_count;
   names.reserve(static_cast<size_t>(total));
   for (int i = 0; i < total; ++i) {
@@ -174,7 +181,7 @@ int procedure_enter(int private_count, int link_count, int param_count, bool clo
   uint16_t proc_id;
   std::memcpy(&proc_id, record + 4, 2);
   int arg_count = record[10];
-  std::vector<Arg> args(static_cast<size_t>(arg_count));
+  std::pmr::vector<Arg> args(static_cast<size_t>(arg_count), &pool);
   for (int i = arg_count - 1; i >= 0; --i) {
     ValueCell* c = value_pop();
     if (!c) return 1;
@@ -195,7 +202,7 @@ int procedure_enter(int private_count, int link_count, int param_count, bool clo
   }
   v.no_compaction = true;
   v.proc_closed = closed ? 1 : 0;
-  std::vector<uint32_t> list;
+  std::pmr::vector<uint32_t> list(&pool);
   list.reserve(static_cast<size_t>(total) + 1);
   auto fail = [&](int code) {
     v.binding_params = false;
@@ -227,7 +234,7 @@ int procedure_enter(int private_count, int link_count, int param_count, bool clo
     list.push_back(e);
   }
   // Trap and event procedures keep one formal name for the frame unbound.
-  std::vector<std::pair<std::string_view, size_t>> bound;  // parameter, argument index
+  std::pmr::vector<std::pair<std::string_view, size_t>> bound(&pool);  // parameter, argument index
   bound.reserve(params.size());
   for (size_t i = 0; i < params.size(); ++i) bound.push_back({params[i], i});
   if (kind == kFrameTrap && bound.size() == 4) {

@@ -576,15 +576,20 @@ int run_s_jump_unless(uint32_t at) {
   return jump ? jump_by(d) : kGoOn;
 }
 
-// A slot of a name or a text (a count byte, then the bytes) that lies inside
-// the code is measured here, since nearly every assignment and comparison
-// loads one; any other type, and every fault, by the general rule.
+// A slot (a name or a text: a count byte, then the bytes; a number, short,
+// date or logical: its fixed bytes) that lies inside the code is measured
+// here, since nearly every assignment and comparison loads one; every fault
+// goes by the general rule.
 bool slot_fits(const CodeBounds& b, uint32_t at, size_t* len) {
   if (at >= b.start && uint64_t(at) + 2 < b.limit) {
     const uint8_t type = *heap_ptr(at + 1) & 0x1F;
     const size_t n = 1 + size_t(*heap_ptr(at + 2));
     if ((type == kTypeVarRef || type == kTypeText) && n <= b.limit - (at + 2)) {
       *len = 1 + n;
+      return true;
+    }
+    if (const int fixed = slot_fixed_value_bytes(type); fixed >= 0 && size_t(fixed) <= b.limit - (at + 2)) {
+      *len = 1 + size_t(fixed);
       return true;
     }
   }

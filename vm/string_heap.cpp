@@ -53,22 +53,6 @@ bool stack_take(ByteStack bytes, uint16_t& top, uint32_t n, uint32_t* at) {
 
 }  // namespace
 
-char* handle_ptr(uint32_t h) {
-  uint32_t off = handle_offset(h);
-  VmState& s = vm_state();
-  switch (h & kSpaceMask) {
-    case kSpaceStrHeap:
-      return off < s.strings.heap.size() ? reinterpret_cast<char*>(s.strings.heap.data() + off) : nullptr;
-    case kSpaceCode:
-      return (off != 0 && off < s.code.mem.size()) ? reinterpret_cast<char*>(s.code.mem.data() + off) : nullptr;
-    case kSpaceProgram:
-      return off < s.stack.program_code.size() ? reinterpret_cast<char*>(s.stack.program_code.data() + off)
-                                               : nullptr;
-    default:
-      return nullptr;
-  }
-}
-
 uint32_t strheap_alloc(uint32_t n) {
   uint32_t at;
   if (!stack_take(string_stack(), sh().top, n, &at)) {

@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+#include "vm/vm_state.h"
+
 namespace vm {
 
 constexpr uint32_t kSpaceMask = 0xC0000000u;
@@ -18,6 +20,21 @@ inline uint32_t code_text_handle(uint32_t offset) { return kSpaceCode | offset; 
 inline uint32_t program_handle(uint32_t offset) { return kSpaceProgram | offset; }
 
 // The bytes a handle names; null for 0 or an offset outside its store.
-char* handle_ptr(uint32_t h);
+// Every text and name a cell shows passes here: it is inline.
+inline char* handle_ptr(uint32_t h) {
+  const uint32_t off = handle_offset(h);
+  VmState& s = vm_state();
+  switch (h & kSpaceMask) {
+    case kSpaceStrHeap:
+      return off < s.strings.heap.size() ? reinterpret_cast<char*>(s.strings.heap.data() + off) : nullptr;
+    case kSpaceCode:
+      return (off != 0 && off < s.code.mem.size()) ? reinterpret_cast<char*>(s.code.mem.data() + off) : nullptr;
+    case kSpaceProgram:
+      return off < s.stack.program_code.size() ? reinterpret_cast<char*>(s.stack.program_code.data() + off)
+                                               : nullptr;
+    default:
+      return nullptr;
+  }
+}
 
 }  // namespace vm

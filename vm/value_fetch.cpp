@@ -103,7 +103,8 @@ int cell_resolve_into(ValueCell* c, TextBuf* buf) {
   if (blank) std::memset(buf->s, 0, 8);
   std::memset(c->payload, 0, sizeof c->payload);
   if (type == kTypeText) c->flags |= kCellInBuffer;
-  else std::memcpy(c->payload, buf->s, type == kTypeLongString ? 12 : 8);
+  else if (type == kTypeLongString) std::memcpy(c->payload, buf->s, 12);
+  else std::memcpy(c->payload, buf->s, 8);
   return 0;
 }
 

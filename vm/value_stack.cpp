@@ -51,28 +51,14 @@ int push_heap_copy(uint16_t type, const char* text, uint32_t n, uint8_t extra_fl
 
 }  // namespace
 
-int value_push(uint16_t type) {
-  ValueStackState& s = st();
-  if (s.depth >= s.cells.size()) {
-    vm_message(kMsgValueStackFull);
-    return -1;
-  }
-  ValueCell& c = s.cells[s.depth];
-  std::memset(&c, 0, sizeof c);
-  c.type = type;
-  return s.depth++;
+int value_push_refused() {
+  vm_message(kMsgValueStackFull);
+  return -1;
 }
 
-ValueCell* value_pop() {
-  ValueStackState& s = st();
-  if (s.depth == 0) {
-    vm_message(kMsgValueStackEmpty);
-    return nullptr;
-  }
-  ValueCell* c = &s.cells[--s.depth];
-  if (c->flags & kCellOwnsHeap) (void)strheap_release_top();
-  if (c->type == kTypeFrame) s.frame_top = cell_get<int16_t>(*c, 1);
-  return c;
+ValueCell* value_pop_refused() {
+  vm_message(kMsgValueStackEmpty);
+  return nullptr;
 }
 
 void value_drop() {

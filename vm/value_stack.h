@@ -4,21 +4,41 @@
 // (ValueType 31) live in the swap file.
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
+#include "vm/string_heap.h"
 #include "vm/value_cell.h"
+#include "vm/vm_state.h"
 
 namespace vm {
 
 // The value stack's own messages (475 and 476 are the sort's stack).
 constexpr int kMsgValueStackFull = 474;
 constexpr int kMsgValueStackEmpty = 469;
+// Every operation pushes and pops: both are inline, their messages not.
 // Index of the new cell (flags and marks cleared), or -1 after message 474.
-int value_push(uint16_t type);
+int value_push_refused();
+inline int value_push(uint16_t type) {
+  ValueStackState& s = vm_state().stack;
+  if (s.depth >= s.cells.size()) return value_push_refused();
+  ValueCell& c = s.cells[s.depth];
+  std::memset(&c, 0, sizeof c);
+  c.type = type;
+  return s.depth++;
+}
 // The popped cell, readable until the next push, or null after message 476.
 // A cell owning heap space gives its block back; a frame cell puts frame_top
 // back to the frame below.
-ValueCell* value_pop();
+ValueCell* value_pop_refused();
+inline ValueCell* value_pop() {
+  ValueStackState& s = vm_state().stack;
+  if (s.depth == 0) return value_pop_refused();
+  ValueCell* c = &s.cells[--s.depth];
+  if (c->flags & kCellOwnsHeap) (void)strheap_release_top();
+  if (c->type == kTypeFrame) s.frame_top = cell_get<int16_t>(*c, 1);
+  return c;
+}
 // value_pop, then cell_release.
 void value_drop();
 // Frees the swap block of a long string that does not belong to a variable.

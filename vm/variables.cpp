@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory_resource>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,19 @@ uint32_t value_width(int type) {
     case kTypeNumber: return 8;
     case kTypeLongString: return 12;
     default: return 0;
+  }
+}
+
+// Copies a scalar of width w (value_width); false for width 0. Every read
+// and write of a number passes here: each width is a copy of its own size
+// rather than a call.
+bool copy_value_bytes(void* to, const void* from, uint32_t w) {
+  switch (w) {
+    case 2: std::memcpy(to, from, 2); return true;
+    case 4: std::memcpy(to, from, 4); return true;
+    case 8: std::memcpy(to, from, 8); return true;
+    case 12: std::memcpy(to, from, 12); return true;
+    default: return false;
   }
 }
 
@@ -99,7 +113,7 @@ int var_write_scalar(uint32_t e, int type, const void* value) {
     // A logical comes as its low byte and is kept as a 2-byte value.
     heap_put16(e, *static_cast<const uint8_t*>(value));
   } else {
-    std::memcpy(heap_ptr(e), value, w);
+    (void)copy_value_bytes(heap_ptr(e), value, w);
   }
   return 0;
 }
@@ -129,6 +143,7 @@ void variables_reset() {
   v = VariableState{};
   v.buckets.assign(s.config.bucket_count, 0);
   v.element_buckets.assign(s.config.bucket_count, 0);
+  v.chain_generation.assign(2 * size_t(s.config.bucket_count), 1u);
   v.retval_bucket = var_name_hash("RETVAL");
 }
 
@@ -138,9 +153,31 @@ int variables_push_base_frame() {
   return f;
 }
 
+namespace {
+
+uint16_t chain_index(uint8_t bucket, uint8_t prefix) {
+  return static_cast<uint16_t>(prefix ? vs().buckets.size() + bucket : bucket);
+}
+
+// A chain changed: the searches remembered over it are stale.
+void chain_changed(uint8_t bucket, uint8_t prefix) {
+  VariableState& v = vs();
+  if (++v.generation == 0) {
+    // Wrapped: no memo made before may look current again.
+    for (FindMemo& m : v.find_memo) m.generation = 0;
+    std::fill(v.chain_generation.begin(), v.chain_generation.end(), 1u);
+    v.generation = 2;
+  }
+  const uint16_t i = chain_index(bucket, prefix);
+  if (i < v.chain_generation.size()) v.chain_generation[i] = v.generation;
+}
+
+}  // namespace
+
 void var_chain_insert(uint32_t e) {
   std::vector<uint32_t>& heads = table_of(ent_prefix(e));
   uint8_t b = var_name_hash(ent_name(e));
+  chain_changed(b, ent_prefix(e));
   heap_put16(e + kEntBucket, b);
   uint32_t prev = 0, cur = heads[b];
   while (cur && ent_level(cur) > ent_level(e)) {
@@ -157,6 +194,7 @@ void var_chain_remove(uint32_t e) {
   std::vector<uint32_t>& heads = table_of(ent_prefix(e));
   uint32_t prev = heap_u32(e + kEntHashPrev), next = heap_u32(e + kEntHashNext);
   uint16_t b = heap_u16(e + kEntBucket);
+  chain_changed(static_cast<uint8_t>(b), ent_prefix(e));
   if (prev) heap_put32(prev + kEntHashNext, next);
   else if (b < heads.size() && heads[b] == e) heads[b] = next;
   if (next) heap_put32(next + kEntHashPrev, prev);
@@ -213,6 +251,55 @@ uint32_t var_entry_new(std::string_view name, int16_t level, uint8_t prefix, uin
 
 namespace {
 
+// The memo slot of a search: its first, second and last bytes, length and
+// level, mixed so that short names spread over the slots.
+uint32_t memo_slot_of(std::string_view name, int16_t level, uint8_t prefix) {
+  const auto* b = reinterpret_cast<const uint8_t*>(name.data());
+  const size_t n = name.size();
+  uint32_t h = b[0] | uint32_t(b[n > 1 ? 1 : 0]) << 8 | uint32_t(b[n - 1]) << 16 | uint32_t(n) << 24;
+  h ^= uint32_t(uint16_t(level)) * 0x85EBCA6Bu ^ prefix;
+  static_assert(kFindMemoSlots == 64, "the mix keeps six bits");
+  return (h * 0x9E3779B1u) >> 26;
+}
+
+bool memo_names(const FindMemo& m, std::string_view name) {
+  if (m.len != name.size()) return false;
+  for (size_t i = 0; i < name.size(); ++i)  // names are a few bytes: no call
+    if (m.name[i] != name[i]) return false;
+  return true;
+}
+
+// Makes m the memo of this search, empty until memo_store fills it in.
+[[gnu::noinline]] void memo_claim(FindMemo& m, std::string_view name, int16_t level, uint8_t prefix) {
+  m.generation = 0;
+  m.compactions = vm_state().code.compactions;
+  m.level = level;
+  m.prefix = prefix;
+  m.len = static_cast<uint8_t>(name.size());
+  std::memcpy(m.name, name.data(), name.size());
+}
+
+// The memo slot of this search: its generation is 0 unless it holds this
+// search's answer (memo_store then fills it in); null when the name is too
+// long to remember.
+FindMemo* find_memo_slot(std::string_view name, int16_t level, uint8_t prefix) {
+  if (name.empty() || name.size() > kFindMemoName) return nullptr;
+  VariableState& v = vs();
+  FindMemo& m = v.find_memo[memo_slot_of(name, level, prefix)];
+  if (m.generation && m.chain < v.chain_generation.size() && m.generation == v.chain_generation[m.chain] &&
+      m.compactions == vm_state().code.compactions && m.level == level && m.prefix == prefix && memo_names(m, name))
+    return &m;
+  memo_claim(m, name, level, prefix);
+  return &m;
+}
+
+void memo_store(FindMemo* m, uint8_t bucket, uint32_t entry) {
+  const std::vector<uint32_t>& generations = vs().chain_generation;
+  m->entry = entry;
+  m->chain = chain_index(bucket, m->prefix);
+  m->generation = m->chain < generations.size() ? generations[m->chain] : 0;
+}
+
 // The entry keeps its name's length in a byte: the chain walk compares that
 // first. A longer whole name (a dynarray element's) is measured.
 bool entry_named(uint32_t e, std::string_view name) {
@@ -223,19 +310,36 @@ bool entry_named(uint32_t e, std::string_view name) {
 
 }  // namespace
 
+namespace {
+
 // A chain holds its entries by level, the deepest first (var_chain_insert),
 // and an entry's level never changes: a search for a level or deeper ends at
 // the first entry below it. A deep recursion leaves one entry of the
-// parameter's name per level, all in one chain.
-uint32_t var_table_find(std::string_view name, int16_t level, uint8_t prefix, int type) {
+// parameter's name per level, all in one chain. The walk is kept out of line
+// so that a remembered answer costs little more than its compare.
+[[gnu::noinline]] uint32_t chain_search(std::string_view name, int16_t level, uint8_t prefix, int type,
+                                        FindMemo* memo) {
   const std::vector<uint32_t>& heads = table_of(prefix);
-  for (uint32_t e = heads[var_name_hash(name)]; e; e = heap_u32(e + kEntHashNext)) {
-    if (level != -1 && ent_level(e) < level) return 0;
+  const uint8_t bucket = var_name_hash(name);
+  uint32_t found = 0;
+  for (uint32_t e = heads[bucket]; e; e = heap_u32(e + kEntHashNext)) {
+    if (level != -1 && ent_level(e) < level) break;
     if (ent_prefix(e) == prefix && entry_named(e, name) && (type == -1 || ent_type(e) == type) &&
-        level_matches(e, level, prefix))
-      return e;
+        level_matches(e, level, prefix)) {
+      found = e;
+      break;
+    }
   }
-  return 0;
+  if (memo) memo_store(memo, bucket, found);
+  return found;
+}
+
+}  // namespace
+
+uint32_t var_table_find(std::string_view name, int16_t level, uint8_t prefix, int type) {
+  FindMemo* memo = type == -1 ? find_memo_slot(name, level, prefix) : nullptr;
+  if (memo && memo->generation) return memo->entry;
+  return chain_search(name, level, prefix, type, memo);
 }
 
 uint32_t var_table_find_exact(std::string_view name, int16_t level, uint8_t prefix, int type) {
@@ -462,12 +566,10 @@ int variable_copy_value(uint32_t e, uint16_t type, void* out) {
     return 0;
   }
   if (is_array_type(type)) return -20;
-  uint32_t w = value_width(type);
-  if (w == 0) {
+  if (!copy_value_bytes(out, heap_ptr(e), value_width(type))) {
     vm_internal_error(20104);
     return 1;
   }
-  std::memcpy(out, heap_ptr(e), w);
   return 0;
 }
 
@@ -598,7 +700,13 @@ bool is_later_chunk(uint32_t e) { return ent_type(e) == kTypeArray && heap_u16(e
 
 void drop_private_list(uint32_t head) {
   // Collected first: deleting a first chunk frees the chunks behind it.
-  std::vector<uint32_t> entries;
+  // Every return passes here: a short list needs no heap.
+  uint32_t room[32];
+  std::pmr::monotonic_buffer_resource pool(room, sizeof room);
+  std::pmr::vector<uint32_t> entries(&pool);
+  size_t count = 0;
+  for (uint32_t e = head; e; e = heap_u32(e + kEntListNext)) ++count;
+  entries.reserve(count);
   for (uint32_t e = head; e; e = heap_u32(e + kEntListNext))
     if (!is_later_chunk(e)) entries.push_back(e);
   for (uint32_t e = head; e;) {

@@ -61,7 +61,8 @@ int resume_after_return(int frame_cell);
 
 // Deletion of one entry by its type (text block, swap block, unhash, unlink).
 void variable_delete_entry(uint32_t e);
-// Unhash / hash and frame-list helpers shared with arrays.
+// Unhash / hash and frame-list helpers shared with arrays. Inserting and
+// removing make the searches remembered over the entry's chain stale.
 void var_chain_insert(uint32_t e);
 void var_chain_remove(uint32_t e);
 void var_frame_link(uint32_t e, int16_t frame_cell);

@@ -65,8 +65,10 @@ void vm_setup(const VmConfig& config) {
   const CompileOps* compile = s.compile;
   const UdfState udf = s.udf;
   const SoundOps* sound = s.sound;
+  const VmDesktopOps* desktop = s.desktop;
   s = VmState{};
   s.sound = sound;
+  s.desktop = desktop;
   s.end.ops = end_ops;
   s.compile = compile;
   s.udf.table = udf.table;

@@ -105,6 +105,22 @@ struct CodeHeapState {
   const CodeHeapOwnerOps* owners = nullptr;  // who is told of moves; null: the variable tables
 };
 
+// One remembered name search (var_table_find for no one type): the entry it
+// gave, or 0, while its chain's generation and the compaction count it was
+// made under still hold. Names longer than the room here are not remembered.
+constexpr size_t kFindMemoName = 23;
+struct FindMemo {
+  uint32_t generation = 0;   // the chain's generation when made; 0: empty
+  uint32_t compactions = 0;
+  uint32_t entry = 0;
+  uint16_t chain = 0;        // index into VariableState::chain_generation
+  int16_t level = 0;
+  uint8_t prefix = 0;
+  uint8_t len = 0;
+  char name[kFindMemoName] = {};
+};
+constexpr size_t kFindMemoSlots = 64;
+
 struct VariableState {
   std::vector<uint32_t> buckets;          // plain names: heads of the hash chains
   std::vector<uint32_t> element_buckets;  // dynarray elements: heads of the hash chains
@@ -119,6 +135,15 @@ struct VariableState {
   bool no_compaction = false;             // set during procedure entry
   int32_t return_code = 0;                // a short or logical RETURN value
   uint32_t next_serial = 1;               // stamped on each new array or dynarray, so aliases find theirs
+  // Every reference searches its name's chain; most find what they found
+  // last time. A search reads only its chain and each entry's name, level
+  // and prefix (which never change), so its answer holds until an entry
+  // joins or leaves that chain (the chain's generation moves on) or a
+  // compaction moves entries (CodeHeapState::compactions). Generations are
+  // drawn from one count, so a chain never returns to an earlier one.
+  std::vector<uint32_t> chain_generation;  // plain chains, then element chains
+  uint32_t generation = 1;                 // the last generation handed out
+  FindMemo find_memo[kFindMemoSlots];
 };
 
 constexpr int kForeachRecords = 6;

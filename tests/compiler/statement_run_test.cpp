@@ -55,6 +55,41 @@ TEST_F(StatementRun, ProgramsLeaveTheirValues) {
   }
 }
 
+// The loops below run on the machine's default code heap (5,000 bytes):
+// texts t0, t1 ... that grow by kGrowth characters a pass, and a variable
+// v<p> made on pass p from t0, fill it until it compacts.
+constexpr size_t kGrowth = 6;
+
+void add_growing_texts(int count, std::string* source, std::string* body) {
+  for (int k = 0; k < count; ++k) {
+    const std::string t = "t" + std::to_string(k);
+    *source += t + " = \"\" ";
+    *body += t + " = " + t + " + \"" + std::string(kGrowth, char('a' + k)) + "\" ";
+  }
+}
+
+std::string made_each_pass(int passes) {
+  std::string made;
+  for (int p = 1; p <= passes; ++p)
+    made += "IF i = " + std::to_string(p) + " THEN v" + std::to_string(p) + " = \"v\" + t0 ENDIF ";
+  return made;
+}
+
+void run_compacting(const std::string& source) {
+  const auto r = stmt_test::compile(source, true);
+  ASSERT_EQ(r.error, "");
+  std::vector<uint8_t> code = r.code;
+  code.back() = 0x00;
+  ASSERT_EQ(compiler_test::run_until_stopped(code), "");
+  EXPECT_GE(vm::vm_state().code.compactions, 1u) << "the heap compacted";
+}
+
+void expect_grown_texts(int count, int passes) {
+  for (int k = 0; k < count; ++k)
+    EXPECT_EQ(compiler_test::variable_text("t" + std::to_string(k)), "t:" + std::string(kGrowth * size_t(passes), char('a' + k)))
+        << k;
+}
+
 // Texts that grow on every pass, and a new variable made on each pass,
 // leave holes too small for the next growth in the machine's small default
 // code heap (5,000 bytes), so it compacts inside the loop, moving the entries
@@ -62,34 +97,44 @@ TEST_F(StatementRun, ProgramsLeaveTheirValues) {
 // value afterwards, whatever was made after the moves.
 TEST_F(StatementRun, NamesFindTheirValuesAfterTheHeapCompactsInsideALoop) {
   constexpr int kTexts = 4, kPasses = 19;
-  constexpr size_t kGrowth = 6;
   std::string source = "n = 0 i = 1 ", body;
-  for (int k = 0; k < kTexts; ++k) {
-    const std::string t = "t" + std::to_string(k);
-    source += t + " = \"\" ";
-    body += t + " = " + t + " + \"" + std::string(kGrowth, char('a' + k)) + "\" ";
-  }
-  for (int p = 1; p <= kPasses; ++p)
-    body += "IF i = " + std::to_string(p) + " THEN v" + std::to_string(p) + " = \"v\" + t0 ENDIF ";
+  add_growing_texts(kTexts, &source, &body);
+  body += made_each_pass(kPasses);
   source += "WHILE i <= " + std::to_string(kPasses) + " " + body + "n = n + i i = i + 1 ENDWHILE ";
   // Texts made afterwards take the room the moves freed: a name still led
   // to a block's old place would read them.
   for (int k = 0; k < 2; ++k) source += "u" + std::to_string(k) + " = \"" + std::string(30, 'z') + "\" ";
-  const auto r = stmt_test::compile(source, true);
-  ASSERT_EQ(r.error, "");
-  std::vector<uint8_t> code = r.code;
-  code.back() = 0x00;
-  ASSERT_EQ(compiler_test::run_until_stopped(code), "");
-  EXPECT_GE(vm::vm_state().code.compactions, 1u) << "the heap compacted";
-  for (int k = 0; k < kTexts; ++k) {
-    const std::string want = "t:" + std::string(kGrowth * kPasses, char('a' + k));
-    EXPECT_EQ(compiler_test::variable_text("t" + std::to_string(k)), want) << k;
-  }
+  ASSERT_NO_FATAL_FAILURE(run_compacting(source));
+  expect_grown_texts(kTexts, kPasses);
   for (int p = 1; p <= kPasses; ++p) {
     const std::string want = "t:v" + std::string(kGrowth * size_t(p), 'a');  // t0 when v<p> was made
     EXPECT_EQ(compiler_test::variable_text("v" + std::to_string(p)), want) << p;
   }
   EXPECT_EQ(compiler_test::variable_text("n"), "s:" + std::to_string(kPasses * (kPasses + 1) / 2));
+}
+
+// Counters made on the first passes lie among the texts that grow on every
+// pass, so the compactions the texts force move them. Each pass makes its
+// new variable, counts, lets the texts grow and counts again: after a move
+// nothing but the move itself tells a name search that its answer from the
+// first count is gone, and a counter read and written at its old place
+// would lose counts.
+TEST_F(StatementRun, CountersMovedByACompactionInsideALoopKeepEveryPass) {
+  constexpr int kCounters = 4, kTexts = 4, kPasses = 17;
+  std::string source, body = made_each_pass(kPasses), made, count;
+  for (int k = 0; k < kCounters; ++k) {  // counter k is made on pass k + 2
+    const std::string c = "c" + std::to_string(k);
+    made += "IF i = " + std::to_string(k + 2) + " THEN " + c + " = 0 ENDIF ";
+    count += "IF i >= " + std::to_string(k + 2) + " THEN " + c + " = " + c + " + 1 ENDIF ";
+  }
+  body += made + count;
+  add_growing_texts(kTexts, &source, &body);
+  body += count;
+  source += "i = 1 WHILE i <= " + std::to_string(kPasses) + " " + body + "i = i + 1 ENDWHILE after = 1";
+  ASSERT_NO_FATAL_FAILURE(run_compacting(source));
+  for (int k = 0; k < kCounters; ++k)
+    EXPECT_EQ(compiler_test::variable_text("c" + std::to_string(k)), "s:" + std::to_string(2 * (kPasses - k - 1))) << k;
+  expect_grown_texts(kTexts, kPasses);
 }
 
 }  // namespace

@@ -418,7 +418,19 @@ bool coedit_command(const std::string& cmd, std::istringstream& in, int* out) {
     in >> a >> w1 >> b;
     std::vector<uint8_t> rec = make_record(w1, b);
     int16_t keyviol = storage::kNoSideTable, changed = storage::kNoSideTable;
-    *out = storage::keyed_add_record(static_cast<int16_t>(a), rec.data(), &keyviol, &changed, -1);
+    // On a shared table the command works under the area lock on the table
+    // as it stands, and ends with it written back under new change stamps,
+    // for the other users to read.
+    const int16_t t = static_cast<int16_t>(a);
+    const int slot = share::shared_table_slot(t);
+    if (slot >= 0 && (share::table_lock_nested(slot) != 0 || share::table_resync(t) < 0)) { *out = -1; return true; }
+    *out = storage::keyed_add_record(t, rec.data(), &keyviol, &changed, -1);
+    if (slot >= 0) {
+      (void)share::bump_change_stamp(t);
+      (void)share::bump_second_stamp(t);
+    }
+    if (storage::flush_open_table(t) != 0) *out = -1;
+    if (slot >= 0) (void)share::table_unlock_nested(slot);
   } else if (cmd == "qty") {
     im = image_arg(in, &i);
     *out = im ? qty_of(im->record.data()) : -1;

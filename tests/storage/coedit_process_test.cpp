@@ -119,6 +119,11 @@ TEST_F(CoeditProcesses, AddMovesAndRespectsAnotherUsersRecordLock) {
   ASSERT_EQ(b->send("add " + std::to_string(t) + " f 77"), 0);
   ASSERT_EQ(b->send("show 0 4"), 0);
   EXPECT_EQ(b->send("qty 0"), 77) << "a record no one holds is replaced";
+  // a lets d go where the Add moved it: b may then take it.
+  ASSERT_EQ(a->send("unlockrec 0"), 0);
+  EXPECT_EQ(a->send("ierr"), 0) << "a found its moved lock";
+  ASSERT_EQ(b->send("show 0 3"), 0);
+  EXPECT_EQ(b->send("colock 0"), 0) << "d is free once a let it go";
 }
 
 // Two images of one user on one table, each holding a record: what one

@@ -208,6 +208,38 @@ TEST(FieldOrder, PlainTextCompareIsTheAsciiPrefixCompare) {
   }
 }
 
+// Stored non-alpha values compare as their bytes do, whatever their width
+// (the common widths take a word compare): the first differing byte decides,
+// unsigned, from the first byte on.
+TEST(FieldOrder, StoredBytesCompareAsMemcmpAtEveryWidth) {
+  struct Case { const char* what; std::vector<uint8_t> a, b; int want; };
+  const Case cases[] = {
+      {"2: the first byte decides", {0x01, 0xff}, {0x02, 0x00}, -1},
+      {"4: the last byte decides", {0x80, 0, 0, 2}, {0x80, 0, 0, 1}, 1},
+      {"4: bytes are unsigned", {0xff, 0, 0, 0}, {0x7f, 0xff, 0xff, 0xff}, 1},
+      {"8: equal", {1, 2, 3, 4, 5, 6, 7, 8}, {1, 2, 3, 4, 5, 6, 7, 8}, 0},
+      {"8: the middle decides", {1, 2, 3, 5, 0, 0, 0, 0}, {1, 2, 3, 4, 9, 9, 9, 9}, 1},
+      {"3: an odd width", {0, 0, 1}, {0, 0, 2}, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(compare_stored_bytes(c.a.data(), c.b.data(), c.a.size()), c.want);
+    EXPECT_EQ(compare_stored_bytes(c.b.data(), c.a.data(), c.a.size()), -c.want);
+  }
+  std::mt19937 rng(test_support::test_seed("stored bytes"));
+  for (size_t width : {1u, 2u, 3u, 4u, 6u, 8u, 10u}) {
+    for (int i = 0; i < 2000; ++i) {
+      uint8_t a[10], b[10];
+      for (size_t j = 0; j < width; ++j) {
+        a[j] = static_cast<uint8_t>(rng() % 3);  // few values: equal runs are common
+        b[j] = static_cast<uint8_t>(rng() % 3 + 253 * (rng() % 2));  // high bytes too
+      }
+      const int want = std::memcmp(a, b, width);
+      ASSERT_EQ(compare_stored_bytes(a, b, width), want == 0 ? 0 : want < 0 ? -1 : 1) << "width " << width;
+    }
+  }
+}
+
 TEST(FieldOrder, ComparesTheFieldsUnderTheOrderInForce) {
   FieldDescriptor f[3] = {};
   f[0] = {kAlpha, 6, 0, "", 0, 3};

@@ -14,6 +14,7 @@
 #include "storage/storage_state.h"
 #include "storage/table_create.h"
 #include "storage/table_header.h"
+#include "storage/table_open.h"
 #include "tests/storage/record_support.h"
 
 namespace storage_test {
@@ -253,29 +254,150 @@ int wide_key_records() {
   return v && std::atoi(v) > 0 ? std::atoi(v) : 4000;
 }
 
+// The keyed write and the primary index's own write take the side tables alike.
 TEST_F(PrimaryIndexTest, ATakenKeyGoesToTheKeyViolationTableOrLeavesItsOldRecordInTheBeforeImage) {
-  open_new(wide_keyed());
-  int16_t keyviol = -1, before = -1;
-  ASSERT_EQ(open_table_default(make("KV.DB", NewTable{wide_keyed().fields, 0}), &keyviol), 0);
-  ASSERT_EQ(open_table_default(make("BI.DB", NewTable{wide_keyed().fields, 0}), &before), 0);
-  for (int i = 0; i < 20; ++i) ASSERT_EQ(keyed_write_record(t_, bytes(wide(i, 1))), 0);
-  // Diverted: the table keeps its record, the key-violation table gets the new one.
-  EXPECT_EQ(keyed_write_record(t_, bytes(wide(7, 2)), before, keyviol), kPxFound);
-  EXPECT_EQ(read_all(keyviol), std::vector<Record>{wide(7, 2)});
-  EXPECT_EQ(table_record_count(before), 0u);
-  ASSERT_EQ(px_descend_to_key(ix_, t_, bytes(wide(7)), 0), kPxFound);
-  EXPECT_EQ(record_under_cursor(t_), wide(7, 1));
-  // Replaced: the old record goes to the before-image table.
-  EXPECT_EQ(keyed_write_record(t_, bytes(wide(7, 3)), before, -1), kPxFound);
-  EXPECT_EQ(read_all(before), std::vector<Record>{wide(7, 1)});
-  ASSERT_EQ(px_descend_to_key(ix_, t_, bytes(wide(7)), 0), kPxFound);
-  EXPECT_EQ(record_under_cursor(t_), wide(7, 3));
-  // A new key is inserted whatever tables are given.
-  EXPECT_EQ(keyed_write_record(t_, bytes(wide(50, 4)), before, keyviol), 0);
-  EXPECT_EQ(table_record_count(t_), 21u);
-  EXPECT_EQ(table_record_count(keyviol), 1u);
-  EXPECT_EQ(table_record_count(before), 1u);
-  EXPECT_TRUE(table_ok(t_));
+  struct Writer {
+    const char* name;
+    int (*write)(int16_t ix, int16_t t, int16_t before, int16_t keyviol, const uint8_t* r, std::vector<uint8_t>* replaced);
+  };
+  const Writer writers[] = {
+      {"keyed_write_record",
+       [](int16_t, int16_t t, int16_t before, int16_t keyviol, const uint8_t* r, std::vector<uint8_t>*) {
+         return keyed_write_record(t, r, before, keyviol);
+       }},
+      {"px_write_record", px_write_record},
+  };
+  int round = 0;
+  for (const Writer& w : writers) {
+    SCOPED_TRACE(w.name);
+    const std::string n = std::to_string(round++);
+    ASSERT_EQ(open_table_default(make(("K" + n + ".DB").c_str(), wide_keyed()), &t_), 0);
+    ix_ = open_table_entry(t_)->primary_index;
+    int16_t keyviol = -1, before = -1;
+    ASSERT_EQ(open_table_default(make(("KV" + n + ".DB").c_str(), NewTable{wide_keyed().fields, 0}), &keyviol), 0);
+    ASSERT_EQ(open_table_default(make(("BI" + n + ".DB").c_str(), NewTable{wide_keyed().fields, 0}), &before), 0);
+    for (int i = 0; i < 20; ++i) ASSERT_EQ(w.write(ix_, t_, -1, -1, bytes(wide(i, 1)), nullptr), 0);
+    // Diverted: the table keeps its record, the key-violation table gets the new one.
+    std::vector<uint8_t> replaced{1, 2, 3};
+    EXPECT_EQ(w.write(ix_, t_, before, keyviol, bytes(wide(7, 2)), &replaced), kPxFound);
+    EXPECT_EQ(read_all(keyviol), std::vector<Record>{wide(7, 2)});
+    EXPECT_EQ(table_record_count(before), 0u);
+    if (w.write == px_write_record) {
+      EXPECT_TRUE(replaced.empty()) << "nothing was replaced";
+    }
+    ASSERT_EQ(px_descend_to_key(ix_, t_, bytes(wide(7)), 0), kPxFound);
+    EXPECT_EQ(record_under_cursor(t_), wide(7, 1));
+    // Replaced: the old record goes to the before-image table (and to the caller).
+    EXPECT_EQ(w.write(ix_, t_, before, -1, bytes(wide(7, 3)), &replaced), kPxFound);
+    EXPECT_EQ(read_all(before), std::vector<Record>{wide(7, 1)});
+    if (w.write == px_write_record) {
+      EXPECT_EQ(Record(replaced.begin(), replaced.end()), wide(7, 1));
+    }
+    ASSERT_EQ(px_descend_to_key(ix_, t_, bytes(wide(7)), 0), kPxFound);
+    EXPECT_EQ(record_under_cursor(t_), wide(7, 3));
+    // Replaced without a before-image table.
+    EXPECT_EQ(w.write(ix_, t_, -1, -1, bytes(wide(8, 9)), nullptr), kPxFound);
+    ASSERT_EQ(px_descend_to_key(ix_, t_, bytes(wide(8)), 0), kPxFound);
+    EXPECT_EQ(record_under_cursor(t_), wide(8, 9));
+    // A new key is inserted whatever tables are given.
+    EXPECT_EQ(w.write(ix_, t_, before, keyviol, bytes(wide(50, 4)), nullptr), 0);
+    EXPECT_EQ(table_record_count(t_), 21u);
+    EXPECT_EQ(table_record_count(keyviol), 1u);
+    EXPECT_EQ(table_record_count(before), 1u);
+    EXPECT_TRUE(table_ok(t_));
+  }
+}
+
+// A delete by contents finds its record by key; in Edit the rest of the
+// record must match as well, so a record changed since it was shown stays.
+TEST_F(PrimaryIndexTest, DeleteByContentsInEditMatchesTheWholeRecord) {
+  struct Case { bool edit; int qty; int want; };
+  const Case cases[] = {{false, 1, 0}, {false, 2, 0}, {true, 1, 0}, {true, 2, 1}};
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(round);
+    ASSERT_EQ(open_table_default(make(("E" + std::to_string(round++) + ".DB").c_str(), wide_keyed()), &t_), 0);
+    ix_ = open_table_entry(t_)->primary_index;
+    for (int i = 0; i < 30; ++i) ASSERT_EQ(keyed_write_record(t_, bytes(wide(i, 1))), 0);
+    static bool edit;
+    edit = c.edit;
+    storage_state().tables.hooks.in_edit_mode = [] { return edit; };
+    EXPECT_EQ(delete_matching_record(t_, bytes(wide(12, c.qty))), c.want);
+    storage_state().tables.hooks.in_edit_mode = nullptr;
+    EXPECT_EQ(table_record_count(t_), c.want == 0 ? 29u : 30u);
+    EXPECT_EQ(px_descend_to_key(ix_, t_, bytes(wide(12)), 0), c.want == 0 ? kPxNotFound : kPxFound);
+    EXPECT_TRUE(table_ok(t_));
+  }
+}
+
+// A block that cannot be read part way through an insert: for every read
+// the insert makes, failing that one leaves the files byte for byte as they
+// were and the table whole without the record; the first run without a
+// failure inserts it. The blocks start on disk, so the split's reads of the
+// blocks beside the path (the next block of each level, the free blocks)
+// come after the descent's.
+TEST_F(PrimaryIndexTest, AnInsertWhoseReadFailsPartWayLeavesTheFilesAsTheyWere) {
+  struct Case { const char* what; int key; bool free_blocks; };
+  const Case cases[] = {
+      {"into a full block mid-table", 101, false},
+      {"into a full block, new blocks from the free list", 301, true},
+      {"after the last key", 1001, false},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string db = make(("F" + std::to_string(round++) + ".DB").c_str(), wide_keyed());
+    const std::string px = db.substr(0, db.size() - 2) + "PX";
+    ASSERT_EQ(open_table_default(db, &t_), 0);
+    ix_ = open_table_entry(t_)->primary_index;
+    std::vector<int> keys;
+    for (int k = 0; k <= 1000; k += 2) keys.push_back(k);  // ascending: every block full
+    for (int k : keys) ASSERT_EQ(px_insert_record(ix_, t_, bytes(wide(k))), 0);
+    if (c.free_blocks) {
+      for (int k = 0; k < 120; k += 2) ASSERT_EQ(delete_matching_record(t_, bytes(wide(k))), 0);
+      keys.erase(keys.begin(), keys.begin() + 60);
+      ASSERT_NE(hdr_u16(dh(), kHdrFreeList), 0) << "the deletes freed blocks";
+    }
+    ASSERT_GE(levels(), 2);
+    auto to_disk = [&] {
+      ASSERT_TRUE(cache_drop_table(t_));
+      ASSERT_TRUE(cache_drop_table(ix_));
+      ASSERT_EQ(flush_open_table(t_), 0);
+    };
+    to_disk();
+    const std::string db_before = slurp(db), px_before = slurp(px);
+    int failures = 0;
+    for (;; ++failures) {
+      ASSERT_LT(failures, 100) << "the insert never got through";
+      storage_state().tables.cache.reads_until_failure = failures;
+      const int r = px_insert_record(ix_, t_, bytes(wide(c.key)));
+      const bool fired = storage_state().tables.cache.reads_until_failure < 0;
+      storage_state().tables.cache.reads_until_failure = -1;
+      if (!fired) {
+        ASSERT_EQ(r, 0);
+        break;
+      }
+      SCOPED_TRACE("read " + std::to_string(failures) + " failed");
+      EXPECT_NE(r, 0);
+      to_disk();
+      ASSERT_TRUE(slurp(db) == db_before) << "the .DB changed";
+      ASSERT_TRUE(slurp(px) == px_before) << "the .PX changed";
+      ASSERT_TRUE(table_ok(t_));
+      ASSERT_EQ(table_record_count(t_), keys.size());
+      ASSERT_EQ(px_descend_to_key(ix_, t_, bytes(wide(c.key)), 0), kPxNotFound);
+      to_disk();
+    }
+    EXPECT_GT(failures, levels()) << "reads beside the descent's path were failed too";
+    keys.push_back(c.key);
+    std::sort(keys.begin(), keys.end());
+    EXPECT_TRUE(table_ok(t_));
+    ASSERT_EQ(table_record_count(t_), keys.size());
+    for (size_t i = 0; i < keys.size(); i += 7) {
+      ASSERT_EQ(px_descend_to_key(ix_, t_, bytes(wide(keys[i])), 0), kPxFound) << keys[i];
+      EXPECT_EQ(open_table_entry(t_)->position, static_cast<int32_t>(i + 1));
+    }
+    ASSERT_EQ(release_table(t_), 0);
+  }
 }
 
 TEST(WideKeys, TreeBlocksHoldThreeEntriesAndWiderKeyedRecordsAreRefused) {

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "platform/paths.h"
 #include "storage/logical_file.h"
 #include "storage/storage_state.h"
 #include "storage/table_header.h"
@@ -38,6 +40,37 @@ TEST_F(TableTest, OpeningTwiceNeedsTwoReleases) {
   release_table(a);
   EXPECT_EQ(find_open_table(db), -1);
   EXPECT_EQ(open_slots_in_use(), 0);
+}
+
+// An open resolves the table's name once: a name given in another case is
+// looked for once, its family members are named from what was found, and
+// only a member stored under yet another case is looked for again.
+TEST_F(TableTest, AnOpenResolvesTheTableNameOnce) {
+  const std::string db = make("CASED.DB");
+  struct Case { const char* what; std::string given; const char* px_on_disk; uint64_t searches; };
+  const std::string dir = db.substr(0, db.size() - std::string("CASED.DB").size());
+  const Case cases[] = {
+      {"the name as stored", db, "CASED.PX", 0},
+      {"the name in another case", dir + "cased.db", "CASED.PX", 1},
+      {"the name in another case, the index in a third", dir + "Cased.Db", "cased.px", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string px = dir + c.px_on_disk;
+    for (const char* was : {"CASED.PX", "cased.px"})
+      if (std::filesystem::exists(dir + was) && dir + was != px) std::filesystem::rename(dir + was, px);
+    const uint64_t before = platform::path_searches();
+    int16_t t = -1;
+    ASSERT_EQ(open_table_default(c.given, &t), kOpenOk);
+    EXPECT_EQ(platform::path_searches() - before, c.searches);
+    const OpenTableEntry* e = open_table_entry(t);
+    EXPECT_EQ(e->name, db) << "the entry holds the name on disk";
+    ASSERT_GE(e->primary_index, 0) << "the index was found whatever its case";
+    EXPECT_EQ(open_table_entry(e->primary_index)->name, px);
+    EXPECT_EQ(find_open_table(c.given), t);
+    ASSERT_EQ(release_table(t), 0);
+    EXPECT_EQ(open_slots_in_use(), 0);
+  }
 }
 
 TEST_F(TableTest, FindOrOpenTakesNoReferenceOnAnOpenTable) {

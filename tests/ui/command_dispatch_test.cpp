@@ -117,6 +117,21 @@ TEST_F(Dispatch, TheSeamsTakeTheirCodeCountItAndAskForAnEvent) {
   EXPECT_EQ(ui::ui_unserved_commands().count, 3);
 }
 
+// The control and dialog classes have their handlers: with no dialog on top
+// a code is taken with its argument words and the engine goes on.
+TEST_F(Dispatch, ControlAndDialogCodesWithNoDialogAreTakenWithTheirWords) {
+  for (int code : {90, 80, 150, 203}) {
+    SCOPED_TRACE(code);
+    ui::push_ui_command(7);
+    ui::push_ui_command(4);  // the argument word of 80, 150 and 203; for 90 a code left behind
+    ui::push_ui_command(code);
+    EXPECT_EQ(ui::run_ui_command(), 7);
+    EXPECT_EQ(ui::peek_ui_command(), code == 90 ? 4 : 7);
+    while (ui::ui_command_count() > 0) (void)ui::take_ui_command();
+  }
+  EXPECT_EQ(ui::ui_unserved_commands().count, 0);
+}
+
 // A mouse command with the event that goes with it in the input script.
 int run_mouse(int code, int mask, int col, int row) {
   ui::push_ui_command(code);

@@ -145,7 +145,9 @@ TEST_F(Engine, APendingOneShotLevelIsDroppedWhenCodesWaitAndOthersAreReported) {
   queue({30});
   (void)ui::run_ui_engine();
   EXPECT_EQ(h.internal_errors().front(), 803);
-  EXPECT_EQ(ui::ui_unserved_commands().last, 110);  // the dialog seam took 110 first
+  // 110 ran first: the type-in prompt stands on the frame stack.
+  EXPECT_EQ(ui::ui_frame(ui::ui_frame_depth()).kind, ui::kFrameDialog);
+  EXPECT_EQ(ui::ui_frame(ui::ui_frame_depth()).level_owned, 1);
   EXPECT_EQ(g_ran, std::vector<int>{30});
 }
 

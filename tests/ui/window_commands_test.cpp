@@ -161,8 +161,9 @@ TEST_F(WindowCommands, EmbeddedControlCommandsRunTheControlThenComeBack) {
     std::vector<int> codes;
   };
   const Case cases[] = {
-      {"a list of a dialog without code", 2, -1, {203, 1, 153, 1, 215, 205, 156}},
-      {"a list of a dialog with a code block", 2, 0, {203, 1, 142, 143, 215, 205, 156}},
+      // The list (filled from an array) is refilled from its variable first.
+      {"a list of a dialog without code", 2, -1, {176, 1, 177, 1, 203, 1, 153, 1, 215, 205, 156}},
+      {"a list of a dialog with a code block", 2, 0, {176, 1, 177, 1, 203, 1, 142, 143, 215, 205, 156}},
       {"a button", 1, 0, {203, 0, 153, 0, 215, 205, 156}},
       {"no such control", 4, -1, {}},
       {"control 0", 0, -1, {}},

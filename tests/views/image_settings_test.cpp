@@ -293,6 +293,34 @@ TEST_F(SettingsDesk, TheViewIndexIsKeptByNameAndOrdersTheViewWhenRead) {
   EXPECT_EQ(im.view_index, -1);
 }
 
+TEST_F(SettingsDesk, ARestructuredTableKeepsItsViewIndexName) {
+  views::ImageRecord& im = image(0);
+  storage::NewIndex def;
+  def.fields = {2};
+  def.label = "ByPrice";
+  def.case_insensitive = true;
+  int16_t x = -1, y = -1;
+  ASSERT_EQ(storage::build_secondary_index(im.table_slot, def, false, &x, &y), storage::kBuildDone);
+  im.view_index = x;
+  ASSERT_EQ(views::keep_image_settings(0), views::kKeepDone);
+  const int16_t new_table = make_table(db("NEW.DB"), {{{1, 8, "Code"}, {2, 4, "Born"}, {3, 2, "Qty"}}, 0}, 0, nullptr);
+  ASSERT_TRUE(storage::rewrite_settings_file(im.table_slot, new_table).ok());
+  std::vector<uint8_t> b = slurp(set_);
+  views::SetFileContents s;
+  ASSERT_TRUE(views::set_file_decode(b, 3, &s).ok());
+  EXPECT_TRUE(s.has_index);
+  EXPECT_EQ(s.index_name, "ByPrice");
+  // A carried name that fills the whole trailer has no NUL; a trailer cut
+  // short is refused.
+  const size_t at = size_t(b[16] | b[17] << 8);
+  ASSERT_EQ(at + 25, b.size());
+  std::fill(b.begin() + long(at), b.end(), 'N');
+  ASSERT_TRUE(views::set_file_decode(b, 3, &s).ok());
+  EXPECT_EQ(s.index_name, std::string(25, 'N'));
+  b.pop_back();
+  EXPECT_EQ(views::set_file_decode(b, 3, &s).message, 688);
+}
+
 TEST_F(SettingsDesk, HighlightsOfATableOfTheOlderVersionAreIgnored) {
   spit(set_, hand_made());
   storage::open_table_entry(image(0).table_slot)->header[storage::kHdrVersion] = 4;

@@ -250,6 +250,8 @@ TEST_F(Picture, CheckTextCompletesOrRefusesAWholeText) {
       {"###-####", "123", 0, "123"},
       {"#*3[#] kg", "12", 1, "12 kg"},   // a literal without classes is filled at the end
       {"*3#", "1234", 0, "1234"},
+      {"###-####", "", 1, ""},           // an empty text is a blank value: it always passes
+      {"{}", "", 1, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.picture) + " / " + c.text);
