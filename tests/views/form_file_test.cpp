@@ -189,7 +189,9 @@ TEST(FormFileParse, EveryTruncationIsRefused) {
   for (size_t n = 0; n < whole.size(); ++n) {
     const std::vector<uint8_t> cut(whole.begin(), whole.begin() + std::ptrdiff_t(n));
     views::FormFileContents c;
-    ASSERT_STRNE(views::form_file_parse(cut, kFields, &c), "") << n;
+    const std::string why = views::form_file_parse(cut, kFields, &c);
+    ASSERT_TRUE(why.find("past the end") != std::string::npos || why == "form file shorter than its header")
+        << n << ": " << why;
   }
 }
 
