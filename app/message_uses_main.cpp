@@ -26,6 +26,7 @@
 #include "ui/command_queue.h"
 #include "views/field_editor.h"
 #include "views/must_alloc.h"
+#include "views/typed_value.h"
 #include "vm/expr_opcodes.h"
 #include "vm/keystroke_playback.h"
 #include "vm/operators.h"
@@ -129,6 +130,19 @@ constexpr MessageUse kMessageUses[] = {
     {compiler::kMsgBuildStampDiffers, "compiler::kMsgBuildStampDiffers"},
     {ui::kMsgUiQueueFull, "ui::kMsgUiQueueFull"},
     {views::kMsgOutOfMemory, "views::kMsgOutOfMemory"},
+    {views::kMsgBadTypeText, "views::kMsgBadTypeText"},
+    {views::kMsgNotInLookup, "views::kMsgNotInLookup"},
+    {views::kMsgBelowMin, "views::kMsgBelowMin"},
+    {views::kMsgAboveMax, "views::kMsgAboveMax"},
+    {views::kMsgDateLimit, "views::kMsgDateLimit"},
+    {views::kMsgOutOfRange, "views::kMsgOutOfRange"},
+    {views::kMsgValueRequired, "views::kMsgValueRequired"},
+    {views::kMsgNotShort, "views::kMsgNotShort"},
+    {views::kMsgNotDate, "views::kMsgNotDate"},
+    {views::kErrNotString, "views::kErrNotString"},
+    {views::kErrNotNumber, "views::kErrNotNumber"},
+    {views::kErrNoTable, "views::kErrNoTable"},
+    {views::kErrNoWindow, "views::kErrNoWindow"},
     {views::kMsgDittoNeedsEmpty, "views::kMsgDittoNeedsEmpty"},
     {views::kMsgFieldFull, "views::kMsgFieldFull"},
     {views::kMsgNoPictureMatch, "views::kMsgNoPictureMatch"},

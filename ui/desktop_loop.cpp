@@ -119,8 +119,8 @@ bool desktop_start() {
   // puts one of them in its place; the bars' first items open it.
   keep_system_menus();
   prepare_menu_resource_at_start();
-  // A compiled program that ran first made them already (its statements
-  // write to the canvas and prompt in it).
+  // A compiled program that ran first made the windows already (its
+  // statements write to the canvas and prompt in it).
   if (!sys::window_descriptor(1)) sys::window_startup_windows();
   // The start-up put the first mode byte in place; through the one setter,
   // so the status line has its name.

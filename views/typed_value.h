@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "views/picture.h"
+#include "views/typed_value_state.h"
 #include "vm/value_cell.h"
 
 namespace views {
@@ -31,7 +32,6 @@ constexpr int kMsgOutOfRange = 286;
 constexpr int kMsgValueRequired = 288;
 constexpr int kMsgNotShort = 479;
 constexpr int kMsgNotDate = 657;
-constexpr int kMsgPictureMismatch = 220;
 constexpr int kErrNotString = 8;
 constexpr int kErrNotNumber = 6;
 constexpr int kErrNoTable = 13;
@@ -88,21 +88,11 @@ struct AcceptSpec {
   const uint8_t* picture = nullptr;  // compiled PICTURE or none
   TypedValue result;         // what Enter accepted (blank for an empty text)
   TypedValue min, max;
-  std::string variable;      // the target's name
+  std::string variable;      // the target's name (an array's for an element)
+  bool element = false;      // the target is an array or dynarray element
+  TypedValue index;          // and its index
 };
 
-struct TypedFieldBlock;  // views/typed_value_field.h
-
-// The typed values' state; part of ViewsState.
-struct TypedValueState {
-  AcceptSpec* accept = nullptr;            // the ACCEPT whose field the editor holds; null none
-  TypedFieldBlock* editing = nullptr;      // the typed field the editor holds; null none
-  uint8_t field_insert_mode = 1;           // the fields' insert (1) or overwrite (0) mode, kept between keys
-  // The dialogs' typed-field blocks; handle n is entry n - 1 (null: free).
-  // Made by the dialog statement, freed with the field's frame.
-  std::vector<std::shared_ptr<TypedFieldBlock>> fields;
-};
-TypedValueState& typed_value_state();
 
 // The statement (extension 13h): arguments on the value stack as the option
 // bits say. 0, or 1 after a message.
@@ -120,6 +110,8 @@ void range_message(const TypedValue& min, const TypedValue& max);
 // 0 when the value fits the type; 1 after its message.
 int clause_value_ok(int type, const TypedValue& v);
 int picture_text_matches(std::string_view text, const uint8_t* picture, int kind);
+// The same, with the text completed by auto-fill when it matches.
+int picture_complete_text(std::string* text, const uint8_t* picture, int kind);
 bool value_types_compatible(int a, int b);
 int picture_literal_prefix(std::string_view picture_text, std::string* out);
 // The text a value shows in a typed value of the type (how 0 as the field

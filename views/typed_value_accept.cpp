@@ -15,28 +15,27 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/keyboard.h"
 #include "platform/process.h"
-#include "platform/speaker.h"
+#include "storage/table_open.h"
 #include "system/keyboard.h"
-#include "system/messages.h"
 #include "system/system_state.h"
 #include "system/window.h"
 #include "system/window_cursor.h"
 #include "system/window_write.h"
-#include "storage/table_open.h"
 #include "ui/desktop_loop.h"
 #include "ui/focus.h"
 #include "ui/ui_engine.h"
 #include "ui/ui_state.h"
 #include "views/field_editor.h"
-#include "views/field_entry_picture.h"
+#include "views/std_pictures.h"
 #include "views/typed_value.h"
 #include "views/typed_value_internal.h"
 #include "views/views_state.h"
+#include "vm/arrays.h"
 #include "vm/desktop_seam.h"
 #include "vm/expr_opcodes.h"
 #include "vm/value_fetch.h"
+#include "vm/text_handle.h"
 #include "vm/value_stack.h"
 #include "vm/variables.h"
 
@@ -115,16 +114,36 @@ int read_arguments(AcceptRun& run, int options, TypedValue* def) {
   return 0;
 }
 
-// The target variable's name; 1 after a message.
+// The target: a variable's name, or an element's array name and index
+// (copied now: popping gave their heap block back); 1 after a message.
 int pop_target(AcceptRun& run) {
   vm::ValueCell* c = vm::value_pop();
   if (!c) return 1;
-  if (c->type != vm::kTypeVarRef) {
+  if (c->type == vm::kTypeVarRef) {
+    const char* name = vm::cell_text(*c, nullptr);
+    run.spec.variable = name ? name : "";
+    return 0;
+  }
+  if (c->type != vm::kTypeElementRef && c->type != vm::kTypeDynarray) {
     typed_internal_error(kInternalBadType);
     return 1;
   }
-  const char* name = vm::cell_text(*c, nullptr);
-  run.spec.variable = name ? name : "";
+  const char* name = vm::handle_ptr(vm::cell_get<uint32_t>(*c, 0));
+  const char* copy = vm::handle_ptr(vm::cell_get<uint32_t>(*c, 4));
+  if (!name || !copy) {
+    typed_internal_error(kInternalBadType);
+    return 1;
+  }
+  run.spec.variable = name;
+  run.spec.element = true;
+  TypedValue& index = run.spec.index;
+  std::memcpy(&index.cell, copy, sizeof index.cell);
+  index.present = true;
+  if (index.cell.type == vm::kTypeText) {
+    const char* key = vm::cell_text(index.cell, nullptr);
+    index.text = key ? key : "";
+    index.cell.flags = uint8_t((index.cell.flags & ~vm::kCellOwnsHeap) | vm::kCellInBuffer);
+  }
   return 0;
 }
 
@@ -150,7 +169,8 @@ void place_field(AcceptRun& run, const std::string& default_text) {
   e.commit = check_on_enter;
   field_editor_set_text(default_text);
   e.first_shown = int16_t(e.length > run.area_width + 3 ? e.length - run.area_width + 3 : 0);
-  run.picture = run.spec.picture ? run.spec.picture : field_entry_picture(run.spec.type);
+  run.picture = run.spec.picture;
+  if (!run.picture && run.spec.type != vm::kTypeText) run.picture = std_picture_for_type(run.spec.type);
   if (run.spec.type == vm::kTypeDate) picture_set_date_style_once(date_format_style());
   picture_begin_match(run.picture, run.spec.type, false);
   e.has_picture = run.picture ? 1 : 0;
@@ -166,9 +186,12 @@ int assign_result(const AcceptRun& run) {
   const TypedValue& v = run.spec.result;
   const bool blank = !v.present || vm::cell_is_blank(v.cell);
   const void* raw = v.cell.type == vm::kTypeText ? static_cast<const void*>(v.text.c_str()) : v.cell.payload;
+  const int type = v.present ? v.cell.type : run.spec.type;
   const int16_t level = vm::vm_state().vars.proc_level;
-  if (vm::variable_assign(run.spec.variable, level, v.present ? v.cell.type : run.spec.type, raw, blank) != vm::kVarOk)
-    return 1;
+  const int stored = run.spec.element ? vm::element_assign_by_index(run.spec.variable, run.spec.index.cell,
+                                                                    run.spec.index.text.c_str(), type, raw, blank)
+                                      : vm::variable_assign(run.spec.variable, level, type, raw, blank);
+  if (stored != vm::kVarOk) return 1;
   return vm::set_retval_logical(true);
 }
 

@@ -36,10 +36,17 @@ constexpr int kDatesBeforeEpoch = 693960;  // the day a value that is no date sh
 
 char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 
+// At most 255 characters of text into buf (room for them and a NUL); the count.
+size_t copy_text(char* buf, std::string_view text) {
+  const size_t n = std::min(text.size(), size_t(kTypedTextLimit));
+  if (n) std::memcpy(buf, text.data(), n);
+  return n;
+}
+
 // The number a text holds as conversion reads it; false when it holds none.
 bool text_number(std::string_view text, double* out) {
   char buf[kTypedTextLimit + 32] = {};
-  std::memcpy(buf, text.data(), std::min(text.size(), size_t(kTypedTextLimit)));
+  copy_text(buf, text);
   if (vm::parse_field_text(buf, sizeof buf, vm::kFieldNumber, 1) != 0) return false;
   std::memcpy(out, buf, sizeof *out);
   return true;
@@ -79,7 +86,7 @@ bool compare(const TypedValue& a, const TypedValue& b, int op) {
 // The value a text gives in a type, without a message when it gives none.
 bool quiet_value(int type, std::string_view text, TypedValue* out) {
   char buf[kTypedTextLimit + 32] = {};
-  std::memcpy(buf, text.data(), std::min(text.size(), size_t(kTypedTextLimit)));
+  copy_text(buf, text);
   if (text.find_first_not_of(' ') == std::string_view::npos) return false;
   if (vm::parse_field_text(buf, sizeof buf, type, 1) != 0) return false;
   switch (type) {
@@ -105,8 +112,7 @@ int typed_message1(int n, std::string_view a) { return ui::ui_state().hooks.show
 void typed_internal_error(int n) { ui::ui_state().hooks.internal_error(n); }
 
 void edit_buffer_set_text(EditTextBuffer* b, std::string_view text) {
-  const size_t n = std::min(text.size(), size_t(kTypedTextLimit));
-  if (n) std::memcpy(b->text, text.data(), n);  // an empty view may hold no address
+  const size_t n = copy_text(b->text, text);
   b->text[n] = '\0';
   b->length = int16_t(n);
   b->cursor = std::min(b->cursor, b->length);
@@ -152,13 +158,17 @@ int date_format_style() {
   }
 }
 
-int picture_text_matches(std::string_view text, const uint8_t* picture, int kind) {
+int picture_complete_text(std::string* text, const uint8_t* picture, int kind) {
   PictureMatcher saved = views_state().picture;
   picture_begin_match(picture, kind, false);
-  std::string t(text.substr(0, kPictureTextLimit));
-  const int r = picture_check_text(&t);
+  const int r = picture_check_text(text);
   views_state().picture = std::move(saved);
   return r;
+}
+
+int picture_text_matches(std::string_view text, const uint8_t* picture, int kind) {
+  std::string t(text.substr(0, kPictureTextLimit));
+  return picture_complete_text(&t, picture, kind);
 }
 
 bool value_types_compatible(int a, int b) {
@@ -197,7 +207,7 @@ int short_value_ok(int type, std::string_view text) {
 
 int text_to_value(int type, std::string_view text, TypedValue* out) {
   char buf[kTypedTextLimit + 32] = {};
-  std::memcpy(buf, text.data(), std::min(text.size(), size_t(kTypedTextLimit)));
+  copy_text(buf, text);
   const bool empty = text.find_first_not_of(' ') == std::string_view::npos;
   switch (type) {
     case vm::kTypeText: set_text_value(out, text); return 0;
@@ -294,7 +304,7 @@ int lookup_value_ok(int16_t slot, int type, std::string_view text) {
   if (!value_types_compatible(f.type, type)) return 0;
   // The value in the first field's stored form, at its width.
   char buf[kTypedTextLimit + 32] = {};
-  std::memcpy(buf, text.data(), std::min(text.size(), size_t(kTypedTextLimit)));
+  copy_text(buf, text);
   if (vm::value_from_text(buf, sizeof buf, f.type, true) < 0) return 0;
   uint8_t value[kTypedTextLimit + 1] = {};
   std::memcpy(value, buf, std::min<size_t>(f.width, sizeof value));

@@ -18,14 +18,12 @@
 #include "system/window.h"
 #include "system/window_cursor.h"
 #include "system/window_write.h"
-#include "ui/desktop_loop.h"
-#include "ui/ui_engine.h"
 #include "views/field_editor.h"
-#include "views/field_entry_picture.h"
+#include "views/std_pictures.h"
 #include "views/typed_value_internal.h"
 #include "views/views_state.h"
+#include "vm/convert.h"
 #include "vm/run_code.h"
-#include "vm/value_stack.h"
 #include "vm/variables.h"
 #include "vm/vm_state.h"
 
@@ -34,7 +32,7 @@ namespace views {
 namespace {
 
 constexpr int kKeyEnter = 13, kKeyEsc = 27, kKeyTab = 9, kKeyBackspace = 8, kKeyClear = 127;
-constexpr int kKeyHome = -71, kKeyLeft = -75, kKeyRight = -77, kKeyEnd = -79, kKeyIns = -82, kKeyDel = -83;
+constexpr int kKeyHome = -71, kKeyLeft = -75, kKeyRight = -77, kKeyEnd = -79, kKeyIns = -82;
 constexpr int kKeyWordLeft = -115, kKeyWordRight = -116;
 constexpr int kMaxBytesOfValue = 8;
 
@@ -52,7 +50,7 @@ TypedValueState& st() { return typed_value_state(); }
 
 const uint8_t* field_picture(const TypedFieldBlock& b) {
   if (!b.picture.empty()) return b.picture.data();
-  return b.type == vm::kTypeText ? nullptr : field_entry_picture(b.type);
+  return b.type == vm::kTypeText ? nullptr : std_picture_for_type(b.type);
 }
 
 uint8_t window_colour(int entry) {
@@ -219,6 +217,23 @@ int typed_field_run_piece(TypedFieldBlock* b, int piece) {
   return vm::run_code_snippet(b->pieces[piece]) == 0 ? 0 : 1;
 }
 
+std::string typed_field_text_from_value(int type, const TypedValue& v, int how, const uint8_t* picture) {
+  if (!v.present) {
+    if (how == 1) return {};
+    const double zero = 0;
+    switch (type) {
+      case vm::kTypeShort:
+      case vm::kTypeNumber: return "0";
+      case vm::kTypeCurrency: return vm::field_value_text(vm::kFieldCurrency, &zero);
+      default: return {};
+    }
+  }
+  if (how == 2 && v.cell.type == vm::kTypeText) return {};
+  std::string text = typed_text_from_value(type, v);
+  if (type == vm::kTypeText && picture && !text.empty()) (void)picture_complete_text(&text, picture, vm::kTypeText);
+  return text;
+}
+
 void typed_field_load(TypedFieldBlock* b) {
   const int16_t level = vm::vm_state().vars.proc_level;
   TypedValue value;
@@ -238,12 +253,13 @@ void typed_field_load(TypedFieldBlock* b) {
       }
     }
   } else if (!b->variable.empty()) {
-    // No value yet: the field's starts the variable.
+    // No value yet: the field's text for none, and the variable takes it.
+    typed_field_set_text(b, typed_field_text_from_value(b->type, TypedValue{}, 0, field_picture(*b)));
     (void)text_to_value(b->type, field_edit_text(*b), &b->result);
     (void)typed_field_store(b);
     value = b->result;
   }
-  std::string text = typed_text_from_value(b->type, value);
+  std::string text = typed_field_text_from_value(b->type, value, 0, b->picture.empty() ? nullptr : b->picture.data());
   if (text.empty()) text = b->prefix;
   typed_field_set_text(b, text.substr(0, size_t(kTypedTextLimit)));
   const int len = b->buffer.length;
@@ -302,11 +318,7 @@ int typed_field_keeps_key(int key) {
 int typed_field_check(TypedFieldBlock* b) {
   std::string text = field_edit_text(*b);
   if (const uint8_t* picture = field_picture(*b); picture && !text.empty()) {
-    const PictureMatcher saved = views_state().picture;
-    picture_begin_match(picture, picture_kind(*b), false);
-    const int r = picture_check_text(&text);
-    views_state().picture = saved;
-    if (r != 1) {
+    if (picture_complete_text(&text, picture, picture_kind(*b)) != 1) {
       platform::beep_short();
       return 1;
     }

@@ -74,6 +74,12 @@ int typed_field_set_lookup(TypedFieldBlock* b);
 // Runs a code piece as a snippet: 0 when it ran, 1 when absent or failed.
 int typed_field_run_piece(TypedFieldBlock* b, int piece);
 
+// The text a field of the type shows for a value: texts copied (matched
+// against the picture when one is given, which may complete them), others
+// by their type; no value at all gives "0" for numbers and currency's zero;
+// how 1 with no value, or 2 with a text source, gives an empty text.
+std::string typed_field_text_from_value(int type, const TypedValue& v, int how, const uint8_t* picture);
+
 // The value from the bound variable (stored back when the variable has none).
 void typed_field_load(TypedFieldBlock* b);
 // The value into the bound variable: 0, or 1 after a message.

@@ -13,7 +13,7 @@
 #include "views/std_pictures.h"
 #include "views/wait_levels.h"
 #include "views/table_view.h"
-#include "views/typed_value.h"
+#include "views/typed_value_state.h"
 
 namespace views {
 
@@ -34,7 +34,7 @@ struct ViewsState {
   FormHooks form_hooks;             // what the form reader asks of the tools and modes; filled by app/
   WaitState waits;                 // the procedure WAIT levels; views/wait_levels.h
   StdPictures std_pictures;         // the standard pictures; built by init_compiler_and_pictures
-  TypedValueState typed;            // the edit buffer of typed values (views/typed_value*.cpp)
+  TypedValueState typed;            // the typed values: prompts and dialog fields (views/typed_value*.cpp)
   SortStamp sort_stamp;             // stamp bytes of the configured sort order; views_select_sort_order
   void* (*alloc)(size_t size) = nullptr;  // must_alloc's allocator; null: the C heap. Tests fail it.
   void (*out_of_memory)() = nullptr;      // must_alloc's way out; null: the fatal path. Tests record it.

@@ -5,11 +5,15 @@
 // value is the end message) and which message a refused value showed.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 
 #include "app/demo_tables.h"
 #include "tests/app/run_support.h"
+#include "tests/support/tmux_pane.h"
 
 namespace {
 
@@ -157,6 +161,31 @@ TEST(AcceptRun, ALookupTableAcceptsOnlyItsFirstFieldsValues) {
   with_tables({"an empty text passes the lookup", "ACCEPT \"A4\"" + lookup, kEnter, kBracketed, "[]\n"});
   with_tables({"a number against a text key", "ACCEPT \"N\"" + lookup, typed("1") + kEnter + kEsc, "",
                "The value is not in the lookup table\nEsc\n"});
+}
+
+// The prompt in a real terminal: the typed text shows where the window's
+// cursor stood, a refused value keeps the prompt open for another, and the
+// accepted one ends the script.
+TEST(AcceptRun, ThePromptWorksInARealTerminal) {
+  if (const std::string why = test_support::tmux_missing(); !why.empty()) GTEST_SKIP() << why;
+  test_support::TempDir dir;
+  std::ofstream(dir.path() / "job.sc") << "ACCEPT \"N\" MIN 1 MAX 10 TO x\nRETURN x * 2\n";
+  ASSERT_EQ(app_test::run_rkc(dir, {"-co", "job.sc"}).exit_code, 0);
+  std::filesystem::create_directories(dir.path() / "private");
+  app_test::write_cnf_with_mode(dir.path(), 2);
+  test_support::TmuxPane pane;
+  ASSERT_TRUE(pane.start(dir.path().string(), std::string("DUVUVAVPRIVATE=private '") + DUV_PROGRAM_PATH + "' job"));
+  pane.send("1 2");
+  ASSERT_TRUE(pane.wait_for("12")) << pane.text();
+  EXPECT_EQ(pane.text().rfind("12", 0), 0u) << pane.text();  // at the canvas's first cell
+  pane.send("Enter");  // above MAX: refused, the prompt stays
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(pane.text().find("EXIT="), std::string::npos) << pane.text();
+  pane.send("C-h C-h 7");
+  ASSERT_TRUE(pane.wait_for("7")) << pane.text();
+  EXPECT_EQ(pane.text().find("12"), std::string::npos) << pane.text();
+  pane.send("Enter");
+  EXPECT_TRUE(pane.wait_for("EXIT=0")) << pane.text();
 }
 
 }  // namespace

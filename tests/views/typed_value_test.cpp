@@ -24,6 +24,10 @@
 #include "views/typed_value.h"
 #include "views/typed_value_field.h"
 #include "views/views_state.h"
+#include "vm/arrays.h"
+#include "vm/dates.h"
+#include "vm/frames.h"
+#include "vm/value_fetch.h"
 #include "vm/value_stack.h"
 #include "vm/variables.h"
 #include "vm/vm_state.h"
@@ -253,6 +257,32 @@ TEST_F(AcceptPrompt, TheFieldStandsAtTheWindowsCursorAndShowsWhatIsTyped) {
   EXPECT_FALSE(views::accept_in_progress());
 }
 
+// The target may be an array element (its name and index as the
+// interpreter's element reference holds them).
+TEST_F(AcceptPrompt, AnElementTargetTakesTheValue) {
+  ASSERT_EQ(vm::array_create("A", 3, 0), 0);
+  ASSERT_GE(vm::push_short(2), 0);
+  ASSERT_GE(vm::push_variable_ref_copy("A"), 0);
+  ASSERT_EQ(vm::push_element_ref(), 0);
+  ASSERT_GE(vm::push_string("N"), 0);
+  type("41");
+  h.key_code(13);
+  EXPECT_EQ(views::accept_statement(0), 0);
+  vm::ValueCell index{};
+  index.type = vm::kTypeShort;
+  vm::cell_put<int16_t>(index, 2);
+  char raw[vm::kTextBufSize] = {};
+  uint16_t t = 0;
+  bool blank = true;
+  ASSERT_EQ(vm::element_read_by_index("A", index, nullptr, &t, raw, &blank), 0);
+  double v = 0;
+  std::memcpy(&v, raw, sizeof v);
+  EXPECT_EQ(t, vm::kTypeNumber);
+  EXPECT_FALSE(blank);
+  EXPECT_EQ(v, 41);
+  EXPECT_EQ(vm::value_depth(), 0);
+}
+
 TEST_F(AcceptPrompt, ARefusedValueKeepsThePromptUntilAGoodOne) {
   type("32768");
   h.key_code(13);
@@ -447,6 +477,14 @@ TEST_F(TypedFields, MaxSetsTheLengthToTheValuesByteSize) {
   views::typed_field_set_text(b, "");
   for (char c : std::string("123456789")) (void)views::typed_field_edit(b, c, 0, false);
   EXPECT_EQ(views::field_edit_text(*b), "12345678");
+  // A date limit the same: a four-digit year no longer fits.
+  ASSERT_EQ(set_with(views::typed_field_set_type, [] { vm::push_string("D"); }), 0);
+  EXPECT_EQ(b->length, 10);
+  ASSERT_EQ(set_with(views::typed_field_set_max, [] { vm::push_date(vm::date_from_ymd(2030, 1, 1)); }), 0);
+  EXPECT_EQ(b->length, 8);
+  views::typed_field_set_text(b, "");
+  for (char c : std::string("12/25/1994")) (void)views::typed_field_edit(b, c, 0, false);
+  EXPECT_EQ(views::field_edit_text(*b), "12/25/19");
   views::TypedFieldBlock t;
   views::init_typed_field_block(&t, 0, 0, 10, false);
   vm::push_string("abc");
@@ -510,6 +548,34 @@ TEST_F(TypedFields, CheckedWhenLeft) {
   EXPECT_EQ(vm::cell_get<int16_t>(b->result.cell), 4);
 }
 
+TEST_F(TypedFields, TextOfAValueByTheFieldsType) {
+  const views::TypedValue none;
+  const std::vector<uint8_t> weight = [] {
+    std::vector<uint8_t> p;
+    EXPECT_EQ(views::compile_typed_picture("#*3[#] kg", &p), 0);
+    return p;
+  }();
+  struct Case { const char* what; int type; views::TypedValue v; int how; const uint8_t* picture; const char* text; };
+  const Case cases[] = {
+      {"no value: a short's zero", vm::kTypeShort, none, 0, nullptr, "0"},
+      {"no value: a number's zero", vm::kTypeNumber, none, 0, nullptr, "0"},
+      {"no value: currency's zero", vm::kTypeCurrency, none, 0, nullptr, "0.00"},
+      {"no value: a text is empty", vm::kTypeText, none, 0, nullptr, ""},
+      {"no value, how 1: empty", vm::kTypeNumber, none, 1, nullptr, ""},
+      {"a text source, how 2: empty", vm::kTypeNumber, value(vm::kTypeText, "12"), 2, nullptr, ""},
+      {"a text read as a number", vm::kTypeNumber, value(vm::kTypeText, "12"), 0, nullptr, "12"},
+      {"a number cut to a short", vm::kTypeShort, value(vm::kTypeNumber, "7.9"), 0, nullptr, "7"},
+      {"a short as a number", vm::kTypeNumber, value(vm::kTypeShort, "3"), 0, nullptr, "3"},
+      {"a number as a text", vm::kTypeText, value(vm::kTypeNumber, "2.5"), 0, nullptr, "2.5"},
+      {"a text completed by its picture", vm::kTypeText, value(vm::kTypeText, "12"), 0, weight.data(), "12 kg"},
+      {"a text the picture refuses stays", vm::kTypeText, value(vm::kTypeText, "abc"), 0, weight.data(), "abc"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(views::typed_field_text_from_value(c.type, c.v, c.how, c.picture), c.text);
+  }
+}
+
 TEST_F(TypedFields, LoadAndStoreThroughTheBoundVariable) {
   b->variable = "V";
   ASSERT_EQ(set_with(views::typed_field_set_type, [] { vm::push_string("N"); }), 0);
@@ -523,14 +589,19 @@ TEST_F(TypedFields, LoadAndStoreThroughTheBoundVariable) {
   uint16_t t = 0;
   EXPECT_EQ(variable_text("V", &t), "7.5");
   EXPECT_EQ(t, vm::kTypeNumber);
-  // A variable without a value gets the field's (blank) value; an empty
-  // text shows the PICTURE's literal prefix.
+  // A variable without a value takes the field's: zero for a number, empty
+  // otherwise; an empty text shows the PICTURE's literal prefix.
   b->variable = "W";
-  ASSERT_EQ(set_with(views::typed_field_set_picture, [] { vm::push_string("$###"); }), 0);
-  views::typed_field_set_text(b, "");
   views::typed_field_load(b);
-  EXPECT_EQ(variable_text("W", &t), "");
+  EXPECT_EQ(views::field_edit_text(*b), "0");
+  EXPECT_EQ(variable_text("W", &t), "0");
   EXPECT_EQ(t, vm::kTypeNumber);
+  b->variable = "Z";
+  ASSERT_EQ(set_with(views::typed_field_set_type, [] { vm::push_string("A5"); }), 0);
+  ASSERT_EQ(set_with(views::typed_field_set_picture, [] { vm::push_string("$###"); }), 0);
+  views::typed_field_load(b);
+  EXPECT_EQ(variable_text("Z", &t), "");
+  EXPECT_EQ(t, vm::kTypeText);
   EXPECT_EQ(views::field_edit_text(*b), "$");
 }
 
@@ -564,6 +635,18 @@ TEST_F(TypedFields, ScrollMarksShowTextBeyondTheField) {
   const test_support::CellPos start = h.find_text("abcdefghij");
   ASSERT_TRUE(start.found()) << h.snapshot();
   EXPECT_EQ(h.char_at(start.col + 10, start.row), views::kRightMark);
+}
+
+// A code piece runs as a snippet on the interpreter's next request; an
+// absent one answers 1 and runs nothing.
+TEST_F(TypedFields, CodePiecesRunAsSnippets) {
+  const auto before = vm::vm_state().stack.frame_top;
+  EXPECT_EQ(views::typed_field_run_piece(b, views::kPieceType), 1);
+  EXPECT_EQ(vm::vm_state().stack.frame_top, before);
+  b->pieces[views::kPieceType] = {0x1C, 0x21};
+  EXPECT_EQ(views::typed_field_run_piece(b, views::kPieceType), 0);
+  EXPECT_EQ(vm::frame_kind(vm::vm_state().stack.frame_top), vm::kFrameSnippet);
+  EXPECT_EQ(views::typed_field_run_piece(b, views::kTypedFieldPieces), 1);  // no such piece
 }
 
 TEST_F(TypedFields, KeysTheDialogHandles) {

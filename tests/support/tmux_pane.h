@@ -1,0 +1,35 @@
+// tests/support/tmux_pane.h: a program run in a real terminal, a tmux pane
+// of 80 x 25 on a server of the test's own, read back as the terminal shows
+// it. Every wait is bounded. Tests skip where tmux or its terminal type is
+// missing (tmux_missing).
+#pragma once
+#include <string>
+
+namespace test_support {
+
+// Empty when tmux and the tmux-256color terminal type are there, else why not.
+std::string tmux_missing();
+
+class TmuxPane {
+ public:
+  TmuxPane();
+  ~TmuxPane();
+  TmuxPane(const TmuxPane&) = delete;
+  TmuxPane& operator=(const TmuxPane&) = delete;
+
+  // Runs command (a shell command line) in dir with TERM set to the pane's
+  // own type; after it ends the pane shows "EXIT=<code>" for five seconds.
+  bool start(const std::string& dir, const std::string& command);
+  std::string text() const;  // the pane as plain text, one line a row
+  // Polls the pane for a text for at most timeout_ms.
+  bool wait_for(const std::string& text, int timeout_ms = 3000) const;
+  // tmux send-keys words ("Enter", "C-h", "a").
+  void send(const std::string& keys) const;
+
+ private:
+  std::string tmux() const;
+  std::string socket_;
+  bool started_ = false;
+};
+
+}  // namespace test_support
