@@ -18,6 +18,8 @@
 #include "system/window_order.h"
 #include "ui/desktop_loop.h"
 #include "ui/ui_engine.h"
+#include "views/form_file_standard.h"
+#include "views/form_instances.h"
 #include "vm/desktop_seam.h"
 #include "vm/expr_opcodes.h"
 #include "vm/vm_state.h"
@@ -80,6 +82,8 @@ void wire_desktop() {
   vm::vm_set_desktop_ops(&desktop_ops_for_vm());
   wire_script_services();
   wire_field_editor();
+  // The plain-pages standard form stands in for the table tools' writer.
+  views::form_hooks().write_special_form = views::write_plain_pages_form;
   wire_image_actions();
   wire_validity();
 }
