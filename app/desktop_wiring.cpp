@@ -8,6 +8,7 @@
 #include "app/field_editor_wiring.h"
 #include "app/image_action_wiring.h"
 #include "app/script_services.h"
+#include "app/validity_wiring.h"
 #include "platform/keyboard.h"
 #include "platform/process.h"
 #include "system/cnf.h"
@@ -18,6 +19,8 @@
 #include "ui/desktop_loop.h"
 #include "ui/ui_engine.h"
 #include "ui/window_arrange.h"
+#include "views/form_file_standard.h"
+#include "views/form_instances.h"
 #include "vm/desktop_seam.h"
 #include "vm/expr_opcodes.h"
 #include "vm/vm_state.h"
@@ -81,7 +84,10 @@ void wire_desktop() {
   vm::vm_set_desktop_ops(&desktop_ops_for_vm());
   wire_script_services();
   wire_field_editor();
+  // The plain-pages standard form stands in for the table tools' writer.
+  views::form_hooks().write_special_form = views::write_plain_pages_form;
   wire_image_actions();
+  wire_validity();
 }
 
 }  // namespace app

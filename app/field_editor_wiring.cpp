@@ -9,6 +9,7 @@
 #include "views/image_actions.h"
 #include "views/image_helpers.h"
 #include "views/table_view.h"
+#include "views/validity.h"
 #include "views/views_state.h"
 
 namespace app {
@@ -16,7 +17,6 @@ namespace app {
 const char* const kFieldEditorSeams[] = {
     "edit_commit_callback",   // the image fields' validity checks and store
     "previous_record_value",  // Ctrl-D: the previous record's value
-    "lookup_help",            // F1: the lookup table's help
     "main_command_dispatch",  // action codes for the main mode
     "qbe_check_mark",         // the query forms' check marks
 };
@@ -35,10 +35,15 @@ void current_view_field_place(views::FieldEditPlace* out) {
 }
 
 // The seams. No image yet has rights of its own to refuse a change, nor a
-// table whose previous record or lookup table the editor could reach.
+// table whose previous record the editor could reach.
 int accept_field(int) { return 0; }
 int no_previous_record(std::string*) { return 0; }
-int no_lookup_help() { return 0; }
+// F1: the lookup help of the field being edited.
+int current_field_lookup_help() {
+  const views::ViewsState& s = views::views_state();
+  if (s.current_image_index < 0 || size_t(s.current_image_index) >= s.images.size()) return 0;
+  return views::lookup_help(s.images[size_t(s.current_image_index)].table_slot);
+}
 void no_main_dispatch(int) {}
 void no_query_marks(int) {}
 
@@ -60,7 +65,7 @@ void wire_field_editor() {
   h.edit_commit_callback = accept_field;
   h.current_field_place = current_view_field_place;
   h.previous_record_value = no_previous_record;
-  h.lookup_help = no_lookup_help;
+  h.lookup_help = current_field_lookup_help;
   h.main_command_dispatch = no_main_dispatch;
   h.qbe_check_mark = no_query_marks;
 }

@@ -4,6 +4,7 @@
 
 #include "storage/table_convert.h"
 #include "ui/window_commands.h"
+#include "views/validity.h"
 
 namespace app {
 
@@ -27,6 +28,8 @@ std::vector<DispatchedChoice> collect() {
   rows.push_back({uint16_t(ui::kChoiceMenu88Item0), kCompatibleWindowMenu, kWindowMenuCommand});
   rows.push_back({uint16_t(storage::kChoiceConvert), kConvertConsent, "convert_consent_result (storage/table_convert.cpp)"});
   rows.push_back({uint16_t(storage::kChoiceKeep), kConvertConsent, "convert_consent_result (storage/table_convert.cpp)"});
+  for (const views::ValCheckChoice& c : views::valcheck_menu_choices())
+    rows.push_back({uint16_t(c.code), int16_t(c.menu), "valcheck_run_choice (views/validity_define.cpp)"});
   return rows;
 }
 

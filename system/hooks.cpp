@@ -40,6 +40,7 @@ const std::vector<PendingHook>& pending_hooks() {
       {"keyed_add.append_copy_blobs", "storage: memo values copied by Add"},
       {"passwords.fill_in", "tools: the password fill-in form"},
       {"index_images.drop_index_link", "views: images reading through an index"},
+      {"forms.drop_image_form", "modes: the script actions' form drop"},
       {"index_images.index_in_use", "views: images reading through an index"},
       {"undo.blob_swap_record", "modes: undo of changes"},
       {"undo.cascade_master_key", "modes: undo of changes"},

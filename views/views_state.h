@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "views/field_editor.h"
+#include "views/form_instances.h"
 #include "views/images.h"
 #include "views/index_stamp.h"
 #include "views/picture.h"
@@ -13,6 +14,7 @@
 #include "views/wait_levels.h"
 #include "views/table_view.h"
 #include "views/typed_value_state.h"
+#include "views/validity.h"
 
 namespace views {
 
@@ -30,9 +32,12 @@ struct ViewsState {
   PictureMatcher picture;           // the one PICTURE matcher; its callers start and stop it
   FieldEditorState editor;          // the in-place field editor; its callers fill it, views/field_editor.h
   FieldEditorHooks editor_hooks;    // what the editor asks of the images and modes; filled by app/
+  FormHooks form_hooks;             // what the form reader asks of the tools and modes; filled by app/
   WaitState waits;                 // the procedure WAIT levels; views/wait_levels.h
   StdPictures std_pictures;         // the standard pictures; built by init_compiler_and_pictures
   TypedValueState typed;            // the typed values: prompts and dialog fields (views/typed_value*.cpp)
+  ValidityState validity;           // the open tables' validity checks and their hooks; views/validity.h
+  uint8_t maintained_index_setting = 0;  // 1: query speed-up indexes of keyed tables are maintained
   SortStamp sort_stamp;             // stamp bytes of the configured sort order; views_select_sort_order
   void* (*alloc)(size_t size) = nullptr;  // must_alloc's allocator; null: the C heap. Tests fail it.
   void (*out_of_memory)() = nullptr;      // must_alloc's way out; null: the fatal path. Tests record it.

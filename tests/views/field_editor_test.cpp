@@ -31,6 +31,7 @@
 #include "system/window_write.h"
 #include "system/keyboard.h"
 #include "tests/support/desktop_harness.h"
+#include "tests/views/check_tables.h"
 #include "tests/support/temp_dir.h"
 #include "ui/ui_engine.h"
 #include "views/picture.h"
@@ -660,21 +661,14 @@ TEST(FieldEditor, WordWrapBreaksAfterBlanksThenHyphensElseAtTheWidth) {
 
 // Memo values through the storage engine set up as start-up sets it up from
 // the built resource file.
-class MemoValues : public ::testing::Test {
+class MemoValues : public check_tables::TablesOnDisk {
  protected:
   void SetUp() override {
-    std::filesystem::create_directory(dir.path() / "private");
-    ASSERT_EQ(storage::set_up_directories(dir.str(), (dir.path() / "private").string()), 0);
-    storage::logical_files_init(0);
-    storage::storage_setup(storage::StorageSetup{});
-    storage::open_tables_init(0);
+    TablesOnDisk::SetUp();
+    if (HasFatalFailure()) return;
     storage::table_memo_install_hooks();
-    sys::block_cache_setup();
-    storage::block_cache_setup(0);
-    const std::string db = (dir.path() / "NOTES.DB").string();
-    storage::NewTable spec{{{1, 10, "Id"}, {12, 20, "Notes"}}, 0};
-    ASSERT_TRUE(storage::table_create(db, spec).ok());
-    ASSERT_EQ(storage::open_table_default(db, &t), storage::kOpenOk);
+    create("NOTES.DB", storage::NewTable{{{1, 10, "Id"}, {12, 20, "Notes"}}, 0});
+    t = open("NOTES.DB");
     std::vector<uint8_t> blank(storage::table_record_size(t), 0);
     ASSERT_GE(storage::append_record(t, blank.data()), 0);
   }
@@ -689,8 +683,6 @@ class MemoValues : public ::testing::Test {
     EXPECT_TRUE(storage::memo_space(storage::table_memo_file(t), &sp).ok());
     return sp.free_run_blocks;
   }
-  DesktopHarness h;
-  test_support::TempDir dir;
   int16_t t = -1;
 };
 

@@ -1,10 +1,13 @@
-// tests/views/val_file_test.cpp: the .VAL fields the conversion touches.
+// tests/views/val_file_test.cpp: the .VAL file: the fields the conversion
+// touches, and the whole file written and read against a hand-written one.
 #include "views/val_file.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
+
+#include "tests/views/val_fixture.h"
 
 namespace {
 
@@ -88,6 +91,122 @@ TEST(ValFile, EntriesOutsideTheFileAreRefused) {
   std::vector<uint8_t> b(300, 0);
   std::vector<uint8_t> text(81, 'T');
   EXPECT_EQ(views::val_entry_rewrite(b, 53, 0, 0, text).code, Code::TooLong);
+}
+
+}  // namespace
+
+// The whole file: a hand-written one with every kind of check.
+namespace {
+
+using views::ValParse;
+using views::ValRecord;
+
+using val_fixture::fixture;
+using val_fixture::fixture_records;
+using val_fixture::kStamp;
+using val_fixture::kWidths;
+
+void expect_same(const ValRecord& a, const ValRecord& b) {
+  EXPECT_EQ(a.field, b.field);
+  EXPECT_EQ(a.required, b.required);
+  EXPECT_EQ(a.lookup_kind, b.lookup_kind);
+  EXPECT_EQ(a.auto_flags, b.auto_flags);
+  EXPECT_EQ(a.has_lookup, b.has_lookup);
+  EXPECT_EQ(a.lookup_name, b.lookup_name);
+  EXPECT_EQ(a.low, b.low);
+  EXPECT_EQ(a.high, b.high);
+  EXPECT_EQ(a.default_value, b.default_value);
+  EXPECT_EQ(a.picture, b.picture);
+}
+
+TEST(ValFileWhole, RecordsAreWrittenByteForByteAsTheFixture) {
+  std::vector<uint8_t> out;
+  ASSERT_TRUE(views::val_encode(kStamp, kWidths, fixture_records(), &out));
+  EXPECT_EQ(out, fixture());
+}
+
+TEST(ValFileWhole, FixtureReadsBackIntoItsRecords) {
+  std::vector<ValRecord> got;
+  ASSERT_EQ(views::val_parse(fixture(), kStamp, kWidths, &got), ValParse::Read);
+  const std::vector<ValRecord> want = fixture_records();
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) {
+    SCOPED_TRACE(i);
+    expect_same(got[i], want[i]);
+  }
+}
+
+TEST(ValFileWhole, PresenceWordsAreTestedForNonZeroOnly) {
+  std::vector<uint8_t> f = fixture();
+  f[53 + 4] = 0x55;  // any non-zero lookup word
+  f[53 + 7] = 0;
+  f[53 + 28 + 80 + 12] = 0;  // low word of Qty written another way
+  f[53 + 28 + 80 + 14] = 0;
+  f[53 + 28 + 80 + 15] = 1;
+  std::vector<ValRecord> got;
+  ASSERT_EQ(views::val_parse(f, kStamp, kWidths, &got), ValParse::Read);
+  EXPECT_TRUE(got[0].has_lookup);
+  EXPECT_EQ(got[1].low, (std::vector<uint8_t>{0x80, 0x05}));
+}
+
+TEST(ValFileWhole, ForeignOrDamagedFilesGiveNoChecks) {
+  struct Case {
+    const char* name;
+    void (*damage)(std::vector<uint8_t>*);
+    ValParse want;
+  };
+  const Case cases[] = {
+      {"another stamp", [](std::vector<uint8_t>* f) { (*f)[0] = 0x11; }, ValParse::Obsolete},
+      {"another stamp marked for take-over", [](std::vector<uint8_t>* f) { (*f)[0] = 0x11, (*f)[1] = 9; },
+       ValParse::TakenOver},
+      {"the mark with the table's own stamp", [](std::vector<uint8_t>* f) { (*f)[1] = 9; }, ValParse::Read},
+      {"no records", [](std::vector<uint8_t>* f) { (*f)[2] = 0; }, ValParse::Obsolete},
+      {"a field the table lacks", [](std::vector<uint8_t>* f) { (*f)[53 + 28 + 80 + 32 + 28 + 4] = 4; },
+       ValParse::Obsolete},
+      {"more records than the file holds", [](std::vector<uint8_t>* f) { (*f)[2] = 5; }, ValParse::Obsolete},
+      {"cut inside the picture", [](std::vector<uint8_t>* f) { f->pop_back(); }, ValParse::Obsolete},
+      {"cut inside a lookup name", [](std::vector<uint8_t>* f) { f->resize(53 + 28 + 40); }, ValParse::Obsolete},
+      {"cut inside a value", [](std::vector<uint8_t>* f) { f->resize(53 + 28 + 80 + 28 + 3); }, ValParse::Obsolete},
+      {"cut inside a record", [](std::vector<uint8_t>* f) { f->resize(53 + 10); }, ValParse::Obsolete},
+      {"head only", [](std::vector<uint8_t>* f) { f->resize(53); }, ValParse::Obsolete},
+      {"short head", [](std::vector<uint8_t>* f) { f->resize(52); }, ValParse::ShortHead},
+      {"bytes after the last record", [](std::vector<uint8_t>* f) { f->insert(f->end(), 30, 0xAB); }, ValParse::Read},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> f = fixture();
+    c.damage(&f);
+    std::vector<ValRecord> got;
+    EXPECT_EQ(views::val_parse(f, kStamp, kWidths, &got), c.want);
+    const bool read = c.want == ValParse::Read || c.want == ValParse::TakenOver;
+    EXPECT_EQ(got.size(), read ? 4u : 0u);
+  }
+}
+
+TEST(ValFileWhole, RecordsThatDoNotFitTheTableAreNotWritten) {
+  struct Case {
+    const char* name;
+    void (*change)(std::vector<ValRecord>*);
+  };
+  const Case cases[] = {
+      {"no record", [](std::vector<ValRecord>* r) { r->clear(); }},
+      {"a field the table lacks", [](std::vector<ValRecord>* r) { (*r)[3].field = 4; }},
+      {"a value of another width", [](std::vector<ValRecord>* r) { (*r)[1].low.push_back(0); }},
+      {"a lookup name over 79 characters", [](std::vector<ValRecord>* r) { (*r)[0].lookup_name.assign(80, 'L'); }},
+      {"a picture too long for its length byte", [](std::vector<ValRecord>* r) { (*r)[3].picture.assign(255, '#'); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<ValRecord> r = fixture_records();
+    c.change(&r);
+    std::vector<uint8_t> out;
+    EXPECT_FALSE(views::val_encode(kStamp, kWidths, r, &out));
+  }
+  std::vector<ValRecord> r = fixture_records();
+  r[0].lookup_name.assign(79, 'L');
+  r[3].picture.assign(254, '#');
+  std::vector<uint8_t> out;
+  EXPECT_TRUE(views::val_encode(kStamp, kWidths, r, &out));
 }
 
 }  // namespace

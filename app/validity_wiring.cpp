@@ -1,0 +1,107 @@
+// app/validity_wiring.cpp: the validity checks' hooks (app/validity_wiring.h).
+#include "app/validity_wiring.h"
+
+#include <string>
+
+#include "storage/table_open.h"
+#include "system/keyboard.h"
+#include "system/menu_resource.h"
+#include "ui/menus.h"
+#include "ui/ui_engine.h"
+#include "ui/ui_levels.h"
+#include "views/image_helpers.h"
+#include "views/table_view.h"
+#include "views/validity.h"
+#include "views/views_state.h"
+
+namespace app {
+
+const char* const kValiditySeams[] = {
+    "pick_field",          // the Image menu's field pick
+    "ask_text",            // the dialog manager's value prompt
+    "coedit_record",       // CoEdit's record buffer of an image
+    "log_undo",            // the undo log's record entries
+    "cascade_master_key",  // multi-table forms: a master key into the details
+    "run_lookup_session",  // the image views' nested session on the lookup table
+    "check_field_validity",  // field entry's checks of a value
+    "mark_image_changed",  // the image's record-changed mark
+};
+const int kValiditySeamCount = int(sizeof kValiditySeams / sizeof kValiditySeams[0]);
+
+namespace {
+
+// The field pick: the current image's current field, until the Image menu
+// lets the user move to another. Asked again, it has no other field to
+// offer: Esc.
+int current_image_field(int attempt, int16_t* table, int* field) {
+  const views::ViewsState& s = views::views_state();
+  if (attempt > 0) return 0;
+  if (s.current_image_index < 0 || size_t(s.current_image_index) >= s.images.size()) return 0;
+  *table = s.images[size_t(s.current_image_index)].table_slot;
+  const storage::OpenTableEntry* e = storage::open_table_entry(*table);
+  *field = e ? e->current_field : 0;
+  return e ? 1 : 0;
+}
+constexpr uint16_t kMessageMenuSelect = 3;  // a message event's first word: a menu item was chosen
+constexpr uint16_t kResultMenuKey = 10;      // a UI result's code: F10
+
+// The choice's item of a menu's top table; -1 when none carries it.
+int item_of_choice(int menu, int choice) {
+  const std::vector<uint8_t>* res = ui::menu_resource(menu);
+  if (!res) return -1;
+  const int top = sys::menu_resource_table_count(*res) - 1;
+  for (int i = 0; i < sys::menu_resource_item_count(*res, top); ++i) {
+    sys::MenuItem it;
+    if (sys::menu_resource_item(*res, top, i, &it) && it.has_tag && it.code == choice) return i;
+  }
+  return -1;
+}
+
+// A pull-down of the resource file's menus through the UI engine, its
+// default item the given choice; closed again once it answered.
+int engine_menu(int menu, int default_choice) {
+  if (const int item = item_of_choice(menu, default_choice); item >= 0) ui::set_menu_default_item(menu, item);
+  if (ui::show_menu(menu) < 0) return 0;
+  (void)ui::next_ui_event();
+  const sys::EventRecord& e = sys::keyboard_state().current;
+  int choice = 0;
+  if (e.kind == sys::kEventMessage && e.word[0] == kMessageMenuSelect)
+    choice = ui::current_choice();
+  else if (e.kind == ui::kEventUiResult && e.word[0] == kResultMenuKey)
+    choice = -1;
+  ui::close_ui_frames_to_ex(1, 1);
+  ui::ui_levels_to_base();
+  return choice;
+}
+int prompt_escaped(const char*, const char*, std::string*) { return 0; }
+uint8_t* edits_in_place(int) { return nullptr; }
+void no_undo_log(int16_t, char, const uint8_t*) {}
+void no_detail_tables(int, const uint8_t*, const uint8_t*) {}
+int lookup_session_escaped(int16_t) { return 0; }
+// The field rights of the image's table (the refusal is shown there).
+int field_rights_allow(int image) {
+  const views::ViewsState& s = views::views_state();
+  if (image < 0 || size_t(image) >= s.images.size()) return 0;
+  return views::field_change_allowed(s.images[size_t(image)].table_slot, image) == 0 ? 1 : 0;
+}
+int value_accepted(int16_t, int, const uint8_t*) { return 0; }
+void no_change_mark(int) {}
+
+}  // namespace
+
+void wire_validity() {
+  views::ValidityHooks& h = views::validity_hooks();
+  h.pick_field = current_image_field;
+  h.ask_menu = engine_menu;
+  h.ask_text = prompt_escaped;
+  h.redraw_current_view = views::redraw_current_view;
+  h.coedit_record = edits_in_place;
+  h.log_undo = no_undo_log;
+  h.cascade_master_key = no_detail_tables;
+  h.run_lookup_session = lookup_session_escaped;
+  h.field_modifiable = field_rights_allow;
+  h.check_field_validity = value_accepted;
+  h.mark_image_changed = no_change_mark;
+}
+
+}  // namespace app
