@@ -25,6 +25,7 @@
 #include "ui/event_fetch.h"
 #include "ui/focus.h"
 #include "ui/frames.h"
+#include "ui/ui_levels.h"
 #include "ui/menus.h"
 #include "ui/mouse_commands.h"
 #include "ui/ui_engine.h"
@@ -297,7 +298,7 @@ TEST(WindowArrange, TheLinesCommandsSwitchTheDisplayOnlyWhenItDiffers) {
 
 namespace {
 
-TEST(WindowArrange, MaximizeFromTheWindowMenuFillsTheWorkArea) {
+TEST(WindowArrange, MaximizeFromTheWindowMenuFillsTheWorkAreaAndAgainRestores) {
   DesktopHarness h;
   enter_main_mode();
   const int16_t w = editor_window(10, 5, 30, 6);
@@ -305,6 +306,15 @@ TEST(WindowArrange, MaximizeFromTheWindowMenuFillsTheWorkArea) {
   run_engine();
   EXPECT_EQ(box_of(w), (Box{0, 1, 80, 23}));
   EXPECT_EQ(h.owner_at(79, 23), uint16_t(w));
+  EXPECT_EQ(sys::window_descriptor(w)->a.maximized, 1);
+  EXPECT_EQ(sys::top_window(), w);
+  // The choice gave the keys back; a mode loop opens the bar again for F10.
+  h.key_code(-68);
+  ASSERT_EQ(ui::next_ui_event(), -68);
+  ASSERT_GE(ui::return_to_main_menu(), 0);
+  window_menu(h, 'm');
+  run_engine();
+  EXPECT_EQ(box_of(w), (Box{10, 5, 30, 6}));
   EXPECT_TRUE(h.internal_errors().empty());
 }
 
