@@ -79,6 +79,21 @@ TEST(WindowSelect, TheWindowListOffersTheWindowsTopDownWithTheirTitles) {
   EXPECT_TRUE(h.internal_errors().empty());
 }
 
+TEST(WindowSelect, AWindowChosenFromTheListComesToTheTop) {
+  DesktopHarness h;
+  enter_main_mode();
+  editor_window(2, 2, "Alpha");
+  const int16_t beta = editor_window(20, 6, "Beta");
+  const int16_t gamma = editor_window(40, 10, "Gamma");
+  ASSERT_EQ(sys::top_window(), gamma);
+  open_window_list(h);
+  keys(h, {kDown, kEnter});  // the second entry from the top: Beta
+  (void)ui::next_ui_event();
+  EXPECT_EQ(sys::top_window(), beta);
+  EXPECT_EQ(ui::ui_frame_depth(), 1);
+  EXPECT_TRUE(h.internal_errors().empty());
+}
+
 TEST(WindowSelect, TheWindowListOfAnEmptyDesktopSaysSo) {
   DesktopHarness h;
   enter_main_mode();
