@@ -40,13 +40,17 @@ void edit_cursor_left() {
   settle();
 }
 
-// Back over the characters that are no word's, then over word characters:
-// the start of the word the cursor stands in or follows, or 0.
+// From the character under the cursor (the end of the text is none): back
+// over word characters, then over the rest, then over word characters; the
+// cursor lands on the start of that word, or 0. From inside a word this
+// reaches the word before it.
 void edit_word_left() {
   FieldEditorState& e = field_editor();
-  int i = e.cursor - 1;
-  while (i >= 0 && !word_char(e.text[i])) --i;
-  while (i >= 0 && word_char(e.text[i])) --i;
+  const auto word_at = [&e](int k) { return k < e.length && word_char(e.text[k]); };
+  int i = e.cursor;
+  while (i >= 0 && word_at(i)) --i;
+  while (i >= 0 && !word_at(i)) --i;
+  while (i >= 0 && word_at(i)) --i;
   e.cursor = int16_t(i + 1);
   settle();
 }
