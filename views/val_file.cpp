@@ -129,7 +129,8 @@ ValParse val_parse(std::span<const uint8_t> bytes, uint8_t table_stamp, std::spa
          take_value(bytes, &at, word_set(e + kValEntryDefaultWord), width, &r.default_value);
     if (ok && word_set(e + kValEntryPictureWord) && e[1] > 0) {
       ok = take(bytes, &at, e[1], &p);
-      if (ok) r.picture.assign(reinterpret_cast<const char*>(p), strnlen(reinterpret_cast<const char*>(p), e[1]));
+      // The stored length counts the picture's NUL: at most e[1] - 1 characters.
+      if (ok) r.picture.assign(reinterpret_cast<const char*>(p), strnlen(reinterpret_cast<const char*>(p), e[1] - 1u));
     }
     if (!ok) {
       out->clear();
