@@ -157,7 +157,7 @@ namespace {
 // The list's windows in the order shown: the floating stack from the top
 // down, then the desktop stack from the top down.
 std::vector<int16_t> listed_windows() {
-  std::vector<int16_t> all(size_t(sys::kMaxWindowSlots));
+  std::vector<int16_t> all(static_cast<size_t>(sys::kMaxWindowSlots));
   all.resize(size_t(sys::list_visible_windows(all.data())));
   std::vector<int16_t> out;
   for (int16_t w : all)
