@@ -25,6 +25,7 @@
 #include "ui/ui_state.h"
 #include "views/image_settings.h"
 #include "views/table_view.h"
+#include "views/typed_value.h"
 #include "views/views_state.h"
 #include "vm/vm_state.h"
 
@@ -86,16 +87,6 @@ std::string shown_name(const OpenTableEntry& e, bool* in_working) {
 }
 
 void no_slot_message() { (void)view_text(kNoSlotText); }
-
-// The date format setting (styles 1, 5, 9, 12) as a column's format code.
-uint8_t image_date_format_style() {
-  switch (vm::vm_state().format.date_format_setting) {
-    case 5: return 1;
-    case 9: return 2;
-    case 12: return 3;
-    default: return 0;
-  }
-}
 
 bool in_full_width_mode() {
   const uint8_t m = ui::desktop_loop().ui_mode;
@@ -225,7 +216,7 @@ int default_column_layout(int image) {
     switch (f.type) {
       case uint8_t(FieldTypeCode::Date):
         c.value_width = 11, c.column_width = uint8_t(std::max(t, 11)), span = std::max(t, 11);
-        c.format_code = image_date_format_style();
+        c.format_code = uint8_t(date_format_style());
         break;
       case uint8_t(FieldTypeCode::Short):
         c.value_width = 6, c.column_width = uint8_t(std::max(t, 6)), span = std::max(t, 6), c.alignment = 1;
