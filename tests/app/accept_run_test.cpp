@@ -175,6 +175,9 @@ TEST(AcceptRun, ThePromptWorksInARealTerminal) {
   app_test::write_cnf_with_mode(dir.path(), 2);
   test_support::TmuxPane pane;
   ASSERT_TRUE(pane.start(dir.path().string(), std::string("DUVUVAVPRIVATE=private '") + DUV_PROGRAM_PATH + "' job"));
+  // Keys sent before the program owns the terminal are echoed by the tty
+  // itself, so the prompt is typed into only once the canvas is drawn.
+  ASSERT_TRUE(pane.wait_for("\xE2\x96\x91")) << pane.text();
   pane.send("1 2");
   ASSERT_TRUE(pane.wait_for("12")) << pane.text();
   EXPECT_EQ(pane.text().rfind("12", 0), 0u) << pane.text();  // at the canvas's first cell

@@ -22,7 +22,7 @@ class TmuxPane {
   bool start(const std::string& dir, const std::string& command);
   std::string text() const;  // the pane as plain text, one line a row
   // Polls the pane for a text for at most timeout_ms.
-  bool wait_for(const std::string& text, int timeout_ms = 3000) const;
+  bool wait_for(const std::string& text, int timeout_ms = 10000) const;
   // tmux send-keys words ("Enter", "C-h", "a").
   void send(const std::string& keys) const;
 
