@@ -16,6 +16,7 @@
 #include "system/window_cursor.h"
 #include "system/window_write.h"
 #include "ui/ui_services.h"
+#include "vm/convert.h"
 #include "views/field_editor.h"
 #include "views/field_entry_picture.h"
 #include "views/form_links.h"
@@ -209,6 +210,12 @@ bool set_up_editor(int image, int16_t table, int field, uint8_t type) {
     CurrentFieldText cft;
     if (!current_field_full_text(&cft)) return false;
     text = cft.text, col = cft.col, row = cft.row, width = cft.width;
+    // The column pads numbers and dates to its width; the editor takes the
+    // value alone.
+    if (type != uint8_t(FieldTypeCode::Alpha)) {
+      vm::strip_leading_blanks(&text);
+      vm::strip_trailing_blanks(&text);
+    }
     attr = table_view_look(image).rows;
     sys::select_output_window(im.window);
   }
