@@ -186,6 +186,18 @@ TEST_F(FieldEditStart, FieldEntryWidthsByType) {
   EXPECT_EQ(views::field_entry_width(2), 255);
 }
 
+TEST_F(FieldEditStart, TheEditorTakesTheImagesHighlightBeforeTheGivenAttribute) {
+  struct Case {
+    uint8_t record, field, want;
+  };
+  for (const Case& c : {Case{255, 255, 0x17}, Case{0x2E, 255, 0x2E}, Case{0x2E, 0x4F, 0x4F}, Case{255, 0x4F, 0x4F}}) {
+    im().record_highlight = c.record;
+    im().field_highlight = c.field;
+    views::set_field_editor_attribute(image_, 0x17);
+    EXPECT_EQ(views::field_editor().attribute, c.want) << int(c.record) << " " << int(c.field);
+  }
+}
+
 namespace recorded {
 int stores = 0, dittos = 0, refreshed_field = 0;
 }
