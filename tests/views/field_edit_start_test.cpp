@@ -199,19 +199,23 @@ TEST_F(FieldEditStart, TheEditorTakesTheImagesHighlightBeforeTheGivenAttribute) 
 }
 
 namespace recorded {
-int stores = 0, dittos = 0, refreshed_field = 0;
+int stores = 0, dittos = 0, refreshed_field = 0, stored_record = 0;
 }
 
 TEST_F(FieldEditStart, DelAndDittoOnAMemoFieldGoToTheirCommands) {
   views::FormLinkHooks& h = views::form_link_hooks();
   const views::FormLinkHooks saved = h;
   recorded::stores = recorded::dittos = recorded::refreshed_field = 0;
-  h.store_field_with_undo = [] { ++recorded::stores; };
+  h.store_field_with_undo = [](int16_t, int32_t record, int) {
+    ++recorded::stores;
+    recorded::stored_record = record;
+  };
   h.ditto_command = [] { ++recorded::dittos; };
   h.refresh_memo_sessions = [](int16_t, int field) { recorded::refreshed_field = field; };
   on_field(2);
   views::edit_field_key(127);
   EXPECT_EQ(recorded::stores, 1);
+  EXPECT_EQ(recorded::stored_record, im().current_record);
   EXPECT_EQ(recorded::refreshed_field, 2);
   views::edit_field_key(4);
   EXPECT_EQ(recorded::dittos, 1);
