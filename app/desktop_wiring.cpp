@@ -9,6 +9,7 @@
 #include "app/form_view_wiring.h"
 #include "app/image_action_wiring.h"
 #include "app/image_window_wiring.h"
+#include "app/movement_wiring.h"
 #include "app/script_services.h"
 #include "app/validity_wiring.h"
 #include "platform/keyboard.h"
@@ -88,6 +89,7 @@ void wire_desktop() {
   wire_form_view();
   wire_image_actions();
   wire_image_windows();
+  wire_movement();
   wire_validity();
 }
 
