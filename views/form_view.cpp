@@ -416,6 +416,8 @@ void leave_form_view_mode(int redraw) {
 
 namespace {
 void redraw_form_forced(FormInstance& f, int how, bool forced) {
+  // The details link to the image's record: it follows the master's first.
+  if (ImageRecord* im = f.detail_number == 0 ? form_image(f) : nullptr) im->current_record = f.current_record;
   if (how == 0) draw_form_values(f, forced);
   else draw_form_page(f);
   if (!f.details.empty()) draw_detail_forms(f, how);

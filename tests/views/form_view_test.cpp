@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "storage/primary_index.h"
 #include "storage/stored_value.h"
 #include "storage/table_header.h"
 #include "system/system_state.h"
@@ -435,6 +436,91 @@ TEST_F(FormView, SlotsBelowTheScreenAreClippedNotWrittenPastThePage) {
   f->current_record = 12;
   views::draw_form_values(*f, true);
   (void)views::update_form_view(*f, 0);
+  EXPECT_TRUE(h_.internal_errors().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Customers and their orders, keyed: record numbers are positions in key
+// order, so a customer's orders are one range of the detail table.
+int16_t make_keyed(const std::string& name, const storage::NewTable& spec,
+                   const std::vector<std::pair<std::string, int>>& records) {
+  EXPECT_TRUE(storage::table_create(name, spec).ok()) << name;
+  int16_t t = -1;
+  EXPECT_EQ(storage::open_table_default(name, &t), storage::kOpenOk) << name;
+  if (t < 0) return t;
+  std::vector<uint8_t> r(storage::table_record_size(t));
+  for (const auto& [text, number] : records) {
+    std::fill(r.begin(), r.end(), 0);
+    std::memcpy(r.data(), text.data(), text.size());
+    storage::store_short(int16_t(number), r.data() + 6);
+    EXPECT_EQ(storage::keyed_insert_record_indexed(t, r.data()), 0);
+  }
+  return t;
+}
+
+TEST_F(FormView, ALinkedDetailShowsTheGroupOfTheMastersRecordInItsAreaAndFollowsIt) {
+  // CUST: Id (key), Count; ORDERS: Cust, No (key of two), linked by Id.
+  const int16_t cust = make_keyed(db("CUST.DB"), {{{1, 6, "Id"}, {3, 2, "Count"}}, 1}, {{"C1", 2}, {"C2", 1}, {"C3", 0}});
+  const int16_t orders = make_keyed(db("ORDERS.DB"), {{{1, 6, "Cust"}, {3, 2, "No"}}, 2},
+                                    {{"C1", 1}, {"C1", 2}, {"C2", 7}});
+  FormSpec master;
+  master.title = "Orders by customer";
+  master.stamp = storage::hdr_u32(storage::open_table_entry(cust)->header.data(), 96);
+  master.area_rows = 12;
+  master.area_columns = 40;
+  FormPageSpec mp;
+  mp.text = {" Customer", "", " Id:", "", " Orders:"};
+  mp.data = {place(2, 6, 11, 0)};
+  master.pages = {mp};
+  test_support::FormDetailSpec d;
+  d.table = "ORDERS";
+  d.form_text = "1";
+  d.row = 6;
+  d.column = 4;
+  d.links = {{0, 0}};
+  master.details = {d};
+  FormSpec detail;
+  detail.stamp = storage::hdr_u32(storage::open_table_entry(orders)->header.data(), 96);
+  detail.area_rows = 3;
+  detail.area_columns = 20;
+  detail.region_slots = 3;
+  detail.region[0] = 0, detail.region[1] = 0, detail.region[2] = 0, detail.region[3] = 19;
+  FormPageSpec dp;
+  dp.text = {"<    >  No"};
+  dp.data = {place(0, 1, 4, 2), place(0, 11, 16, 1)};
+  detail.pages = {dp};
+  write("CUST.F", master);
+  write("ORDERS.F1", detail);
+  ASSERT_EQ(views::add_table_image(db("CUST.DB")), views::kAddDone);
+  const int ci = views::views_state().current_image_index;
+  ASSERT_EQ(views::enter_form_view(ci), views::kFormEntered);
+  EXPECT_TRUE(h_.messages().empty()) << h_.messages()[0].number;
+  views::FormInstance* f = form_of(ci);
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(f->details.size(), 1u);
+  const views::FormInstance& od = f->details[0];
+  EXPECT_EQ(od.link_kind, views::kLinkOneToMany);
+  const int w = f->window;
+  EXPECT_EQ(cells(w, 2, 1, 8), "Id:  C1 ");
+  // The detail's area at row 6, column 4: its slots show the group, the
+  // record numbers within it, the third slot blank.
+  EXPECT_EQ(cells(w, 6, 4, 17), "<   1>  No      1");
+  EXPECT_EQ(cells(w, 7, 4, 17), "<   2>  No      2");
+  EXPECT_EQ(cells(w, 8, 4, 17), "<    >  No       ");
+  // The master moves on: the detail shows the next customer's one order.
+  f->current_record = 2;
+  views::redraw_form(*f, 1);
+  EXPECT_EQ(cells(w, 2, 1, 8), "Id:  C2 ");
+  EXPECT_EQ(cells(w, 6, 4, 17), "<   1>  No      7");
+  EXPECT_EQ(cells(w, 7, 4, 17), "<    >  No       ");
+  // A customer without orders: every slot blank.
+  f->current_record = 3;
+  views::redraw_form(*f, 1);
+  EXPECT_EQ(cells(w, 6, 4, 17), "<    >  No       ");
+  test_support::expect_snapshot(h_.snapshot(), "views/fixtures/form_detail_empty_group.txt");
   EXPECT_TRUE(h_.internal_errors().empty());
 }
 
