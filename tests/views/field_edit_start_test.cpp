@@ -368,12 +368,16 @@ TEST_F(DetailFieldEdit, TypingIntoADetailNeedsAMasterWithAKey) {
     master_on(c.master_record);
     EXPECT_EQ(master_->details[0].current_record, 0);  // neither has an order
     const size_t texts = h_.shown_texts().size();
+    views::field_editor_clear();
     h_.key_code(27);
     views::edit_field_key('x');
+    // Refused, the editor is never set up; else it edits the form's field.
+    EXPECT_EQ(views::field_editor().context, c.blank_text ? views::kEditOther : views::kEditFormField);
     bool shown = false;
     for (size_t i = texts; i < h_.shown_texts().size(); ++i) shown |= h_.shown_texts()[i] == views::kTextBlankMaster;
     EXPECT_EQ(shown, c.blank_text);
   }
+  EXPECT_TRUE(h_.internal_errors().empty());
 }
 
 TEST_F(DetailFieldEdit, AChangedDetailRecordKeepsTheFieldViewUntilPosted) {
