@@ -151,6 +151,51 @@ TEST_F(TwoFieldLink, ALinkOverTheWholeDetailKeyIsOneToOneWithOneRecordInItsGroup
   EXPECT_TRUE(h_.internal_errors().empty());
 }
 
+// Through the form view: of the detail's three slots only the first shows a
+// record, the master's one account.
+TEST_F(TwoFieldLink, AOneToOneDetailFillsOneSlotOfItsRegion) {
+  FormSpec master;
+  master.stamp = stamp_of(cust_);
+  master.area_rows = 12;
+  master.area_columns = 40;
+  FormPageSpec mp;
+  mp.data = {place(1, 2, 9, 0), place(1, 12, 17, 1)};
+  master.pages = {mp};
+  FormDetailSpec d;
+  d.table = "ACCT";
+  d.form_text = "1";
+  d.row = 4;
+  d.column = 2;
+  d.links = {{0, 0}, {1, 0}};
+  master.details = {d};
+  FormSpec detail;
+  detail.stamp = stamp_of(acct_);
+  detail.area_rows = 3;
+  detail.area_columns = 30;
+  detail.region_slots = 3;
+  detail.region[3] = 29;
+  FormPageSpec dp;
+  dp.text = {"[          ]"};
+  dp.data = {place(0, 1, 10, 2)};
+  detail.pages = {dp};
+  ASSERT_TRUE(write_bytes(db("CUST.F"), write_form(master).bytes));
+  ASSERT_TRUE(write_bytes(db("ACCT.F1"), write_form(detail).bytes));
+  ASSERT_EQ(views::add_image(cust_), views::kAddDone);
+  const int ci = views::views_state().current_image_index;
+  views::views_state().images[size_t(ci)].current_record = 2;  // A / 2
+  ASSERT_EQ(views::enter_form_view(ci), views::kFormEntered);
+  const views::FormInstance* f = static_cast<views::FormInstance*>(views::views_state().images[size_t(ci)].form);
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(f->details.size(), 1u);
+  EXPECT_EQ(f->details[0].link_kind, views::kLinkOneToOne);
+  const auto slot = [&](int k) { return views_test::inner_row(f->window, 4 + k).substr(2, 12); };
+  EXPECT_EQ(views_test::inner_row(f->window, 1).substr(2, 16), "A              2");
+  EXPECT_EQ(slot(0), "[   20.00  ]");
+  EXPECT_EQ(slot(1), "[          ]");
+  EXPECT_EQ(slot(2), "[          ]");
+  EXPECT_TRUE(h_.internal_errors().empty());
+}
+
 TEST_F(TwoFieldLink, AMasterRecordThatMatchesNoDetailShowsRecordZero) {
   views::FormInstance* m = open_master(cust_, "CUST.F", "ACCT", {0, 1});
   views::FormInstance& d = m->details[0];
