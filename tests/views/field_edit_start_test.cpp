@@ -38,7 +38,7 @@ namespace {
 
 using views_test::make_table;
 
-constexpr int kModeMain = 128, kModeEdit = 129, kModeCoEdit = 130;
+constexpr int kModeEdit = 129, kModeCoEdit = 130;
 constexpr int kEnter = 13;
 
 class FieldEditStart : public views_test::TableViewDesk {
