@@ -471,6 +471,20 @@ TEST_F(DetailImages, ResyncRelinksTheDetailsOnlyWhenTheMasterIsEdited) {
   views::views_state().form_view_flag = 0;
 }
 
+TEST_F(DetailImages, RelinkingFollowsTheMasterOnlyInTheFormView) {
+  const int master = show_master(m_, 2);
+  views::set_up_detail_images();
+  ASSERT_EQ(m_->details[0].current_record, 2);
+  image(master).current_record = 3;  // C / 9: no account
+  views::relink_detail_forms();      // the table view: nothing
+  EXPECT_EQ(m_->details[0].current_record, 2);
+  views::views_state().form_view_flag = 1;
+  views::relink_detail_forms();
+  EXPECT_EQ(m_->details[0].current_record, 0);
+  EXPECT_EQ(m_->details[1].current_record, 1);  // the unlinked notes stay
+  views::views_state().form_view_flag = 0;
+}
+
 TEST_F(DetailImages, TheFormOfTheCurrentTableBecomesTheActiveForm) {
   const int master = show_master(m_, 1);
   views::set_up_detail_images();
