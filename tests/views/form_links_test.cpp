@@ -194,6 +194,7 @@ TEST_F(TwoFieldLink, AOneToOneDetailFillsOneSlotOfItsRegion) {
   EXPECT_EQ(slot(1), "[          ]");
   EXPECT_EQ(slot(2), "[          ]");
   EXPECT_TRUE(h_.internal_errors().empty());
+  views::free_image_form(ci);
 }
 
 TEST_F(TwoFieldLink, AMasterRecordThatMatchesNoDetailShowsRecordZero) {
