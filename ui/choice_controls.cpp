@@ -825,6 +825,8 @@ void slider_apply(int control) {
 }
 
 void radio_store(int control) {
+  // Storing applies the group: the item the moves reached is the choice.
+  if (ctl(control)[kCwRadioChosen] != ctl(control)[kCwRadioCurrent]) radio_apply(control);
   const DialogControl& c = ctl(control);
   const UiFrame& f = frame_of(control);
   if (f.level_owned) {
