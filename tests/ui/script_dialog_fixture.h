@@ -14,6 +14,7 @@
 #include "tests/support/desktop_harness.h"
 #include "ui/choice_controls.h"
 #include "ui/command_queue.h"
+#include "ui/control_values.h"
 #include "ui/focus.h"
 #include "ui/frames.h"
 #include "ui/menu_bar.h"
@@ -71,6 +72,11 @@ class ScriptDialogTest : public ::testing::Test {
   }
   static ui::UiFrame& top() { return ui::ui_frame(ui::ui_frame_depth()); }
   static int control(int k) { return top().first_control + k; }
+  static int control_index(const char* tag) {
+    for (int i = top().first_control; i >= 0 && i <= top().last_control; ++i)
+      if (ui::control_tag(i) == tag) return i;
+    return -1;
+  }
 
   // The screen cell of a cell of the dialog window's interior.
   static int screen_col(int x) { return window().a.origincol + 1 + x; }
