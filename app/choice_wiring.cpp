@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "ui/choice_controls.h"
+#include "ui/dialog_manager.h"
+#include "ui/frames.h"
 #include "ui/hit_test.h"
 #include "ui/mouse_commands.h"
 #include "ui/ui_services.h"
@@ -88,6 +90,12 @@ bool eval_setting(const std::vector<uint8_t>& code, double* out) {
 
 int list_hits(int code, int frame) { return ui::hit_list_command(code, frame); }
 
+// A program's dialog on top keeps the mouse inside its window.
+int modal_dialog_window() {
+  const ui::UiFrame* f = ui::top_dialog_frame();
+  return f && ui::frame_is_script_dialog(*f) ? f->window : -1;
+}
+
 }  // namespace
 
 void wire_choice_controls() {
@@ -103,6 +111,7 @@ void wire_choice_controls() {
   ui::MouseEngineView& v = ui::ui_state().engine;
   v.dispatch_to_frame = ui::dispatch_mouse_to_frame;
   v.window_click_focus = ui::mouse_press_focus;
+  v.modal_dialog_window = modal_dialog_window;
 }
 
 }  // namespace app

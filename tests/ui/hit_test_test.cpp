@@ -248,6 +248,23 @@ TEST_F(Mouse, APromptsListIsAnsweredByTheMouse) {
   EXPECT_TRUE(h.internal_errors().empty());
 }
 
+TEST_F(Mouse, APressOutsideAProgramsDialogIsRefused) {
+  every_control();
+  const int frames = ui::ui_frame_depth();
+  // On the menu bar and on the desktop: the dialog keeps the mouse.
+  for (int col : {2, 10}) {
+    h.mouse(platform::kMouseLeftPress, col, 0);
+    h.mouse(platform::kMouseLeftRelease, col, 0);
+  }
+  h.mouse(platform::kMouseLeftPress, 1, h.rows() - 3);
+  h.mouse(platform::kMouseLeftRelease, 1, h.rows() - 3);
+  run();
+  EXPECT_EQ(ui::ui_frame_depth(), frames);
+  EXPECT_EQ(top().kind, ui::kFrameDialog);
+  EXPECT_EQ(top().current_control, control(0));
+  EXPECT_EQ(ui::ui_command_count(), 0);
+}
+
 TEST_F(Mouse, ADragEndsWhenTheInputEnds) {
   every_control();
   // Pressed on the button and never released: the engine comes back.
