@@ -287,11 +287,8 @@ int first_checked(int control) {
 
 // ---- sliders ----
 
-double& number_ref(int control, int which, double* scratch) {
-  uint8_t* p = entry(control, ctl(control)[kSliderNumberWord[which]]);
-  if (!p) return *scratch;
-  return *reinterpret_cast<double*>(p);
-}
+// The pool keeps no alignment: the doubles are copied in and out.
+uint8_t* number_at(int control, int which) { return entry(control, ctl(control)[kSliderNumberWord[which]]); }
 
 bool vertical(int control) { return ctl(control)[kCwSliderVertical] != 0; }
 int length_of(int control) { return ctl(control)[kCwSliderLength]; }
@@ -873,13 +870,13 @@ void slider_store(int control) {
 }
 
 double slider_number(int control, int which) {
-  double scratch = 0;
-  return number_ref(control, which, &scratch);
+  double v = 0;
+  if (const uint8_t* p = number_at(control, which)) std::memcpy(&v, p, sizeof v);
+  return v;
 }
 
 void slider_set_number(int control, int which, double v) {
-  double scratch = 0;
-  number_ref(control, which, &scratch) = v;
+  if (uint8_t* p = number_at(control, which)) std::memcpy(p, &v, sizeof v);
 }
 
 // ---- mouse ----
