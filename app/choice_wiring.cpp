@@ -1,7 +1,8 @@
 // app/choice_wiring.cpp: radio, check-box and slider variables and the
-// mouse hit tests (app/choice_wiring.h). A bound target is a variable by
-// name; an element of an array or dynarray is read and stored through the
-// element's variable name as the binding gives it.
+// mouse hit tests (app/choice_wiring.h). A bound target is a variable or
+// an array element by name and index. A dynarray element's key is not in
+// the binding yet: such a target reads as empty and is not written, rather
+// than a plain variable of the dynarray's name taking its value.
 #include "app/choice_wiring.h"
 
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "ui/mouse_commands.h"
 #include "ui/ui_services.h"
 #include "ui/ui_state.h"
+#include "vm/arrays.h"
 #include "vm/run_code.h"
 #include "vm/value_cell.h"
 #include "vm/variables.h"
@@ -24,13 +26,30 @@ namespace {
 
 int16_t level() { return vm::vm_state().vars.proc_level; }
 
+// The target's raw value: false when it has none.
+bool read_raw(const ui::ChoiceBinding& b, char* raw, uint16_t* type) {
+  bool blank = false;
+  if (b.name.empty() || b.kind == ui::kBindDynarrayElement) return false;
+  if (b.kind == ui::kBindArrayElement) {
+    if (!vm::variable_resolve(b.name, level())) return false;
+    const uint32_t first = vm::find_array_variable(b.name);
+    return first != 0 && vm::array_get_element(first, b.index, raw, &blank, type) == 0 && !blank;
+  }
+  if (!vm::variable_resolve(b.name, level())) return false;
+  return vm::variable_read(b.name, level(), raw, &blank, type) == 0 && !blank;
+}
+
+int assign(const ui::ChoiceBinding& b, int type, const void* value) {
+  if (b.kind == ui::kBindDynarrayElement) return -1;
+  if (b.kind == ui::kBindArrayElement) return vm::array_set_element(b.name, b.index, level(), type, value, false);
+  return vm::variable_assign(b.name, level(), type, value, false);
+}
+
 ui::ChoiceValue read_target(const ui::ChoiceBinding& b) {
   ui::ChoiceValue v;
-  if (b.name.empty() || !vm::variable_resolve(b.name, level())) return v;
   char raw[vm::kTextBufSize] = {};
-  bool blank = false;
   uint16_t type = 0;
-  if (vm::variable_read(b.name, level(), raw, &blank, &type) != 0 || blank) return v;
+  if (!read_raw(b, raw, &type)) return v;
   v.present = true;
   switch (type) {
     case vm::kTypeText:
@@ -60,13 +79,13 @@ ui::ChoiceValue read_target(const ui::ChoiceBinding& b) {
 void store_target(const ui::ChoiceBinding& b, const ui::ChoiceValue& v) {
   if (b.name.empty()) return;
   switch (v.type) {
-    case ui::kChoiceText: (void)vm::variable_assign(b.name, level(), vm::kTypeText, v.text.c_str(), false); return;
+    case ui::kChoiceText: (void)assign(b, vm::kTypeText, v.text.c_str()); return;
     case ui::kChoiceLogical: {
       const int16_t s = v.number != 0 ? 1 : 0;
-      (void)vm::variable_assign(b.name, level(), vm::kTypeLogical, &s, false);
+      (void)assign(b, vm::kTypeLogical, &s);
       return;
     }
-    default: (void)vm::variable_assign(b.name, level(), vm::kTypeNumber, &v.number, false); return;
+    default: (void)assign(b, vm::kTypeNumber, &v.number); return;
   }
 }
 

@@ -12,6 +12,7 @@
 #include "ui/control_values.h"
 #include "ui/dialog_manager.h"
 #include "ui/prompt_dialogs.h"
+#include "vm/arrays.h"
 
 namespace {
 
@@ -155,6 +156,32 @@ TEST_F(ChoiceControls, CheckBoxMovesWrapAndColumnsGoToTheSameRow) {
     EXPECT_EQ(ui::group_current(g), s.to);
   }
   for (int k = 0; k < 5; ++k) EXPECT_FALSE(ui::check_state(g, k));  // moving toggles nothing
+}
+
+TEST_F(ChoiceControls, AGroupBoundToAnArrayElementReadsAndStoresThatElement) {
+  const int16_t level = vm::vm_state().vars.proc_level;
+  ASSERT_EQ(vm::array_create("SIZES", 3, level), 0);
+  const double two = 2;
+  ASSERT_EQ(vm::array_set_element("SIZES", 2, level, vm::kTypeNumber, &two, false), 0);
+  open();
+  ui::ScriptTarget t;
+  t.kind = ui::kBindArrayElement;
+  t.name = "SIZES";
+  t.index = 2;
+  ASSERT_EQ(ui::add_radio_buttons_control(2, 1, 3, 30, {"S", "M", "L"}, {}, ui::kRadioStoresNumber, 0, "size", t), 0);
+  ASSERT_EQ(ui::add_button(2, 5, 10, "OK", 0, "", ui::kRoleAccept, true, "OK", "ok", ""), 0);
+  start();
+  EXPECT_EQ(ui::radio_chosen(control(0)), 1);  // element 2 holds 2: the second item
+  keys({kKeyDown}, h);
+  char raw[vm::kTextBufSize] = {};
+  bool blank = true;
+  uint16_t type = 0;
+  ASSERT_EQ(vm::array_get_element(vm::find_array_variable("SIZES"), 2, raw, &blank, &type), 0);
+  double got = 0;
+  std::memcpy(&got, raw, 8);
+  EXPECT_EQ(got, 3);
+  EXPECT_TRUE(vm::array_get_element(vm::find_array_variable("SIZES"), 1, raw, &blank, &type) != 0 || blank);
+  EXPECT_TRUE(h.messages().empty());
 }
 
 class Sliders : public ScriptDialogTest {
