@@ -17,6 +17,7 @@
 #include "ui/prompt_dialogs.h"
 #include "ui/ui_engine.h"
 #include "ui/ui_levels.h"
+#include "views/typed_value_field.h"
 
 namespace {
 
@@ -157,6 +158,29 @@ TEST_F(Mouse, APressOnARadioItemOrACheckBoxChoosesItAndStoresIt) {
   run();
   EXPECT_EQ(ui::radio_chosen(control(0)), 1);
   EXPECT_EQ(number("PICK"), 2);
+  EXPECT_TRUE(h.internal_errors().empty());
+}
+
+TEST_F(Mouse, APressOnAFieldOrALabelMovesTheFocusThere) {
+  open(50, 10);
+  ASSERT_EQ(ui::add_button(2, 1, 10, "OK", 0, "", ui::kRoleAccept, true, "OK", "ok", ""), 0);
+  ASSERT_EQ(ui::add_typed_field(14, 4, 20, "abcdefgh", "name", 0), 0);
+  ASSERT_EQ(ui::add_label(2, 4, "Name:", -1, "", "name"), 0);
+  start();
+  const int field = control_index("name");
+  ASSERT_EQ(top().current_control, control_index("ok"));
+  click(14 + 5, 4);  // offset 5: the character position 4
+  EXPECT_EQ(top().current_control, field);
+  const views::TypedFieldBlock* b =
+      views::typed_field_block(ui::control_handle(ui::dialog_control(field), ui::kCwFieldBlock));
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->buffer.cursor, 4);
+  // Back to the button by Shift-Tab, then to the field through its label.
+  keys({-15}, h);
+  ASSERT_EQ(top().current_control, control_index("ok"));
+  click(3, 4);
+  EXPECT_EQ(top().current_control, field);
+  EXPECT_EQ(ui::dialog_state().dialog_result, 0);  // nothing closed the dialog
   EXPECT_TRUE(h.internal_errors().empty());
 }
 
