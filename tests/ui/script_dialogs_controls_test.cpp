@@ -177,7 +177,10 @@ TEST_F(ScriptControls, CheckBoxesStoreTheirOwnValuesAndADisabledBoxKeepsItsState
   EXPECT_EQ(number("A"), -1);
   EXPECT_EQ(number("B"), 20);
   EXPECT_EQ(number("C"), 0);
-  keys({kKeyDown, ' ', 'b'}, h);
+  keys({kKeyDown, ' '}, h);
+  EXPECT_TRUE(ui::check_state(group, 1));
+  EXPECT_EQ(number("B"), 20);
+  keys({'b'}, h);
   EXPECT_TRUE(ui::check_state(group, 1));
   EXPECT_EQ(h.row_bytes(screen_row(2)).substr(size_t(screen_col(2)), 10), std::string(" [X] Beta "));
   keys({kKeyDown, ' ', kKeyEnter}, h);
