@@ -7,6 +7,7 @@
 #include "app/build_setup.h"
 #include "app/field_editor_wiring.h"
 #include "app/image_action_wiring.h"
+#include "app/main_mode_wiring.h"
 #include "app/script_services.h"
 #include "app/validity_wiring.h"
 #include "platform/keyboard.h"
@@ -19,6 +20,7 @@
 #include "ui/desktop_loop.h"
 #include "ui/ui_engine.h"
 #include "ui/window_arrange.h"
+#include "modes/main_mode.h"
 #include "views/form_file_standard.h"
 #include "views/form_instances.h"
 #include "vm/desktop_seam.h"
@@ -65,6 +67,7 @@ void wire_desktop() {
         &ui::DesktopHooks::sort_mode, &ui::DesktopHooks::reprotect_table, &ui::DesktopHooks::ide_mode_loop,
         &ui::DesktopHooks::editor_mode_loop, &ui::DesktopHooks::index_mode})
     h.*m = ui::mode_handler_seam;
+  h.main_mode_loop = modes::main_mode_loop;
   h.command_line_build = build_from_command_line;
   h.desktop_is_empty = desktop_is_empty;
   // The development environment's desktop is the IDE's.
@@ -88,6 +91,7 @@ void wire_desktop() {
   views::form_hooks().write_special_form = views::write_plain_pages_form;
   wire_image_actions();
   wire_validity();
+  wire_main_mode();
 }
 
 }  // namespace app
