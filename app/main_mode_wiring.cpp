@@ -3,6 +3,9 @@
 
 #include "modes/main_mode.h"
 #include "storage/share/coedit.h"
+#include "views/highlights.h"
+#include "views/image_mouse.h"
+#include "views/image_windows.h"
 #include "views/views_state.h"
 
 namespace app {
@@ -10,9 +13,6 @@ namespace app {
 const char* const kMainModeSeams[] = {
     "zoom_command",              // the record commands of the mode loops: Zoom
     "zoom_next_command",         // ... and Zoom next
-    "rotate_key",                // the movement commands: Ctrl-R
-    "cmd_right_no_scroll_lock",  // ... Enter and Tab
-    "cmd_left_no_scroll_lock",   // ... Shift-Tab
     "editor_menu",               // the text editor's menu
     "refresh_changed_images",    // refresh after other users' changes
     "view_by_index_of_field",    // the secondary-index view order
@@ -27,13 +27,9 @@ const char* const kMainModeSeams[] = {
     "delete_record_command",     // the record commands: Del
     "insert_record_command",     // ... Ins
     "lookup_help_command",       // ... lookup help
-    "image_mouse_event",         // the images' mouse clicks
     "edit_field_key",            // field editing in views
     "image_field_mode_active",   // field display modes of the views
     "memo_editor_open",          // the text editor on memo fields
-    "refresh_current_highlight", // record highlights
-    "scroll_image_rows",         // image windows scrolled by scripts
-    "scroll_image_columns",
     "script_action",             // the script action handlers not built yet
     "menu_command",              // the menu commands not built yet
 };
@@ -43,7 +39,6 @@ namespace {
 
 int none() { return 0; }
 int none_key(int) { return 0; }
-int none_scroll(int, int32_t) { return 0; }
 
 int current_image() { return views::views_state().current_image_index; }
 
@@ -60,22 +55,31 @@ void wire_main_mode() {
   modes::MainModeHooks& h = modes::main_mode().hooks;
   for (int (*modes::MainModeHooks::*f)() :
        {&modes::MainModeHooks::zoom_command, &modes::MainModeHooks::zoom_next_command,
-        &modes::MainModeHooks::rotate_key, &modes::MainModeHooks::cmd_right_no_scroll_lock,
-        &modes::MainModeHooks::cmd_left_no_scroll_lock, &modes::MainModeHooks::editor_menu,
+        &modes::MainModeHooks::editor_menu,
         &modes::MainModeHooks::refresh_changed_images, &modes::MainModeHooks::view_by_index_of_field,
         &modes::MainModeHooks::quick_crosstab, &modes::MainModeHooks::qbe_do_it,
         &modes::MainModeHooks::qbe_commit_field, &modes::MainModeHooks::form_toggle_command,
         &modes::MainModeHooks::clear_image_command, &modes::MainModeHooks::clear_all_images,
         &modes::MainModeHooks::graph_show_current, &modes::MainModeHooks::delete_record_command,
         &modes::MainModeHooks::insert_record_command, &modes::MainModeHooks::lookup_help_command,
-        &modes::MainModeHooks::image_mouse_event, &modes::MainModeHooks::image_field_mode_active,
-        &modes::MainModeHooks::refresh_current_highlight})
+        &modes::MainModeHooks::image_field_mode_active})
     h.*f = none;
   h.qbe_mark = none_key;
   h.edit_field_key = none_key;
+  h.image_mouse_event = views::image_mouse_event;
+  h.refresh_current_highlight = [] {
+    views::refresh_current_highlight(views::kCurrentImage);
+    return 0;
+  };
   h.memo_editor_open = none_key;
-  h.scroll_image_rows = none_scroll;
-  h.scroll_image_columns = none_scroll;
+  h.scroll_image_rows = [](int window, int32_t position) {
+    views::scroll_image_rows(window, position);
+    return 0;
+  };
+  h.scroll_image_columns = [](int window, int32_t position) {
+    views::scroll_image_columns(window, position);
+    return 0;
+  };
   h.script_action = none_key;
   h.menu_command = none_key;
   h.script_record_lock = lock_current_record;

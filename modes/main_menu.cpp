@@ -34,6 +34,8 @@ namespace modes {
 
 namespace {
 
+using namespace main_keys;
+
 constexpr uint8_t kReset = 1, kClose = 2, kRefresh = 4, kResume = 8, kMain = 16, kStatus = 32;
 constexpr uint16_t kMessageMenuSelect = 3;  // a message event's first word: a menu item was chosen
 constexpr int kCreateMode = 132;

@@ -17,6 +17,7 @@
 
 #include "modes/image_removal.h"
 #include "modes/main_menu.h"
+#include "modes/movement.h"
 #include "modes/modes_state.h"
 #include "storage/table_header.h"
 #include "storage/table_open.h"
@@ -38,6 +39,8 @@
 namespace modes {
 
 namespace {
+
+using namespace main_keys;
 
 constexpr int kFirstImageAction = 300;
 constexpr int kEndWaitAction = views::kActEndWait;  // 385
@@ -88,30 +91,27 @@ int call_hook(int, bool*) {
   return ui::call_service(hk().*F);
 }
 
-// The move of a key through the modes' image command (its action code).
-int move_code(int key) {
-  switch (key) {
-    case kKeyLeft: return views::kCmdLeft;
-    case kKeyRight: return views::kCmdRight;
-    case kKeyUp: return views::kCmdUp;
-    case kKeyDown: return views::kCmdDown;
-    case kKeyPgUp: return views::kCmdPgUp;
-    case kKeyPgDn: return views::kCmdPgDn;
-    case kKeyHome: return views::kCmdHome;
-    case kKeyEnd: return views::kCmdEnd;
-    case kKeyCtrlLeft: return views::kCmdCtrlLeft;
-    case kKeyCtrlRight: return views::kCmdCtrlRight;
-    case kKeyCtrlHome: return views::kCmdCtrlHome;
-    case kKeyCtrlEnd: return views::kCmdCtrlEnd;
-    case kKeyCtrlPgUp: return views::kCmdCtrlPgUp;
-    case kKeyCtrlPgDn: return views::kCmdCtrlPgDn;
-    case kKeyF3: return views::kCmdPrevImage;
-    default: return views::kCmdNextImage;  // F4
-  }
-}
-int image_command(int code) { return ui::call_service(views::wait_state().hooks.image_command, code); }
+// The cursor keys' own routines (modes/movement.h) take the key.
 int on_move(int key, bool*) {
-  (void)image_command(move_code(key));
+  using Move = int (*)(int);
+  struct MoveRow {
+    int16_t key;
+    Move run;
+  };
+  static constexpr MoveRow kMoves[] = {
+      {kKeyLeft, image_cmd_left},           {kKeyRight, image_cmd_right},
+      {kKeyUp, image_cmd_up},               {kKeyDown, image_cmd_down},
+      {kKeyPgUp, image_cmd_page_up},        {kKeyPgDn, image_cmd_page_down},
+      {kKeyHome, image_cmd_home},           {kKeyEnd, image_cmd_end},
+      {kKeyCtrlLeft, image_cmd_ctrl_left},  {kKeyCtrlRight, image_cmd_ctrl_right},
+      {kKeyCtrlHome, image_cmd_ctrl_home},  {kKeyCtrlEnd, image_cmd_ctrl_end},
+      {kKeyCtrlPgUp, image_cmd_ctrl_page_up}, {kKeyCtrlPgDn, image_cmd_ctrl_page_down},
+      {kKeyF3, image_cmd_up_image},         {kKeyF4, image_cmd_down_image},
+      {kKeyEnter, image_cmd_right_no_scroll_lock}, {kKeyTab, image_cmd_right_no_scroll_lock},
+      {kKeyShiftTab, image_cmd_left_no_scroll_lock}, {kKeyCtrlR, rotate_key},
+  };
+  for (const MoveRow& m : kMoves)
+    if (m.key == key) return m.run(key);
   return 0;
 }
 
@@ -233,10 +233,10 @@ using H = MainModeHooks;
 constexpr KeyRow kKeys[] = {
     {kKeyEsc, on_esc},
     {kKeyCtrlZ, call_hook<&H::zoom_command>},
-    {kKeyCtrlR, call_hook<&H::rotate_key>},
-    {kKeyEnter, call_hook<&H::cmd_right_no_scroll_lock>},
-    {kKeyTab, call_hook<&H::cmd_right_no_scroll_lock>},
-    {kKeyShiftTab, call_hook<&H::cmd_left_no_scroll_lock>},
+    {kKeyCtrlR, on_move},
+    {kKeyEnter, on_move},
+    {kKeyTab, on_move},
+    {kKeyShiftTab, on_move},
     {kKeyCtrlL, on_ctrl_l},
     {kKeyCtrlF, field_view},
     {kKeyAltF5, field_view},
@@ -474,8 +474,7 @@ sys::HookList main_mode_hook_list() {
   const MainModeHooks& h = main_mode().hooks;
   const char* p = "main_mode";
   return {DUV_HOOK(p, h, zoom_command),          DUV_HOOK(p, h, zoom_next_command),
-          DUV_HOOK(p, h, rotate_key),            DUV_HOOK(p, h, cmd_right_no_scroll_lock),
-          DUV_HOOK(p, h, cmd_left_no_scroll_lock), DUV_HOOK(p, h, editor_menu),
+          DUV_HOOK(p, h, editor_menu),
           DUV_HOOK(p, h, refresh_changed_images), DUV_HOOK(p, h, view_by_index_of_field),
           DUV_HOOK(p, h, quick_crosstab),        DUV_HOOK(p, h, qbe_do_it),
           DUV_HOOK(p, h, qbe_mark),              DUV_HOOK(p, h, qbe_commit_field),

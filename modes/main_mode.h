@@ -13,7 +13,9 @@ namespace modes {
 
 constexpr int kMainMode = 128, kEditMode = 129, kCoEditMode = 130, kIdeMode = 142;
 
-// Key codes the loop knows by name (negative: extended keys).
+// Key codes the loop knows by name (negative: extended keys); a namespace
+// of their own, beside the movement commands' names for the same keys.
+namespace main_keys {
 constexpr int kKeyEvent = -1, kKeyHelp = -2;
 constexpr int kKeyEsc = 27, kKeyEnter = 13, kKeyTab = 9, kKeyBackspace = 8, kKeySpace = 32, kKeyDelChar = 127;
 constexpr int kKeyCtrlF = 6, kKeyCtrlL = 12, kKeyCtrlR = 18, kKeyCtrlZ = 26;
@@ -26,6 +28,7 @@ constexpr int kKeyShiftF6 = -89, kKeyCtrlF6 = -99, kKeyCtrlF7 = -100, kKeyAltF5 
               kKeyAltF8 = -111, kKeyAltF9 = -112, kKeyAltF10 = -113;
 constexpr int kKeyCtrlLeft = -115, kKeyCtrlRight = -116, kKeyCtrlEnd = -117, kKeyCtrlPgDn = -118,
               kKeyCtrlHome = -119, kKeyCtrlPgUp = -132;
+}  // namespace main_keys
 
 // Messages of the loop (numbered in the resource file) and its texts.
 constexpr int kMsgChangedImagesRefreshed = 565, kMsgTableEmpty = 684;
@@ -47,9 +50,6 @@ constexpr int kFieldViewBuffer = 287, kFieldViewTextLimit = 2000;
 struct MainModeHooks {
   int (*zoom_command)();
   int (*zoom_next_command)();                 // its result goes to table_status
-  int (*rotate_key)();
-  int (*cmd_right_no_scroll_lock)();
-  int (*cmd_left_no_scroll_lock)();
   int (*editor_menu)();
   int (*refresh_changed_images)();            // 1 when images were refreshed (message 565)
   int (*view_by_index_of_field)();

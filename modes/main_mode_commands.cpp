@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "modes/main_mode.h"
+#include "modes/movement.h"
 #include "modes/view_table.h"
 #include "system/keyboard.h"
 #include "system/screen_compose.h"
@@ -30,6 +31,8 @@
 namespace modes {
 
 namespace {
+
+using namespace main_keys;
 
 MainModeHooks& hk() { return main_mode().hooks; }
 
@@ -207,7 +210,7 @@ int perform_image_action(int code) {
   }
   if ((code >= views::kCmdLeft && code <= views::kCmdCtrlEnd) || code == views::kCmdCtrlPgUp ||
       code == views::kCmdCtrlPgDn) {
-    (void)ui::call_service(views::wait_state().hooks.image_command, code);
+    (void)movement_image_command(code);
     return 0;
   }
   if ((code >= 380 && code <= 382) || code >= 508 || code == views::kActFinishField || code == 386) return 0;
