@@ -257,12 +257,16 @@ int ask_table_for_modify(int how) {
   (void)how;  // View and Ask ask alike; the caller does what follows
   MainModeState& m = main_mode();
   m.chosen_table = -1;
-  std::string name;
-  if (const int r = prompt_answer(&name); r != 0) return r;
-  int16_t t = -1;
-  if (open_table_for_view(name, true, &t) != 0) return -1;
-  m.chosen_table = t;
-  return 0;
+  // A table that cannot be had (missing, locked, its password not given)
+  // has been told about: the prompt comes again.
+  for (;;) {
+    std::string name;
+    if (const int r = prompt_answer(&name); r != 0) return r;
+    int16_t t = -1;
+    if (open_table_for_view(name, true, &t) != 0) continue;
+    m.chosen_table = t;
+    return 0;
+  }
 }
 
 int dispatch_main_menu() {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "modes/main_mode.h"
+#include "platform/paths.h"
 #include "storage/password_check.h"
 #include "storage/share/table_locks.h"
 #include "storage/table_open.h"
@@ -43,6 +44,12 @@ int open_table_for_view(std::string_view name, bool interactive, int16_t* table)
   const int r = storage::open_table_default(name, &t);
   if (r == storage::kOpenLockRefused) {
     (void)views::view_msg1(kMsgTableLockedBy, std::string(name));
+    return -1;
+  }
+  // A damaged table has told the user already; a missing one has not.
+  if (r == storage::kOpenMissingOrInvalid && !platform::path_exists(name) &&
+      !platform::path_exists(std::string(name) + ".DB")) {
+    (void)views::view_msg1(kMsgNoSuchTable, platform::upper_case(platform::path_base_name(name)));
     return -1;
   }
   if (r != storage::kOpenOk || t < 0) return -1;

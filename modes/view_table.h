@@ -9,10 +9,10 @@
 namespace modes {
 
 // Messages of the view.
-constexpr int kMsgTableLockedBy = 348, kMsgPasswordRefused = 162;
+constexpr int kMsgTableLockedBy = 348, kMsgPasswordRefused = 162, kMsgNoSuchTable = 13;
 
 // Opens the named table for a view: 0 with the open table in *table, or -1
-// when it could not be opened, its lock was refused (message 348) or its
+// when it could not be opened (a missing one: message 13), its lock was refused (message 348) or its
 // password was not given (from a script, message 162); nothing stays open
 // then. interactive: the password may be asked for.
 int open_table_for_view(std::string_view name, bool interactive, int16_t* table);
