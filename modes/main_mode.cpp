@@ -412,6 +412,11 @@ void loop_start() {
 
 MainModeState& main_mode() { return modes_state().main; }
 
+int main_mode_event() {
+  bool skip = false;
+  return on_event(kKeyEvent, &skip);
+}
+
 bool desktop_free() {
   const views::WaitState& w = views::wait_state();
   return w.statement_scope == views::kScopeNone && w.level_scope == views::kScopeNone;
@@ -426,7 +431,11 @@ void main_mode_loop() {
   loop_start();
   int pending = 0;
   bool has_pending = false;
-  while (interface_mode() == kMainMode && !input_ended()) {
+  // Headless, the loop ends with the input, but not before the codes already
+  // queued (a returned key, the WAIT level's actions) are done.
+  while (interface_mode() == kMainMode &&
+         (!input_ended() || has_pending || (views::wait_state().level_scope != views::kScopeNone &&
+                                            views::actions_pending()))) {
     // 1.
     int code;
     if (!has_pending) {

@@ -102,6 +102,10 @@ sys::HookList main_mode_hook_list();
 // The mode's handler (a row of the mode table): returns when the mode byte
 // is no longer 128 (or, headless, when the input ended).
 void main_mode_loop();
+// The current event handed to Main mode (the key table's -1): a script
+// request, a mouse event, a menu choice, a cancel. Answers the key to
+// handle next (0 none).
+int main_mode_event();
 // The action request of the current event (kind 4); returns table_status.
 int main_command_dispatch();
 // Image action codes under a WAIT: 0 handled, the code unchanged when it is
