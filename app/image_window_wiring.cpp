@@ -15,7 +15,6 @@ const char* const kImageWindowSeams[] = {
     "rotate_current_column",       // the movement commands' Rotate
     "remove_image",                // image removal
     "delete_query_table",          // table deletion of a query image's table
-    "position_table_on_image",     // the image's table on its current record
     "refresh_shared_image",        // refresh after other users' changes
     "leave_form_view",             // the form view
     "enter_form_view",
@@ -52,7 +51,6 @@ void wire_image_windows() {
   h.rotate_current_column = nothing;
   h.remove_image = nothing_for;
   h.delete_query_table = nothing_for_table;
-  h.position_table_on_image = nothing_for;
   h.refresh_shared_image = nothing_for;
   h.leave_form_view = nothing;
   h.enter_form_view = nothing_for;

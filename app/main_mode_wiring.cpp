@@ -1,8 +1,10 @@
 // app/main_mode_wiring.cpp: Main mode's hooks (app/main_mode_wiring.h).
 #include "app/main_mode_wiring.h"
 
+#include "modes/image_removal.h"
 #include "modes/main_mode.h"
 #include "storage/share/coedit.h"
+#include "views/form_view.h"
 #include "views/highlights.h"
 #include "views/image_mouse.h"
 #include "views/image_windows.h"
@@ -84,6 +86,9 @@ void wire_main_mode() {
   h.menu_command = none_key;
   h.script_record_lock = lock_current_record;
   h.script_record_unlock = unlock_current_record;
+  // The views ask the modes to put an image's table on its record.
+  views::form_view_hooks().position_table_on_image = modes::position_table_on_image;
+  views::image_window_hooks().position_table_on_image = modes::position_table_on_image;
 }
 
 }  // namespace app

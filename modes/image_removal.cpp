@@ -8,6 +8,7 @@
 #include "modes/main_mode.h"
 #include "storage/record.h"
 #include "storage/table_open.h"
+#include "views/form_view.h"
 #include "views/views_state.h"
 
 namespace modes {
@@ -35,7 +36,24 @@ int column_field(const views::ImageRecord& im, const storage::OpenTableEntry& e)
 
 }  // namespace
 
+// In form view the form in use says where its table stands.
+void position_table_on_form(const views::FormInstance& f) {
+  storage::OpenTableEntry* e = storage::open_table_entry(f.table);
+  if (!e) return;
+  const int32_t count = int32_t(storage::table_record_count(f.table));
+  if (f.current_record < 1 || f.current_record > count) return;
+  int field = 0;
+  if (f.current_field >= 1 && f.current_field <= f.entries.size()) field = f.entries[f.current_field - 1].field;
+  e->current_field = uint8_t(field >= 1 && field <= int(e->fields.size()) ? field : 0);
+  (void)storage::goto_record_number(f.table, f.current_record);
+}
+
 void position_table_on_image(int n) {
+  const views::ViewsState& s = views::views_state();
+  if ((n < 0 || n == s.current_image_index) && s.form_view_flag) {
+    if (const views::FormInstance* f = views::form_view_state().active_form) position_table_on_form(*f);
+    return;
+  }
   views::ImageRecord* im = image_at(n);
   if (!im) return;
   storage::OpenTableEntry* e = storage::open_table_entry(im->table_slot);

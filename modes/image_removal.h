@@ -10,7 +10,8 @@ namespace modes {
 constexpr int kCurrentImage = -1, kCurrentImageToo = -2;
 
 // Positions image n's table (negative: the current image) on the image's
-// current record and field. In CoEdit (the image holds its record) the
+// current record and field; in form view the current image's table goes to
+// the record and field of the form in use. In CoEdit (the image holds its record) the
 // record must lie within the table; otherwise, unless a field is being
 // picked, the image's record is first brought within 1..count.
 void position_table_on_image(int n);
