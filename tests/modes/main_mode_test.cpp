@@ -21,6 +21,7 @@
 #include "system/window_groups.h"
 #include "tests/modes/main_mode_support.h"
 #include "ui/ui_levels.h"
+#include "views/field_editor.h"
 #include "views/image_actions.h"
 #include "views/image_desktop.h"
 #include "views/views_state.h"
@@ -61,6 +62,7 @@ class MainMode : public MainModeDesk {
       views::views_state().current_image_index = -1;
       return 0;
     };
+    k.memo_editor_open = [](int image) { return g_calls.push_back("memo " + std::to_string(image)), 0; };
     k.script_record_lock = [] { return g_calls.push_back("lock"), g_answer; };
     k.script_record_unlock = [] { return g_calls.push_back("unlock"), g_answer; };
   }
@@ -323,6 +325,34 @@ TEST_F(MainMode, AScriptsViewRequestShowsTheNamedTableInMainMode) {
   vm::vm_state().events.event_text = db("NOSUCH.DB");
   EXPECT_EQ(modes::main_command_dispatch(), -1);
   EXPECT_EQ(views::views_state().image_count, 1);
+}
+
+// Field view shows the current field's whole value in the field editor
+// and gives the keys back once the editor is left; a memo field goes to
+// the memo editor instead, and an empty table has no value to show.
+TEST_F(MainMode, FieldViewEditsTheWholeValueAndEndsWithTheEditor) {
+  show_orders();
+  // To the Item field (record number, Cust No, Order No, Item) and field view.
+  keys({kKeyRight, kKeyRight, kKeyRight, kKeyCtrlF, kKeyEsc});
+  modes::main_mode_loop();
+  EXPECT_EQ(views::edit_text(), "Rope, 20 m");
+  EXPECT_EQ(views::field_editor().context, views::kEditTableField);
+  EXPECT_EQ(modes::main_mode().field_view_active, 0);
+  EXPECT_TRUE(g_calls.empty());
+
+  ASSERT_EQ(views::add_table_image(db("NOTES.DB")), views::kAddDone);
+  keys({kKeyRight, kKeyRight, kKeyAltF5});
+  modes::main_mode_loop();
+  EXPECT_EQ(g_calls, std::vector<std::string>{"memo 1"});
+}
+
+TEST_F(MainMode, FieldViewOnAnEmptyTableSaysSo) {
+  views_test::make_table(db("EMPTY.DB"), {{{1, 10, "Name"}}, 0}, 0, [](int, uint8_t*) {});
+  ASSERT_EQ(views::add_table_image(db("EMPTY.DB")), views::kAddDone);
+  keys({kKeyRight, kKeyCtrlF});
+  modes::main_mode_loop();
+  EXPECT_EQ(h_.messages(), (std::vector<test_support::CapturedMessage>{{modes::kMsgTableEmpty, {}}}));
+  EXPECT_EQ(modes::main_mode().field_view_active, 0);
 }
 
 }  // namespace
