@@ -32,6 +32,7 @@ const char* const kMainModeSeams[] = {
     "edit_field_key",            // field editing in views
     "image_field_mode_active",   // field display modes of the views
     "memo_editor_open",          // the text editor on memo fields
+    "close_memo_sessions",       // ... and closing them
     "script_action",             // the script action handlers not built yet
     "menu_command",              // the menu commands not built yet
 };
@@ -84,6 +85,7 @@ void wire_main_mode() {
   };
   h.script_action = none_key;
   h.menu_command = none_key;
+  h.close_memo_sessions = [](int, int) {};
   h.script_record_lock = lock_current_record;
   h.script_record_unlock = unlock_current_record;
   // The views ask the modes to put an image's table on its record.

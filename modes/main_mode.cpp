@@ -373,7 +373,7 @@ int field_view(int key, bool*) {
                : vs().form_view_flag       ? views::kEditFormField
                                            : views::kEditTableField;
   ed.multi_line = height > 1 ? 1 : 0;
-  ed.attribute = m.field_view_attr ? m.field_view_attr : t.attr;
+  ed.attribute = t.attr;
   ed.field_view = 1;
   ed.area_col = int16_t(t.col);
   ed.area_row = int16_t(t.row);
@@ -403,9 +403,8 @@ void loop_start() {
     (void)ui::return_to_main_menu();
     views::hide_record_marker();
   }
-  if (has_current_image()) {
-    views::update_current_view();
-  }
+  if (has_current_image()) views::update_current_view();
+  ui::call_service(hk().close_memo_sessions, -1, -1);
 }
 
 }  // namespace
@@ -492,7 +491,7 @@ sys::HookList main_mode_hook_list() {
           DUV_HOOK(p, h, delete_record_command), DUV_HOOK(p, h, insert_record_command),
           DUV_HOOK(p, h, lookup_help_command),   DUV_HOOK(p, h, image_mouse_event),
           DUV_HOOK(p, h, edit_field_key),        DUV_HOOK(p, h, image_field_mode_active),
-          DUV_HOOK(p, h, memo_editor_open),      DUV_HOOK(p, h, refresh_current_highlight),
+          DUV_HOOK(p, h, memo_editor_open),      DUV_HOOK(p, h, close_memo_sessions),      DUV_HOOK(p, h, refresh_current_highlight),
           DUV_HOOK(p, h, scroll_image_rows),     DUV_HOOK(p, h, scroll_image_columns),
           DUV_HOOK(p, h, script_record_lock),    DUV_HOOK(p, h, script_record_unlock),
           DUV_HOOK(p, h, script_action),         DUV_HOOK(p, h, menu_command)};

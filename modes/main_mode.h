@@ -68,6 +68,7 @@ struct MainModeHooks {
   int (*edit_field_key)(int key);             // a key in a query form's field
   int (*image_field_mode_active)();           // 1: the current field cannot be edited in place
   int (*memo_editor_open)(int image);         // the memo editor on the current field of the image
+  void (*close_memo_sessions)(int image, int field);  // -1, -1: every image's memo editors
   int (*refresh_current_highlight)();
   int (*scroll_image_rows)(int window, int32_t position);
   int (*scroll_image_columns)(int window, int32_t position);
@@ -88,10 +89,8 @@ struct MainModeState {
   int16_t table_status = 0;          // the status of the last table call; main_command_dispatch leaves it
   uint8_t field_view_active = 0;     // the current field is being viewed in field view
   uint8_t editor_holds_field = 0;    // the field editor holds the field's text
-  uint8_t field_view_attr = 0;       // the attribute field view starts with
   uint8_t pick_field = 0;            // set while TableSize runs or a field is picked
   int16_t chosen_table = -1;         // the table ask_table_for_modify chose; -1 none
-  int16_t no_refresh = 0;            // main_command_dispatch clears it while it runs
   uint8_t mouse_from_trap = 0;       // set while image action 387 hands a trap's click to the images
   MainModeHooks hooks{};
 };

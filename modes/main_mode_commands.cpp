@@ -15,6 +15,7 @@
 #include "system/screen_compose.h"
 #include "system/system_state.h"
 #include "system/window.h"
+#include "system/window_canvas.h"
 #include "system/window_types.h"
 #include "ui/ui_levels.h"
 #include "ui/ui_services.h"
@@ -150,8 +151,8 @@ int image_mouse() {
 
 int main_command_dispatch() {
   MainModeState& m = main_mode();
-  const int16_t saved_no_refresh = m.no_refresh;
-  m.no_refresh = 0;
+  // What a script drew on its canvas is on the screen before the desktop acts.
+  sys::sync_canvas_display();
   const int code = sys::keyboard_state().current.word[0] & 0xFF;
   for (const ActionRow& r : kActions) {
     if (r.code != code) continue;
@@ -160,7 +161,6 @@ int main_command_dispatch() {
     if (r.flags & kRefresh) (void)ui::call_service(hk().refresh_current_highlight);
     break;
   }
-  m.no_refresh = saved_no_refresh;
   return m.table_status;
 }
 
