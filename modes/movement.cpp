@@ -10,7 +10,7 @@
 #include "modes/modes_state.h"
 #include "modes/movement_internal.h"
 #include "storage/table_open.h"
-#include "system/desktop_services.h"
+#include "system/window_order.h"
 #include "system/hooks.h"
 #include "ui/ui_services.h"
 #include "views/image_actions.h"
@@ -115,7 +115,8 @@ void make_image_current(int to) {
   v.current_image_index = int16_t(to);
   if (storage::OpenTableEntry* e = storage::open_table_entry(im.table_slot)) e->active_index = im.view_index;
   if (interface_mode() == kModeCoEdit) views::hide_record_marker();
-  if (im.window >= 0) sys::bring_window_forward(im.window);
+  // The image is current already: the window only comes to the top.
+  if (im.window >= 0) sys::raise_window(im.window, false);
   views::update_image_view(to);
   refresh_highlight();
 }
@@ -141,7 +142,7 @@ int step_image(int key, int step) {
     }
     const int here = v.current_image_index;
     if (here >= 0 && v.images[size_t(here)].form_window >= 0)
-      sys::bring_window_forward(v.images[size_t(here)].form_window);
+      sys::raise_window(v.images[size_t(here)].form_window, false);
     if (form_key(key) != 0) {  // the form view refused to be left
       beep();
       return 0;
