@@ -14,7 +14,8 @@ const char* const kMovementSeams[] = {
     "append_record_logged",       // the undo log's logged append: refused, nothing added
     "reposition_posted",          // CoEdit: a posted record followed to its place in key order
     "form_command",               // the form view's movement keys: beep
-    "form_cycle_embedded",        // the form view's embedded forms: none
+    "leave_record",               // CoEdit's release of a form's record: nothing held in Main
+    "append_detail_record",       // the undo log's logged append of a detail record: refused, nothing added
     "refresh_current_highlight",  // the record and field highlights: none drawn
 };
 const int kMovementSeamCount = int(sizeof kMovementSeams / sizeof kMovementSeams[0]);
@@ -31,7 +32,7 @@ int form_beeps(int) {
   ui::ui_beep();
   return 0;
 }
-int no_embedded_forms(int) { return 0; }
+int nothing_held(int) { return 0; }
 void no_highlight() {}
 
 }  // namespace
@@ -44,7 +45,8 @@ void wire_movement() {
   m.append_record_logged = no_new_record;
   m.reposition_posted = stays_in_place;
   m.form_command = form_beeps;
-  m.form_cycle_embedded = no_embedded_forms;
+  m.leave_record = nothing_held;
+  m.append_detail_record = no_new_record;
   m.refresh_current_highlight = no_highlight;
   views::wait_state().hooks.image_command = modes::movement_image_command;
 }

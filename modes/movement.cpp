@@ -14,6 +14,7 @@
 #include "system/hooks.h"
 #include "ui/ui_services.h"
 #include "views/image_actions.h"
+#include "views/form_view.h"
 #include "views/image_desktop.h"
 #include "views/table_view.h"
 #include "views/views_state.h"
@@ -130,11 +131,7 @@ int step_image(int key, int step) {
   }
   views::ViewsState& v = views::views_state();
   if (form_view()) {
-    if (hooks().form_cycle_embedded) {
-      if (hooks().form_cycle_embedded(key) == 1) return 0;
-    } else if (!sys::hook_unfilled("movement.form_cycle_embedded")) {
-      return 0;
-    }
+    if (cycle_embedded_forms(step)) return 0;
     // Without embedded forms the form is left for the neighbouring image.
     if (!scopes_at_least(5) || image_switch_refused_mode()) {
       beep();
@@ -143,10 +140,7 @@ int step_image(int key, int step) {
     const int here = v.current_image_index;
     if (here >= 0 && v.images[size_t(here)].form_window >= 0)
       sys::raise_window(v.images[size_t(here)].form_window, false);
-    if (form_key(key) != 0) {  // the form view refused to be left
-      beep();
-      return 0;
-    }
+    views::leave_form_view();
   }
   const int to = v.current_image_index + step;
   if (image_switch_refused_mode() || v.current_image_index < 0 || to < 0 || to >= v.image_count) {
