@@ -8,6 +8,7 @@
 #include "views/field_editor.h"
 #include "views/form_instances.h"
 #include "views/form_view.h"
+#include "views/image_windows.h"
 #include "views/images.h"
 #include "views/index_stamp.h"
 #include "views/picture.h"
@@ -34,6 +35,7 @@ struct ViewsState {
   FieldEditorState editor;          // the in-place field editor; its callers fill it, views/field_editor.h
   FieldEditorHooks editor_hooks;    // what the editor asks of the images and modes; filled by app/
   FormHooks form_hooks;             // what the form reader asks of the tools and modes; filled by app/
+  ImageWindowHooks image_window_hooks;  // what the image windows ask of the form view and modes; filled by app/
   FormViewState form_view;          // the form view: active form, page buffer, output window; views/form_view.h
   WaitState waits;                 // the procedure WAIT levels; views/wait_levels.h
   StdPictures std_pictures;         // the standard pictures; built by init_compiler_and_pictures
