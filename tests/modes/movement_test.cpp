@@ -16,6 +16,7 @@
 #include "storage/stored_value.h"
 #include "system/system_state.h"
 #include "system/window.h"
+#include "system/window_groups.h"
 #include "system/window_order.h"
 #include "tests/views/table_view_support.h"
 #include "views/image_actions.h"
@@ -522,6 +523,28 @@ TEST_F(Moves, UnderAProcedureWaitTheImageCommandMakesTheMove) {
   EXPECT_EQ(place(), (Place{1, 6, 1, 6}));
   EXPECT_EQ(modes::movement_image_command(views::kActDeliverKey), views::kActDeliverKey);
   (void)views::end_wait(2);
+}
+
+}  // namespace
+
+namespace {
+
+// The keys as a user types them: through the desktop loop, the UI engine and
+// Main mode's key table.
+TEST_F(Moves, TypedKeysReachTheMovesThroughMainMode) {
+  ASSERT_EQ(add_people("PEOPLE.DB", 30), views::kAddDone);
+  ASSERT_EQ(add_people("OTHER.DB", 12), views::kAddDone);
+  sys::set_interface_mode(128);
+  for (int k : {kDown, kDown, kRight, kF3, kPgDn, kRight, 9, kEnd, kCtrlEnd, kF4, kDown, 18}) h_.key_code(k);
+  h_.run_desktop();
+  EXPECT_EQ(views::views_state().current_image_index, 1);
+  EXPECT_EQ(place(0), (Place{30, 6, 11, 6}));
+  EXPECT_EQ(place(1), (Place{4, 1, 1, 0}));
+  std::string order;
+  for (const views::ImageColumn& c : im(1).columns) order += std::to_string(c.field);
+  EXPECT_EQ(order, "7234561");  // Ctrl-R sent Name to the end
+  EXPECT_TRUE(h_.find_text("4 of 12").found());
+  EXPECT_TRUE(h_.internal_errors().empty());
 }
 
 }  // namespace
