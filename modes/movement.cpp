@@ -7,11 +7,9 @@
 #include <algorithm>
 #include <string>
 
-#include "modes/modes_state.h"
 #include "modes/movement_internal.h"
 #include "storage/table_open.h"
 #include "system/window_order.h"
-#include "system/hooks.h"
 #include "ui/ui_services.h"
 #include "views/image_actions.h"
 #include "views/form_view.h"
@@ -25,21 +23,12 @@ using namespace move;
 
 namespace {
 
-MovementHooks& hooks() { return modes_state().movement; }
-
-// The form view's command of the key: the key when it was not taken.
-int form_key(int key) {
-  if (hooks().form_command) return hooks().form_command(key);
-  (void)sys::hook_unfilled("movement.form_command");
-  return key;
-}
-
 // One entry routine: field view keeps the key; a form takes it; else the
 // table view's move. The highlight follows either.
 int entry(int key, void (*table_move)()) {
   if (field_view_active()) return key;
   int result = 0;
-  if (form_view()) result = form_key(key);
+  if (form_view()) result = form_movement_key(key);
   else table_move();
   refresh_highlight();
   return result;

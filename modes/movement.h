@@ -38,9 +38,6 @@ struct MovementHooks {
   // record number re-derived from the record's new place (key: the move that
   // posted it, -72 Up or -80 Down); 0 done.
   int (*reposition_posted)(int image, int key) = nullptr;
-  // The form view's command of a movement key (the form_cmd_* family): the
-  // key when the form view did not take it, else 0.
-  int (*form_command)(int key) = nullptr;
   // CoEdit: the record of the form being left posted and unlocked; 0 done,
   // 100 it may not be left.
   int (*leave_record)(int image) = nullptr;

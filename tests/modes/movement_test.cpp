@@ -18,6 +18,7 @@
 #include "system/window.h"
 #include "system/window_groups.h"
 #include "system/window_order.h"
+#include "tests/modes/movement_keys.h"
 #include "tests/views/table_view_support.h"
 #include "views/image_actions.h"
 #include "views/image_desktop.h"
@@ -31,26 +32,7 @@ namespace {
 using views_test::inner_row;
 using views_test::make_table;
 
-constexpr int kUp = -72, kDown = -80, kLeft = -75, kRight = -77, kPgUp = -73, kPgDn = -81, kHome = -71,
-              kEnd = -79, kCtrlLeft = -115, kCtrlRight = -116, kCtrlHome = -119, kCtrlEnd = -117,
-              kCtrlPgUp = -132, kCtrlPgDn = -118, kF3 = -61, kF4 = -62;
-
-using KeyRoutine = int (*)(int);
-struct KeyCase {
-  const char* name;
-  KeyRoutine routine;
-  int key;
-};
-const KeyCase kUpKey{"Up", modes::image_cmd_up, kUp}, kDownKey{"Down", modes::image_cmd_down, kDown},
-    kLeftKey{"Left", modes::image_cmd_left, kLeft}, kRightKey{"Right", modes::image_cmd_right, kRight},
-    kPgUpKey{"PgUp", modes::image_cmd_page_up, kPgUp}, kPgDnKey{"PgDn", modes::image_cmd_page_down, kPgDn},
-    kHomeKey{"Home", modes::image_cmd_home, kHome}, kEndKey{"End", modes::image_cmd_end, kEnd},
-    kCtrlLeftKey{"Ctrl-Left", modes::image_cmd_ctrl_left, kCtrlLeft},
-    kCtrlRightKey{"Ctrl-Right", modes::image_cmd_ctrl_right, kCtrlRight},
-    kCtrlHomeKey{"Ctrl-Home", modes::image_cmd_ctrl_home, kCtrlHome},
-    kCtrlEndKey{"Ctrl-End", modes::image_cmd_ctrl_end, kCtrlEnd},
-    kCtrlPgUpKey{"Ctrl-PgUp", modes::image_cmd_ctrl_page_up, kCtrlPgUp},
-    kCtrlPgDnKey{"Ctrl-PgDn", modes::image_cmd_ctrl_page_down, kCtrlPgDn};
+using namespace movement_test;
 
 // Where an image stands: current record and column, first shown record and column.
 struct Place {
