@@ -55,6 +55,10 @@ class FormMoves : public views_test::TableViewDesk {
     sys::system_state().startup.interface_mode = 128;
   }
   void TearDown() override {
+    // Removing an image frees its form; the tests end with their images standing.
+    views::ViewsState& v = views::views_state();
+    for (int i = 0; i < v.image_count; ++i)
+      if (v.images[size_t(i)].form) views::free_image_form(i);
     views::WaitState& w = views::wait_state();
     w.scroll_lock_state = 0;
     w.level_scope = w.statement_scope = views::kScopeNone;
