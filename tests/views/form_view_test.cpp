@@ -521,6 +521,14 @@ TEST_F(FormView, ALinkedDetailShowsTheGroupOfTheMastersRecordInItsAreaAndFollows
   views::redraw_form(*f, 1);
   EXPECT_EQ(cells(w, 6, 4, 17), "<    >  No       ");
   test_support::expect_snapshot(h_.snapshot(), "views/fixtures/form_detail_empty_group.txt");
+  // Leaving frees the detail's hidden slot; entering again gives it back.
+  f->current_record = 1;
+  (void)views::update_form_view(*f, 0);
+  views::leave_form_view();
+  EXPECT_EQ(f->details[0].image, -1);
+  ASSERT_EQ(views::enter_form_view(ci), views::kFormEntered);
+  EXPECT_GE(f->details[0].image, 0);
+  EXPECT_EQ(cells(w, 7, 4, 17), "<   2>  No      2");
   EXPECT_TRUE(h_.internal_errors().empty());
 }
 
