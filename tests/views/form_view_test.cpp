@@ -616,3 +616,30 @@ TEST_F(FormView, ASpecialTableIsShownThroughItsStandardFormInAWindowOfItsOwn) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FormView, AMonochromeDisplayDrawsThePagesMonochromeTextAndAttributes) {
+  make_customers(1);
+  FormSpec s = two_page_form();
+  s.pages[0].data[0].mono = 0x70;
+  write("CUST.F", s);
+  struct Case { uint8_t colour_display; uint8_t text_attr; uint8_t field_attr; };
+  for (const Case& c : {Case{1, 0x1F, 0x1F}, Case{0, 0x07, 0x70}}) {
+    SCOPED_TRACE(int(c.colour_display));
+    sys::system_state().windows.colour_display = c.colour_display;
+    show_customers();
+    const int i = views::views_state().current_image_index;
+    ASSERT_EQ(views::enter_form_view(i), views::kFormEntered);
+    const int w = form_of(i)->window;
+    const sys::WindowSlot* slot = sys::window_slot(w);
+    auto attr = [&](int col, int row) { return slot->attrs[size_t((row + 1) * slot->descriptor->stride + col + 1)]; };
+    EXPECT_EQ(cells(w, 3, 1, 12), "Id:    C101 ");
+    EXPECT_EQ(attr(1, 3), c.text_attr);
+    EXPECT_EQ(attr(8, 3), c.field_attr);
+    views::leave_form_view();
+  }
+  sys::system_state().windows.colour_display = 1;
+}
+
+}  // namespace
