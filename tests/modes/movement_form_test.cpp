@@ -299,3 +299,48 @@ TEST_F(FormMoves, F3FromAFormWithoutEmbeddedFormsLeavesItForThePreviousImage) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FormMoves, F3AndF4CycleThroughTheMasterAndTheEmbeddedFormsOfThePage) {
+  const int16_t items = make_table(db("ITEM.DB"), {{{1, 8, "Code"}}, 0}, 2,
+                                   [](int i, uint8_t* r) { r[0] = uint8_t('p' + i); });
+  (void)storage::release_table(items);
+  FormSpec spec = card_form();
+  for (const int row : {6, 9}) {
+    test_support::FormDetailSpec d;
+    d.table = "ITEM";
+    d.row = uint16_t(row);
+    spec.details.push_back(d);
+  }
+  show(spec, 3);
+  ASSERT_EQ(f_->details.size(), 2u);
+  views::FormViewState& fv = views::form_view_state();
+  ASSERT_EQ(fv.active_form, f_);
+  ASSERT_TRUE(h_.internal_errors().empty()) << h_.internal_errors()[0];
+  struct Step {
+    KeyCase key;
+    int active;  // 0 the master, n the n-th embedded form
+  };
+  const KeyCase f3{"F3", modes::image_cmd_up_image, kF3}, f4{"F4", modes::image_cmd_down_image, kF4};
+  const Step steps[] = {{f4, 1}, {f4, 2}, {f4, 0}, {f3, 2}, {f3, 1}, {f3, 0}};
+  for (const Step& s : steps) {
+    SCOPED_TRACE(std::string(s.key.name) + " to " + std::to_string(s.active));
+    const int beeps = h_.beeps();
+    EXPECT_EQ(s.key.routine(s.key.key), 0);
+    EXPECT_EQ(h_.beeps(), beeps);
+    EXPECT_EQ(f_->active_detail, s.active);
+    EXPECT_EQ(fv.active_form, s.active == 0 ? f_ : &f_->details[size_t(s.active - 1)]);
+    EXPECT_EQ(views::views_state().form_view_flag, 1);  // the form stays
+    EXPECT_TRUE(h_.internal_errors().empty()) << h_.internal_errors()[0];
+  }
+  // Under a WAIT narrower than the workspace the forms stay as they are.
+  views::wait_state().level_scope = views::wait_state().statement_scope = 3;
+  const int beeps = h_.beeps();
+  EXPECT_EQ(modes::image_cmd_down_image(kF4), 0);
+  EXPECT_EQ(h_.beeps() - beeps, 1);
+  EXPECT_EQ(f_->active_detail, 0);
+  EXPECT_TRUE(h_.internal_errors().empty());
+}
+
+}  // namespace
