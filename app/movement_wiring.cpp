@@ -4,6 +4,7 @@
 #include "modes/modes_state.h"
 #include "modes/movement.h"
 #include "ui/ui_services.h"
+#include "views/highlights.h"
 #include "views/wait_levels.h"
 
 namespace app {
@@ -15,7 +16,6 @@ const char* const kMovementSeams[] = {
     "reposition_posted",          // CoEdit: a posted record followed to its place in key order
     "form_command",               // the form view's movement keys: beep
     "form_cycle_embedded",        // the form view's embedded forms: none
-    "refresh_current_highlight",  // the record and field highlights: none drawn
 };
 const int kMovementSeamCount = int(sizeof kMovementSeams / sizeof kMovementSeams[0]);
 
@@ -32,7 +32,6 @@ int form_beeps(int) {
   return 0;
 }
 int no_embedded_forms(int) { return 0; }
-void no_highlight() {}
 
 }  // namespace
 
@@ -45,7 +44,7 @@ void wire_movement() {
   m.reposition_posted = stays_in_place;
   m.form_command = form_beeps;
   m.form_cycle_embedded = no_embedded_forms;
-  m.refresh_current_highlight = no_highlight;
+  m.refresh_current_highlight = [] { views::refresh_current_highlight(views::kCurrentImage); };
   views::wait_state().hooks.image_command = modes::movement_image_command;
 }
 
