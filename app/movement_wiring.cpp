@@ -14,7 +14,6 @@ const char* const kMovementSeams[] = {
     "reposition_posted",          // CoEdit: a posted record followed to its place in key order
     "leave_record",               // CoEdit's release of a form's record: nothing held in Main
     "append_detail_record",       // the undo log's logged append of a detail record: refused, nothing added
-    "refresh_current_highlight",  // the record and field highlights: none drawn
 };
 const int kMovementSeamCount = int(sizeof kMovementSeams / sizeof kMovementSeams[0]);
 
@@ -27,7 +26,6 @@ int nothing_to_post(int, int, int) { return 0; }
 int no_new_record(int) { return kRefused; }
 int stays_in_place(int, int) { return 0; }
 int nothing_held(int) { return 0; }
-void no_highlight() {}
 
 }  // namespace
 
@@ -40,7 +38,6 @@ void wire_movement() {
   m.reposition_posted = stays_in_place;
   m.leave_record = nothing_held;
   m.append_detail_record = no_new_record;
-  m.refresh_current_highlight = no_highlight;
   views::wait_state().hooks.image_command = modes::movement_image_command;
 }
 

@@ -44,8 +44,6 @@ struct MovementHooks {
   // Edit and DataEntry: a record with the master's link values appended to
   // the detail image's table, logged for undo; 0 done.
   int (*append_detail_record)(int image) = nullptr;
-  // Redraws the current image's record and field highlight.
-  void (*refresh_current_highlight)() = nullptr;
 };
 
 // Entry routines of the movement keys: each takes the key and returns 0 once

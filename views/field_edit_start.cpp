@@ -330,7 +330,7 @@ void edit_field_key(int key) {
     return;
   FieldEditorState& e = field_editor();
   if (!e.editor_holds_field) {
-    if (in_coedit()) (void)storage::share::image_update_key_state(image);
+    if (in_coedit() && im.lock_entry >= 0) (void)storage::share::image_update_key_state(im.lock_entry);
     if (!set_up_editor(image, im.table_slot, field, type)) return;
   }
   e.editor_holds_field = true;
