@@ -6,6 +6,7 @@
 
 #include "app/build_setup.h"
 #include "app/field_editor_wiring.h"
+#include "app/form_link_wiring.h"
 #include "app/form_view_wiring.h"
 #include "app/image_action_wiring.h"
 #include "app/image_window_wiring.h"
@@ -90,6 +91,7 @@ void wire_desktop() {
   // The plain-pages standard form stands in for the table tools' writer.
   views::form_hooks().write_special_form = views::write_plain_pages_form;
   wire_form_view();
+  wire_form_links();
   wire_image_actions();
   wire_image_windows();
   wire_movement();

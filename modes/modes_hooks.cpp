@@ -17,9 +17,9 @@ sys::HookList modes_hook_list() {
           DUV_HOOK("movement", m, insert_blank_record),
           DUV_HOOK("movement", m, append_record_logged),
           DUV_HOOK("movement", m, reposition_posted),
-          DUV_HOOK("movement", m, form_command),
-          DUV_HOOK("movement", m, form_cycle_embedded),
-          DUV_HOOK("movement", m, refresh_current_highlight)};
+          DUV_HOOK("movement", m, leave_record),
+          DUV_HOOK("movement", m, append_detail_record),
+};
   for (sys::HookSlot& h : main_mode_hook_list()) list.push_back(std::move(h));
   return list;
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "system/hooks.h"
 #include "views/form_instances.h"
 
 namespace views {
@@ -23,6 +24,28 @@ constexpr int kMsgPostDetailFirst = 602;
 constexpr int kMsgEditedAsDetail = 603;
 constexpr int kInternalLinkPosition = 5572;
 constexpr const char* kTextResyncOnlyMaster = "Only relevant when editing master table in a multi-table form";
+
+// What the links and the start of field edits ask of the modes and the
+// sharing engine above them; filled by app/ (the routines still to come are
+// seams there).
+struct FormLinkHooks {
+  // Takes an image's form entry out of the lock-control pages (its window
+  // is hidden: the image serves a detail now).
+  void (*remove_lock_entry)(int image) = nullptr;
+  // CoEdit: 1 when the key may touch the current image's record.
+  int (*coedit_touch_record)(int key) = nullptr;
+  // Del on a memo field: the field stored anew (blank) with its undo entry.
+  void (*store_field_with_undo)() = nullptr;
+  // The memo editor sessions of a table's field show its stored value again.
+  void (*refresh_memo_sessions)(int16_t table, int field) = nullptr;
+  // Ditto (Ctrl-D) on the current field.
+  void (*ditto_command)() = nullptr;
+  // An edit of a form field ended with result (not 0): the form's change
+  // handling.
+  void (*form_field_changed)(int result) = nullptr;
+};
+FormLinkHooks& form_link_hooks();
+sys::HookList form_link_hook_list();
 
 // Gives every detail of the current form an image and links it.
 void set_up_detail_images();
@@ -47,6 +70,9 @@ inline int link_is_1_1(const FormInstance& f) { return f.link_kind == kLinkOneTo
 inline int link_is_1_m(const FormInstance& f) { return f.link_kind == kLinkOneToMany; }
 inline int link_is_group_1(const FormInstance& f) { return f.link_kind == kLinkGroup; }
 inline int link_is_group_m(const FormInstance& f) { return f.link_kind == kLinkGroupPartial; }
+// The master instance of a detail (the form itself for a master); null for
+// a detail no image's form holds.
+FormInstance* master_form_of(FormInstance* form);
 // A form exists and is not a detail.
 int form_is_master(const FormInstance* form);
 // Details of the current form on its current page, and the index of the last.

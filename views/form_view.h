@@ -64,6 +64,7 @@ struct FormViewState {
   uint8_t forced_attr = 0;               // non-zero: every cell written takes this attribute
   uint8_t suppress_output = 0;           // 1: the page buffer is written, the window is not
   FormInstance* relaid_form = nullptr;   // the form of the image being relaid (window relayout)
+  int16_t out_hscroll = 0, out_vscroll = 0, out_top = 0;  // the drawn master's scroll origin and top margin
   FormViewHooks hooks;
 };
 FormViewState& form_view_state();
@@ -76,6 +77,9 @@ void leave_form_view();                // leave_form_view_mode(1)
 void leave_form_view_mode(int redraw);
 FormInstance* current_form();
 void set_form_mode(int on);
+// Frees the image's form instance (owned by the image) and its window; for
+// the image's removal and a form dropped for another.
+void free_image_form(int image);
 // Window w the output window; -1 the current view's.
 void select_view_window(int w);
 // The form's view size: a detail its area, a master the screen.
