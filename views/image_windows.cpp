@@ -87,23 +87,12 @@ void position_on_image(int image) {
   call(form_view_hooks().position_table_on_image, "form_view.position_table_on_image", image);
 }
 
-// The form of image i shown in its form window: details set up, the form's
-// record the image's, the form drawn whole as the active form.
+// The form of image i shown in its form window: the form view entered
+// for it (the multi-table edit check, its details, the form drawn whole as
+// the active form).
 int show_form_of(int i) {
-  if (multi_table_edit_check(i) != 0) return kActivateRefused;
   make_current(i);
-  ImageRecord& im = vs().images[size_t(i)];
-  FormInstance& f = *form_of(im);
-  if (!vs().form_view_flag) {
-    set_up_detail_images();
-    f.current_record = im.current_record;
-    if (f.record_to_restore > 0) f.first_shown = f.record_to_restore;
-    set_form_mode(1);
-  }
-  form_view_state().active_form = &f;
-  f.active_detail = 0;
-  redraw_form(f, 1);
-  return kActivatedForm;
+  return enter_form_view(i) == kFormEntered && vs().form_view_flag ? kActivatedForm : kActivateRefused;
 }
 
 int activate(int window) {
@@ -128,7 +117,7 @@ int activate(int window) {
     ImageRecord& im = vs().images[size_t(i)];
     const bool table = window == im.window, form = window == im.form_window && im.form;
     if (!table && !form) continue;
-    if (vs().form_view_flag && table) {
+    if (vs().form_view_flag) {
       if (multi_table_record_in_edit(true)) return kActivateRefused;
       leave_form_view();
     }
@@ -173,15 +162,19 @@ void redraw_after_activation(int result) {
 
 bool edit_session_runs() { return vs().edit_session; }
 
+// The image owns its form instance (made with new by the form view) and
+// the form's window.
 void close_form_window_of(ImageRecord& im) {
   leave_form_view();
-  if (im.form_window >= 0) sys::close_window(im.form_window);
-  im.form_window = -1;
   if (FormInstance* f = form_of(im)) {
     free_form_instance(*f);
+    if (f->window >= 0) sys::destroy_window(f->window, true);
+    if (form_view_state().active_form == f) form_view_state().active_form = nullptr;
+    if (form_view_state().relaid_form == f) form_view_state().relaid_form = nullptr;
     delete f;
   }
   im.form = nullptr;
+  im.form_window = -1;
 }
 
 // Only the temporary table of a query image (its name holds ".@") goes with
@@ -295,6 +288,9 @@ void return_to_image_window(int image, int16_t table, int editing) {
     view_internal_error(form ? kInternalReturnForm : kInternalReturnTable);
     return;
   }
+  // From the editor's mode the kernel would give back the last table mode:
+  // the given one is made the last first.
+  sys::store_last_table_mode(kTableModeFlag | editing);
   sys::set_interface_mode(kTableModeFlag | editing);
   vs().current_image_index = int16_t(image);
   sys::raise_window(shown, false);
