@@ -4,6 +4,7 @@
 #include "modes/image_removal.h"
 #include "modes/main_mode.h"
 #include "storage/share/coedit.h"
+#include "views/field_edit_start.h"
 #include "views/form_view.h"
 #include "views/highlights.h"
 #include "views/image_mouse.h"
@@ -29,7 +30,6 @@ const char* const kMainModeSeams[] = {
     "delete_record_command",     // the record commands: Del
     "insert_record_command",     // ... Ins
     "lookup_help_command",       // ... lookup help
-    "edit_field_key",            // field editing in views
     "image_field_mode_active",   // field display modes of the views
     "memo_editor_open",          // the text editor on memo fields
     "close_memo_sessions",       // ... and closing them
@@ -68,7 +68,11 @@ void wire_main_mode() {
         &modes::MainModeHooks::image_field_mode_active})
     h.*f = none;
   h.qbe_mark = none_key;
-  h.edit_field_key = none_key;
+  // Field editing in query forms answers no key of its own.
+  h.edit_field_key = [](int key) {
+    views::edit_field_key(key);
+    return 0;
+  };
   h.image_mouse_event = views::image_mouse_event;
   h.refresh_current_highlight = [] {
     views::refresh_current_highlight(views::kCurrentImage);
@@ -90,7 +94,6 @@ void wire_main_mode() {
   h.script_record_unlock = unlock_current_record;
   // The views ask the modes to put an image's table on its record.
   views::form_view_hooks().position_table_on_image = modes::position_table_on_image;
-  views::image_window_hooks().position_table_on_image = modes::position_table_on_image;
 }
 
 }  // namespace app

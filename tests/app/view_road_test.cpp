@@ -72,6 +72,7 @@ TEST_F(ViewRoad, AUserViewsTwoDemoTablesMovesThroughThemAndSwitchesImages) {
   modes::main_mode_loop();
   EXPECT_EQ(views::views_state().current_image_index, 0);
   EXPECT_EQ(image(0).current_record, 2);
+  test_support::expect_snapshot(h_.snapshot(), "app/fixtures/view_road_back_to_customer.txt");
   keys({kKeyF4, kKeyEnd});
   modes::main_mode_loop();
   EXPECT_EQ(views::views_state().current_image_index, 1);
