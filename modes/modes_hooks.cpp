@@ -18,7 +18,8 @@ sys::HookList modes_hook_list() {
                         DUV_HOOK("movement", m, append_record_logged),
                         DUV_HOOK("movement", m, reposition_posted),
                         DUV_HOOK("movement", m, leave_record),
-                        DUV_HOOK("movement", m, append_detail_record)};
+                        DUV_HOOK("movement", m, append_detail_record),
+                        DUV_HOOK("movement", m, relink_detail_regions)};
   for (sys::HookSlot& h : main_mode_hook_list()) list.push_back(std::move(h));
   return list;
 }

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "modes/modes_state.h"
 #include "modes/movement.h"
 #include "storage/stored_value.h"
 #include "storage/table_header.h"
@@ -341,6 +342,33 @@ TEST_F(FormMoves, F3AndF4CycleThroughTheMasterAndTheEmbeddedFormsOfThePage) {
   EXPECT_EQ(h_.beeps() - beeps, 1);
   EXPECT_EQ(f_->active_detail, 0);
   EXPECT_TRUE(h_.internal_errors().empty());
+}
+
+}  // namespace
+
+namespace {
+
+int refuse_post(int, int, int) { return 100; }
+
+TEST_F(FormMoves, ARefusedPostKeepsTheFormAsItWas) {
+  show(region_form(), 7);
+  modes::MovementHooks& m = modes::modes_state().movement;
+  const modes::MovementHooks wired = m;
+  m.post_current = refuse_post;
+  const KeyCase keys[] = {kPgDnKey, kDownKey, kRightKey, kEndKey, kCtrlPgDnKey};
+  for (const KeyCase& k : keys) {
+    SCOPED_TRACE(k.name);
+    f_->current_record = 3;
+    f_->current_field = 2;
+    views::redraw_form(*f_, 1);
+    const int32_t first = f_->first_shown, target = views::views_state().images[0].move_target;
+    EXPECT_EQ(k.routine(k.key), 0);
+    EXPECT_EQ(f_->current_record, 3);
+    EXPECT_EQ(f_->first_shown, first);
+    EXPECT_EQ(views::views_state().images[0].move_target, target);
+    EXPECT_EQ(cells(4, 2, 4), "C101");
+  }
+  m = wired;
 }
 
 }  // namespace
