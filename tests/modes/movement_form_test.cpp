@@ -372,3 +372,37 @@ TEST_F(FormMoves, ARefusedPostKeepsTheFormAsItWas) {
 }
 
 }  // namespace
+
+namespace {
+
+// A form of one line: Up and Down keep the field's place in the other record.
+TEST_F(FormMoves, OnAOneLineFormUpAndDownKeepTheField) {
+  show(region_form(), 7);
+  struct RegionCase {
+    KeyCase key;
+    At from, to;
+    int32_t first_shown;
+  };
+  const RegionCase cases[] = {
+      {kDownKey, {2, 2, 1}, {3, 2, 1}, 1},
+      {kDownKey, {3, 2, 1}, {4, 2, 1}, 2},   // past the last slot: the region follows
+      {kUpKey, {3, 2, 1}, {2, 2, 1}, 1},
+      {kRightKey, {2, 2, 1}, {3, 1, 1}, 1},  // the last field: the next record's first
+      {kLeftKey, {3, 1, 1}, {2, 2, 1}, 1},
+      {kEndKey, {2, 1, 1}, {7, 1, 1}, 5},
+      {kHomeKey, {7, 1, 1}, {1, 1, 1}, 1},
+  };
+  for (const RegionCase& c : cases) {
+    SCOPED_TRACE(std::string(c.key.name) + " from record " + std::to_string(c.from.record));
+    f_->first_shown = 1;
+    stand(c.from);
+    EXPECT_EQ(c.key.routine(c.key.key), 0);
+    EXPECT_EQ(at(), c.to);
+    EXPECT_EQ(f_->first_shown, c.first_shown);
+    // The current record's slot shows it.
+    EXPECT_EQ(cells(4 + int(c.to.record - c.first_shown), 2, 4), "C" + std::to_string(100 + c.to.record));
+  }
+  EXPECT_TRUE(h_.internal_errors().empty());
+}
+
+}  // namespace
