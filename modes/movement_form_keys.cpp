@@ -54,7 +54,11 @@ bool form_terms(FormTerms* t) {
   }
   t->region = views::form_has_region(*f) != 0;
   t->slots = views::form_slot_count(*f);
-  return t->fields > 0;
+  if (t->fields <= 0) return false;
+  // A field number the form no longer has (another form read since) is
+  // taken as the nearest field.
+  f->current_field = uint8_t(std::clamp<int>(f->current_field, 1, t->fields));
+  return true;
 }
 
 // A detail linked one to one, or as a group of one, never changes record.
