@@ -335,10 +335,17 @@ TEST_F(Moves, ARefusedPostKeepsTheViewAsItWas) {
     press(c);  // no beep: the posting reported the refusal itself
   }
   EXPECT_EQ(EditSide::calls, std::vector<std::string>(6, "post 0 -1 0"));
-  // A move inside the record posts nothing.
+  // A move inside the record posts nothing, nor do Ctrl-PgUp and Ctrl-PgDn
+  // under Scroll Lock: they move even while posting would refuse.
   EditSide::calls.clear();
   stand({4, 1, 1, 0});
   EXPECT_EQ(modes::image_cmd_right(kRight), 0);
+  scroll_lock(true);
+  EXPECT_EQ(modes::image_cmd_ctrl_page_down(kCtrlPgDn), 0);
+  EXPECT_EQ(place(), (Place{30, 2, 30, 0}));
+  EXPECT_EQ(modes::image_cmd_ctrl_page_up(kCtrlPgUp), 0);
+  EXPECT_EQ(place(), (Place{20, 2, 1, 0}));
+  scroll_lock(false);
   EXPECT_TRUE(EditSide::calls.empty());
   m = wired;
 }
