@@ -140,4 +140,20 @@ TEST_F(FormMouse, AClickUnderAWaitOnAnotherSlotCarriesTheRowTriggers) {
   EXPECT_EQ(f_->current_record, 1);
 }
 
+TEST_F(FormMouse, TheScrollBarsMoveThePageAndTheHighlightWithIt) {
+  views::refresh_current_highlight(views::kForgetHighlight);
+  const int row_before = slot_y(0);
+  const int16_t cursor_before = im_->cursor_row;
+  views::scroll_image_rows(f_->window, 2);
+  EXPECT_EQ(f_->vertical_scroll, 2);
+  EXPECT_EQ(im_->cursor_row, cursor_before - 2);
+  EXPECT_EQ(slot_y(0), row_before - 2);
+  EXPECT_EQ(h_.attr_at(x(kRegionFirstCol), slot_y(0)), kRecordAttr);
+  EXPECT_EQ(h_.attr_at(x(kNameFirst), slot_y(0)), kFieldAttr);
+  EXPECT_EQ(h_.attr_at(x(kRegionFirstCol), row_before), kTextAttr);
+  views::scroll_image_columns(f_->window, 1);
+  EXPECT_EQ(f_->horizontal_scroll, 1);
+  EXPECT_EQ(h_.attr_at(x(kNameFirst), slot_y(0)), kFieldAttr);
+}
+
 }  // namespace
