@@ -36,6 +36,10 @@ ImageRecord* image_at(int image) {
   if (image < 0 || image >= vs().image_count || size_t(image) >= vs().images.size()) return nullptr;
   return &vs().images[size_t(image)];
 }
+// A detail form's image may be a hidden slot above the desktop images.
+ImageRecord* slot_at(int image) {
+  return image >= 0 && size_t(image) < vs().images.size() ? &vs().images[size_t(image)] : nullptr;
+}
 
 bool real_window(int slot) {
   const sys::WindowSlot* s = sys::window_slot(slot);
@@ -282,7 +286,7 @@ void form_highlight_cells(const FormInstance& f, const FormMark& mark, bool reco
     if (p.entry != mark.field || (p.attr & 0x0F) == (p.attr >> 4)) continue;
     const bool in_region = r.slots >= 2 && p.row >= r.first_row && p.row <= r.last_row;
     const int shift = in_region ? std::max(k, 0) * r.height : 0;
-    const ImageRecord* fi = image_at(f.image);
+    const ImageRecord* fi = slot_at(f.image);
     const bool wider = in_edit_mode() && (!fi || fi->record_state != 1 || f.current_record == 0);
     for (int l = 0; l < p.lines; ++l) {
       const int y = row0 + p.row + shift + l;
@@ -339,7 +343,7 @@ FormMark current_mark(const FormInstance& f, const FormInstance& master) {
 
 void draw_form_highlight(FormInstance& f) {
   FormInstance* master = master_of(&f);
-  ImageRecord* im = image_at(f.image);
+  ImageRecord* im = slot_at(f.image);
   if (!master || !im || (im->record_highlight == kNoHighlight && im->field_highlight == kNoHighlight)) return;
   const FormMark m = current_mark(f, *master);
   im->form_highlight_record = m.record;
@@ -360,7 +364,7 @@ void draw_form_highlight(FormInstance& f) {
 
 void erase_form_highlight(FormInstance& f) {
   FormInstance* master = master_of(&f);
-  ImageRecord* im = image_at(f.image);
+  ImageRecord* im = slot_at(f.image);
   if (!master || !im) return;
   FormMark m;
   m.record = im->form_highlight_record;
