@@ -38,11 +38,11 @@ class FormMouse : public views_test::TableViewDesk {
  protected:
   void SetUp() override {
     TableViewDesk::SetUp();
-    const int16_t t = views_test::make_table(db("SLOTS.DB"), {{{1, 10, "Name"}, {3, 2, "N"}}, 0}, 5,
+    const int16_t t = views_test::make_table(db("SLOTS.DB"), {{{1, 10, "Name"}, {6, 8, "N"}}, 0}, 5,
                                              [](int i, uint8_t* r) {
                                                std::memcpy(r, "name", 4);
                                                r[4] = char('1' + i);
-                                               storage::store_short(int16_t(i + 1), r + 10);
+                                               storage::store_double(i == 1 ? -7 : i + 1, r + 10);
                                              });
     test_support::FormSpec s;
     s.stamp = storage::hdr_u32(storage::open_table_entry(t)->header.data(), 96);
@@ -103,6 +103,25 @@ TEST_F(FormMouse, TheCurrentSlotAndFieldAreHighlightedAndGiveBackThePageWhenLeft
   EXPECT_EQ(h_.attr_at(x(kRegionFirstCol), slot_y(2)), kRecordAttr);
   for (int c = kNFirst; c <= kNLast; ++c) EXPECT_EQ(h_.attr_at(x(c), slot_y(2)), kFieldAttr) << c;
   EXPECT_TRUE(h_.internal_errors().empty());
+}
+
+TEST_F(FormMouse, ANegativeNumberKeepsItsAttributeUnderTheHighlights) {
+  const uint8_t negative = uint8_t((kPlaceAttr & 0xF0) | 0x04);
+  ASSERT_EQ(h_.attr_at(x(kNLast - 1), slot_y(1)), negative);  // record 2's N is -7
+  click(x(kNFirst), slot_y(1));
+  EXPECT_EQ(views::image_mouse_event(), views::kMouseLeftOfEdge);
+  ASSERT_EQ(f_->current_record, 2);
+  ASSERT_EQ(f_->current_field, 2);
+  EXPECT_EQ(h_.attr_at(x(kNLast - 1), slot_y(1)), negative);
+  EXPECT_EQ(h_.attr_at(x(kNameFirst), slot_y(1)), kRecordAttr);
+  (void)ui::next_event();
+  click(x(kNameFirst), slot_y(0));
+  EXPECT_EQ(views::image_mouse_event(), views::kMouseLeftOfEdge);
+  EXPECT_EQ(h_.attr_at(x(kNLast - 1), slot_y(1)), negative);
+  EXPECT_EQ(h_.attr_at(x(kNameFirst), slot_y(1)), kPlaceAttr);
+  EXPECT_EQ(h_.attr_at(x(kRegionFirstCol), slot_y(1)), kTextAttr);
+  // The table's cursor is on the current record after the values were read.
+  EXPECT_EQ(storage::open_table_entry(f_->table)->record_number, 1);
 }
 
 TEST_F(FormMouse, APointerOffTheFieldsLeavesTheRecordAndSaysTheFormWasActive) {
