@@ -46,7 +46,14 @@ class FormView : public views_test::TableViewDesk {
   void SetUp() override {
     TableViewDesk::SetUp();
     sys::system_state().startup.interface_mode = kModeMain;
+    ui_mode_ = ui::desktop_loop().ui_mode;
   }
+  void TearDown() override {
+    ui::desktop_loop().ui_mode = ui_mode_;
+    sys::system_state().windows.colour_display = 1;
+    views::views_state().edit_session = false;
+  }
+  uint8_t ui_mode_ = 0;
 
   // CUST: Id, Name, Balance ($) with `records` records; Balance of record i
   // is balances[i].
