@@ -427,6 +427,11 @@ TEST_F(FormView, TheCurrentFieldsPlaceAndTextAreTheFormsInTheTableViewsServices)
   // The cursor stands after the text of the current field.
   EXPECT_EQ(image(0).cursor_col, 8 + 10);
   EXPECT_EQ(image(0).cursor_row, 4);
+  // A current field that is not on the current page is told, not drawn.
+  f->current_page = 2;
+  EXPECT_FALSE(views::current_field_display_text(&shown));
+  ASSERT_FALSE(h_.shown_texts().empty());
+  EXPECT_EQ(h_.shown_texts().back(), views::kTextFieldNotOnPage);
 }
 
 TEST_F(FormView, SlotsBelowTheScreenAreClippedNotWrittenPastThePage) {
