@@ -152,10 +152,11 @@ bool defer_first_key(int key, int taken, ImageRecord& im) {
 
 // Step 8 for memo and BLOB fields: Del blanks the value, Ditto copies it,
 // any other key points to the field view.
-void memo_field_key(int key, int16_t table, int field) {
+void memo_field_key(int key, int16_t table, int32_t record, int field) {
   FormLinkHooks& h = form_link_hooks();
   if (key == kKeyDel) {
-    if (hook_ready(h.store_field_with_undo != nullptr, "form_links.store_field_with_undo")) h.store_field_with_undo();
+    if (hook_ready(h.store_field_with_undo != nullptr, "form_links.store_field_with_undo"))
+      h.store_field_with_undo(table, record, field);
     if (in_form_view()) {
       if (FormInstance* f = form_view_state().active_form) redraw_form(*f, 0);
     } else {
@@ -317,7 +318,7 @@ void edit_field_key(int key) {
   if (defer_first_key(key, taken, im)) return;
   if (in_coedit() && !touch_allowed(key)) return;
   if (memo && !is_query_image(im)) {
-    memo_field_key(key, im.table_slot, field);
+    memo_field_key(key, im.table_slot, im.current_record, field);
     return;
   }
 

@@ -174,7 +174,7 @@ void set_up_hidden_slot(FormInstance& d, int slot, int32_t r) {
   im.highlight_record = r;
   im.form = &d;
   im.view_index = -1;
-  e->record_number = r;
+  if (r > 0) (void)storage::goto_record_number(d.table, r);
   d.current_field = 1;
   d.image = int16_t(slot);
   e->current_field = e->fields.empty() ? 0 : 1;

@@ -21,7 +21,9 @@
 #include "system/window_write.h"
 #include "ui/desktop_loop.h"
 #include "views/field_editor.h"
+#include "views/form_links.h"
 #include "views/form_view_internal.h"
+#include "views/highlights.h"
 #include "views/image_desktop.h"
 #include "views/image_helpers.h"
 #include "views/table_view.h"
@@ -149,7 +151,10 @@ uint8_t window_margin_attr(int window) {
   return d ? d->a.style : 0x07;
 }
 
-void relink_detail_form(FormInstance&) {}
+void relink_detail_form(FormInstance& d) {
+  FormInstance& master = *form_master(d);
+  if (&master != &d) (void)link_detail_form(master, d);
+}
 
 }  // namespace form_view_detail
 
@@ -210,12 +215,19 @@ int entry_of_current_column(FormInstance& f, const ImageRecord& im) {
   return i < 0 ? 1 : i;
 }
 
+FormInstance* new_instance() {
+  fv().instances.push_back(std::make_unique<FormInstance>());
+  return fv().instances.back().get();
+}
+
 void free_instance(ImageRecord& im, FormInstance* f) {
   free_form_instance(*f);
   if (f->window >= 0) sys::destroy_window(f->window, true);
   if (fv().active_form == f) fv().active_form = nullptr;
   if (fv().relaid_form == f) fv().relaid_form = nullptr;
-  delete f;
+  std::vector<std::unique_ptr<FormInstance>>& all = fv().instances;
+  all.erase(std::remove_if(all.begin(), all.end(), [f](const std::unique_ptr<FormInstance>& p) { return p.get() == f; }),
+            all.end());
   im.form = nullptr;
   im.form_window = -1;
 }
@@ -291,6 +303,7 @@ int enter_form_view(int image) {
   bool fresh = false, redraw = false;
   int page_before = 0;
   if (f) {
+    if (multi_table_edit_check(image) != 0) return kFormRefused;
     if (f->window >= 0) {
       sys::unhide_image_with_memos(im.window, f->window);
       if (im.kind == kImageHiddenDetail) im.kind = kImageDesktop;
@@ -299,7 +312,7 @@ int enter_form_view(int image) {
       form_extents(*f);
     }
   } else {
-    f = new FormInstance;
+    f = new_instance();
     f->table = im.table_slot;
     f->image = int16_t(image);
     im.form_page_drawn = 0;
@@ -308,6 +321,10 @@ int enter_form_view(int image) {
     if (f->file_name.empty() || open_form_tables(*f) != 0) {
       free_instance(im, f);
       return kFormNotOpened;
+    }
+    if (multi_table_edit_check(image) != 0) {
+      free_instance(im, f);
+      return kFormRefused;
     }
     fresh = true;
   }
@@ -340,14 +357,26 @@ int enter_form_view(int image) {
   f->view_index = im.view_index;
   f->top_margin = uint8_t(top_margin_for(interior_height(f->window)));
   f->current_field = uint8_t(entry_of_current_column(*f, im));
-  if (fresh && f->detail_count > 0 && storage::share::shared_table_slot(f->table) >= 0 && im.lock_entry >= 0)
-    (void)storage::share::lock_form_details_for_view(im.lock_entry, interface_mode() == kModeEdit);
+  // Leaving the form view frees the details' hidden slots: entering again
+  // gives them images anew, as a new form's details get theirs.
+  const bool detail_without_image =
+      std::any_of(f->details.begin(), f->details.end(), [](const FormInstance& d) { return d.image < 0; });
+  if ((fresh || detail_without_image) && !f->details.empty()) {
+    redraw = true;
+    set_up_detail_images();
+    if (storage::share::shared_table_slot(f->table) >= 0 && im.lock_entry >= 0)
+      (void)storage::share::lock_form_details_for_view(im.lock_entry, interface_mode() == kModeEdit);
+  }
   fv().active_form = f;
   f->current_page = uint8_t(form_page_of_current_field(*f));
   if (f->current_page != page_before || vs.edit_session) redraw = true;
   set_form_mode(1);
-  if (fresh || redraw || new_window) redraw_form(*f, 1);
-  else (void)update_form_view(*f, 0);
+  if (fresh || redraw || new_window) {
+    redraw_form(*f, 1);
+    if (im.record_highlight != 255 || im.field_highlight != 255) refresh_current_highlight(kCurrentImage);
+  } else {
+    (void)update_form_view(*f, 0);
+  }
   show_form_position(*f);
   set_scroll_ranges(*f);
   if (new_window) sys::window_resume_refresh(f->window);
@@ -399,6 +428,8 @@ void leave_form_view_mode(int redraw) {
 
 namespace {
 void redraw_form_forced(FormInstance& f, int how, bool forced) {
+  // The details link to the image's record: it follows the master's first.
+  if (ImageRecord* im = f.detail_number == 0 ? form_image(f) : nullptr) im->current_record = f.current_record;
   if (how == 0) draw_form_values(f, forced);
   else draw_form_page(f);
   if (!f.details.empty()) draw_detail_forms(f, how);
@@ -457,7 +488,7 @@ int open_special_form_view(int16_t table) {
   if (add_image(table) != kAddDone) return kFormNotOpened;
   const int image = vs.current_image_index;
   ImageRecord& im = vs.images[size_t(image)];
-  FormInstance* f = new FormInstance;
+  FormInstance* f = new_instance();
   f->table = table;
   f->image = int16_t(image);
   f->file_name = form_file_name(table_file_name(table, "", 0), 0);
