@@ -98,12 +98,6 @@ const storage::FieldDescriptor* current_field_of(int image, int* field_out) {
 
 bool is_query_image(const ImageRecord& im) { return im.form_number > kQueryFormNumber; }
 
-// The current field's value shown cut: the display has no room for it.
-bool field_value_cut() {
-  const uint8_t s = st().record_marker.state;
-  return s == kShowCut || s == kShowMinusOver || s == kShowSignedOver;
-}
-
 // Step 1: an image-mode marker on top of the action stack is taken; 0 when
 // none was there, -1 after the internal error of any other code.
 int take_marker_action() {
@@ -242,6 +236,11 @@ bool set_up_editor(int image, int16_t table, int field, uint8_t type) {
 
 }  // namespace
 
+int image_field_mode_active() {
+  const uint8_t s = st().record_marker.state;
+  return s == kShowCut || s == kShowMinusOver || s == kShowSignedOver ? 1 : 0;
+}
+
 int field_entry_width(int type) {
   const int image = edited_image();
   if (valid_image(image) && is_query_image(st().images[size_t(image)])) return kEditTextLimit;
@@ -297,7 +296,7 @@ void edit_field_key(int key) {
   }
   if (key != kKeyAltF5 && key != kKeyCtrlF) {
     if (!memo || is_query_image(im)) {
-      if (field_value_cut() && key != kKeyDel) {
+      if (image_field_mode_active() && key != kKeyDel) {
         if (key != kKeyBackspace) (void)view_text(kTextValueBeyondDisplay);
         ui::ui_beep();
         return;

@@ -167,6 +167,37 @@ TEST_F(FieldEditStart, ATypedKeyStartsTheEditorOnTheFieldAndMarksTheImageEdited)
   EXPECT_TRUE(h_.shown_texts().empty());
 }
 
+namespace touched {
+int key = 0, answer = 1;
+}
+
+// In CoEdit a key first touches the record (the lock's say); a refused
+// touch starts nothing, an allowed one marks the record changed.
+TEST_F(FieldEditStart, InCoEditTheRecordIsTouchedBeforeTheEditStarts) {
+  views::FormLinkHooks& h = views::form_link_hooks();
+  const views::FormLinkHooks saved = h;
+  h.coedit_touch_record = [](int key) {
+    touched::key = key;
+    return touched::answer;
+  };
+  sys::system_state().startup.interface_mode = kModeCoEdit;
+  on_field(1);
+  for (int answer : {0, 1}) {
+    SCOPED_TRACE(answer);
+    touched::key = 0;
+    touched::answer = answer;
+    im().record_changed = 0;
+    views::field_editor_clear();
+    if (answer) h_.key_code(kEnter);
+    views::edit_field_key('Q');
+    EXPECT_EQ(touched::key, 'Q');
+    EXPECT_EQ(im().record_changed, answer);
+    EXPECT_EQ(views::field_editor().context, answer ? views::kEditTableField : views::kEditOther);
+  }
+  EXPECT_EQ(std::string(views::field_editor().text), "AlphaQ");
+  h = saved;
+}
+
 TEST_F(FieldEditStart, ANumberFieldIsEditedThroughItsTypesPictureAndWidth) {
   on_field(4);
   h_.key_code(kEnter);

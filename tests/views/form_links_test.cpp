@@ -10,11 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
 #include "storage/primary_index.h"
 #include "storage/stored_value.h"
 #include "storage/table_header.h"
 #include "storage/table_state.h"
 #include "system/system_state.h"
+#include "system/window.h"
 #include "system/window_switch.h"
 #include "tests/support/form_writer.h"
 #include "tests/views/table_view_support.h"
@@ -193,7 +195,22 @@ TEST_F(TwoFieldLink, AOneToOneDetailFillsOneSlotOfItsRegion) {
   EXPECT_EQ(slot(0), "[   20.00  ]");
   EXPECT_EQ(slot(1), "[          ]");
   EXPECT_EQ(slot(2), "[          ]");
+  // The current field (the master's Id) flashes through the form's window
+  // and is drawn as before after the pause; marked, its colours exchange.
+  const sys::WindowSlot* w = sys::window_slot(f->window);
+  const auto attr = [&](int col, int row) { return w->attrs[size_t((row + 1) * w->descriptor->stride + col + 1)]; };
+  const uint8_t normal = attr(2, 1);
+  const int32_t before = platform::clock_hundredths();
+  views::flash_current_field("");
+  EXPECT_EQ(platform::clock_elapsed(before, platform::clock_hundredths()), 30);
+  EXPECT_EQ(attr(2, 1), normal);
+  views::show_current_field_marked("");
+  const uint8_t swapped = uint8_t(((normal & 0x0F) << 4) | (normal >> 4));
+  EXPECT_EQ(attr(2, 1), uint8_t((swapped & 0x77) | (normal & 0x88)));
+  EXPECT_NE(attr(2, 1), normal);
+  EXPECT_EQ(views_test::inner_row(f->window, 1).substr(2, 1), "A");
   EXPECT_TRUE(h_.internal_errors().empty());
+  views::free_image_form(ci);
 }
 
 TEST_F(TwoFieldLink, AMasterRecordThatMatchesNoDetailShowsRecordZero) {
