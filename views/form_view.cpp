@@ -215,12 +215,19 @@ int entry_of_current_column(FormInstance& f, const ImageRecord& im) {
   return i < 0 ? 1 : i;
 }
 
+FormInstance* new_instance() {
+  fv().instances.push_back(std::make_unique<FormInstance>());
+  return fv().instances.back().get();
+}
+
 void free_instance(ImageRecord& im, FormInstance* f) {
   free_form_instance(*f);
   if (f->window >= 0) sys::destroy_window(f->window, true);
   if (fv().active_form == f) fv().active_form = nullptr;
   if (fv().relaid_form == f) fv().relaid_form = nullptr;
-  delete f;
+  std::vector<std::unique_ptr<FormInstance>>& all = fv().instances;
+  all.erase(std::remove_if(all.begin(), all.end(), [f](const std::unique_ptr<FormInstance>& p) { return p.get() == f; }),
+            all.end());
   im.form = nullptr;
   im.form_window = -1;
 }
@@ -305,7 +312,7 @@ int enter_form_view(int image) {
       form_extents(*f);
     }
   } else {
-    f = new FormInstance;
+    f = new_instance();
     f->table = im.table_slot;
     f->image = int16_t(image);
     im.form_page_drawn = 0;
@@ -350,7 +357,12 @@ int enter_form_view(int image) {
   f->view_index = im.view_index;
   f->top_margin = uint8_t(top_margin_for(interior_height(f->window)));
   f->current_field = uint8_t(entry_of_current_column(*f, im));
-  if (fresh && !f->details.empty()) {
+  // Leaving the form view frees the details' hidden slots: entering again
+  // gives them images anew, as a new form's details get theirs.
+  const bool detail_without_image =
+      std::any_of(f->details.begin(), f->details.end(), [](const FormInstance& d) { return d.image < 0; });
+  if ((fresh || detail_without_image) && !f->details.empty()) {
+    redraw = true;
     set_up_detail_images();
     if (storage::share::shared_table_slot(f->table) >= 0 && im.lock_entry >= 0)
       (void)storage::share::lock_form_details_for_view(im.lock_entry, interface_mode() == kModeEdit);
@@ -476,7 +488,7 @@ int open_special_form_view(int16_t table) {
   if (add_image(table) != kAddDone) return kFormNotOpened;
   const int image = vs.current_image_index;
   ImageRecord& im = vs.images[size_t(image)];
-  FormInstance* f = new FormInstance;
+  FormInstance* f = new_instance();
   f->table = table;
   f->image = int16_t(image);
   f->file_name = form_file_name(table_file_name(table, "", 0), 0);
