@@ -120,13 +120,13 @@ bool eval_setting(const std::vector<uint8_t>& code, double* out) {
 
 // A program's pick list stores its position from 1 (type 1) or its text
 // (types 2 to 5) into its target. The other controls of a program's dialog
-// store through their own bodies; a bound typed field waits for the
-// statements that bind one.
+// store through their own bodies; a bound typed field or button waits for
+// the statements that bind one, and is reported until then.
 void store_control_value(int control) {
   const ui::DialogControl& c = ui::dialog_control(control);
   if (c[ui::kCwBoundName] < 0) return;
   if (!ui::control_is_pick_list(c.type())) {
-    (void)sys::hook_unfilled("dialogs.script.store_control_value.typed_field");
+    (void)sys::hook_unfilled("dialogs.script.store_control_value.field_or_button");
     return;
   }
   ui::ChoiceValue v;
