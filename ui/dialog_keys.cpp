@@ -219,10 +219,20 @@ void paint_frame(int frame, bool adopt_size, bool refresh) {
 
 void redraw_frame(int frame) { paint_frame(frame, false, true); }
 
-void repaint_dialog_window_now(int slot, int refresh) {
+namespace {
+
+void paint_window_frame(int slot, int refresh) {
   const int frame = frame_of_window(slot);
-  if (frame < 0) return;
-  paint_frame(frame, true, refresh != 0);
+  if (frame >= 0) paint_frame(frame, true, refresh != 0);
+}
+
+}  // namespace
+
+void repaint_dialog_window_now(int slot, int refresh) {
+  if (frame_of_window(slot) >= 0) return paint_window_frame(slot, refresh);
+  // A set-aside dialog's window is painted with the dialogs brought back.
+  const DialogsBroughtBack back;
+  paint_window_frame(slot, refresh);
 }
 
 }  // namespace ui

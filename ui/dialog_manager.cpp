@@ -182,10 +182,8 @@ int cmd_level_dialog(int, const int16_t*) {
 }
 
 int cmd_suspend(int code, const int16_t*) {
-  const DialogScriptOps& s = dialog_state().script;
-  void (*fn)() = code == 156 ? s.suspend_frames : s.resume_frames;
-  if (fn) fn();
-  else (void)sys::hook_unfilled(code == 156 ? "dialogs.script.suspend_frames" : "dialogs.script.resume_frames");
+  if (code == 156) suspend_dialog_frames();
+  else resume_dialog_frames();
   return kContinue;
 }
 
@@ -1024,8 +1022,8 @@ sys::HookList dialog_hook_list() {
       DUV_HOOK("dialogs.script", d.script, pick_menu_request),
       DUV_HOOK("dialogs.script", d.script, run_control_code),   DUV_HOOK("dialogs.script", d.script, take_control_value),
       DUV_HOOK("dialogs.script", d.script, store_control_value), DUV_HOOK("dialogs.script", d.script, restore_saved_value),
-      DUV_HOOK("dialogs.script", d.script, release_saved_values), DUV_HOOK("dialogs.script", d.script, suspend_frames),
-      DUV_HOOK("dialogs.script", d.script, resume_frames),      DUV_HOOK("dialogs.script", d.script, script_menu_result),
+      DUV_HOOK("dialogs.script", d.script, release_saved_values),
+      DUV_HOOK("dialogs.script", d.script, script_menu_result),
       DUV_HOOK("dialogs.script", d.script, bound_value_text), DUV_HOOK("dialogs.script", d.script, fill_from_array),
       DUV_HOOK("dialogs.paths", d.paths, full_path),     DUV_HOOK("dialogs.paths", d.paths, working_directory),
       DUV_HOOK("dialogs.paths", d.paths, private_directory), DUV_HOOK("dialogs.paths", d.paths, is_temp_table),

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "system/hooks.h"
+#include "ui/frames.h"
 
 namespace ui {
 
@@ -95,9 +96,6 @@ struct DialogScriptOps {
   void (*store_control_value)(int control);
   void (*restore_saved_value)(int control);
   void (*release_saved_values)(int frame);
-  // Script dialogs set aside and brought back (codes 156, 157).
-  void (*suspend_frames)();
-  void (*resume_frames)();
   // A script pick menu's end: the result text, whether by Enter.
   void (*script_menu_result)(int frame, std::string_view text, int by_enter);
   // A list's bound variable as text (its refresh), and the texts and tags
@@ -139,6 +137,7 @@ struct DialogState {
   std::string current_choice_text; // the chosen list item's text (256 bytes in the design)
   std::string search_text;         // the pick lists' typed search (256 bytes in the design)
   std::vector<std::vector<uint8_t>> chunks;  // item chunks by handle - 1; empty: free
+  std::vector<UiFrame> suspended;  // set-aside script dialogs, the current one last (at most 40)
   TypedFieldOps field{};
   DialogScriptOps script{};
   DialogPathOps paths{};

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "system/desktop_services.h"
 #include "system/system_state.h"
 #include "system/window.h"
 #include "tests/support/desktop_harness.h"
@@ -615,6 +616,118 @@ TEST_F(Dialogs, AScriptDialogOfLabelsOnlyCannotTakeTheFocus) {
   (void)ui::run_ui_command();
   EXPECT_EQ(h.internal_errors().back(), ui::kInternalAllLabels);
   EXPECT_TRUE(queued().empty());  // 168 is not queued
+}
+
+}  // namespace
+
+namespace {
+
+void field_and_ok() {
+  ASSERT_EQ(ui::add_typed_field(2, 1, 20, "xyz", "second", 0), 0);
+  ASSERT_EQ(ui::add_button(4, 4, 10, "OK", 0, "", ui::kRoleAccept, true, "OK", "ok2", ""), 0);
+}
+
+int16_t output_slot() { return int16_t(sys::system_state().draw.output.slot); }
+
+// Script dialogs set aside while script code runs leave the frame stack and
+// come back in the order they stood; what is looked up meanwhile is found
+// in them, and a repaint of their window finds them too.
+TEST_F(Dialogs, SetAsideScriptDialogsLeaveTheStackAndComeBackInOrder) {
+  open_script_dialog(field_ok_cancel);
+  const int16_t first_window = top().window;
+  const int16_t first_output = top().saved_output;
+  open_script_dialog(field_and_ok);
+  const int16_t second_window = top().window;
+  const int ok2 = control_at_tag("ok2");
+  ASSERT_EQ(ui::ui_frame_depth(), 3);
+
+  ui::push_ui_commands({156});
+  (void)ui::run_ui_command();
+  EXPECT_EQ(ui::ui_frame_depth(), 1);
+  EXPECT_EQ(ui::dialog_state().suspended.size(), 2u);
+  EXPECT_EQ(ui::suspended_dialog_window(), second_window);  // the current one is the top one
+  EXPECT_EQ(ui::top_script_dialog_window(), 0);
+  EXPECT_EQ(output_slot(), first_output);
+  // Looked up while set aside, and still set aside after.
+  EXPECT_EQ(ui::find_control_by_tag("OK2"), ok2);
+  EXPECT_EQ(ui::ui_frame_depth(), 1);
+  sys::system_state().draw.hooks.repaint_dialog_window(first_window, 1);
+  EXPECT_EQ(ui::ui_frame_depth(), 1);
+  EXPECT_EQ(ui::dialog_state().suspended.size(), 2u);
+
+  // Brought back above a frame that came meanwhile: their controls follow.
+  ASSERT_EQ(ui::frame_push(), 2);
+  ui::push_ui_commands({157});
+  (void)ui::run_ui_command();
+  ASSERT_EQ(ui::ui_frame_depth(), 4);
+  EXPECT_EQ(ui::ui_frame(3).window, first_window);
+  EXPECT_EQ(top().window, second_window);
+  EXPECT_EQ(ui::dialog_control(ok2)[ui::kCwFrame], 4);
+  EXPECT_EQ(ui::control_tag(ok2), "ok2");
+  EXPECT_TRUE(ui::dialog_state().suspended.empty());
+  EXPECT_EQ(ui::suspended_dialog_window(), -1);
+  EXPECT_TRUE(h.internal_errors().empty());
+}
+
+// A look into the set-aside dialogs puts back only what it brought back: a
+// script dialog standing on the stack stays there.
+TEST_F(Dialogs, ALookIntoTheSetAsideDialogsLeavesTheStackAsItWas) {
+  open_script_dialog(field_ok_cancel);
+  const int16_t aside = top().window;
+  ui::suspend_dialog_frames_keep_output();
+  open_script_dialog(field_and_ok);
+  const int16_t on_stack = top().window;
+  ASSERT_EQ(ui::ui_frame_depth(), 2);
+  ui::focus_script_control(control_at_tag("second") + 1);
+  ui::refresh_whole_dialog();
+  EXPECT_EQ(ui::ui_frame_depth(), 2);
+  EXPECT_EQ(top().window, on_stack);
+  EXPECT_EQ(ui::suspended_dialog_window(), aside);
+  EXPECT_EQ(ui::dialog_state().suspended.size(), 1u);
+}
+
+TEST_F(Dialogs, AtMostFortyDialogsAreSetAside) {
+  for (int i = 0; i < ui::kSuspendedDialogLimit; ++i) {
+    ASSERT_EQ(ui::frame_push(), 2);
+    ui::frame_construct(-1, -1, 20, 5, '$', "", 0, 0);
+    ui::suspend_dialog_frames();
+  }
+  EXPECT_EQ(ui::dialog_state().suspended.size(), size_t(ui::kSuspendedDialogLimit));
+  EXPECT_TRUE(h.internal_errors().empty());
+  ASSERT_EQ(ui::frame_push(), 2);
+  ui::frame_construct(-1, -1, 20, 5, '$', "", 0, 0);
+  ui::suspend_dialog_frames();
+  EXPECT_EQ(h.internal_errors(), std::vector<int>{ui::kInternalFrameStackFull});
+  EXPECT_EQ(ui::ui_frame_depth(), 2) << "the 41st stays on the stack";
+  EXPECT_EQ(ui::dialog_state().suspended.size(), size_t(ui::kSuspendedDialogLimit));
+}
+
+// When a script ends: its set-aside dialogs come back with their output
+// windows, or are cleared away with their windows through the product's
+// clean-up of the desktop.
+TEST_F(Dialogs, WhenAScriptEndsItsSetAsideDialogsComeBackOrAreClearedAway) {
+  const int16_t before = output_slot();
+  const int controls = ui::frame_stack().control_count;
+  open_script_dialog(field_ok_cancel);
+  const int16_t first = top().window;
+  open_script_dialog(field_and_ok);
+  const int16_t second = top().window;
+  ui::suspend_dialog_frames();
+  ui::ui_engine().zir_ui_active = 1;
+  EXPECT_EQ(ui::drop_all_suspended_dialogs(), 3);
+  EXPECT_EQ(ui::ui_engine().zir_ui_active, 0);
+  EXPECT_EQ(top().window, second);
+  EXPECT_EQ(output_slot(), before);
+
+  ui::suspend_dialog_frames();
+  sys::restore_desktop_after_script();
+  EXPECT_TRUE(ui::dialog_state().suspended.empty());
+  EXPECT_EQ(ui::ui_frame_depth(), 1);
+  EXPECT_EQ(sys::window_descriptor(first), nullptr);
+  EXPECT_EQ(sys::window_descriptor(second), nullptr);
+  EXPECT_FALSE(h.find_text("xyz").found()) << "repainted without them";
+  EXPECT_EQ(ui::frame_stack().control_count, controls);
+  EXPECT_TRUE(h.internal_errors().empty());
 }
 
 }  // namespace
