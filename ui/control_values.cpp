@@ -344,9 +344,17 @@ int typed_field_key(int control, int key) {
   const int close_pending = head == 196 || head == 197 ? 1 : 0;
   c[kCwFieldKey] = 1;
   c[kCwFieldBusy] = 1;
+  const sys::EventRecord saved = event();
   const int looped = ops.edit_key(control, mouse ? -1 : key, c[kCwFieldState], close_pending);
   c[kCwFieldBusy] = 0;
   c[kCwFieldState] = 0;
+  // A Tab that came as the code's word while the event holds another key
+  // (a script's key for the field): the field took the Tab, and that other
+  // key goes on as an ordinary key.
+  if (!mouse && key == kKeyTab && saved.kind == sys::kEventKey && int16_t(saved.word[1]) != kKeyTab) {
+    event() = saved;
+    return kEngineOrdinaryKey;
+  }
   // An editor that ran its own loop left the event that ended it: the
   // engine acts on that one. One key taken: the next event is fetched.
   return looped ? kEngineTakeAgain : kEngineFetch;

@@ -731,3 +731,31 @@ TEST_F(Dialogs, WhenAScriptEndsItsSetAsideDialogsComeBackOrAreClearedAway) {
 }
 
 }  // namespace
+
+namespace {
+
+// A Tab given to a typed field as a code's word while the event holds
+// another key: the field takes the Tab, and the event's own key goes on as
+// an ordinary key.
+TEST_F(Dialogs, ATabForTheFieldWhileTheEventHoldsAnotherKeyLeavesThatKeyOrdinary) {
+  struct Case { const char* what; int event_key; int word; int result; int key_after; };
+  const Case cases[] = {
+      {"Tab as the word, x in the event", 'x', kTab, ui::kEngineOrdinaryKey, 'x'},
+      {"the word is the event's key", 'y', 'y', ui::kEngineFetch, 'y'},
+      {"Tab in both", kTab, kTab, ui::kEngineFetch, kTab},
+  };
+  open_script_dialog(field_ok_cancel);
+  const int name = control_at_tag("name");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    top().current_control = int16_t(name);
+    sys::keyboard_state().current = sys::event_key(sys::key_code_to_bios_word(c.event_key), int16_t(c.event_key), 0);
+    ui::push_ui_commands({87, int16_t(c.word)});
+    EXPECT_EQ(ui::run_ui_command(), c.result);
+    EXPECT_EQ(int16_t(sys::keyboard_state().current.word[1]), c.key_after);
+    EXPECT_EQ(ui::ui_command_count(), 0);
+  }
+  EXPECT_TRUE(h.internal_errors().empty());
+}
+
+}  // namespace
