@@ -332,7 +332,7 @@ int typed_field_key(int control, int key) {
   UiFrame& f = frame_of(control);
   DialogControl& c = dialog_control(control);
   const TypedFieldOps& ops = dialog_state().field;
-  dialog_state().drawing_control = int16_t(control_offset(control) + 1);
+  set_drawing_control(control);
   f.flags &= uint16_t(~kFrameTypedKey);
   if (!ops.keeps_key || !ops.edit_key) {
     (void)sys::hook_unfilled("dialogs.field.edit_key");

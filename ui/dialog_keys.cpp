@@ -197,6 +197,7 @@ void paint_frame(int frame, bool adopt_size, bool refresh) {
   // The frame's window stays the output window: the steps that end the
   // dialog's turn give the one before back (saved_output).
   sys::select_output_window(f.window);
+  set_drawing_control(-1);
   if (adopt_size && (d->a.width != f.width || d->a.height != f.height)) {
     sys::fill_window_rect(f.window, 0, 0, d->inner_width - 1, d->inner_height - 1, d->a.style, ' ');
     if (f.first_control >= 0)
@@ -213,7 +214,7 @@ void paint_frame(int frame, bool adopt_size, bool refresh) {
   }
   if (f.first_control >= 0)
     for (int i = f.first_control; i <= f.last_control; ++i) paint_control(i);
-  dialog_state().drawing_control = 0;
+  set_drawing_control(-1);
   (void)refresh;
 }
 

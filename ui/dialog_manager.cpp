@@ -498,7 +498,11 @@ int cmd_code_block(int, const int16_t*) {
   const sys::WindowDescriptor* d = sys::window_descriptor(f.window);
   f.code_focus_window = sys::focus_window_if_any();
   if (d) f.saved_colour = d->a.style;
-  if (sys::WindowDescriptor* w = sys::window_descriptor(f.window)) w->a.style = w->colours[5];
+  if (sys::WindowDescriptor* w = sys::window_descriptor(f.window)) {
+    w->a.style = w->colours[5];
+    // What the code writes into the window stands on a clean ground.
+    sys::blank_cells_of_no_control(f.window, w->a.style);
+  }
   f.flags |= kFrameCodeRunning;
   frame_stack().dialog_reopen_flag = 1;
   (void)run_code(kCodeBlock, -1);
@@ -586,7 +590,8 @@ int cmd_field_from_variable(int, const int16_t* a) {
 int cmd_cursor_to_control(int, const int16_t*) {
   const UiFrame& f = top();
   const sys::WindowDescriptor* d = sys::window_descriptor(f.window);
-  if (d && f.current_control >= 0 && control_type_of(f.current_control) == kControlTypedField)
+  if (d && f.current_control >= 0 &&
+      sys::window_cell_control(f.window, d->out_cursor_col, d->out_cursor_row) == control_offset(f.current_control) + 1)
     sys::set_output_cursor(d->out_cursor_col, d->out_cursor_row);
   return kContinue;
 }

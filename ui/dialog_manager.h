@@ -129,7 +129,6 @@ struct ControlBodyOps {
 struct DialogState {
   uint16_t dialog_result = 0;      // what code 183 hands the engine: 6 accepted, 17 cancelled
   int16_t dialog_trap_armed = 1;   // 0: the next dialog code is not offered to the traps
-  int16_t drawing_control = 0;     // control being drawn, counted from the frame's first
   int16_t refresh_in_order = 1;    // 1: refresh of all controls from the last to the first
   int16_t type_ahead = -1;         // the pick lists' type-ahead counter (-1 to 1)
   int16_t beeps = 0;               // refusals with a beep (code 850), for tests

@@ -12,6 +12,8 @@
 #include "system/desktop_services.h"
 #include "system/system_state.h"
 #include "system/window.h"
+#include "system/window_cursor.h"
+#include "system/window_write.h"
 #include "tests/support/desktop_harness.h"
 #include "ui/command_dispatch.h"
 #include "ui/command_queue.h"
@@ -756,6 +758,79 @@ TEST_F(Dialogs, ATabForTheFieldWhileTheEventHoldsAnotherKeyLeavesThatKeyOrdinary
     EXPECT_EQ(ui::ui_command_count(), 0);
   }
   EXPECT_TRUE(h.internal_errors().empty());
+}
+
+}  // namespace
+
+namespace {
+
+int offset_of(int control) { return control - ui::ui_frame(ui::ui_frame_depth()).first_control; }
+
+// The window layer records which control drew each cell of a dialog: the
+// cursor goes to the window's cursor only on a cell of the current control.
+TEST_F(Dialogs, EachCellOfADialogKnowsTheControlThatDrewIt) {
+  open_script_dialog(field_ok_cancel);
+  const int16_t w = top().window;
+  const int name = control_at_tag("name"), ok = control_at_tag("ok"), cancel = control_at_tag("cancel");
+  struct Cell { int col, row, control; };
+  const Cell cells[] = {{2, 1, name}, {21, 1, name}, {5, 4, ok}, {17, 4, cancel}, {30, 2, -1}, {0, 0, -1},
+                        {-1, 0, -1},  {40, 1, -1}};
+  for (const Cell& c : cells) {
+    SCOPED_TRACE(std::to_string(c.col) + "," + std::to_string(c.row));
+    EXPECT_EQ(sys::window_cell_control(w, c.col, c.row), c.control < 0 ? 0 : offset_of(c.control) + 1);
+  }
+  struct Case { const char* what; int col, row; bool shown; };
+  const Case cases[] = {
+      {"a cell of the current control", 5, 1, true},
+      {"a cell of no control", 30, 2, false},
+      {"a cell of another control", 5, 4, false},
+  };
+  const sys::WindowDescriptor* d = sys::window_descriptor(w);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    top().current_control = int16_t(name);
+    sys::hide_output_cursor();
+    sys::window_descriptor(w)->out_cursor_col = int16_t(c.col);
+    sys::window_descriptor(w)->out_cursor_row = int16_t(c.row);
+    ui::push_ui_commands({198});
+    (void)ui::run_ui_command();
+    const test_support::CursorState at = h.cursor();
+    EXPECT_EQ(at.visible, c.shown);
+    if (c.shown) {
+      EXPECT_EQ(at.col, d->a.origincol + 1 + c.col);
+      EXPECT_EQ(at.row, d->a.originrow + 1 + c.row);
+    }
+  }
+}
+
+// While the dialog's code block runs, what stood in cells of no control is
+// blanked; the controls stay, and the frame is painted again after.
+TEST_F(Dialogs, TheCodeBlockRunsOnADialogWhoseCellsOfNoControlAreBlank) {
+  open_script_dialog(field_ok_cancel);
+  const int frame = ui::ui_frame_depth();
+  top().code_entry = int16_t(ui::frame_pool_alloc(frame, 4));
+  ASSERT_GE(top().code_entry, 0);
+  sys::select_output_window(top().window);
+  sys::output_write_string(24, 2, 0x1F, "JUNK");
+  ASSERT_TRUE(h.find_text("JUNK").found());
+  static DesktopHarness* harness = nullptr;
+  static bool junk_seen = true, field_seen = false, ok_seen = false;
+  harness = &h;
+  ui::dialog_state().script.run_control_code = [](int code, int) {
+    EXPECT_EQ(code, 142);
+    junk_seen = harness->find_text("JUNK").found();
+    field_seen = harness->find_text("abc").found();
+    ok_seen = harness->find_text("OK").found();
+    return 1;
+  };
+  ui::push_ui_commands({142, 143});
+  (void)ui::run_ui_command();
+  EXPECT_FALSE(junk_seen);
+  EXPECT_TRUE(field_seen);
+  EXPECT_TRUE(ok_seen);
+  (void)ui::run_ui_command();
+  EXPECT_TRUE(h.find_text("abc").found());
+  EXPECT_FALSE(h.find_text("JUNK").found());
 }
 
 }  // namespace
