@@ -503,6 +503,8 @@ int cmd_code_block(int, const int16_t*) {
     // What the code writes into the window stands on a clean ground.
     sys::blank_cells_of_no_control(f.window, w->a.style);
   }
+  // The code writes into the dialog's window; 143 gives the focus back.
+  sys::select_focus_context(f.window);
   f.flags |= kFrameCodeRunning;
   frame_stack().dialog_reopen_flag = 1;
   (void)run_code(kCodeBlock, -1);

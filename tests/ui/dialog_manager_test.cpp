@@ -815,9 +815,12 @@ TEST_F(Dialogs, TheCodeBlockRunsOnADialogWhoseCellsOfNoControlAreBlank) {
   ASSERT_TRUE(h.find_text("JUNK").found());
   static DesktopHarness* harness = nullptr;
   static bool junk_seen = true, field_seen = false, ok_seen = false;
+  static int16_t focus_while_running = -1;
   harness = &h;
+  const int16_t focus_before = sys::system_state().windows.focus_window;
   ui::dialog_state().script.run_control_code = [](int code, int) {
     EXPECT_EQ(code, 142);
+    focus_while_running = sys::system_state().windows.focus_window;
     junk_seen = harness->find_text("JUNK").found();
     field_seen = harness->find_text("abc").found();
     ok_seen = harness->find_text("OK").found();
@@ -828,7 +831,9 @@ TEST_F(Dialogs, TheCodeBlockRunsOnADialogWhoseCellsOfNoControlAreBlank) {
   EXPECT_FALSE(junk_seen);
   EXPECT_TRUE(field_seen);
   EXPECT_TRUE(ok_seen);
+  EXPECT_EQ(focus_while_running, top().window);
   (void)ui::run_ui_command();
+  EXPECT_EQ(sys::system_state().windows.focus_window, focus_before);
   EXPECT_TRUE(h.find_text("abc").found());
   EXPECT_FALSE(h.find_text("JUNK").found());
 }
