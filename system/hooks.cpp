@@ -52,8 +52,6 @@ const std::vector<PendingHook>& pending_hooks() {
       {"dialogs.script.take_control_value", "builtins: script dialogs and their procedures"},
       {"dialogs.script.restore_saved_value", "builtins: script dialogs and their procedures"},
       {"dialogs.script.release_saved_values", "builtins: script dialogs and their procedures"},
-      {"dialogs.script.suspend_frames", "builtins: script dialogs and their procedures"},
-      {"dialogs.script.resume_frames", "builtins: script dialogs and their procedures"},
       {"dialogs.script.script_menu_result", "builtins: script dialogs and their procedures"},
   };
   return kPendingHooks;
