@@ -24,6 +24,7 @@ namespace {
 void no_lock_entry(int) {}
 int touch_allowed(int) { return 1; }
 void nothing() {}
+void no_undo_log(int16_t, int32_t, int) {}
 void no_memo_sessions(int16_t, int) {}
 void no_change_handling(int) {}
 
@@ -33,7 +34,7 @@ void wire_form_links() {
   views::FormLinkHooks& h = views::form_link_hooks();
   h.remove_lock_entry = no_lock_entry;
   h.coedit_touch_record = touch_allowed;
-  h.store_field_with_undo = nothing;
+  h.store_field_with_undo = no_undo_log;
   h.refresh_memo_sessions = no_memo_sessions;
   h.ditto_command = nothing;
   h.form_field_changed = no_change_handling;

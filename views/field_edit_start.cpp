@@ -98,12 +98,6 @@ const storage::FieldDescriptor* current_field_of(int image, int* field_out) {
 
 bool is_query_image(const ImageRecord& im) { return im.form_number > kQueryFormNumber; }
 
-// The current field's value shown cut: the display has no room for it.
-bool field_value_cut() {
-  const uint8_t s = st().record_marker.state;
-  return s == kShowCut || s == kShowMinusOver || s == kShowSignedOver;
-}
-
 // Step 1: an image-mode marker on top of the action stack is taken; 0 when
 // none was there, -1 after the internal error of any other code.
 int take_marker_action() {
@@ -152,10 +146,11 @@ bool defer_first_key(int key, int taken, ImageRecord& im) {
 
 // Step 8 for memo and BLOB fields: Del blanks the value, Ditto copies it,
 // any other key points to the field view.
-void memo_field_key(int key, int16_t table, int field) {
+void memo_field_key(int key, int16_t table, int32_t record, int field) {
   FormLinkHooks& h = form_link_hooks();
   if (key == kKeyDel) {
-    if (hook_ready(h.store_field_with_undo != nullptr, "form_links.store_field_with_undo")) h.store_field_with_undo();
+    if (hook_ready(h.store_field_with_undo != nullptr, "form_links.store_field_with_undo"))
+      h.store_field_with_undo(table, record, field);
     if (in_form_view()) {
       if (FormInstance* f = form_view_state().active_form) redraw_form(*f, 0);
     } else {
@@ -241,6 +236,11 @@ bool set_up_editor(int image, int16_t table, int field, uint8_t type) {
 
 }  // namespace
 
+int image_field_mode_active() {
+  const uint8_t s = st().record_marker.state;
+  return s == kShowCut || s == kShowMinusOver || s == kShowSignedOver ? 1 : 0;
+}
+
 int field_entry_width(int type) {
   const int image = edited_image();
   if (valid_image(image) && is_query_image(st().images[size_t(image)])) return kEditTextLimit;
@@ -296,7 +296,7 @@ void edit_field_key(int key) {
   }
   if (key != kKeyAltF5 && key != kKeyCtrlF) {
     if (!memo || is_query_image(im)) {
-      if (field_value_cut() && key != kKeyDel) {
+      if (image_field_mode_active() && key != kKeyDel) {
         if (key != kKeyBackspace) (void)view_text(kTextValueBeyondDisplay);
         ui::ui_beep();
         return;
@@ -317,7 +317,7 @@ void edit_field_key(int key) {
   if (defer_first_key(key, taken, im)) return;
   if (in_coedit() && !touch_allowed(key)) return;
   if (memo && !is_query_image(im)) {
-    memo_field_key(key, im.table_slot, field);
+    memo_field_key(key, im.table_slot, im.current_record, field);
     return;
   }
 
@@ -330,7 +330,7 @@ void edit_field_key(int key) {
     return;
   FieldEditorState& e = field_editor();
   if (!e.editor_holds_field) {
-    if (in_coedit()) (void)storage::share::image_update_key_state(image);
+    if (in_coedit() && im.lock_entry >= 0) (void)storage::share::image_update_key_state(im.lock_entry);
     if (!set_up_editor(image, im.table_slot, field, type)) return;
   }
   e.editor_holds_field = true;

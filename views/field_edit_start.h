@@ -23,6 +23,9 @@ int field_entry_width(int type);
 // The editor's attribute: the image's field highlight, else its record
 // highlight (not for a form without a multi-record region), else attribute.
 void set_field_editor_attribute(int image, uint8_t attribute);
+// 1 when the current field's value is shown cut (its column or place has
+// no room for it): it is not edited in place, only in a field view.
+int image_field_mode_active();
 // Whether a field view may start: 1, or 0 after message 602.
 int field_view_allowed(int forced);
 

@@ -174,7 +174,7 @@ void set_up_hidden_slot(FormInstance& d, int slot, int32_t r) {
   im.highlight_record = r;
   im.form = &d;
   im.view_index = -1;
-  e->record_number = r;
+  if (r > 0) (void)storage::goto_record_number(d.table, r);
   d.current_field = 1;
   d.image = int16_t(slot);
   e->current_field = e->fields.empty() ? 0 : 1;
@@ -367,13 +367,15 @@ void relink_detail_forms() {
 }
 
 void resync_linked_forms() {
-  FormInstance* master = current_form();
-  FormInstance* active = form_view_state().active_form;
-  if (!st().edit_session || !st().form_view_flag || !master || master->details.empty() || active != master) {
+  FormInstance* master = form_view_state().active_form;
+  if (!st().edit_session || !st().form_view_flag || !form_is_master(master) || master->details.empty()) {
     (void)view_text(kTextResyncOnlyMaster);
     return;
   }
-  if (in_coedit() && storage::share::coedit_release_record(master->image, 0) == 'd') return;
+  // The master's record is posted first: a refused post leaves the details as they are.
+  const ImageRecord* mim = image_at(master->image);
+  if (in_coedit() && mim && mim->lock_entry >= 0 && storage::share::coedit_release_record(mim->lock_entry, 0) != 0)
+    return;
   for (FormInstance& d : master->details) {
     if (!is_linked(d)) continue;
     const int32_t before = d.first_shown;
@@ -453,7 +455,8 @@ FormInstance* current_detail_form() {
 
 void activate_form_of_current_table() {
   const int cur = st().current_image_index;
-  FormInstance* master = master_form_of(current_form());
+  // The current image may be a detail's, whose image has no form of its own.
+  FormInstance* master = master_form_of(form_view_state().active_form ? form_view_state().active_form : current_form());
   if (!master || !valid_image(cur)) return;
   const int16_t t = st().images[size_t(cur)].table_slot;
   FormViewState& fv = form_view_state();

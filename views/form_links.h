@@ -34,8 +34,8 @@ struct FormLinkHooks {
   void (*remove_lock_entry)(int image) = nullptr;
   // CoEdit: 1 when the key may touch the current image's record.
   int (*coedit_touch_record)(int key) = nullptr;
-  // Del on a memo field: the field stored anew (blank) with its undo entry.
-  void (*store_field_with_undo)() = nullptr;
+  // Del on a memo field: the field of the record emptied with its undo entry.
+  void (*store_field_with_undo)(int16_t table, int32_t record, int field) = nullptr;
   // The memo editor sessions of a table's field show its stored value again.
   void (*refresh_memo_sessions)(int16_t table, int field) = nullptr;
   // Ditto (Ctrl-D) on the current field.

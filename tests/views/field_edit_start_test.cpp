@@ -38,7 +38,7 @@ namespace {
 
 using views_test::make_table;
 
-constexpr int kModeMain = 128, kModeEdit = 129, kModeCoEdit = 130;
+constexpr int kModeEdit = 129, kModeCoEdit = 130;
 constexpr int kEnter = 13;
 
 class FieldEditStart : public views_test::TableViewDesk {
@@ -167,6 +167,37 @@ TEST_F(FieldEditStart, ATypedKeyStartsTheEditorOnTheFieldAndMarksTheImageEdited)
   EXPECT_TRUE(h_.shown_texts().empty());
 }
 
+namespace touched {
+int key = 0, answer = 1;
+}
+
+// In CoEdit a key first touches the record (the lock's say); a refused
+// touch starts nothing, an allowed one marks the record changed.
+TEST_F(FieldEditStart, InCoEditTheRecordIsTouchedBeforeTheEditStarts) {
+  views::FormLinkHooks& h = views::form_link_hooks();
+  const views::FormLinkHooks saved = h;
+  h.coedit_touch_record = [](int key) {
+    touched::key = key;
+    return touched::answer;
+  };
+  sys::system_state().startup.interface_mode = kModeCoEdit;
+  on_field(1);
+  for (int answer : {0, 1}) {
+    SCOPED_TRACE(answer);
+    touched::key = 0;
+    touched::answer = answer;
+    im().record_changed = 0;
+    views::field_editor_clear();
+    if (answer) h_.key_code(kEnter);
+    views::edit_field_key('Q');
+    EXPECT_EQ(touched::key, 'Q');
+    EXPECT_EQ(im().record_changed, answer);
+    EXPECT_EQ(views::field_editor().context, answer ? views::kEditTableField : views::kEditOther);
+  }
+  EXPECT_EQ(std::string(views::field_editor().text), "AlphaQ");
+  h = saved;
+}
+
 TEST_F(FieldEditStart, ANumberFieldIsEditedThroughItsTypesPictureAndWidth) {
   on_field(4);
   h_.key_code(kEnter);
@@ -186,20 +217,36 @@ TEST_F(FieldEditStart, FieldEntryWidthsByType) {
   EXPECT_EQ(views::field_entry_width(2), 255);
 }
 
+TEST_F(FieldEditStart, TheEditorTakesTheImagesHighlightBeforeTheGivenAttribute) {
+  struct Case {
+    uint8_t record, field, want;
+  };
+  for (const Case& c : {Case{255, 255, 0x17}, Case{0x2E, 255, 0x2E}, Case{0x2E, 0x4F, 0x4F}, Case{255, 0x4F, 0x4F}}) {
+    im().record_highlight = c.record;
+    im().field_highlight = c.field;
+    views::set_field_editor_attribute(image_, 0x17);
+    EXPECT_EQ(views::field_editor().attribute, c.want) << int(c.record) << " " << int(c.field);
+  }
+}
+
 namespace recorded {
-int stores = 0, dittos = 0, refreshed_field = 0;
+int stores = 0, dittos = 0, refreshed_field = 0, stored_record = 0;
 }
 
 TEST_F(FieldEditStart, DelAndDittoOnAMemoFieldGoToTheirCommands) {
   views::FormLinkHooks& h = views::form_link_hooks();
   const views::FormLinkHooks saved = h;
   recorded::stores = recorded::dittos = recorded::refreshed_field = 0;
-  h.store_field_with_undo = [] { ++recorded::stores; };
+  h.store_field_with_undo = [](int16_t, int32_t record, int) {
+    ++recorded::stores;
+    recorded::stored_record = record;
+  };
   h.ditto_command = [] { ++recorded::dittos; };
   h.refresh_memo_sessions = [](int16_t, int field) { recorded::refreshed_field = field; };
   on_field(2);
   views::edit_field_key(127);
   EXPECT_EQ(recorded::stores, 1);
+  EXPECT_EQ(recorded::stored_record, im().current_record);
   EXPECT_EQ(recorded::refreshed_field, 2);
   views::edit_field_key(4);
   EXPECT_EQ(recorded::dittos, 1);
@@ -352,12 +399,16 @@ TEST_F(DetailFieldEdit, TypingIntoADetailNeedsAMasterWithAKey) {
     master_on(c.master_record);
     EXPECT_EQ(master_->details[0].current_record, 0);  // neither has an order
     const size_t texts = h_.shown_texts().size();
+    views::field_editor_clear();
     h_.key_code(27);
     views::edit_field_key('x');
+    // Refused, the editor is never set up; else it edits the form's field.
+    EXPECT_EQ(views::field_editor().context, c.blank_text ? views::kEditOther : views::kEditFormField);
     bool shown = false;
     for (size_t i = texts; i < h_.shown_texts().size(); ++i) shown |= h_.shown_texts()[i] == views::kTextBlankMaster;
     EXPECT_EQ(shown, c.blank_text);
   }
+  EXPECT_TRUE(h_.internal_errors().empty());
 }
 
 TEST_F(DetailFieldEdit, AChangedDetailRecordKeepsTheFieldViewUntilPosted) {

@@ -10,11 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
 #include "storage/primary_index.h"
 #include "storage/stored_value.h"
 #include "storage/table_header.h"
 #include "storage/table_state.h"
 #include "system/system_state.h"
+#include "system/window.h"
 #include "system/window_switch.h"
 #include "tests/support/form_writer.h"
 #include "tests/views/table_view_support.h"
@@ -151,6 +153,66 @@ TEST_F(TwoFieldLink, ALinkOverTheWholeDetailKeyIsOneToOneWithOneRecordInItsGroup
   EXPECT_TRUE(h_.internal_errors().empty());
 }
 
+// Through the form view: of the detail's three slots only the first shows a
+// record, the master's one account.
+TEST_F(TwoFieldLink, AOneToOneDetailFillsOneSlotOfItsRegion) {
+  FormSpec master;
+  master.stamp = stamp_of(cust_);
+  master.area_rows = 12;
+  master.area_columns = 40;
+  FormPageSpec mp;
+  mp.data = {place(1, 2, 9, 0), place(1, 12, 17, 1)};
+  master.pages = {mp};
+  FormDetailSpec d;
+  d.table = "ACCT";
+  d.form_text = "1";
+  d.row = 4;
+  d.column = 2;
+  d.links = {{0, 0}, {1, 0}};
+  master.details = {d};
+  FormSpec detail;
+  detail.stamp = stamp_of(acct_);
+  detail.area_rows = 3;
+  detail.area_columns = 30;
+  detail.region_slots = 3;
+  detail.region[3] = 29;
+  FormPageSpec dp;
+  dp.text = {"[          ]"};
+  dp.data = {place(0, 1, 10, 2)};
+  detail.pages = {dp};
+  ASSERT_TRUE(write_bytes(db("CUST.F"), write_form(master).bytes));
+  ASSERT_TRUE(write_bytes(db("ACCT.F1"), write_form(detail).bytes));
+  ASSERT_EQ(views::add_image(cust_), views::kAddDone);
+  const int ci = views::views_state().current_image_index;
+  views::views_state().images[size_t(ci)].current_record = 2;  // A / 2
+  ASSERT_EQ(views::enter_form_view(ci), views::kFormEntered);
+  const views::FormInstance* f = static_cast<views::FormInstance*>(views::views_state().images[size_t(ci)].form);
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(f->details.size(), 1u);
+  EXPECT_EQ(f->details[0].link_kind, views::kLinkOneToOne);
+  const auto slot = [&](int k) { return views_test::inner_row(f->window, 4 + k).substr(2, 12); };
+  EXPECT_EQ(views_test::inner_row(f->window, 1).substr(2, 16), "A              2");
+  EXPECT_EQ(slot(0), "[   20.00  ]");
+  EXPECT_EQ(slot(1), "[          ]");
+  EXPECT_EQ(slot(2), "[          ]");
+  // The current field (the master's Id) flashes through the form's window
+  // and is drawn as before after the pause; marked, its colours exchange.
+  const sys::WindowSlot* w = sys::window_slot(f->window);
+  const auto attr = [&](int col, int row) { return w->attrs[size_t((row + 1) * w->descriptor->stride + col + 1)]; };
+  const uint8_t normal = attr(2, 1);
+  const int32_t before = platform::clock_hundredths();
+  views::flash_current_field("");
+  EXPECT_EQ(platform::clock_elapsed(before, platform::clock_hundredths()), 30);
+  EXPECT_EQ(attr(2, 1), normal);
+  views::show_current_field_marked("");
+  const uint8_t swapped = uint8_t(((normal & 0x0F) << 4) | (normal >> 4));
+  EXPECT_EQ(attr(2, 1), uint8_t((swapped & 0x77) | (normal & 0x88)));
+  EXPECT_NE(attr(2, 1), normal);
+  EXPECT_EQ(views_test::inner_row(f->window, 1).substr(2, 1), "A");
+  EXPECT_TRUE(h_.internal_errors().empty());
+  views::free_image_form(ci);
+}
+
 TEST_F(TwoFieldLink, AMasterRecordThatMatchesNoDetailShowsRecordZero) {
   views::FormInstance* m = open_master(cust_, "CUST.F", "ACCT", {0, 1});
   views::FormInstance& d = m->details[0];
@@ -285,6 +347,193 @@ TEST_F(FormLinks, AnUnlinkedDetailStartsOnItsFirstRecordAndAnEmptyMasterLinksNot
   EXPECT_EQ(views::link_detail_form(none, linked), 0);
   EXPECT_EQ(linked.group_count, 0);
   EXPECT_EQ(linked.group_first, 0);
+}
+
+// A two-page master form over customers with the accounts (linked by both
+// key fields) and the notes (unlinked) on its first page.
+class DetailImages : public TwoFieldLink {
+ protected:
+  void SetUp() override {
+    TwoFieldLink::SetUp();
+    notes_ = make_keyed(db("NOTES.DB"), {{{kAlpha, 6, "Tag"}, {kAlpha, 20, "Text"}}, 1},
+                        {{{"n1"}, {"first"}}, {{"n2"}, {"second"}}});
+    FormSpec s;
+    s.stamp = stamp_of(cust_);
+    FormPageSpec p1, p2;
+    p1.data = {place(2, 2, 9, 0)};
+    p2.data = {place(2, 2, 21, 2)};
+    s.pages = {p1, p2};
+    FormDetailSpec acct, notes;
+    acct.table = "ACCT";
+    acct.row = 6;
+    acct.links = {{0, 0}, {1, 0}};
+    notes.table = "NOTES";
+    notes.row = 14;
+    s.details = {acct, notes};
+    ASSERT_TRUE(write_bytes(db("CUST.F"), write_form(s).bytes));
+    masters_.push_back(std::make_unique<views::FormInstance>());
+    m_ = masters_.back().get();
+    m_->table = cust_;
+    m_->file_name = db("CUST.F");
+    ASSERT_EQ(views::open_form_tables(*m_), 0);
+    ASSERT_EQ(m_->details.size(), 2u);
+  }
+  views::ImageRecord& image(int i) { return views::views_state().images[size_t(i)]; }
+  int16_t notes_ = -1;
+  views::FormInstance* m_ = nullptr;
+};
+
+TEST_F(DetailImages, DetailsOfTablesNotOnTheDesktopGetHiddenSlotsAboveTheDesktopImages) {
+  sys::system_state().startup.interface_mode = kModeEdit;
+  const int master = show_master(m_, 2);  // A / 2
+  const int count = views::views_state().image_count;
+  views::set_up_detail_images();
+  EXPECT_EQ(views::form_view_state().active_form, m_);
+  EXPECT_EQ(views::views_state().current_image_index, master);
+  const views::FormInstance& acct = m_->details[0];
+  const views::FormInstance& notes = m_->details[1];
+  ASSERT_EQ(acct.image, count);
+  ASSERT_EQ(notes.image, count + 1);
+  EXPECT_EQ(views::views_state().image_count, count);  // hidden slots are not desktop images
+  const views::ImageRecord& a = image(acct.image);
+  EXPECT_EQ(a.table_slot, acct_);
+  EXPECT_EQ(a.kind, views::kImageHiddenDetail);
+  EXPECT_EQ(a.form, &acct);
+  EXPECT_EQ(a.work_block.size(), 257u);
+  EXPECT_EQ(a.record_buffer.size(), storage::table_record_size(acct_));
+  EXPECT_EQ(a.current_record, 2);  // the group of A / 2
+  EXPECT_EQ(acct.current_record, 2);
+  EXPECT_EQ(acct.group_count, 1);
+  EXPECT_EQ(a.seen_stamps[0], int32_t(storage::hdr_u32(storage::open_table_entry(acct_)->header.data(), 112)));
+  EXPECT_EQ(storage::open_table_entry(acct_)->header[storage::kHdrCountsStale], 1);  // Edit mode
+  const views::ImageRecord& n = image(notes.image);
+  EXPECT_EQ(n.table_slot, notes_);
+  EXPECT_EQ(n.current_record, notes.current_record);
+  EXPECT_EQ(notes.group_count, 0);  // not linked: the whole table
+  EXPECT_TRUE(h_.internal_errors().empty());
+}
+
+TEST_F(DetailImages, ADetailWhoseTableIsShownUsesThatImageAndHidesItsWindow) {
+  ASSERT_EQ(views::add_image(acct_), views::kAddDone);
+  const int shown = views::views_state().current_image_index;
+  image(shown).view_index = 3;
+  const int window = image(shown).window;
+  const int master = show_master(m_, 1);  // A / 1
+  views::set_up_detail_images();
+  const views::FormInstance& acct = m_->details[0];
+  ASSERT_EQ(acct.image, shown);
+  EXPECT_EQ(image(shown).kind, views::kImageHiddenDetail);
+  EXPECT_EQ(image(shown).view_index, -1);  // a linked detail shows its group in key order
+  EXPECT_EQ(acct.view_index, -1);
+  EXPECT_EQ(image(shown).current_record, 1);
+  EXPECT_EQ(sys::window_descriptor(window)->hidden, 1);
+  EXPECT_EQ(views::views_state().current_image_index, master);
+}
+
+TEST_F(DetailImages, TheActiveDetailOfAPageByItsNumber) {
+  show_master(m_, 1);
+  views::set_up_detail_images();
+  struct Case {
+    uint8_t page, active;
+    const views::FormInstance* want;
+    uint8_t active_after;
+    int beeps;
+  };
+  const Case cases[] = {
+      {1, 0, m_, 0, 0},
+      {1, 1, &m_->details[0], 1, 0},
+      {1, 2, &m_->details[1], 2, 0},
+      {1, 255, &m_->details[1], 2, 0},  // the last of the page, which keeps its number
+      {1, 3, m_, 0, 0},                 // beyond the page's details: the master
+      {2, 1, nullptr, 0, 1},            // the page has none: a beep
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.active));
+    m_->current_page = c.page;
+    m_->active_detail = c.active;
+    const int beeps = h_.beeps();
+    EXPECT_EQ(views::current_detail_form(), c.want);
+    EXPECT_EQ(m_->active_detail, c.active_after);
+    EXPECT_EQ(h_.beeps() - beeps, c.beeps);
+  }
+  m_->current_page = 1;
+  int count = 0, last = -1;
+  views::count_details_on_page(&count, &last);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(last, 1);
+}
+
+TEST_F(DetailImages, ResyncRelinksTheDetailsOnlyWhenTheMasterIsEdited) {
+  const int master = show_master(m_, 1);
+  views::set_up_detail_images();
+  views::views_state().form_view_flag = 1;
+  views::resync_linked_forms();  // not editing
+  ASSERT_EQ(h_.shown_texts().size(), 1u);
+  EXPECT_EQ(h_.shown_texts()[0], views::kTextResyncOnlyMaster);
+  views::views_state().edit_session = true;
+  views::form_view_state().active_form = &m_->details[0];
+  views::resync_linked_forms();  // a detail is active
+  EXPECT_EQ(h_.shown_texts().size(), 2u);
+  views::form_view_state().active_form = m_;
+  image(master).current_record = m_->current_record = 3;  // C / 9: no account
+  views::resync_linked_forms();
+  EXPECT_EQ(h_.shown_texts().size(), 2u);
+  EXPECT_EQ(m_->details[0].current_record, 0);
+  image(master).current_record = m_->current_record = 2;
+  views::resync_linked_forms();
+  EXPECT_EQ(m_->details[0].current_record, 2);
+  EXPECT_EQ(m_->details[0].group_count, 1);
+  EXPECT_TRUE(h_.internal_errors().empty());
+  views::views_state().edit_session = false;
+  views::views_state().form_view_flag = 0;
+}
+
+TEST_F(DetailImages, RelinkingFollowsTheMasterOnlyInTheFormView) {
+  const int master = show_master(m_, 2);
+  views::set_up_detail_images();
+  ASSERT_EQ(m_->details[0].current_record, 2);
+  image(master).current_record = 3;  // C / 9: no account
+  views::relink_detail_forms();      // the table view: nothing
+  EXPECT_EQ(m_->details[0].current_record, 2);
+  views::views_state().form_view_flag = 1;
+  views::relink_detail_forms();
+  EXPECT_EQ(m_->details[0].current_record, 0);
+  EXPECT_EQ(m_->details[1].current_record, 1);  // the unlinked notes stay
+  views::views_state().form_view_flag = 0;
+}
+
+TEST_F(DetailImages, TheFormOfTheCurrentTableBecomesTheActiveForm) {
+  const int master = show_master(m_, 1);
+  views::set_up_detail_images();
+  views::views_state().current_image_index = m_->details[1].image;
+  views::activate_form_of_current_table();
+  EXPECT_EQ(views::form_view_state().active_form, &m_->details[1]);
+  EXPECT_EQ(m_->active_detail, 2);
+  views::views_state().current_image_index = int16_t(master);
+  views::activate_form_of_current_table();
+  EXPECT_EQ(views::form_view_state().active_form, m_);
+  EXPECT_EQ(m_->active_detail, 0);
+  views::views_state().edit_session = true;
+  EXPECT_EQ(views::form_record_editable(), 1);
+  views::form_view_state().active_form = &m_->details[1];  // the unlinked notes
+  EXPECT_EQ(views::form_record_editable(), 0);
+  views::views_state().edit_session = false;
+}
+
+TEST_F(DetailImages, InCoEditAHiddenSlotStartsWithClearRecordCopies) {
+  sys::system_state().startup.interface_mode = kModeCoEdit;
+  show_master(m_, 1);
+  views::set_up_detail_images();
+  const views::ImageRecord& a = image(m_->details[0].image);
+  const size_t size = storage::table_record_size(acct_);
+  EXPECT_EQ(a.record_held, 0);
+  EXPECT_EQ(a.record_state, 0);
+  EXPECT_EQ(a.edit_buffer, std::vector<uint8_t>(size, 0));
+  EXPECT_EQ(a.prior_buffer, std::vector<uint8_t>(size, 0));
+  EXPECT_EQ(a.key_view_buffer.size(), size);  // keyed: the third copy
+  EXPECT_EQ(a.saved_key, std::vector<uint8_t>(32, 0));
+  EXPECT_EQ(storage::open_table_entry(acct_)->header[storage::kHdrCountsStale], 0);  // only Edit marks the counts
+  sys::system_state().startup.interface_mode = kModeMain;
 }
 
 // The multi-table edit rule: a master edited through its form marks its
