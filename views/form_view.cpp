@@ -485,9 +485,13 @@ void resize_form_view(FormInstance& f, int width, int height) {
 int open_special_form_view(int16_t table) {
   ViewsState& vs = views_state();
   leave_form_view_mode(0);
-  if (add_image(table) != kAddDone) return kFormNotOpened;
+  // Only PassWord mode shows the table view as well; otherwise the form is
+  // the table's one window.
+  const bool own_window = interface_mode() == kModePassword;
+  if (add_image(own_window ? table : table | kHiddenImage) != kAddDone) return kFormNotOpened;
   const int image = vs.current_image_index;
   ImageRecord& im = vs.images[size_t(image)];
+  im.kind = kImageDesktop;
   FormInstance* f = new_instance();
   f->table = table;
   f->image = int16_t(image);
