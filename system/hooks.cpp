@@ -20,7 +20,6 @@ const std::vector<PendingHook>& pending_hooks() {
       {"windows.leave_top_window_for_image", "views: leaving the top window for an image"},
       {"views.update_current_view", "views: the current view's cursor"},
       {"views.memo_field_in_image", "views: memo fields of images"},
-      {"views.memo_field_allowed_by_wait", "views: memo fields under a script's WAIT"},
       {"layout.relayout_window_images", "views: images laid out in a resized window"},
       {"layout.grow_image_window", "views: images laid out in a grown window"},
       {"layout.editor_resize_begin", "editor: editor windows"},

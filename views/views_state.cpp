@@ -8,6 +8,10 @@ ViewsState& views_state() {
   return state;
 }
 
-void views_reset_for_tests() { views_state() = ViewsState{}; }
+// The images own their form instances (the form view makes them with new).
+void views_reset_for_tests() {
+  for (ImageRecord& im : views_state().images) delete static_cast<FormInstance*>(im.form);
+  views_state() = ViewsState{};
+}
 
 }  // namespace views
