@@ -215,19 +215,17 @@ int entry_of_current_column(FormInstance& f, const ImageRecord& im) {
   return i < 0 ? 1 : i;
 }
 
-FormInstance* new_instance() {
-  fv().instances.push_back(std::make_unique<FormInstance>());
-  return fv().instances.back().get();
-}
+// The image owns its master instance (ImageRecord::form): made here with
+// new, deleted with the image's form (free_image_form, the image windows'
+// close, the views' reset).
+FormInstance* new_instance() { return new FormInstance; }
 
 void free_instance(ImageRecord& im, FormInstance* f) {
   free_form_instance(*f);
   if (f->window >= 0) sys::destroy_window(f->window, true);
   if (fv().active_form == f) fv().active_form = nullptr;
   if (fv().relaid_form == f) fv().relaid_form = nullptr;
-  std::vector<std::unique_ptr<FormInstance>>& all = fv().instances;
-  all.erase(std::remove_if(all.begin(), all.end(), [f](const std::unique_ptr<FormInstance>& p) { return p.get() == f; }),
-            all.end());
+  delete f;
   im.form = nullptr;
   im.form_window = -1;
 }

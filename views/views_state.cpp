@@ -8,9 +8,13 @@ ViewsState& views_state() {
   return state;
 }
 
-// The images own their form instances (the form view makes them with new).
+// The images own their master form instances (the form view makes them
+// with new); a detail's hidden slot points into its master's details.
 void views_reset_for_tests() {
-  for (ImageRecord& im : views_state().images) delete static_cast<FormInstance*>(im.form);
+  for (ImageRecord& im : views_state().images) {
+    FormInstance* f = static_cast<FormInstance*>(im.form);
+    if (f && im.kind != kImageHiddenDetail && f->detail_number == 0) delete f;
+  }
   views_state() = ViewsState{};
 }
 
