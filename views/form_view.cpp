@@ -413,7 +413,7 @@ void leave_form_view_mode(int redraw) {
     d.image = -1;
   }
   if (f->window >= 0) sys::blank_and_hide_window(f->window);
-  im->current_record = std::max<int32_t>(f->current_record, im->current_record > 0 ? 1 : 0);
+  im->current_record = f->current_record;
   if (im->window >= 0) {
     sys::raise_window(im->window, false);
     if (redraw) {
