@@ -14,6 +14,7 @@ const char* const kMovementSeams[] = {
     "reposition_posted",          // CoEdit: a posted record followed to its place in key order
     "leave_record",               // CoEdit's release of a form's record: nothing held in Main
     "append_detail_record",       // the undo log's logged append of a detail record: refused, nothing added
+    "relink_detail_regions",      // Edit's pending detail entries: none outside Edit
 };
 const int kMovementSeamCount = int(sizeof kMovementSeams / sizeof kMovementSeams[0]);
 
@@ -38,6 +39,7 @@ void wire_movement() {
   m.reposition_posted = stays_in_place;
   m.leave_record = nothing_held;
   m.append_detail_record = no_new_record;
+  m.relink_detail_regions = nothing_held;
   views::wait_state().hooks.image_command = modes::movement_image_command;
 }
 

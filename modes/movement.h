@@ -41,6 +41,9 @@ struct MovementHooks {
   // CoEdit: the record of the form being left posted and unlocked; 0 done,
   // 100 it may not be left.
   int (*leave_record)(int image) = nullptr;
+  // Edit: the pending entries of a form's detail regions posted before the
+  // form changes record; 0 done, 100 refused.
+  int (*relink_detail_regions)(int image) = nullptr;
   // Edit and DataEntry: a record with the master's link values appended to
   // the detail image's table, logged for undo; 0 done.
   int (*append_detail_record)(int image) = nullptr;

@@ -54,7 +54,11 @@ bool form_terms(FormTerms* t) {
   }
   t->region = views::form_has_region(*f) != 0;
   t->slots = views::form_slot_count(*f);
-  return t->fields > 0;
+  if (t->fields <= 0) return false;
+  // A field number the form no longer has (another form read since) is
+  // taken as the nearest field.
+  f->current_field = uint8_t(std::clamp<int>(f->current_field, 1, t->fields));
+  return true;
 }
 
 // A detail linked one to one, or as a group of one, never changes record.
@@ -130,13 +134,27 @@ void set_field(const FormTerms& t, int field) {
 
 // To another record of the form, posting the one in hand first; false
 // (the view unchanged) when the record may not change or the post refused.
-bool to_record(const FormTerms& t, int32_t target, int field) {
+// Home, End, the page keys and Ctrl-PgUp/PgDn post the pending entries of
+// the form's detail regions first.
+constexpr bool kRelink = true;
+bool relink_refused(const FormTerms& t, bool relink) {
+  if (!relink) return false;
+  if (!hooks().relink_detail_regions) return !sys::hook_unfilled("movement.relink_detail_regions");
+  return hooks().relink_detail_regions(t.f->image) == kRefused;
+}
+
+bool to_record(const FormTerms& t, int32_t target, int field, bool relink = false) {
   if (!scopes_at_least(3) || record_fixed(*t.f)) {
     beep();
     return false;
   }
+  if (relink_refused(t, relink)) return false;
+  const int32_t target_before = t.im->move_target;
   t.im->move_target = target;
-  if (post_current(t.f->image) == kRefused) return false;
+  if (post_current(t.f->image) == kRefused) {
+    t.im->move_target = target_before;
+    return false;
+  }
   const int32_t landed = t.im->move_target != 0 ? t.im->move_target : target;
   const int32_t before = t.f->current_record;
   const int page_before = t.f->current_page;
@@ -150,7 +168,7 @@ bool to_record(const FormTerms& t, int32_t target, int field) {
 // Past the last record in an edit mode a new record is opened; outside them
 // (and, for PgDn and Ctrl-PgDn, in a region) the key beeps. keep_field: the
 // new record keeps the current field (else field 1).
-void new_record(const FormTerms& t, bool keep_field, bool to_page_one, bool region_beeps) {
+void new_record(const FormTerms& t, bool keep_field, bool to_page_one, bool region_beeps, bool relink = false) {
   views::FormInstance& f = *t.f;
   const int mode = interface_mode();
   if (!views::views_state().edit_session || (mode != kModeEdit && mode != kModeCoEdit && mode != kModeDataEntry) ||
@@ -158,7 +176,7 @@ void new_record(const FormTerms& t, bool keep_field, bool to_page_one, bool regi
     return beep();
   if (unchanged_new_record(f.image)) return beep();
   if (views::check_image_change(f.image, views::kChangeFormModify) != 0) return;
-  if (post_current(f.image) == kRefused) return;
+  if (relink_refused(t, relink) || post_current(f.image) == kRefused) return;
   const bool detail = f.detail_number != 0 && f.link_count != 0;
   int (*add)(int) = mode == kModeCoEdit ? hooks().insert_blank_record
                     : detail            ? hooks().append_detail_record
@@ -212,7 +230,7 @@ bool scrolled(const FormTerms& t, int key) {
     case -77: scroll_form(t, 1, 0); break;
     case -72: scroll_form(t, 0, -1); break;
     case -80: scroll_form(t, 0, 1); break;
-    case -115: scroll_form(t, -std::min<int>(wide, f.horizontal_scroll), 0); break;
+    case -115: scroll_form(t, -wide, 0); break;
     case -116: scroll_form(t, wide, 0); break;
     case -71: scroll_form(t, -int(f.horizontal_scroll), 0); break;
     case -79: {
@@ -269,15 +287,15 @@ void form_page_up(const FormTerms& t) {
   views::FormInstance& f = *t.f;
   if (t.region && t.pages == 1) {
     if (f.first_shown <= t.first || !scopes_at_least(3)) return beep();
-    const int32_t top = std::max<int32_t>(t.first, f.first_shown - (t.slots - 1));
+    const int32_t before = f.first_shown, top = std::max<int32_t>(t.first, f.first_shown - (t.slots - 1));
     f.first_shown = top;
-    (void)to_record(t, top, f.current_field);
+    if (!to_record(t, top, f.current_field, kRelink)) f.first_shown = before;
     return;
   }
   const int page = page_of_field(t, f.current_field);
   if (page > 1) return set_field(t, first_field_on(t, page - 1));
   if (f.current_record <= t.first) return beep();
-  (void)to_record(t, f.current_record - 1, t.fields);
+  (void)to_record(t, f.current_record - 1, t.fields, kRelink);
 }
 
 void form_page_down(const FormTerms& t) {
@@ -285,28 +303,28 @@ void form_page_down(const FormTerms& t) {
   views::FormInstance& f = *t.f;
   if (t.region && t.pages == 1) {
     if (t.last < f.first_shown + t.slots - 1 || !scopes_at_least(3)) return beep();
-    const int32_t top = std::min<int32_t>(t.last, f.first_shown + t.slots - 1);
+    const int32_t before = f.first_shown, top = std::min<int32_t>(t.last, f.first_shown + t.slots - 1);
     f.first_shown = top;
-    (void)to_record(t, top, f.current_field);
+    if (!to_record(t, top, f.current_field, kRelink)) f.first_shown = before;
     return;
   }
   const int page = page_of_field(t, f.current_field);
   if (page < t.pages) return set_field(t, first_field_on(t, page + 1));
   if (f.current_record < t.last) {
-    (void)to_record(t, f.current_record + 1, 1);
+    (void)to_record(t, f.current_record + 1, 1, kRelink);
     return;
   }
-  new_record(t, false, true, true);
+  new_record(t, false, true, true, kRelink);
 }
 
 // Home and End: nothing where the record may not change or is already there.
 void form_home(const FormTerms& t) {
   if (record_fixed(*t.f) || t.f->current_record <= t.first) return;
-  (void)to_record(t, t.first, t.f->current_field);
+  (void)to_record(t, t.first, t.f->current_field, kRelink);
 }
 void form_end(const FormTerms& t) {
   if (record_fixed(*t.f) || t.f->current_record >= t.last) return;
-  (void)to_record(t, t.last, t.f->current_field);
+  (void)to_record(t, t.last, t.f->current_field, kRelink);
 }
 
 void form_ctrl_home(const FormTerms& t) {
@@ -320,14 +338,14 @@ void form_ctrl_end(const FormTerms& t) {
 
 void form_ctrl_page_up(const FormTerms& t) {
   if (t.f->current_record <= t.first) return beep();
-  (void)to_record(t, t.f->current_record - 1, t.f->current_field);
+  (void)to_record(t, t.f->current_record - 1, t.f->current_field, kRelink);
 }
 void form_ctrl_page_down(const FormTerms& t) {
   if (t.f->current_record < t.last) {
-    (void)to_record(t, t.f->current_record + 1, t.f->current_field);
+    (void)to_record(t, t.f->current_record + 1, t.f->current_field, kRelink);
     return;
   }
-  new_record(t, true, false, true);
+  new_record(t, true, false, true, kRelink);
 }
 
 }  // namespace

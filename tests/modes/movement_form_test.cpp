@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "modes/modes_state.h"
 #include "modes/movement.h"
 #include "storage/stored_value.h"
 #include "storage/table_header.h"
@@ -340,6 +341,67 @@ TEST_F(FormMoves, F3AndF4CycleThroughTheMasterAndTheEmbeddedFormsOfThePage) {
   EXPECT_EQ(modes::image_cmd_down_image(kF4), 0);
   EXPECT_EQ(h_.beeps() - beeps, 1);
   EXPECT_EQ(f_->active_detail, 0);
+  EXPECT_TRUE(h_.internal_errors().empty());
+}
+
+}  // namespace
+
+namespace {
+
+int refuse_post(int, int, int) { return 100; }
+
+TEST_F(FormMoves, ARefusedPostKeepsTheFormAsItWas) {
+  show(region_form(), 7);
+  modes::MovementHooks& m = modes::modes_state().movement;
+  const modes::MovementHooks wired = m;
+  m.post_current = refuse_post;
+  const KeyCase keys[] = {kPgDnKey, kDownKey, kRightKey, kEndKey, kCtrlPgDnKey};
+  for (const KeyCase& k : keys) {
+    SCOPED_TRACE(k.name);
+    f_->current_record = 3;
+    f_->current_field = 2;
+    views::redraw_form(*f_, 1);
+    const int32_t first = f_->first_shown, target = views::views_state().images[0].move_target;
+    EXPECT_EQ(k.routine(k.key), 0);
+    EXPECT_EQ(f_->current_record, 3);
+    EXPECT_EQ(f_->first_shown, first);
+    EXPECT_EQ(views::views_state().images[0].move_target, target);
+    EXPECT_EQ(cells(4, 2, 4), "C101");
+  }
+  m = wired;
+}
+
+}  // namespace
+
+namespace {
+
+// A form of one line: Up and Down keep the field's place in the other record.
+TEST_F(FormMoves, OnAOneLineFormUpAndDownKeepTheField) {
+  show(region_form(), 7);
+  struct RegionCase {
+    KeyCase key;
+    At from, to;
+    int32_t first_shown;
+  };
+  const RegionCase cases[] = {
+      {kDownKey, {2, 2, 1}, {3, 2, 1}, 1},
+      {kDownKey, {3, 2, 1}, {4, 2, 1}, 2},   // past the last slot: the region follows
+      {kUpKey, {3, 2, 1}, {2, 2, 1}, 1},
+      {kRightKey, {2, 2, 1}, {3, 1, 1}, 1},  // the last field: the next record's first
+      {kLeftKey, {3, 1, 1}, {2, 2, 1}, 1},
+      {kEndKey, {2, 1, 1}, {7, 1, 1}, 5},
+      {kHomeKey, {7, 1, 1}, {1, 1, 1}, 1},
+  };
+  for (const RegionCase& c : cases) {
+    SCOPED_TRACE(std::string(c.key.name) + " from record " + std::to_string(c.from.record));
+    f_->first_shown = 1;
+    stand(c.from);
+    EXPECT_EQ(c.key.routine(c.key.key), 0);
+    EXPECT_EQ(at(), c.to);
+    EXPECT_EQ(f_->first_shown, c.first_shown);
+    // The current record's slot shows it.
+    EXPECT_EQ(cells(4 + int(c.to.record - c.first_shown), 2, 4), "C" + std::to_string(100 + c.to.record));
+  }
   EXPECT_TRUE(h_.internal_errors().empty());
 }
 

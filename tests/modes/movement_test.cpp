@@ -18,9 +18,11 @@
 #include "system/window.h"
 #include "system/window_groups.h"
 #include "system/window_order.h"
+#include "system/window_readers.h"
 #include "tests/modes/movement_keys.h"
 #include "tests/views/table_view_support.h"
 #include "views/image_actions.h"
+#include "views/highlights.h"
 #include "views/image_desktop.h"
 #include "views/table_view.h"
 #include "views/views_state.h"
@@ -333,10 +335,17 @@ TEST_F(Moves, ARefusedPostKeepsTheViewAsItWas) {
     press(c);  // no beep: the posting reported the refusal itself
   }
   EXPECT_EQ(EditSide::calls, std::vector<std::string>(6, "post 0 -1 0"));
-  // A move inside the record posts nothing.
+  // A move inside the record posts nothing, nor do Ctrl-PgUp and Ctrl-PgDn
+  // under Scroll Lock: they move even while posting would refuse.
   EditSide::calls.clear();
   stand({4, 1, 1, 0});
   EXPECT_EQ(modes::image_cmd_right(kRight), 0);
+  scroll_lock(true);
+  EXPECT_EQ(modes::image_cmd_ctrl_page_down(kCtrlPgDn), 0);
+  EXPECT_EQ(place(), (Place{30, 2, 30, 0}));
+  EXPECT_EQ(modes::image_cmd_ctrl_page_up(kCtrlPgUp), 0);
+  EXPECT_EQ(place(), (Place{20, 2, 1, 0}));
+  scroll_lock(false);
   EXPECT_TRUE(EditSide::calls.empty());
   m = wired;
 }
@@ -527,6 +536,29 @@ TEST_F(Moves, TypedKeysReachTheMovesThroughMainMode) {
   EXPECT_EQ(order, "7234561");  // Ctrl-R sent Name to the end
   EXPECT_TRUE(h_.find_text("4 of 12").found());
   EXPECT_TRUE(h_.internal_errors().empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Moves, TheHighlightFollowsTheMove) {
+  ASSERT_EQ(add_people("PEOPLE.DB", 30), views::kAddDone);
+  constexpr uint8_t kRecordAttr = 0x4E, kFieldAttr = 0x2F;
+  views::set_image_highlights(0, kRecordAttr, kFieldAttr);
+  stand({3, 1, 1, 0});
+  views::show_current_highlight(views::kCurrentImage);
+  const int x0 = sys::window_inner_col(im().window), y0 = sys::window_inner_row(im().window);
+  auto field_x = [&](int column) { return x0 + views::column_place(0, column); };
+  ASSERT_EQ(h_.attr_at(field_x(1), y0 + 3), kFieldAttr);
+  EXPECT_EQ(modes::image_cmd_down(kDown), 0);
+  EXPECT_EQ(modes::image_cmd_right(kRight), 0);
+  // Record 4's row and its second field now; record 3 as the view draws it.
+  EXPECT_EQ(h_.attr_at(field_x(2), y0 + 4), kFieldAttr);
+  EXPECT_EQ(h_.attr_at(field_x(1), y0 + 4), kRecordAttr);
+  EXPECT_EQ(h_.attr_at(field_x(1), y0 + 3), views::table_view_look(0).rows);
+  EXPECT_EQ(im().highlight_record, 4);
+  EXPECT_EQ(im().highlight_column, 2);
 }
 
 }  // namespace
