@@ -22,6 +22,7 @@
 #include "ui/focus.h"
 #include "ui/pick_lists.h"
 #include "ui/prompt_dialogs.h"
+#include "ui/ui_engine.h"
 #include "ui/ui_levels.h"
 #include "ui/ui_services.h"
 #include "ui/ui_state.h"
@@ -324,6 +325,8 @@ int add_picklist_control(const ScriptPickList& spec) {
   }
   dialog_control(list).flags |= kControlChanged;
   (void)file_list_refill(list, false);
+  // A program's file list runs the program's own frames.
+  ui_engine().zir_ui_active = 1;
   return 0;
 }
 

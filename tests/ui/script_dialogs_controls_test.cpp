@@ -85,7 +85,9 @@ TEST_F(ScriptControls, APickListAFileListALabelAndButtonsAreBuiltAnsweredAndStor
   files.directory = dir.str() + "/";
   files.tag = "files";
   files.target.name = "FILE";
+  ASSERT_EQ(ui::ui_engine().zir_ui_active, 0);
   ASSERT_EQ(ui::add_picklist_control(files), 0);
+  EXPECT_EQ(ui::ui_engine().zir_ui_active, 1);
   ui::ScriptControl label;
   label.type = ui::kControlLabel;
   label.col = 2, label.row = 1;
