@@ -11,8 +11,10 @@
 #include "modes/main_mode.h"
 #include "modes/record_commands.h"
 #include "storage/table_create.h"
+#include "storage/table_header.h"
 #include "storage/table_open.h"
 #include "tests/modes/main_mode_support.h"
+#include "tests/support/form_writer.h"
 #include "views/form_view.h"
 #include "views/views_state.h"
 #include "views/wait_levels.h"
@@ -104,6 +106,57 @@ TEST_F(FormToggleRoad, F7OnAnEmptyTableIsRefusedWithItsMessage) {
   EXPECT_EQ(h_.shown_texts().back(), modes::kTextFormToggleNotHere);
   EXPECT_TRUE(h_.messages().empty());
   EXPECT_EQ(h_.beeps(), 0);
+}
+
+// A customer form with its orders below: leaving it for the table while a
+// record is held for editing is refused until that record is posted.
+TEST_F(FormToggleRoad, AMultiTableFormHoldingARecordStaysUntilItIsPosted) {
+  view_named("CUSTOMER");
+  test_support::FormSpec s;
+  s.stamp = storage::hdr_u32(storage::open_table_entry(image(0).table_slot)->header.data(), 96);
+  test_support::FormPageSpec p;
+  p.data = {test_support::place(2, 2, 25, 1)};
+  s.pages = {p};
+  test_support::FormDetailSpec d;
+  d.table = "ORDERS";
+  d.row = 8;
+  d.links = {{0, 0}};
+  s.details = {d};
+  ASSERT_TRUE(test_support::write_bytes((dir_.path() / "CUSTOMER.F").string(), test_support::write_form(s).bytes));
+  press({kKeyF7});
+  ASSERT_TRUE(form_view_on());
+  views::FormInstance* master = static_cast<views::FormInstance*>(image(0).form);
+  ASSERT_EQ(master->details.size(), 1u);
+  EXPECT_TRUE(h_.find_text("Rope, 20 m").found()) << h_.snapshot();
+  const int detail = master->details[0].image;
+  ASSERT_GE(detail, 0);
+
+  struct Case {
+    const char* what;
+    int image;
+    uint8_t held, changed;
+  };
+  for (const Case& c : {Case{"the master's changed record", 0, 1, 1}, Case{"a detail's held record", detail, 1, 0}}) {
+    SCOPED_TRACE(c.what);
+    const size_t before = h_.messages().size();
+    views::ImageRecord& held = views::views_state().images[size_t(c.image)];
+    held.record_held = c.held;
+    held.record_changed = c.changed;
+    press({kKeyF7});
+    EXPECT_TRUE(form_view_on());
+    ASSERT_EQ(h_.messages().size(), before + 1);
+    EXPECT_EQ(h_.messages().back().number, modes::kMsgPostMultiTableFirst);
+    held.record_held = held.record_changed = 0;
+  }
+  // A held master record that was not changed keeps nothing back.
+  const size_t before = h_.messages().size();
+  image(0).record_held = 1;
+  press({kKeyF7});
+  image(0).record_held = 0;
+  EXPECT_FALSE(form_view_on());
+  EXPECT_EQ(h_.messages().size(), before);
+  EXPECT_TRUE(h_.find_text("Harbour Supplies").found());
+  EXPECT_TRUE(h_.internal_errors().empty());
 }
 
 // Each refusal, with the desktop arranged as the case needs it, through the
