@@ -112,16 +112,9 @@ TEST_F(FormToggleRoad, F7OnAnEmptyTableIsRefusedWithItsMessage) {
 // record is held for editing is refused until that record is posted.
 TEST_F(FormToggleRoad, AMultiTableFormHoldingARecordStaysUntilItIsPosted) {
   view_named("CUSTOMER");
-  test_support::FormSpec s;
-  s.stamp = storage::hdr_u32(storage::open_table_entry(image(0).table_slot)->header.data(), 96);
-  test_support::FormPageSpec p;
-  p.data = {test_support::place(2, 2, 25, 1)};
-  s.pages = {p};
-  test_support::FormDetailSpec d;
-  d.table = "ORDERS";
-  d.row = 8;
-  d.links = {{0, 0}};
-  s.details = {d};
+  const test_support::FormSpec s = test_support::master_detail_form(
+      storage::hdr_u32(storage::open_table_entry(image(0).table_slot)->header.data(), 96),
+      test_support::place(2, 2, 25, 1), "ORDERS", 8);
   ASSERT_TRUE(test_support::write_bytes((dir_.path() / "CUSTOMER.F").string(), test_support::write_form(s).bytes));
   press({kKeyF7});
   ASSERT_TRUE(form_view_on());
