@@ -31,9 +31,8 @@ bool query_image(const views::ImageRecord& im) { return im.form_number > 100; }
 // A multi-table form may not be left while its master holds a changed record
 // or one of its linked details holds a record: that record must be posted
 // through the form first.
-bool form_holds_linked_record(const views::FormInstance& master) {
+bool form_holds_linked_record(const views::ImageRecord& im, const views::FormInstance& master) {
   if (master.details.empty()) return false;
-  const views::ImageRecord& im = vs().images[size_t(master.image)];
   if (im.record_held && im.record_changed) return true;
   return std::any_of(master.details.begin(), master.details.end(), [](const views::FormInstance& d) {
     return d.link_kind != views::kLinkNone && d.image >= 0 && size_t(d.image) < vs().images.size() &&
@@ -44,14 +43,13 @@ bool form_holds_linked_record(const views::FormInstance& master) {
 int back_to_table(int image) {
   views::ImageRecord& im = vs().images[size_t(image)];
   views::FormInstance* master = static_cast<views::FormInstance*>(im.form);
-  if (!master) return 0;
-  if (form_holds_linked_record(*master)) {
+  if (master && form_holds_linked_record(im, *master)) {
     (void)views::view_msg(kMsgPostMultiTableFirst);
     return 0;
   }
   // The table view comes back on the form's record and field, read through
   // the image's own index again (a linked detail's group had replaced it).
-  (void)views::form_field_column(image, master->current_field);
+  if (master) (void)views::form_field_column(image, master->current_field);
   if (storage::OpenTableEntry* e = storage::open_table_entry(im.table_slot)) e->active_index = im.view_index;
   views::leave_form_view();
   views::update_current_view();
