@@ -20,11 +20,16 @@
 #include "storage/password_form.h"
 #include "storage/password_protect.h"
 #include "storage/password_rights.h"
+#include "storage/share/directory_locks.h"
+#include "storage/share/net_file.h"
+#include "storage/share/open_table_locks.h"
+#include "storage/share/share_state.h"
 #include "storage/storage_state.h"
 #include "storage/table_cipher.h"
 #include "storage/table_cipher_rewrite.h"
 #include "storage/table_open.h"
 #include "tests/modes/main_mode_support.h"
+#include "tests/storage/share_member.h"
 #include "views/image_desktop.h"
 #include "views/image_helpers.h"
 #include "views/image_windows.h"
@@ -141,10 +146,13 @@ class PasswordRoad : public MainModeDesk {
     for (const std::string& t : h_.shown_texts()) EXPECT_EQ(t.find(password), std::string::npos);
   }
 
-  void expect_files_unchanged() { modes_test::expect_files_as_before(dir_.path(), before_); }
+  // The tables' files as protect() left them (beside the lock files of a
+  // shared directory, whose state the other user's locks tell).
+  void expect_files_unchanged() { modes_test::expect_files_as_before(dir_.path(), before_, shared_); }
 
   std::vector<std::string> frames_;
   const platform::ScreenBackend* saved_backend_ = nullptr;
+  bool shared_ = false;
 };
 
 TEST_F(PasswordRoad, TheProtectedTableIsStoredEnciphered) {
@@ -357,6 +365,68 @@ TEST_F(ProtectRoad, ABlankNewPasswordRemovesTheProtectionAfterTheCurrentOneIsGiv
   EXPECT_TRUE(h_.find_text("Harbour Supplies").found());
   expect_secret(kOwner);
   expect_secret(kClerk);
+}
+
+// The same desktop sharing its directory with another user's process, which
+// probes the locks the view leaves.
+class SharedPasswordRoad : public PasswordRoad {
+ protected:
+  void SetUp() override {
+    PasswordRoad::SetUp();
+    protect("CUSTOMER.DB");
+    shared_ = true;
+    namespace share = storage::share;
+    const std::string sys_dir = (dir_.path() / "sys").string() + "/";
+    std::filesystem::create_directories(sys_dir);
+    share::share_configure(1, sys_dir, "viewer", storage::open_table_capacity());
+    ASSERT_GE(share::netfile_join(), 0);
+    share::install_open_table_locks();
+    ASSERT_EQ(share::lock_private_directory((dir_.path() / "private").string() + "/"), 0);
+    ASSERT_EQ(share::claim_working_directory(dir_.str() + "/"), 0);
+    share::share_state().clock.sleep_ms = [](int) {};
+    const std::string other_private = (dir_.path() / "other").string() + "/";
+    std::filesystem::create_directories(other_private);
+    ASSERT_GT(other_.send("setup " + sys_dir + " " + other_private + " other"), 0);
+    ASSERT_EQ(other_.send("work " + dir_.str() + "/"), 0);
+  }
+  void TearDown() override {
+    (void)storage::share::net_release_all();
+    PasswordRoad::TearDown();
+  }
+  // The other user's full lock on the table: 0 granted (and given back), or
+  // the session of the user whose lock stands in the way.
+  int other_full_lock() {
+    const int r = other_.send("lock " + db("CUSTOMER.DB") + " 0");
+    if (r == 0) {
+      EXPECT_EQ(other_.send("unlock " + db("CUSTOMER.DB") + " 0"), 0);
+    }
+    return r;
+  }
+
+  share_test::Member other_;
+};
+
+TEST_F(SharedPasswordRoad, GivingUpAtThePasswordLeavesTheTableFreeForOthers) {
+  view("CUSTOMER");
+  type(kOwner);
+  keys({kKeyEsc, kKeyEsc});
+  h_.run_desktop();
+  EXPECT_EQ(table_prompts_shown(), 1);
+  EXPECT_EQ(views::views_state().image_count, 0);
+  EXPECT_EQ(storage::find_open_table(db("CUSTOMER.DB")), -1);
+  EXPECT_EQ(other_full_lock(), 0);
+  expect_secret(kOwner);
+  expect_files_unchanged();
+}
+
+TEST_F(SharedPasswordRoad, TheViewHoldsTheTableOnceThePasswordIsGiven) {
+  view("CUSTOMER");
+  answer(kOwner);
+  h_.run_desktop();
+  ASSERT_EQ(views::views_state().image_count, 1);
+  EXPECT_TRUE(h_.find_text("Harbour Supplies").found());
+  EXPECT_EQ(other_full_lock(), storage::share::share_state().net_session);
+  expect_secret(kOwner);
 }
 
 }  // namespace
