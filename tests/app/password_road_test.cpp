@@ -28,12 +28,15 @@
 #include "storage/table_cipher.h"
 #include "storage/table_cipher_rewrite.h"
 #include "storage/table_open.h"
+#include "system/keyboard.h"
 #include "tests/modes/main_mode_support.h"
 #include "tests/storage/share_member.h"
 #include "views/image_desktop.h"
 #include "views/image_helpers.h"
 #include "views/image_windows.h"
 #include "views/views_state.h"
+#include "vm/input_loop.h"
+#include "vm/vm_state.h"
 
 namespace {
 
@@ -162,15 +165,26 @@ TEST_F(PasswordRoad, TheProtectedTableIsStoredEnciphered) {
   EXPECT_EQ(read_file(dir_.path() / "CUSTOMER.DB").find("Harbour Supplies"), std::string::npos);
 }
 
-TEST_F(PasswordRoad, EscAtThePasswordPromptOpensNothingAndTheTablePromptComesAgain) {
+TEST_F(PasswordRoad, GivingUpAtThePasswordPromptOpensNothingAndTheTablePromptComesAgain) {
   protect("CUSTOMER.DB");
+  // Esc, the menu key and a password too long to be one each give up; the
+  // "Table:" prompt comes again after each.
+  const std::string too_long = "Qz7kiteQz7kiteQz";
   view("CUSTOMER");
-  type(kOwner);  // typed, then given up
+  type(kOwner);
   keys({kKeyEsc});
-  type("ORDERS");  // the "Table:" prompt again: another table
+  type("CUSTOMER");
+  keys({kKeyEnter});
+  type(kOwner);
+  keys({kKeyF10});
+  type("CUSTOMER");
+  keys({kKeyEnter});
+  answer(too_long);
+  type("ORDERS");  // and then another table
   keys({kKeyEnter});
   h_.run_desktop();
-  EXPECT_EQ(table_prompts_shown(), 1);
+  EXPECT_EQ(table_prompts_shown(), 3);
+  EXPECT_EQ(times_shown("A user name must have fewer than 15 characters"), 1);  // the long one's message
   EXPECT_EQ(storage::find_open_table(db("CUSTOMER.DB")), -1);
   ASSERT_EQ(views::views_state().image_count, 1);
   EXPECT_NE(storage::open_table_entry(views::views_state().images[0].table_slot)->name.find("ORDERS.DB"),
@@ -182,6 +196,7 @@ TEST_F(PasswordRoad, EscAtThePasswordPromptOpensNothingAndTheTablePromptComesAga
   // The password was never accepted, so it is not known now.
   EXPECT_LT(storage::find_known_password(key_of(kOwner).data()), 0);
   expect_secret(kOwner);
+  expect_secret(too_long);
   expect_files_unchanged();
 }
 
@@ -286,6 +301,34 @@ TEST_F(PasswordRoad, TheOwnerPasswordOpensTheTableWithAllRightsBesideAnAuxiliary
   EXPECT_TRUE(h_.find_text("Harbour Supplies").found());
   EXPECT_EQ(storage::open_table_entry(views::views_state().images[0].table_slot)->table_rights, storage::kRightsAll);
   expect_secret(kOwner);
+  expect_files_unchanged();
+}
+
+TEST_F(PasswordRoad, AScriptsViewRequestNeverPromptsAndIsRefusedUntilThePasswordIsKnown) {
+  protect("CUSTOMER.DB");
+  const auto view_request = [] {
+    sys::EventRecord& e = sys::keyboard_state().current;
+    e = sys::EventRecord{};
+    e.kind = sys::kEventAction;
+    e.word[0] = uint16_t(0x4100 | modes::kRequestViewTable);
+    return modes::main_command_dispatch();
+  };
+  vm::vm_state().events.event_text = db("CUSTOMER.DB");
+  vm::vm_state().interp.run_mode = vm::kRunStatementsMode;
+  type(kOwner);  // keys waiting for the script are not a password
+  keys({kKeyEnter});
+  EXPECT_EQ(view_request(), -1);
+  EXPECT_EQ(h_.messages(), (std::vector<test_support::CapturedMessage>{{162, {"CUSTOMER"}}}));
+  EXPECT_EQ(table_prompts_shown(), 0);
+  EXPECT_EQ(views::views_state().image_count, 0);
+  EXPECT_EQ(storage::find_open_table(db("CUSTOMER.DB")), -1);
+  // Once the run knows the password the request shows the table.
+  storage::add_known_password(key_of(kOwner).data());
+  EXPECT_EQ(view_request(), 0);
+  vm::vm_state().interp.run_mode = 0;
+  ASSERT_EQ(views::views_state().image_count, 1);
+  EXPECT_TRUE(h_.find_text("Harbour Supplies").found());
+  EXPECT_EQ(table_prompts_shown(), 0);
   expect_files_unchanged();
 }
 
