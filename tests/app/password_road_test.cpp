@@ -304,7 +304,7 @@ TEST_F(PasswordRoad, TheOwnerPasswordOpensTheTableWithAllRightsBesideAnAuxiliary
   expect_files_unchanged();
 }
 
-TEST_F(PasswordRoad, AScriptsViewRequestNeverPromptsAndIsRefusedUntilThePasswordIsKnown) {
+TEST_F(PasswordRoad, AScriptsViewRequestPromptsOnlyWhileNoStatementsRun) {
   protect("CUSTOMER.DB");
   const auto view_request = [] {
     sys::EventRecord& e = sys::keyboard_state().current;
@@ -314,21 +314,29 @@ TEST_F(PasswordRoad, AScriptsViewRequestNeverPromptsAndIsRefusedUntilThePassword
     return modes::main_command_dispatch();
   };
   vm::vm_state().events.event_text = db("CUSTOMER.DB");
+  // While statements run, keys waiting for the script are no password: the
+  // table is refused without a prompt.
   vm::vm_state().interp.run_mode = vm::kRunStatementsMode;
-  type(kOwner);  // keys waiting for the script are not a password
-  keys({kKeyEnter});
+  answer(kOwner);
   EXPECT_EQ(view_request(), -1);
   EXPECT_EQ(h_.messages(), (std::vector<test_support::CapturedMessage>{{162, {"CUSTOMER"}}}));
   EXPECT_EQ(table_prompts_shown(), 0);
   EXPECT_EQ(views::views_state().image_count, 0);
   EXPECT_EQ(storage::find_open_table(db("CUSTOMER.DB")), -1);
-  // Once the run knows the password the request shows the table.
-  storage::add_known_password(key_of(kOwner).data());
+  // A request played back as keys asks; the waiting password answers it.
+  vm::vm_state().interp.run_mode = vm::kRunPlayback;
   EXPECT_EQ(view_request(), 0);
-  vm::vm_state().interp.run_mode = 0;
+  EXPECT_EQ(table_prompts_shown(), 1);
   ASSERT_EQ(views::views_state().image_count, 1);
   EXPECT_TRUE(h_.find_text("Harbour Supplies").found());
-  EXPECT_EQ(table_prompts_shown(), 0);
+  // A second request while statements run: the table is open and its
+  // password known.
+  vm::vm_state().interp.run_mode = vm::kRunStatementsMode;
+  EXPECT_EQ(view_request(), 0);
+  vm::vm_state().interp.run_mode = vm::kRunInteractive;
+  EXPECT_EQ(views::views_state().image_count, 2);
+  EXPECT_EQ(table_prompts_shown(), 1);
+  expect_secret(kOwner);
   expect_files_unchanged();
 }
 
