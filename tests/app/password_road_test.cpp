@@ -1,14 +1,17 @@
 // tests/app/password_road_test.cpp: protected tables on the desktop as a
 // user meets them, through the program's own wiring and password prompt,
 // headless: View of a table the storage engine enciphered asks its
-// password; Esc gives up with nothing open; a wrong password is refused and
-// asked again; the right one shows the records deciphered; a password given
-// once opens every table it protects; an auxiliary password's field rights
-// hide and guard fields; the Protect command sets and removes a password.
-// The typed passwords never reach a screen that was shown, a message or the
-// console, and the files are left byte for byte as they were.
+// password; giving up opens nothing and, in a shared directory, leaves the
+// table free for another user; a wrong password is refused and asked again;
+// the right one shows the records deciphered; a password given once opens
+// every table it protects; an auxiliary password's field rights hide and
+// guard fields; a script's view request asks only while no statements run;
+// the Protect command sets and removes the owner password. The typed
+// passwords never reach a screen that was shown, a message or the console,
+// and the files are left byte for byte as they were.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -28,7 +31,9 @@
 #include "storage/table_cipher.h"
 #include "storage/table_cipher_rewrite.h"
 #include "storage/table_open.h"
+#include "system/event_record.h"
 #include "system/keyboard.h"
+#include "system/system_state.h"
 #include "tests/modes/main_mode_support.h"
 #include "tests/storage/share_member.h"
 #include "views/image_desktop.h"
@@ -220,6 +225,31 @@ TEST_F(PasswordRoad, AWrongPasswordIsRefusedAndAskedAgainThenTheRightOneShowsThe
   EXPECT_TRUE(h_.internal_errors().empty());
   for (const std::string& w : wrong) expect_secret(w);
   expect_secret(kOwner);
+  expect_files_unchanged();
+}
+
+TEST_F(PasswordRoad, ARecordingOfTheSessionHoldsTheTablesNameButNotItsPassword) {
+  protect("CUSTOMER.DB");
+  sys::system_state().handlers.event_recording_enabled = true;
+  sys::set_recording_state(sys::kRecordBuffered);
+  sys::start_run_recording((dir_.path() / "PROG.DLM").string());
+  view("CUSTOMER");
+  answer(kOwner);
+  h_.run_desktop();
+  sys::finish_recording();
+  sys::recorder_reset();
+  ASSERT_TRUE(h_.find_text("Harbour Supplies").found());
+  // Each line: kind, the key word, the character code, ... in hex.
+  const std::string recording = read_file(dir_.path() / "PROG.TER");
+  const auto recorded = [&](char c) {
+    char code[8];
+    std::snprintf(code, sizeof code, " %04x ", unsigned(uint8_t(c)));
+    return recording.find(code) != std::string::npos;
+  };
+  for (char c : std::string("CUSTOMER")) EXPECT_TRUE(recorded(c)) << c;
+  for (char c : std::string(kOwner)) EXPECT_FALSE(recorded(c)) << c;
+  before_.erase("PROG.TER");
+  std::filesystem::remove(dir_.path() / "PROG.TER");
   expect_files_unchanged();
 }
 
