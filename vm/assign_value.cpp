@@ -48,9 +48,17 @@ uint32_t value_width(uint8_t type) {
 
 // A slot's name where it lies in the code. The variable routines that may
 // allocate (and so move the code) take their own copy first; the element
-// routines get a copy here.
+// routines get a copy here. A counted slot's count byte (measured inside
+// the code when the slot was loaded) gives the length when the text ends
+// where the count says.
 std::string_view slot_text(int k) {
-  return reinterpret_cast<const char*>(heap_ptr(vm_state().interp.slot_values[k]));
+  const InterpState& s = vm_state().interp;
+  const uint8_t* p = heap_ptr(s.slot_values[k]);
+  if (s.slot_types[k] == kTypeVarRef || s.slot_types[k] == kTypeText) {
+    const uint8_t n = p[-1];
+    if (n && p[n - 1] == 0) return {reinterpret_cast<const char*>(p), n - 1u};
+  }
+  return reinterpret_cast<const char*>(p);
 }
 
 // Slot k as a value: 0, or 1 after a message.

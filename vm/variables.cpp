@@ -622,8 +622,7 @@ void array_variable_info(std::string_view name, int16_t level, int* count, int* 
 int store_through_reference(const ValueCell& ref, const char* buf, int16_t level, int type, const void* value,
                             bool blank) {
   if (ref.type == kTypeVarRef) {
-    const char* name = cell_text(ref, buf);
-    return variable_assign(name ? name : "", level, type, value, blank);
+    return variable_assign(var_ref_name(ref, buf), level, type, value, blank);
   }
   if (ref.type == kTypeElementRef || ref.type == kTypeDynarray) return element_store_through_ref(ref, type, value, blank);
   vm_internal_error(20102);
