@@ -232,6 +232,10 @@ struct InterpState {
   uint32_t stmt_mark = 0;        // code address of the current statement marker
   uint32_t prev_stmt_mark = 0;   // the marker before it
   bool script_keys = false;      // the keys being played came from a script; markers clear it
+  // The debugger follows each statement's line (the development environment):
+  // read as a run starts, so a marker with no stop request costs no setting
+  // read. True until first read, which only costs the marker its service.
+  bool lines_to_debugger = true;
   uint8_t slot_types[8] = {};    // operand slots: the value type 24h gave each
   uint32_t slot_values[8] = {};  // and the code address of its value
   // Moves code_ip on to the next statement marker after an abandoned
