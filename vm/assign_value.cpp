@@ -71,7 +71,7 @@ int slot_operand(int k, Operand* out) {
   if (type == kTypeVarRef) {
     uint16_t t = 0;
     bool blank = false;
-    if (variable_read(slot_text(k), vm_state().vars.proc_level, out->buf.s, &blank, &t) != 0) return 1;
+    if (variable_read_at(at, slot_text(k), vm_state().vars.proc_level, out->buf.s, &blank, &t) != 0) return 1;
     out->cell.type = t;
     out->cell.flags = blank ? kCellBlank : 0;
     if (t == kTypeText) out->cell.flags |= kCellInBuffer;
@@ -134,7 +134,9 @@ int assign(uint8_t target, uint8_t source) {
   if (read_operand(source, &next, &value) != 0) return 1;
   if (own_long_string(&value) != 0) return 1;
   const int16_t level = vm_state().vars.proc_level;
-  if (target == kFromSlot1) return variable_assign(slot_text(next), level, value.cell.type, value.raw(), value.blank());
+  if (target == kFromSlot1)
+    return variable_assign_at(vm_state().interp.slot_values[next], slot_text(next), level, value.cell.type, value.raw(),
+                              value.blank());
   Operand index;
   if (slot_operand(next, &index) != 0) return 1;
   return element_assign_by_index(std::string(slot_text(next + 1)), index.cell, index.buf.s, value.cell.type, value.raw(),
