@@ -215,6 +215,11 @@ int entry_of_current_column(FormInstance& f, const ImageRecord& im) {
   return i < 0 ? 1 : i;
 }
 
+// The image owns its master instance (ImageRecord::form): made here with
+// new, deleted with the image's form (free_image_form, the image windows'
+// close, the views' reset).
+FormInstance* new_instance() { return new FormInstance; }
+
 void free_instance(ImageRecord& im, FormInstance* f) {
   free_form_instance(*f);
   if (f->window >= 0) sys::destroy_window(f->window, true);
@@ -305,7 +310,7 @@ int enter_form_view(int image) {
       form_extents(*f);
     }
   } else {
-    f = new FormInstance;
+    f = new_instance();
     f->table = im.table_slot;
     f->image = int16_t(image);
     im.form_page_drawn = 0;
@@ -350,7 +355,12 @@ int enter_form_view(int image) {
   f->view_index = im.view_index;
   f->top_margin = uint8_t(top_margin_for(interior_height(f->window)));
   f->current_field = uint8_t(entry_of_current_column(*f, im));
-  if (fresh && !f->details.empty()) {
+  // Leaving the form view frees the details' hidden slots: entering again
+  // gives them images anew, as a new form's details get theirs.
+  const bool detail_without_image =
+      std::any_of(f->details.begin(), f->details.end(), [](const FormInstance& d) { return d.image < 0; });
+  if ((fresh || detail_without_image) && !f->details.empty()) {
+    redraw = true;
     set_up_detail_images();
     if (storage::share::shared_table_slot(f->table) >= 0 && im.lock_entry >= 0)
       (void)storage::share::lock_form_details_for_view(im.lock_entry, interface_mode() == kModeEdit);
@@ -403,7 +413,7 @@ void leave_form_view_mode(int redraw) {
     d.image = -1;
   }
   if (f->window >= 0) sys::blank_and_hide_window(f->window);
-  im->current_record = std::max<int32_t>(f->current_record, im->current_record > 0 ? 1 : 0);
+  im->current_record = f->current_record;
   if (im->window >= 0) {
     sys::raise_window(im->window, false);
     if (redraw) {
@@ -473,10 +483,14 @@ void resize_form_view(FormInstance& f, int width, int height) {
 int open_special_form_view(int16_t table) {
   ViewsState& vs = views_state();
   leave_form_view_mode(0);
-  if (add_image(table) != kAddDone) return kFormNotOpened;
+  // Only PassWord mode shows the table view as well; otherwise the form is
+  // the table's one window.
+  const bool own_window = interface_mode() == kModePassword;
+  if (add_image(own_window ? table : table | kHiddenImage) != kAddDone) return kFormNotOpened;
   const int image = vs.current_image_index;
   ImageRecord& im = vs.images[size_t(image)];
-  FormInstance* f = new FormInstance;
+  im.kind = kImageDesktop;
+  FormInstance* f = new_instance();
   f->table = table;
   f->image = int16_t(image);
   f->file_name = form_file_name(table_file_name(table, "", 0), 0);

@@ -286,6 +286,12 @@ void draw_form_page(FormInstance& f) {
   const std::vector<PagePlace> places = page_places(f, f.current_page);
   CellMap map;
   if (!build_cell_map(f, places, &map)) return;
+  if (f.detail_number == 0) {
+    // A master's page starts blank: nothing of the last form drawn stays in it.
+    ensure_buffer();
+    const uint8_t blank = window_margin_attr(f.window);
+    for (size_t i = 0; i + 1 < fv().page_buffer.size(); i += 2) fv().page_buffer[i] = blank, fv().page_buffer[i + 1] = ' ';
+  }
   draw_margins(f);
   // The page's text: the monochrome rendition follows the page's places.
   size_t pos = monochrome() ? page_mono_text(f, f.current_page) : f.text_offsets[f.current_page - 1];
@@ -387,10 +393,14 @@ void draw_form_calculated_fields(FormInstance& f) {
 void draw_detail_forms(FormInstance& master, int how) {
   FormViewState& s = fv();
   FormInstance* active = s.active_form;
+  // Only the detail being edited shows the editor's text for its field.
+  FieldEditorState& ed = field_editor();
+  const bool holds = ed.editor_holds_field;
   for (FormInstance& d : master.details) {
     if (d.layout.empty() || (how == 0 && d.link_count == 0)) continue;
     const int32_t first_before = d.first_shown;
     if (how != 2) relink_detail_form(d);
+    ed.editor_holds_field = holds && &d == active;
     s.active_form = &d;
     d.current_page = 1;
     if (on_page(d, master)) {
@@ -399,6 +409,7 @@ void draw_detail_forms(FormInstance& master, int how) {
     }
   }
   s.active_form = active;
+  ed.editor_holds_field = holds;
 }
 
 // format_record_field: the display text of a field of a record.
