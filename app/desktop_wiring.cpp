@@ -8,6 +8,7 @@
 #include "app/field_editor_wiring.h"
 #include "app/form_link_wiring.h"
 #include "app/form_view_wiring.h"
+#include "app/ide_wiring.h"
 #include "app/image_action_wiring.h"
 #include "app/image_window_wiring.h"
 #include "app/main_mode_wiring.h"
@@ -69,10 +70,14 @@ void wire_desktop() {
         &ui::DesktopHooks::editor_mode_loop, &ui::DesktopHooks::index_mode})
     h.*m = ui::mode_handler_seam;
   h.main_mode_loop = modes::main_mode_loop;
+  wire_ide();
   h.command_line_build = build_from_command_line;
   h.desktop_is_empty = views::desktop_is_empty;
-  // The development environment's desktop is the IDE's.
-  h.ide_desktop_in_use = [] { return sys::param_word(0) == kIdeModeWord ? 1 : 0; };
+  // The development environment's desktop is the IDE's until its Desktop
+  // command hands it to Main mode.
+  h.ide_desktop_in_use = [] {
+    return sys::param_word(0) == kIdeModeWord && sys::system_state().startup.ide_desktop_in_use ? 1 : 0;
+  };
   h.canvas_off = [] { sys::switch_canvas_display(1); };
   h.end_program = [](int exit_code) {
     platform::keyboard_terminal_close();

@@ -5,6 +5,7 @@
 #include "platform/process.h"
 #include "platform/speaker.h"
 #include "app/ui_wiring.h"
+#include "editor/ide_mode.h"
 #include "ui/desktop_loop.h"
 #include "ui/ui_hooks.h"
 #include "views/field_editor.h"
@@ -175,7 +176,8 @@ void desktop_main_loop() {
     const std::string faults = sys::hook_wiring_faults(
         {sys::system_hook_list(), storage::storage_hook_list(), ui::ui_hook_list(), modes::modes_hook_list(),
          views::field_editor_hook_list(), views::wait_hook_list(), views::validity_hook_list(), views::form_hook_list(),
-         views::image_window_hook_list(), views::form_view_hook_list(), views::form_link_hook_list()});
+         views::image_window_hook_list(), views::form_view_hook_list(), views::form_link_hook_list(),
+         editor::editor_hook_list()});
     platform::console_write(faults);
     sys::shutdown(false, false, faults.empty() ? sys::kExitNormal : sys::kExitFailure);
   }

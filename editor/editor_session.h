@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "editor/ide_mode.h"
+
 namespace editor {
 
 struct EditorSession {
@@ -20,6 +22,7 @@ struct EditorState {
   std::vector<EditorSession> sessions;      // editor_sessions: the desktop's slots
   std::vector<EditorSession> saved;         // editor_sessions_saved: kept while a script runs (IDE only)
   std::vector<EditorSession> script_slots;  // the IDE's script windows (IDE only)
+  IdeModeState ide;                         // the IDE's desktop loop (editor/ide_mode.h)
 };
 
 EditorState& editor_state();

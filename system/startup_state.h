@@ -83,6 +83,10 @@ struct StartupState {
   std::string program_name;     // <PROGRAM>; set in start-up step 3
   uint8_t interface_mode = 0;   // set to 142 in step 3; the desktop chooses the real mode
   uint8_t run_mode = 0;         // the input source; 0 at start
+  // The IDE's desktop is the one in use: an empty desktop is the IDE's
+  // rather than Main mode's. Counts only in the development environment; the
+  // IDE's Desktop command clears it and the IDE's loop sets it again.
+  bool ide_desktop_in_use = true;
   bool startup_done = false;    // set in step 10; start-up allocators refuse afterwards
   uint8_t shutdown_phase = 0;   // 0 running, 1 shutting down, 2 files closed (read by the messages)
   bool arrays_ready = false;    // image, table and form arrays exist; set in step 7

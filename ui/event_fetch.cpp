@@ -16,6 +16,7 @@
 #include "platform/input_wait.h"
 #include "platform/keyboard.h"
 #include "platform/process.h"
+#include "system/cnf.h"
 #include "system/event_record.h"
 #include "system/handlers.h"
 #include "system/keyboard.h"
@@ -32,6 +33,7 @@ namespace {
 
 constexpr int16_t kKeyF10 = -68;
 constexpr int16_t kKeyAltF10 = -113;
+constexpr uint32_t kDevelopmentModeWord = 1;  // word 0 of the parameter block
 constexpr int16_t kKeyShiftF8 = -91;
 constexpr int kProgramMenuBarWindow = 5;
 constexpr int kLineWindows[] = {4, 6, 8};
@@ -74,6 +76,11 @@ bool main_menu_key_allowed() {
   const char* v = platform::env_value("RKMAINALLOWED");
   return v && std::strcmp(v, "Yes") == 0;
 }
+
+// The setting keeps a program's user inside the program: it gates Alt-F10
+// only while a program runs. Outside the development environment one always
+// does; the development environment runs none of its own yet.
+bool program_runs() { return sys::param_word(0) != kDevelopmentModeWord; }
 
 // Step 2: the input, after the network refresh when it is due.
 int input_with_net_refresh() {
@@ -236,7 +243,7 @@ Pass examine_key(int source) {
   }
   if (code == kKeyAltF10) {
     fs().fetch_ticks = 1;
-    if (!main_menu_key_allowed()) return Pass::Again;
+    if (program_runs() && !main_menu_key_allowed()) return Pass::Again;
   }
   if (code == kKeyShiftF8 && sys::system_state().handlers.developer_mode) {
     fs().net_refresh_last = ui_clock_now();

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "editor/ide_mode.h"
 #include "modes/modes_hooks.h"
 #include "storage/storage_hooks.h"
 #include "system/hooks.h"
@@ -59,7 +60,7 @@ TEST(Wiring, EveryPendingHookIsAHookOfAListAndNamesItsFiller) {
                                  modes::modes_hook_list(), views::field_editor_hook_list(),
                                  views::wait_hook_list(), views::validity_hook_list(), views::form_hook_list(),
                                  views::image_window_hook_list(), views::form_view_hook_list(),
-                                 views::form_link_hook_list()};
+                                 views::form_link_hook_list(), editor::editor_hook_list()};
   for (const sys::PendingHook& p : sys::pending_hooks()) {
     SCOPED_TRACE(p.name);
     EXPECT_NE(std::string(p.filled_by).find(": "), std::string::npos) << "\"subsystem: what\"";

@@ -230,6 +230,11 @@ TEST(DesktopLoop, SyncChoosesTheModeOfTheTopWindow) {
   sys::window_startup_windows();
   mode_byte() = 130;
   EXPECT_EQ(ui::sync_mode_to_top_window(), 142);  // empty desktop of the development environment
+  // Once the IDE has handed its desktop over, an empty one is Main's.
+  sys::system_state().startup.ide_desktop_in_use = false;
+  EXPECT_EQ(ui::sync_mode_to_top_window(), 128);
+  sys::system_state().startup.ide_desktop_in_use = true;
+  EXPECT_EQ(ui::sync_mode_to_top_window(), 142);
   ASSERT_GE(sys::open_image_window("CUSTOMER", true), 0);
   sys::store_last_table_mode(128);
   EXPECT_EQ(ui::sync_mode_to_top_window(), 128);  // a table window: the last table mode

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/ui_wiring.h"
+#include "system/cnf.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
@@ -24,6 +25,7 @@
 #include "system/system_state.h"
 #include "system/mouse.h"
 #include "tests/support/fresh_state.h"
+#include "system/cnf.h"
 #include "ui/mouse_click.h"
 #include "ui/ui_state.h"
 #include "views/views_state.h"
@@ -248,6 +250,19 @@ TEST_F(EventFetch, TheMainMenuKeyPassesOnlyWhenTheSettingIsExactlyYes) {
       EXPECT_EQ(f.result, -1);
       EXPECT_EQ(f.kind, sys::kEventNone);  // swallowed; the script then ran out
     }
+  }
+}
+
+TEST_F(EventFetch, TheDevelopmentEnvironmentRunningNoProgramTakesTheMainMenuKeyWithoutTheSetting) {
+  for (const char* value : {static_cast<const char*>(nullptr), "no"}) {
+    SCOPED_TRACE(value ? value : "(unset)");
+    SetUp();
+    if (value) setenv("RKMAINALLOWED", value, 1);
+    sys::set_param_word(0, 1);
+    platform::keyboard_inject_key(0x7100);  // Alt-F10
+    const Fetched f = fetch();
+    EXPECT_EQ(f.result, -113);
+    EXPECT_EQ(f.kind, sys::kEventKey);
   }
 }
 
