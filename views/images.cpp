@@ -25,8 +25,12 @@ int image_of_window(int slot) {
   return -1;
 }
 
+// The current view's own window answers itself, so the kernel may raise and
+// activate it like the table window it is; any other window answers the
+// table window of the image whose form it shows.
 int table_window_of_form(int slot) {
   if (slot < 0) return 0;
+  if (is_current_image_window(slot)) return slot;
   for (int i = 0; i < count(); ++i)
     if (images()[i].form_window == slot) return images()[i].window < 0 ? 0 : images()[i].window;
   return 0;

@@ -105,6 +105,13 @@ TEST_F(ImageWindows, TableWindowOfForm) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(sys::view_table_window_of_form(c.slot), c.want);
   }
+  // The current view's window is its own table window, in either view.
+  views::views_state().current_image_index = 1;
+  EXPECT_EQ(sys::view_table_window_of_form(12), 12);
+  EXPECT_EQ(sys::view_table_window_of_form(10), 0);
+  views::views_state().current_image_index = 0;
+  views::views_state().form_view_flag = 1;
+  EXPECT_EQ(sys::view_table_window_of_form(11), 11);
 }
 
 TEST_F(ImageWindows, ActivatingATableWindowMakesItsImageCurrent) {
