@@ -15,12 +15,14 @@
 #include "system/desktop_services.h"
 #include "system/startup.h"
 #include "system/system_state.h"
+#include "system/view_hooks.h"
 #include "system/window_order.h"
 #include "ui/desktop_loop.h"
 #include "ui/ui_engine.h"
 #include "ui/window_arrange.h"
 #include "views/form_file_standard.h"
 #include "views/form_instances.h"
+#include "views/table_view.h"
 #include "vm/desktop_seam.h"
 #include "vm/expr_opcodes.h"
 #include "vm/vm_state.h"
@@ -88,6 +90,10 @@ void wire_desktop() {
   views::form_hooks().write_special_form = views::write_plain_pages_form;
   wire_image_actions();
   wire_validity();
+  // After a window change the kernel leaves the cursor of a data window to
+  // the current view: its current field, scrolled into sight.
+  sys::view_hooks().update_current_view = views::update_current_view;
+  sys::system_state().draw.hooks.update_current_view = views::update_current_view;
 }
 
 }  // namespace app

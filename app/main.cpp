@@ -56,6 +56,7 @@
 #include "vm/value_fetch.h"
 #include "vm/vm_reset.h"
 #include "vm/vm_state.h"
+#include "views/image_desktop.h"
 #include "views/images.h"
 #include "views/view_startup.h"
 #include "views/wait_levels.h"
@@ -224,7 +225,7 @@ int main(int argc, char** argv) {
   sys::StartupHooks& h = sys::startup_hooks();
   h.close_open_tables = modes::kaHouseKeeping;
   modes::modes_state().close_ops.close_all_tables = storage::close_all_open_tables;
-  h.allocate_view_arrays = views::allocate_view_arrays;
+  h.allocate_view_arrays = views::init_view_arrays;
   h.init_compiler_tables = views::init_compiler_and_pictures;
   views::views_install_kernel_hooks();
   app::wire_ui_services();

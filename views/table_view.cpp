@@ -18,6 +18,7 @@
 #include "storage/table_open.h"
 #include "system/window.h"
 #include "system/window_attributes.h"
+#include "system/window_cursor.h"
 #include "system/window_frame.h"
 #include "system/window_geometry.h"
 #include "system/window_state.h"
@@ -518,6 +519,8 @@ void update_image_view(int image) {
   }
   im.cursor_col = int16_t(cx);
   im.cursor_row = int16_t(im.top_origin + std::max(1, row_of_record(im, im.current_record)));
+  sys::select_output_window(im.window);
+  sys::set_output_cursor(im.cursor_col, im.cursor_row);
   // The record marker of an edit session.
   if (views_state().edit_session && im.form_number <= 100 && im.edit_state < 2 &&
       views_state().current_image_index == image && im.current_column != 0 && cur.field <= v.n &&

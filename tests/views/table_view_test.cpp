@@ -25,6 +25,7 @@
 #include "system/view_hooks.h"
 #include "system/system_state.h"
 #include "system/window.h"
+#include "system/window_cursor.h"
 #include "system/window_write.h"
 #include "tests/support/desktop_harness.h"
 #include "tests/support/temp_dir.h"
@@ -230,7 +231,7 @@ TEST_F(TableViewDesk, TwoImagesStandOnTheDesktopAndTheLaterIsCurrent) {
 
 TEST_F(TableViewDesk, AFullImageArrayRefusesAndChangesNothing) {
   sys::set_param_word(views::kParamImageCount, 1);
-  views::allocate_view_arrays();
+  views::init_view_arrays();
   ASSERT_EQ(app::write_demo_tables(dir_.str()), "");
   ASSERT_EQ(views::add_table_image(db("CUSTOMER.DB")), views::kAddDone);
   const int16_t window = image(0).window;
@@ -385,6 +386,26 @@ TEST_F(TableViewDesk, TheCurrentColumnIsFoundByItsField) {
   ASSERT_TRUE(sys::view_current_field_cursor(&col, &row));
   EXPECT_EQ(col, views::column_place(0, 5) + image(0).columns[5].value_width);
   EXPECT_EQ(row, 1);
+}
+
+// After a window change the kernel asks the current view for the cursor
+// (the desktop's wiring): the view follows the current column, and the
+// screen cursor stands at its value's end.
+TEST_F(TableViewDesk, AWindowChangePlacesTheCursorOnTheCurrentField) {
+  ASSERT_EQ(app::write_demo_tables(dir_.str()), "");
+  ASSERT_EQ(views::add_table_image(db("ORDERS.DB")), views::kAddDone);
+  ASSERT_EQ(views::set_current_column(0, 3), 0);
+  image(0).current_record = 4;
+  sys::refresh_after_window_change();
+  const sys::WindowDescriptor* d = sys::window_descriptor(image(0).window);
+  ASSERT_NE(d, nullptr);
+  const test_support::CursorState c = h_.cursor();
+  EXPECT_TRUE(c.visible);
+  EXPECT_EQ(c.row, d->a.originrow + 1 + 4);  // the frame, then the heading and records 1 to 4
+  const size_t end = inner_row(image(0).window, 4).find_last_not_of(' ', size_t(views::column_place(0, 3) +
+                                                                              image(0).columns[3].value_width - 1));
+  EXPECT_EQ(c.col, d->a.origincol + 1 + int(end) + 1);  // after the text of the left-aligned value
+  EXPECT_EQ(storage::open_table_entry(image(0).table_slot)->current_field, 3);
 }
 
 }  // namespace
