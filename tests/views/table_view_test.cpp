@@ -36,6 +36,7 @@
 #include "views/table_view.h"
 #include "views/view_startup.h"
 #include "views/views_state.h"
+#include "vm/vm_state.h"
 
 namespace {
 
@@ -116,6 +117,22 @@ TEST_F(TableViewDesk, EveryFieldTypeIsFormattedInItsColumn) {
   // A column past the last is a consistency failure, not a read past the array.
   EXPECT_EQ(views::format_image_field(0, 7, 6, &text, &attr), views::kShowFits);
   EXPECT_EQ(h_.internal_errors(), std::vector<int>{5106});
+}
+
+// The international number format setting turns the punctuation of the
+// currency and number columns round, as the table view draws them.
+TEST_F(TableViewDesk, InternationalPunctuationReachesTheNumberColumns) {
+  (void)storage::release_table(make_table(db("INTL.DB"), {{{5, 8, "Balance"}, {6, 8, "Ratio"}}, 0}, 1,
+                                          [](int, uint8_t* r) {
+                                            storage::store_double(-1234567.5, r);
+                                            storage::store_double(2.25, r + 8);
+                                          }));
+  vm::vm_state().format.number_format_setting = 1;
+  ASSERT_EQ(views::add_table_image(db("INTL.DB")), views::kAddDone);
+  const std::string row = inner_row(image(0).window, 1);
+  vm::vm_state().format.number_format_setting = 0;
+  EXPECT_NE(row.find("(1.234.567,50)"), std::string::npos) << row;
+  EXPECT_NE(row.find("2,25"), std::string::npos) << row;
 }
 
 TEST_F(TableViewDesk, DefaultLayoutFollowsTheFieldTypes) {
