@@ -7,6 +7,7 @@
 
 #include "views/field_editor.h"
 #include "views/form_instances.h"
+#include "views/image_helpers.h"
 #include "views/images.h"
 #include "views/index_stamp.h"
 #include "views/picture.h"
@@ -39,6 +40,7 @@ struct ViewsState {
   FieldEditorState editor;          // the in-place field editor; its callers fill it, views/field_editor.h
   FieldEditorHooks editor_hooks;    // what the editor asks of the images and modes; filled by app/
   FormHooks form_hooks;             // what the form reader asks of the tools and modes; filled by app/
+  ImageServiceHooks image_services; // what the image helpers ask of the modes, the editor and query forms; filled by app/
   WaitState waits;                 // the procedure WAIT levels; views/wait_levels.h
   StdPictures std_pictures;         // the standard pictures; built by init_compiler_and_pictures
   TypedValueState typed;            // the typed values: prompts and dialog fields (views/typed_value*.cpp)
