@@ -146,7 +146,11 @@ void store_default(const Leaving& l, const std::vector<uint8_t>& v) {
   }
   if (st().editor.editor_holds_field) {
     CurrentFieldText t;
-    if (current_field_full_text(&t)) field_editor_set_text(t.text);
+    if (current_field_full_text(&t)) {
+      vm::strip_leading_blanks(&t.text);  // a number's text stands right-aligned in its width
+      vm::strip_trailing_blanks(&t.text);
+      field_editor_set_text(t.text);
+    }
     st().editor.changed = true;
   }
   redraw_current_field();

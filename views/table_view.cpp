@@ -55,6 +55,7 @@ struct View {
   OpenTableEntry* e = nullptr;
   int n = 0;      // field count
   int w = 0;      // inner width of the window
+  mutable bool marks_failed = false;  // a check kind without a mark was reported in this drawing
 };
 
 bool view_of(int image, View* v) {
@@ -279,7 +280,8 @@ void draw_row(const View& v, int row, int32_t rec, int from_column, const TableV
   for (int col = std::max<int>({1, v.im->first_column, from_column}); col <= v.n; ++col) {
     if (column_place(int(v.im - views_state().images.data()), col) - 3 >= v.w) break;
     draw_cell(v, col, y, rec, look);
-    if (rec > 0 && is_query_form(*v.im) && !draw_check_mark(v, col, y, kInternalCheckKind)) break;
+    if (rec > 0 && is_query_form(*v.im) && !v.marks_failed && !draw_check_mark(v, col, y, kInternalCheckKind))
+      v.marks_failed = true;
   }
 }
 
