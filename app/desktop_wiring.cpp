@@ -16,12 +16,14 @@
 #include "system/startup.h"
 #include "system/system_state.h"
 #include "system/view_hooks.h"
+#include "system/window_cursor.h"
 #include "system/window_order.h"
 #include "ui/desktop_loop.h"
 #include "ui/ui_engine.h"
 #include "ui/window_arrange.h"
 #include "views/form_file_standard.h"
 #include "views/form_instances.h"
+#include "views/images.h"
 #include "views/table_view.h"
 #include "vm/desktop_seam.h"
 #include "vm/expr_opcodes.h"
@@ -55,6 +57,14 @@ const vm::VmDesktopOps& desktop_ops_for_vm() {
     return o;
   }();
   return ops;
+}
+
+// The cursor of the top data window: the current view's when it shows the
+// current image, else where the window keeps it (no image draws there).
+void current_view_cursor() {
+  const int16_t top = sys::top_window();
+  if (views::is_current_image_window(top)) views::update_current_view();
+  else sys::refresh_window_cursor(top);
 }
 
 }  // namespace
@@ -92,8 +102,8 @@ void wire_desktop() {
   wire_validity();
   // After a window change the kernel leaves the cursor of a data window to
   // the current view: its current field, scrolled into sight.
-  sys::view_hooks().update_current_view = views::update_current_view;
-  sys::system_state().draw.hooks.update_current_view = views::update_current_view;
+  sys::view_hooks().update_current_view = current_view_cursor;
+  sys::system_state().draw.hooks.update_current_view = current_view_cursor;
 }
 
 }  // namespace app

@@ -18,8 +18,6 @@ const std::vector<PendingHook>& pending_hooks() {
       {"windows.image_companion_window", "views: the windows that go with an image's window"},
       {"windows.window_switch_allowed", "views: the switching rules of image windows"},
       {"windows.leave_top_window_for_image", "views: leaving the top window for an image"},
-      {"views.memo_field_in_image", "views: memo fields of images"},
-      {"views.memo_field_of_form", "views: memo fields of forms"},
       {"views.memo_field_allowed_by_wait", "views: memo fields under a script's WAIT"},
       {"layout.relayout_window_images", "views: images laid out in a resized window"},
       {"layout.grow_image_window", "views: images laid out in a grown window"},

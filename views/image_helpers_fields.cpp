@@ -263,6 +263,25 @@ int form_family_has_field(int window, int table_window, const FormInstance* form
   return 0;
 }
 
+int memo_field_in_image(int memo_window, int table_window, int form_window) {
+  const int image = image_of_window(table_window);
+  if (!valid_image(image)) return 0;
+  if (const FormInstance* f = form_of_image(image_of_window(form_window)))
+    return form_family_has_field(memo_window, table_window, f);
+  if (form_of_image(image)) return form_family_has_field(memo_window, table_window, nullptr);
+  const storage::OpenTableEntry* e = storage::open_table_entry(st().images[size_t(image)].table_slot);
+  const std::string name = memo_session_field_name(memo_window);
+  if (!e || name.empty()) return 0;
+  for (const storage::FieldDescriptor& f : e->fields)
+    if (same_name(f.name, name)) return 1;
+  return 0;
+}
+
+int memo_field_of_form(int window, int form_window, const char* name) {
+  const FormInstance* f = form_of_image(image_of_window(form_window >= 0 ? form_window : window));
+  return f && name && form_shows_field(*f, name) ? 1 : 0;
+}
+
 int remove_images_of_table(int16_t table) {
   ImageServiceHooks& h = image_service_hooks();
   int removed = 0;

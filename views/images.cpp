@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "system/view_hooks.h"
+#include "views/image_helpers.h"
 #include "views/views_state.h"
 
 namespace views {
@@ -105,6 +106,8 @@ void views_install_kernel_hooks() {
   h.current_field_cursor = current_field_cursor;
   h.is_current_image_window = is_current_image_window;
   h.in_lookup_help = in_lookup_help;
+  h.memo_field_in_image = memo_field_in_image;
+  h.memo_field_of_form = memo_field_of_form;
 }
 
 }  // namespace views

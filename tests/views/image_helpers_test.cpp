@@ -14,6 +14,7 @@
 #include "storage/stored_value.h"
 #include "storage/table_open.h"
 #include "system/system_state.h"
+#include "system/view_hooks.h"
 #include "system/window.h"
 #include "tests/views/table_view_support.h"
 #include "views/field_editor.h"
@@ -272,6 +273,13 @@ TEST_F(LeavingAField, FormsOfATableAndTheMemoFieldsTheyShow) {
   d.entries = {{2, 3, 1, 1, 0, 20}};  // Notes
   master.details.push_back(d);
   EXPECT_EQ(views::form_for_table(t_), nullptr);  // the image shows no form yet
+  // The kernel's question for a table view: a field of its table.
+  for (const auto& [title, want] : {std::pair<const char*, int>{"L->Name", 1}, {"L->Notes", 0}, {"L", 0}}) {
+    SCOPED_TRACE(title);
+    const int16_t w = sys::create_memo_window(title, im().window);
+    EXPECT_EQ(sys::view_memo_field_in_image(w, im().window, -1), want);
+    sys::close_window(w);
+  }
   im().form = &master;
   EXPECT_EQ(views::form_for_table(t_), &master);
   EXPECT_EQ(views::form_for_table(detail), &master.details[0]);
@@ -293,6 +301,8 @@ TEST_F(LeavingAField, FormsOfATableAndTheMemoFieldsTheyShow) {
     EXPECT_EQ(views::form_has_field(w, 0), c.in_form);
     EXPECT_EQ(views::form_family_has_field(w, im().window, nullptr), c.in_family);
     EXPECT_EQ(views::form_family_has_field(w, -1, &master), c.in_family);
+    EXPECT_EQ(sys::view_memo_field_in_image(w, im().window, -1), c.in_family);
+    EXPECT_EQ(sys::view_memo_field_of_form(w, im().window, c.field), c.in_form);
     sys::close_window(w);
   }
   im().form = nullptr;
