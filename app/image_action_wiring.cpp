@@ -53,9 +53,9 @@ int undo_change() { return kUndoChange; }
 void current_field_lookup_help() {
   const views::FieldEditorHooks& e = views::field_editor_hooks();
   if (!e.lookup_help || e.lookup_help() != 1) return;
-  views::CurrentFieldText t;
-  if (views::views_state().editor.editor_holds_field && views::current_field_full_text(&t))
-    views::field_editor_set_text(t.text);
+  std::string text;
+  if (views::views_state().editor.editor_holds_field && views::current_field_edit_text(&text))
+    views::field_editor_set_text(text);
 }
 int image_not_removed(int) { return -1; }
 std::string no_editor_session() { return ""; }

@@ -145,12 +145,8 @@ void store_default(const Leaving& l, const std::vector<uint8_t>& v) {
     if (h.log_undo) h.log_undo(im.table_slot, 'C', storage::refresh_record_pointer(im.table_slot));
   }
   if (st().editor.editor_holds_field) {
-    CurrentFieldText t;
-    if (current_field_full_text(&t)) {
-      vm::strip_leading_blanks(&t.text);  // a number's text stands right-aligned in its width
-      vm::strip_trailing_blanks(&t.text);
-      field_editor_set_text(t.text);
-    }
+    std::string text;
+    if (current_field_edit_text(&text)) field_editor_set_text(text);
     st().editor.changed = true;
   }
   redraw_current_field();

@@ -643,6 +643,14 @@ bool current_field_text(bool whole, CurrentFieldText* out) {
 bool current_field_display_text(CurrentFieldText* out) { return current_field_text(false, out); }
 bool current_field_full_text(CurrentFieldText* out) { return current_field_text(true, out); }
 
+bool current_field_edit_text(std::string* out) {
+  CurrentFieldText t;
+  if (!current_field_full_text(&t)) return false;
+  const size_t first = t.text.find_first_not_of(' '), last = t.text.find_last_not_of(' ');
+  *out = first == std::string::npos ? std::string() : t.text.substr(first, last - first + 1);
+  return true;
+}
+
 void redraw_current_field() {
   View v;
   const int image = views_state().current_image_index;

@@ -90,6 +90,9 @@ struct CurrentFieldText {
 };
 bool current_field_display_text(CurrentFieldText* out);
 bool current_field_full_text(CurrentFieldText* out);
+// The whole text as the field editor takes it: without the blanks a number
+// stands right-aligned in; false as above.
+bool current_field_edit_text(std::string* out);
 // Draws the current field again with its marks and places the cursor.
 void redraw_current_field();
 // After a memo editor returns: the table's current field becomes field and
