@@ -6,7 +6,11 @@
 
 #include "app/build_setup.h"
 #include "app/field_editor_wiring.h"
+#include "app/form_link_wiring.h"
+#include "app/form_view_wiring.h"
 #include "app/image_action_wiring.h"
+#include "app/image_window_wiring.h"
+#include "app/movement_wiring.h"
 #include "app/script_services.h"
 #include "app/validity_wiring.h"
 #include "platform/keyboard.h"
@@ -25,6 +29,7 @@
 #include "views/form_instances.h"
 #include "views/images.h"
 #include "views/table_view.h"
+#include "views/image_windows.h"
 #include "vm/desktop_seam.h"
 #include "vm/expr_opcodes.h"
 #include "vm/vm_state.h"
@@ -40,10 +45,6 @@ int build_from_command_line(int* exit_code) {
   for (int i = 1; i < platform::saved_argc(); ++i) args.emplace_back(platform::saved_arg(i));
   return desktop_command_line_build(args, exit_code);
 }
-
-// Until the views keep their images (the desktop's windows): empty while no
-// window stands on the desktop stack.
-int desktop_is_empty() { return sys::desktop_stack_top() < 0 ? 1 : 0; }
 
 bool picklist_has_focus() { return ui::prompt_picklist_has_focus() != 0; }
 int picklist_find_item(const std::string& text) { return ui::find_text_in_pick_list_default(text.c_str()); }
@@ -78,7 +79,7 @@ void wire_desktop() {
         &ui::DesktopHooks::editor_mode_loop, &ui::DesktopHooks::index_mode})
     h.*m = ui::mode_handler_seam;
   h.command_line_build = build_from_command_line;
-  h.desktop_is_empty = desktop_is_empty;
+  h.desktop_is_empty = views::desktop_is_empty;
   // The development environment's desktop is the IDE's.
   h.ide_desktop_in_use = [] { return sys::param_word(0) == kIdeModeWord ? 1 : 0; };
   h.canvas_off = [] { sys::switch_canvas_display(1); };
@@ -98,7 +99,11 @@ void wire_desktop() {
   wire_field_editor();
   // The plain-pages standard form stands in for the table tools' writer.
   views::form_hooks().write_special_form = views::write_plain_pages_form;
+  wire_form_view();
+  wire_form_links();
   wire_image_actions();
+  wire_image_windows();
+  wire_movement();
   wire_validity();
   // After a window change the kernel leaves the cursor of a data window to
   // the current view: its current field, scrolled into sight.

@@ -6,6 +6,7 @@
 
 #include "ui/ui_engine.h"
 #include "views/field_editor.h"
+#include "views/form_view.h"
 #include "views/image_actions.h"
 #include "views/image_helpers.h"
 #include "views/table_view.h"
@@ -30,6 +31,13 @@ void current_view_field_place(views::FieldEditPlace* out) {
   const views::ViewsState& st = views::views_state();
   out->image = st.current_image_index;
   if (st.current_image_index < 0 || st.current_image_index >= st.image_count) return;
+  const views::FormInstance* f = st.form_view_flag ? views::form_view_state().active_form : nullptr;
+  if (f && f->current_field >= 1 && size_t(f->current_field) <= f->entries.size()) {
+    out->image = f->image;
+    out->record = f->current_record;
+    out->field = int16_t(f->entries[size_t(f->current_field - 1)].field);
+    return;
+  }
   out->record = st.images[size_t(st.current_image_index)].current_record;
   out->field = int16_t(views::current_field_number());
 }

@@ -8,6 +8,7 @@
 #include "views/image_helpers.h"
 #include "views/table_view.h"
 #include "views/views_state.h"
+#include "views/form_view.h"
 #include "views/wait_levels.h"
 #include "vm/value_cell.h"
 #include "vm/variables.h"
@@ -18,8 +19,6 @@ const char* const kImageActionSeams[] = {
     "action_trapped_by_wait",     // the WAIT statement's trap test: the level's trap bits until then
     "call_wait_procedure",        // the WAIT statement's procedure call
     "pending_menu_request_kind",  // the menu handler's request to close a WAIT
-    "image_command",              // the modes' movement commands in table and form view
-    "form_place",                 // the form view's pages and lines
     "mouse_actions",              // the images' mouse translation
     "lookup_help_available",      // the validity checks' lookup help
     "delete_record_now",          // the modes' record commands: Del
@@ -42,8 +41,6 @@ constexpr int kUndoChange = 533;
 
 void no_procedure(int) {}
 int no_menu_request() { return 0; }
-int no_move(int) { return 0; }
-void one_page_one_field(views::FormPlace* out) { *out = views::FormPlace{}; }
 void no_mouse_translation() {}
 int no_lookup_help() { return 0; }
 void nothing() {}
@@ -75,8 +72,7 @@ void wire_image_actions() {
   h.call_wait_procedure = no_procedure;
   h.set_retval_short = set_retval_short;
   h.pending_menu_request_kind = no_menu_request;
-  h.image_command = no_move;
-  h.form_place = one_page_one_field;
+  h.form_place = views::form_current_place;
   h.mouse_actions = no_mouse_translation;
   h.lookup_help_available = no_lookup_help;
   h.delete_record_now = nothing;

@@ -17,6 +17,7 @@
 #include "ui/window_arrange.h"
 #include "ui/window_commands.h"
 #include "ui/window_select.h"
+#include "views/field_edit_start.h"
 #include "views/image_actions.h"
 #include "views/wait_levels.h"
 #include "system/keyboard.h"
@@ -36,7 +37,7 @@ const int kMenuKeySeamCount = int(sizeof kMenuKeySeams / sizeof kMenuKeySeams[0]
 const char* const kWindowCommandSeams[] = {
     "editor_new_or_open", "editor_resize",           // the text editor
     "memo_editor_close",                             // the memo editor's closing step
-    "refresh_image_window", "field_view_allowed",    // the views' images and field view
+    "refresh_image_window",                          // the views' images
     "remove_all_images", "free_desktop_editors",     // the desktop's images and editors
     "lookup_close_action",                           // the lookup help of validity checks
     "scope_allows_windows", "dialog_frames_set_aside", "resume_dialog_frames", "saved_event",
@@ -116,8 +117,9 @@ void wire_menu_keys() {
   w.set_screen_lines = ui::set_screen_lines;
   w.editor_resize = [](int, int) {};
   w.refresh_image_window = nothing_for;
-  // With no memo editor nor field view yet, nothing holds a window back.
-  w.memo_editor_close = w.field_view_allowed = [](int) { return 1; };
+  // With no memo editor yet, only the field view can hold a data window back.
+  w.memo_editor_close = [](int) { return 1; };
+  w.field_view_allowed = [](int) { return views::field_view_allowed(0); };
   w.remove_all_images = w.free_desktop_editors = nothing;
   w.editor_new_or_open = nothing_done;
   w.lookup_close_action = no_lookup;

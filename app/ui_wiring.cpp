@@ -3,6 +3,7 @@
 // kUiServiceSeams; a seam answers as that routine would with nothing to do.
 #include "app/ui_wiring.h"
 
+#include "app/choice_wiring.h"
 #include "app/dialog_wiring.h"
 #include "app/menu_key_wiring.h"
 #include "app/menu_wiring.h"
@@ -33,12 +34,6 @@ const char* const kUiServiceSeams[] = {
     "dispatch_event_to_wait",   // events offered to the running script's WAIT
     "program_menu_key",         // the program's menu bar and F10
     "dialog_translate_queue",   // the dialog's queued-code translation
-    "hit_test_list",            // hit tests of frames and controls
-    "hit_test_choice",
-    "hit_test_drag",
-    "hit_test_button",
-    "hit_test_scroll",
-    "hit_test_slider",
     "default_mouse_command",    // the default mouse command (256)
     "layout_canvas_controls",   // script dialogs laid out on a canvas
 };
@@ -79,7 +74,6 @@ void no_pending_stack(int) {}
 int not_for_a_wait(int) { return -1; }
 void no_program_menu() {}
 void no_translation() {}
-int no_hit(int, int) { return kResultFetch; }
 int no_default_command(int) { return kResultFetch; }
 void no_canvas_layout(int) {}
 
@@ -115,8 +109,6 @@ void wire_ui_services() {
   s.dispatch_event_to_wait = not_for_a_wait;
   s.program_menu_key = no_program_menu;
   s.dialog_translate_queue = no_translation;
-  s.hit_test_list = s.hit_test_choice = s.hit_test_drag = no_hit;
-  s.hit_test_button = s.hit_test_scroll = s.hit_test_slider = no_hit;
   s.default_mouse_command = no_default_command;
   s.free_typed_field = free_typed_field;
   s.layout_canvas_controls = no_canvas_layout;
@@ -124,6 +116,7 @@ void wire_ui_services() {
   wire_menu_keys();
   wire_menus();  // after the menu keys: it fills their menu-engine services
   wire_dialogs();  // after the menus: a dialog frame's key goes through the menu engine's
+  wire_choice_controls();  // after the menu keys: the mouse view's press routing
   // The refresh setting of the network tools is not built yet: the interval
   // starts at 0 (off) as an unset setting gives it.
   ui::event_fetch_start();

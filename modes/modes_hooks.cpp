@@ -7,7 +7,16 @@ namespace modes {
 
 sys::HookList modes_hook_list() {
   const TableCloseOps& c = modes_state().close_ops;
-  return {DUV_HOOK("modes", c, close_all_tables)};
+  const MovementHooks& m = modes_state().movement;
+  return {DUV_HOOK("modes", c, close_all_tables),
+          DUV_HOOK("movement", m, post_current),
+          DUV_HOOK("movement", m, record_changed),
+          DUV_HOOK("movement", m, insert_blank_record),
+          DUV_HOOK("movement", m, append_record_logged),
+          DUV_HOOK("movement", m, reposition_posted),
+          DUV_HOOK("movement", m, form_command),
+          DUV_HOOK("movement", m, form_cycle_embedded),
+          DUV_HOOK("movement", m, refresh_current_highlight)};
 }
 
 }  // namespace modes

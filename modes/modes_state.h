@@ -1,6 +1,7 @@
 // modes/modes_state.h: the desktop modes' one state record. For now it holds
 // only what shutdown needs of this subsystem: the way to close the tables.
 #pragma once
+#include "modes/movement.h"
 
 namespace modes {
 
@@ -11,6 +12,7 @@ struct TableCloseOps {
 
 struct ModesState {
   TableCloseOps close_ops{};  // set at start-up by app/main.cpp; tests put failing fakes in
+  MovementHooks movement{};   // what the cursor keys ask of the edit modes; filled by app/
 };
 
 ModesState& modes_state();

@@ -56,7 +56,6 @@ const std::vector<PendingHook>& pending_hooks() {
       {"dialogs.script.script_menu_result", "builtins: script dialogs and their procedures"},
       {"dialogs.script.bound_value_text", "builtins: script dialogs and their procedures"},
       {"dialogs.script.fill_from_array", "builtins: script dialogs and their procedures"},
-      {"dialogs.control_groups", "ui: radio buttons, check boxes and sliders"},
   };
   return kPendingHooks;
 }

@@ -7,6 +7,7 @@
 #include "system/screen_compose.h"
 #include "ui/command_dispatch.h"
 #include "ui/command_queue.h"
+#include "ui/desktop_loop.h"
 #include "ui/event_fetch.h"
 #include "ui/events.h"
 #include "ui/frames.h"
@@ -165,7 +166,16 @@ int pointer_command_fetch(int code) {
 int pointer_command_dispatch(int event_result, int code) {
   const MouseRow* r = row_of(code);
   const uint8_t kind = cur().kind;
-  if ((kind != sys::kEventKey && kind != sys::kEventMouse) || !r) return kResultActAgain;
+  if ((kind != sys::kEventKey && kind != sys::kEventMouse) || !r) {
+    // With the input at its end no release can come: a drag ends there
+    // instead of waiting for ever.
+    const DesktopHooks& h = desktop_loop().hooks;
+    if (r && h.input_ended && h.input_ended()) {
+      skip_ui_command(take_ui_command());
+      return kResultFetch;
+    }
+    return kResultActAgain;
+  }
   (void)take_ui_command();
   return serve(r->served, code, event_result);
 }

@@ -3,6 +3,7 @@
 // they start out as the system layer's routines and only tests replace them.
 #include "ui/ui_hooks.h"
 
+#include "ui/choice_controls.h"
 #include "ui/dialog_manager.h"
 #include "ui/ui_state.h"
 
@@ -44,6 +45,7 @@ sys::HookList ui_hook_list() {
       DUV_HOOK("window_commands", w, remove_all_images), DUV_HOOK("window_commands", w, free_desktop_editors),
   };
   for (sys::HookSlot& slot : dialog_hook_list()) list.push_back(std::move(slot));
+  for (sys::HookSlot& slot : choice_hook_list()) list.push_back(std::move(slot));
   return list;
 }
 

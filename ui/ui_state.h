@@ -7,6 +7,7 @@
 
 #include "system/message_box.h"
 #include "system/messages.h"
+#include "ui/choice_controls.h"
 #include "ui/command_dispatch.h"
 #include "ui/command_queue.h"
 #include "ui/desktop_loop.h"
@@ -19,6 +20,7 @@
 #include "ui/menus.h"
 #include "ui/mouse_commands.h"
 #include "ui/mouse_click.h"
+#include "ui/script_dialogs.h"
 #include "ui/ui_engine.h"
 #include "ui/ui_levels.h"
 #include "ui/ui_services.h"
@@ -51,6 +53,8 @@ struct UiState {
   UiEngineState run;             // the UI engine's words and seams; ui/ui_engine.cpp
   DesktopLoopState desk;         // the desktop loop's words and hooks; ui/desktop_loop.cpp
   DialogState dialogs;           // the dialog manager's words and hooks; ui/dialog_manager.cpp
+  ChoiceState choices;           // radio, check-box and slider variable access; ui/choice_controls.cpp
+  ScriptDialogState script_dialogs;  // drags, the set-aside stack, control areas; ui/script_dialogs.cpp
   int16_t focus = kFocusWorkspace;  // who has the keys; ui/focus.cpp
   MenuBarSource bar_source = MenuBarSource::System;  // the bar in frame 1; use_*_menu_bar
   int16_t menu_line_window = kSystemMenuLineWindow;  // current menu-line window; select_*_menu_window

@@ -109,6 +109,7 @@ void init_view_arrays() {
   s.current_image_index = -1;
   s.image_count = 0;
   s.form_view_flag = 0;
+  s.form_view.active_form = nullptr;
   std::memset(s.calc_field_error, 0, sizeof s.calc_field_error);
   std::memset(s.calc_field_text, 0, sizeof s.calc_field_text);
   const WaitHooks hooks = s.waits.hooks;

@@ -17,9 +17,10 @@ constexpr int kAddTableLocked = 348;   // another user's lock: message 348 shown
 constexpr int kHiddenImage = 0x8000;   // add_image: bit 15 asks for a hidden image
 
 // The views' arrays at start-up: the image array sized by the parameter
-// block (at most kImageIndexLimit), every slot free, no current image, the
-// record marker cleared, the WAIT levels empty (their hooks kept), the two
-// record work buffers zeroed, network_on from this user's session number.
+// block (at most kImageIndexLimit), every slot free, no current image nor
+// active form, the record marker cleared, the WAIT levels empty (their hooks
+// kept), the two record work buffers zeroed, network_on from this user's
+// session number.
 // The open-table array is the table engine's: sized and cleared by its own
 // start-up step.
 void init_view_arrays();

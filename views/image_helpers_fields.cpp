@@ -222,7 +222,8 @@ int apply_field_default() { return leave_field(true); }
 void set_edit_commit_flag(bool on) { storage::storage_state().tables.edit_commit_flag = on ? 1 : 0; }
 
 FormInstance* form_for_table(int16_t table) {
-  FormInstance* master = form_of_image(st().current_image_index);
+  FormInstance* master = valid_image(st().current_image_index) ? form_of_image(st().current_image_index)
+                                                                : st().form_view.active_form;
   if (!master || table < 0) return nullptr;
   if (master->table == table) return master;
   for (FormInstance& d : master->details)

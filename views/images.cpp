@@ -6,6 +6,7 @@
 
 #include "system/view_hooks.h"
 #include "views/image_helpers.h"
+#include "views/image_windows.h"
 #include "views/views_state.h"
 
 namespace views {
@@ -49,15 +50,6 @@ int image_companion_window(int slot) {
     if (w >= 0) return w;
   }
   return -1;
-}
-
-int activate_image_window(int slot, int) {
-  const int i = image_of_window(slot);
-  if (i < 0) return -1;
-  ViewsState& st = views_state();
-  st.current_image_index = int16_t(i);
-  st.form_view_flag = images()[i].form_window == slot ? 1 : 0;
-  return 0;
 }
 
 void grow_image_window(int slot, int inner_width, int inner_height) {

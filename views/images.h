@@ -90,7 +90,6 @@ struct ImageRecord {
 // The kernel's questions (meanings in system/view_hooks.h).
 int table_window_of_form(int slot);
 int image_companion_window(int slot);
-int activate_image_window(int slot, int activate);
 void relayout_window_images(int slot, int inner_width, int inner_height);
 void grow_image_window(int slot, int inner_width, int inner_height);
 void current_field_cursor(int* col, int* row);

@@ -25,6 +25,7 @@
 #include "system/system_state.h"
 #include "system/window_write.h"
 #include "ui/ui_state.h"
+#include "views/form_view.h"
 #include "views/image_desktop.h"
 #include "views/image_helpers.h"
 #include "views/views_state.h"
@@ -623,7 +624,22 @@ void hide_record_marker() {
 
 namespace {
 
+// In form view the current field is the active form's.
+bool form_field_text_of(bool whole, CurrentFieldText* out) {
+  FormInstance* f = form_view_state().active_form;
+  if (!f) return false;
+  FormFieldPlace place;
+  int state = kShowFits;
+  const bool ok = whole ? form_field_text(*f, &out->text, &place) : form_field_display_text(*f, &place, &out->text, &state);
+  if (!ok) return false;
+  out->col = place.col, out->row = place.row, out->attr = place.attr;
+  out->width = whole ? std::max<int>(int(out->text.size()), place.width) : place.width * place.lines;
+  out->state = FieldDisplayState(state <= kShowSignedOver ? state : kShowFits);
+  return true;
+}
+
 bool current_field_text(bool whole, CurrentFieldText* out) {
+  if (views_state().form_view_flag) return form_field_text_of(whole, out);
   View v;
   const int image = views_state().current_image_index;
   if (!view_of(image, &v) || v.im->current_column == 0 || v.im->current_record < 1) return false;
@@ -652,6 +668,11 @@ bool current_field_edit_text(std::string* out) {
 }
 
 void redraw_current_field() {
+  if (FormInstance* f = views_state().form_view_flag ? form_view_state().active_form : nullptr) {
+    draw_form_values(*f, true);
+    (void)update_form_view(*f, 0);
+    return;
+  }
   View v;
   const int image = views_state().current_image_index;
   if (!view_of(image, &v) || !drawable(v)) return;
@@ -674,11 +695,19 @@ void goto_image_field(int16_t table, int field, int image) {
 }
 
 void update_current_view() {
+  if (FormInstance* f = views_state().form_view_flag ? form_view_state().active_form : nullptr) {
+    (void)update_form_view(*f, 0);
+    return;
+  }
   const int image = views_state().current_image_index;
   if (image >= 0) update_image_view(image);
 }
 
 void redraw_current_view() {
+  if (FormInstance* f = views_state().form_view_flag ? current_form() : nullptr) {
+    redraw_form(*f, 1);
+    return;
+  }
   const int image = views_state().current_image_index;
   if (image < 0) return;
   redraw_image_if_open(image);

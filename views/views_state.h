@@ -8,6 +8,9 @@
 #include "views/field_editor.h"
 #include "views/form_instances.h"
 #include "views/image_helpers.h"
+#include "views/form_links.h"
+#include "views/form_view.h"
+#include "views/image_windows.h"
 #include "views/images.h"
 #include "views/index_stamp.h"
 #include "views/picture.h"
@@ -41,9 +44,12 @@ struct ViewsState {
   FieldEditorHooks editor_hooks;    // what the editor asks of the images and modes; filled by app/
   FormHooks form_hooks;             // what the form reader asks of the tools and modes; filled by app/
   ImageServiceHooks image_services; // what the image helpers ask of the modes, the editor and query forms; filled by app/
+  ImageWindowHooks image_window_hooks;  // what the image windows ask of the form view and modes; filled by app/
+  FormViewState form_view;          // the form view: active form, page buffer, output window; views/form_view.h
   WaitState waits;                 // the procedure WAIT levels; views/wait_levels.h
   StdPictures std_pictures;         // the standard pictures; built by init_compiler_and_pictures
   TypedValueState typed;            // the typed values: prompts and dialog fields (views/typed_value*.cpp)
+  FormLinkHooks form_link_hooks;    // what the detail links and field-edit start ask of the modes; filled by app/
   ValidityState validity;           // the open tables' validity checks and their hooks; views/validity.h
   uint8_t maintained_index_setting = 0;  // 1: query speed-up indexes of keyed tables are maintained
   SortStamp sort_stamp;             // stamp bytes of the configured sort order; views_select_sort_order

@@ -74,6 +74,8 @@ TEST_F(ViewServices, ViewArraysStartEmptyAndNetworkOnFollowsTheSession) {
     st.waits.hooks.set_retval_short = [](int) {};
     st.record_work[0].assign(10, 0xAA);
     std::strcpy(st.calc_field_error, "Bad calc");
+    views::FormInstance form;
+    st.form_view.active_form = &form;
     storage::share::share_state().net_session = c.session;
     views::init_view_arrays();
     EXPECT_EQ(st.network_on, c.want);
@@ -94,6 +96,7 @@ TEST_F(ViewServices, ViewArraysStartEmptyAndNetworkOnFollowsTheSession) {
     for (const std::vector<uint8_t>& b : st.record_work)
       EXPECT_EQ(b, std::vector<uint8_t>(views::kRecordWorkBytes, 0));
     EXPECT_EQ(st.calc_field_error[0], 0);
+    EXPECT_EQ(st.form_view.active_form, nullptr);
   }
   storage::share::share_state().net_session = -1;
 }
