@@ -10,6 +10,7 @@
 #include "app/form_view_wiring.h"
 #include "app/image_action_wiring.h"
 #include "app/image_window_wiring.h"
+#include "app/main_mode_wiring.h"
 #include "app/movement_wiring.h"
 #include "app/script_services.h"
 #include "app/validity_wiring.h"
@@ -25,6 +26,7 @@
 #include "ui/desktop_loop.h"
 #include "ui/ui_engine.h"
 #include "ui/window_arrange.h"
+#include "modes/main_mode.h"
 #include "views/form_file_standard.h"
 #include "views/form_instances.h"
 #include "views/images.h"
@@ -78,6 +80,7 @@ void wire_desktop() {
         &ui::DesktopHooks::sort_mode, &ui::DesktopHooks::reprotect_table, &ui::DesktopHooks::ide_mode_loop,
         &ui::DesktopHooks::editor_mode_loop, &ui::DesktopHooks::index_mode})
     h.*m = ui::mode_handler_seam;
+  h.main_mode_loop = modes::main_mode_loop;
   h.command_line_build = build_from_command_line;
   h.desktop_is_empty = views::desktop_is_empty;
   // The development environment's desktop is the IDE's.
@@ -105,6 +108,7 @@ void wire_desktop() {
   wire_image_windows();
   wire_movement();
   wire_validity();
+  wire_main_mode();
   // After a window change the kernel leaves the cursor of a data window to
   // the current view: its current field, scrolled into sight.
   sys::view_hooks().update_current_view = current_view_cursor;

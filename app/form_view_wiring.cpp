@@ -10,7 +10,6 @@ namespace app {
 
 const char* const kFormViewSeams[] = {
     "eval_calc_field",          // the built-ins' expression evaluator: calculated fields show blank
-    "position_table_on_image",  // the modes' positioning of an image's table on its current record
 };
 const int kFormViewSeamCount = int(sizeof kFormViewSeams / sizeof kFormViewSeams[0]);
 
@@ -20,14 +19,12 @@ int blank_calculated_field(std::string_view, int, std::string* out) {
   out->clear();
   return 0;
 }
-void table_stays(int) {}
 
 }  // namespace
 
 void wire_form_view() {
   views::FormViewHooks& h = views::form_view_hooks();
   h.eval_calc_field = blank_calculated_field;
-  h.position_table_on_image = table_stays;
 }
 
 }  // namespace app

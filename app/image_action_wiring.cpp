@@ -9,6 +9,7 @@
 #include "views/table_view.h"
 #include "views/views_state.h"
 #include "views/form_view.h"
+#include "views/image_mouse.h"
 #include "views/wait_levels.h"
 #include "vm/value_cell.h"
 #include "vm/variables.h"
@@ -19,7 +20,6 @@ const char* const kImageActionSeams[] = {
     "action_trapped_by_wait",     // the WAIT statement's trap test: the level's trap bits until then
     "call_wait_procedure",        // the WAIT statement's procedure call
     "pending_menu_request_kind",  // the menu handler's request to close a WAIT
-    "mouse_actions",              // the images' mouse translation
     "lookup_help_available",      // the validity checks' lookup help
     "delete_record_now",          // the modes' record commands: Del
     "undo_now",                   // the undo log
@@ -41,7 +41,6 @@ constexpr int kUndoChange = 533;
 
 void no_procedure(int) {}
 int no_menu_request() { return 0; }
-void no_mouse_translation() {}
 int no_lookup_help() { return 0; }
 void nothing() {}
 int undo_change() { return kUndoChange; }
@@ -73,7 +72,7 @@ void wire_image_actions() {
   h.set_retval_short = set_retval_short;
   h.pending_menu_request_kind = no_menu_request;
   h.form_place = views::form_current_place;
-  h.mouse_actions = no_mouse_translation;
+  h.mouse_actions = views::image_click_actions;
   h.lookup_help_available = no_lookup_help;
   h.delete_record_now = nothing;
   h.undo_now = nothing;

@@ -2,6 +2,7 @@
 // (app/image_window_wiring.h).
 #include "app/image_window_wiring.h"
 
+#include "modes/movement.h"
 #include "views/image_windows.h"
 
 namespace app {
@@ -12,18 +13,9 @@ const char* const kImageWindowSeams[] = {
     "coedit_insert_blank_record",  // CoEdit record states: the blank master's new record
     "cancel_edit_session",         // Edit's Cancel
     "release_shared_records",      // CoEdit: the records of shared images
-    "rotate_current_column",       // the movement commands' Rotate
     "remove_image",                // image removal
-    "delete_query_table",          // table deletion of a query image's table
-    "position_table_on_image",     // the image's table on its current record
-    "refresh_shared_image",        // refresh after other users' changes
-    "leave_form_view",             // the form view
-    "enter_form_view",
-    "draw_form",
-    "update_form_view",
-    "draw_form_values",
-    "multi_table_edit_check",      // linked detail forms
-    "password_confirm_menu",       // PassWord mode
+    "delete_open_table",           // table deletion of a query image's table
+    "password_confirm_menu",       // PassWord mode's menu: the form stays
     "return_to_main_mode",         // Main mode's menu
 };
 const int kImageWindowSeamCount = int(sizeof kImageWindowSeams / sizeof kImageWindowSeams[0]);
@@ -37,7 +29,6 @@ int done_for(int) { return 0; }
 void nothing() {}
 void nothing_for(int) {}
 void nothing_for_table(int16_t) {}
-void nothing_for_form(void*) {}
 int keep_form() { return kKeepForm; }
 
 }  // namespace
@@ -49,17 +40,9 @@ void wire_image_windows() {
   h.coedit_insert_blank_record = done_for;
   h.cancel_edit_session = nothing;
   h.release_shared_records = nothing;
-  h.rotate_current_column = nothing;
+  h.rotate_current_column = modes::table_view_rotate;
   h.remove_image = nothing_for;
-  h.delete_query_table = nothing_for_table;
-  h.position_table_on_image = nothing_for;
-  h.refresh_shared_image = nothing_for;
-  h.leave_form_view = nothing;
-  h.enter_form_view = nothing_for;
-  h.draw_form = nothing_for;
-  h.update_form_view = nothing;
-  h.draw_form_values = nothing_for_form;
-  h.multi_table_edit_check = done_for;
+  h.delete_open_table = nothing_for_table;
   h.password_confirm_menu = keep_form;
   h.return_to_main_mode = nothing;
 }

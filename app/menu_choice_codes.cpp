@@ -2,6 +2,7 @@
 // on (app/menu_choice_codes.h).
 #include "app/menu_choice_codes.h"
 
+#include "modes/main_menu.h"
 #include "storage/table_convert.h"
 #include "ui/window_commands.h"
 #include "views/validity.h"
@@ -30,6 +31,12 @@ std::vector<DispatchedChoice> collect() {
   rows.push_back({uint16_t(storage::kChoiceKeep), kConvertConsent, "convert_consent_result (storage/table_convert.cpp)"});
   for (const views::ValCheckChoice& c : views::valcheck_menu_choices())
     rows.push_back({uint16_t(c.code), int16_t(c.menu), "valcheck_run_choice (views/validity_define.cpp)"});
+  // The mode bars' commands: a code is its menu's number times 400 plus
+  // the item.
+  int count = 0;
+  const modes::MenuRow* menu_rows = modes::main_menu_rows(&count);
+  for (int i = 0; i < count; ++i)
+    rows.push_back({menu_rows[i].code, int16_t(menu_rows[i].code / 400), "dispatch_main_menu (modes/main_menu.cpp)"});
   return rows;
 }
 

@@ -3,7 +3,6 @@
 
 #include "modes/modes_state.h"
 #include "modes/movement.h"
-#include "ui/ui_services.h"
 #include "views/wait_levels.h"
 
 namespace app {
@@ -13,9 +12,9 @@ const char* const kMovementSeams[] = {
     "insert_blank_record",        // CoEdit's new record: refused, nothing added
     "append_record_logged",       // the undo log's logged append: refused, nothing added
     "reposition_posted",          // CoEdit: a posted record followed to its place in key order
-    "form_command",               // the form view's movement keys: beep
-    "form_cycle_embedded",        // the form view's embedded forms: none
-    "refresh_current_highlight",  // the record and field highlights: none drawn
+    "leave_record",               // CoEdit's release of a form's record: nothing held in Main
+    "append_detail_record",       // the undo log's logged append of a detail record: refused, nothing added
+    "relink_detail_regions",      // Edit's pending detail entries: none outside Edit
 };
 const int kMovementSeamCount = int(sizeof kMovementSeams / sizeof kMovementSeams[0]);
 
@@ -27,12 +26,7 @@ int nothing_to_post(int, int, int) { return 0; }
 // Until the edit modes come no record can be added: the move says so.
 int no_new_record(int) { return kRefused; }
 int stays_in_place(int, int) { return 0; }
-int form_beeps(int) {
-  ui::ui_beep();
-  return 0;
-}
-int no_embedded_forms(int) { return 0; }
-void no_highlight() {}
+int nothing_held(int) { return 0; }
 
 }  // namespace
 
@@ -43,9 +37,9 @@ void wire_movement() {
   m.insert_blank_record = no_new_record;
   m.append_record_logged = no_new_record;
   m.reposition_posted = stays_in_place;
-  m.form_command = form_beeps;
-  m.form_cycle_embedded = no_embedded_forms;
-  m.refresh_current_highlight = no_highlight;
+  m.leave_record = nothing_held;
+  m.append_detail_record = no_new_record;
+  m.relink_detail_regions = nothing_held;
   views::wait_state().hooks.image_command = modes::movement_image_command;
 }
 

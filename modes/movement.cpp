@@ -7,12 +7,11 @@
 #include <algorithm>
 #include <string>
 
-#include "modes/modes_state.h"
 #include "modes/movement_internal.h"
 #include "storage/table_open.h"
-#include "system/desktop_services.h"
-#include "system/hooks.h"
+#include "system/window_order.h"
 #include "ui/ui_services.h"
+#include "views/form_view.h"
 #include "views/image_actions.h"
 #include "views/image_desktop.h"
 #include "views/table_view.h"
@@ -24,21 +23,12 @@ using namespace move;
 
 namespace {
 
-MovementHooks& hooks() { return modes_state().movement; }
-
-// The form view's command of the key: the key when it was not taken.
-int form_key(int key) {
-  if (hooks().form_command) return hooks().form_command(key);
-  (void)sys::hook_unfilled("movement.form_command");
-  return key;
-}
-
 // One entry routine: field view keeps the key; a form takes it; else the
 // table view's move. The highlight follows either.
 int entry(int key, void (*table_move)()) {
   if (field_view_active()) return key;
   int result = 0;
-  if (form_view()) result = form_key(key);
+  if (form_view()) result = form_movement_key(key);
   else table_move();
   refresh_highlight();
   return result;
@@ -115,7 +105,8 @@ void make_image_current(int to) {
   v.current_image_index = int16_t(to);
   if (storage::OpenTableEntry* e = storage::open_table_entry(im.table_slot)) e->active_index = im.view_index;
   if (interface_mode() == kModeCoEdit) views::hide_record_marker();
-  if (im.window >= 0) sys::bring_window_forward(im.window);
+  // The image is current already: the window only comes to the top.
+  if (im.window >= 0) sys::raise_window(im.window, false);
   views::update_image_view(to);
   refresh_highlight();
 }
@@ -129,11 +120,7 @@ int step_image(int key, int step) {
   }
   views::ViewsState& v = views::views_state();
   if (form_view()) {
-    if (hooks().form_cycle_embedded) {
-      if (hooks().form_cycle_embedded(key) == 1) return 0;
-    } else if (!sys::hook_unfilled("movement.form_cycle_embedded")) {
-      return 0;
-    }
+    if (cycle_embedded_forms(step)) return 0;
     // Without embedded forms the form is left for the neighbouring image.
     if (!scopes_at_least(5) || image_switch_refused_mode()) {
       beep();
@@ -141,11 +128,8 @@ int step_image(int key, int step) {
     }
     const int here = v.current_image_index;
     if (here >= 0 && v.images[size_t(here)].form_window >= 0)
-      sys::bring_window_forward(v.images[size_t(here)].form_window);
-    if (form_key(key) != 0) {  // the form view refused to be left
-      beep();
-      return 0;
-    }
+      sys::raise_window(v.images[size_t(here)].form_window, false);
+    views::leave_form_view();
   }
   const int to = v.current_image_index + step;
   if (image_switch_refused_mode() || v.current_image_index < 0 || to < 0 || to >= v.image_count) {

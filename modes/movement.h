@@ -38,14 +38,15 @@ struct MovementHooks {
   // record number re-derived from the record's new place (key: the move that
   // posted it, -72 Up or -80 Down); 0 done.
   int (*reposition_posted)(int image, int key) = nullptr;
-  // The form view's command of a movement key (the form_cmd_* family): the
-  // key when the form view did not take it, else 0.
-  int (*form_command)(int key) = nullptr;
-  // Form view with embedded forms, F3 (-61) or F4 (-62): 1 when the form view
-  // cycled its active embedded form, 0 when the key goes on to the images.
-  int (*form_cycle_embedded)(int key) = nullptr;
-  // Redraws the current image's record and field highlight.
-  void (*refresh_current_highlight)() = nullptr;
+  // CoEdit: the record of the form being left posted and unlocked; 0 done,
+  // 100 it may not be left.
+  int (*leave_record)(int image) = nullptr;
+  // Edit: the pending entries of a form's detail regions posted before the
+  // form changes record; 0 done, 100 refused.
+  int (*relink_detail_regions)(int image) = nullptr;
+  // Edit and DataEntry: a record with the master's link values appended to
+  // the detail image's table, logged for undo; 0 done.
+  int (*append_detail_record)(int image) = nullptr;
 };
 
 // Entry routines of the movement keys: each takes the key and returns 0 once

@@ -52,4 +52,11 @@ void update(const Terms& t);
 void prev_field(bool sl);
 void next_field(bool sl);
 
+// F3 (step -1) and F4 (step 1) in form view: 1 when the page has embedded
+// forms (the active one cycled, or the key refused), 0 when it has none.
+int cycle_embedded_forms(int step);
+// A cursor key (or Tab, Enter, Shift-Tab) on the form in use: 0 once handled,
+// the key back when it is not a movement key.
+int form_movement_key(int key);
+
 }  // namespace modes::move

@@ -11,6 +11,7 @@
 #include "ui/ui_services.h"
 #include "views/image_actions.h"
 #include "views/image_desktop.h"
+#include "views/highlights.h"
 #include "views/image_helpers.h"
 #include "views/table_view.h"
 #include "views/views_state.h"
@@ -89,10 +90,8 @@ void reposition_posted(int image, int key) {
   (void)call(hooks().reposition_posted, "movement.reposition_posted", 0, image, key);
 }
 
-void refresh_highlight() {
-  if (hooks().refresh_current_highlight) return hooks().refresh_current_highlight();
-  (void)sys::hook_unfilled("movement.refresh_current_highlight");
-}
+// The highlight leaves the place it stood and is drawn where the move ended.
+void refresh_highlight() { views::refresh_current_highlight(views::views_state().current_image_index); }
 
 void redraw(const Terms& t, bool heading) {
   if (heading) views::draw_image_header(t.image);

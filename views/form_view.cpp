@@ -350,7 +350,12 @@ int enter_form_view(int image) {
   f->view_index = im.view_index;
   f->top_margin = uint8_t(top_margin_for(interior_height(f->window)));
   f->current_field = uint8_t(entry_of_current_column(*f, im));
-  if (fresh && !f->details.empty()) {
+  // Leaving the form view frees the details' hidden slots: entering again
+  // gives them images anew, as a new form's details get theirs.
+  const bool detail_without_image =
+      std::any_of(f->details.begin(), f->details.end(), [](const FormInstance& d) { return d.image < 0; });
+  if ((fresh || detail_without_image) && !f->details.empty()) {
+    redraw = true;
     set_up_detail_images();
     if (storage::share::shared_table_slot(f->table) >= 0 && im.lock_entry >= 0)
       (void)storage::share::lock_form_details_for_view(im.lock_entry, interface_mode() == kModeEdit);

@@ -286,6 +286,12 @@ void draw_form_page(FormInstance& f) {
   const std::vector<PagePlace> places = page_places(f, f.current_page);
   CellMap map;
   if (!build_cell_map(f, places, &map)) return;
+  if (f.detail_number == 0) {
+    // A master's page starts blank: nothing of the last form drawn stays in it.
+    ensure_buffer();
+    const uint8_t blank = window_margin_attr(f.window);
+    for (size_t i = 0; i + 1 < fv().page_buffer.size(); i += 2) fv().page_buffer[i] = blank, fv().page_buffer[i + 1] = ' ';
+  }
   draw_margins(f);
   // The page's text: the monochrome rendition follows the page's places.
   size_t pos = monochrome() ? page_mono_text(f, f.current_page) : f.text_offsets[f.current_page - 1];

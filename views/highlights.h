@@ -19,18 +19,14 @@ constexpr int kCurrentImage = -1;
 // whose window is not a real window.
 void show_current_highlight(int image);
 void hide_current_highlight(int image);
-// With an image: hide, then show its highlights. With kCurrentImage: the
-// last place is forgotten (nothing is erased) and the current image's
-// highlights are shown.
+// With an image (or kCurrentImage): hide, then show its highlights. With
+// kForgetHighlight: the last place is forgotten (nothing is erased, the view
+// was drawn again) and the current image's highlights are shown.
+constexpr int kForgetHighlight = -2;
 void refresh_current_highlight(int image);
 
 // One image's highlights.
 void draw_record_highlight(int image);
 void erase_record_highlight(int image);
-
-// The width of the visible columns when the table view's heading was last
-// drawn: when non-zero and below the image's width, the record highlight
-// is that wide. The heading drawing notes it.
-void note_heading_width(int image, int width);
 
 }  // namespace views

@@ -706,7 +706,7 @@ int image_wait_loop(int* key) {
     }
     switch (code) {
       case kActDeliverKey: *key = l->pending_key; return 0;
-      case kActDoubleClick: sys::keyboard_state().current.word[kEventClickWord] = kDoubleClick; [[fallthrough]];
+      case kActDoubleClick: sys::keyboard_state().current.word[kMouseClickWord] = kMouseDoubleClick; [[fallthrough]];
       case kActMouse: *key = -1; return 0;
       case 394: *key = -20000; return 0;
       case kActMsgRequired: (void)view_text("A value must be provided in this field; press F1 for help"); return 1;

@@ -62,8 +62,8 @@ constexpr const char* kTextNotAValidWindow = "Not a valid window";
 void select_window_at_cell();
 void select_window_by_key();
 // The click-count word of a mouse event and its double-click value.
-constexpr int kEventClickWord = 4;
-constexpr uint16_t kDoubleClick = 2;
+constexpr int kMouseClickWord = 4;
+constexpr uint16_t kMouseDoubleClick = 2;
 
 // The memo and field editors' key loop under a WAIT: 0 with a key in *key,
 // or 1 when the WAIT took the input.

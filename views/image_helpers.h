@@ -66,12 +66,10 @@ int form_has_field(int window, int image);
 // The same over a master form and its detail forms; form null takes the
 // form of the image showing table_window.
 int form_family_has_field(int window, int table_window, const FormInstance* form);
-// The kernel's questions about memo windows: whether the memo window's
+// The kernel's question about memo windows: whether the memo window's
 // field belongs to the image of table_window (its form and the form's
-// details when it shows one, else its table), and whether the form shown
-// in form_window places a field of that name. 1 or 0.
+// details when it shows one, else its table). 1 or 0.
 int memo_field_in_image(int memo_window, int table_window, int form_window);
-int memo_field_of_form(int window, int form_window, const char* name);
 // Removes every desktop image of the table: 1 when one was removed.
 int remove_images_of_table(int16_t table);
 // The file name of the current editor session; "" when there is none.

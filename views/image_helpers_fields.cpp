@@ -274,11 +274,6 @@ int memo_field_in_image(int memo_window, int table_window, int form_window) {
   return 0;
 }
 
-int memo_field_of_form(int window, int form_window, const char* name) {
-  const FormInstance* f = form_of_image(image_of_window(form_window >= 0 ? form_window : window));
-  return f && name && form_shows_field(*f, name) ? 1 : 0;
-}
-
 int remove_images_of_table(int16_t table) {
   ImageServiceHooks& h = image_service_hooks();
   int removed = 0;

@@ -3,7 +3,8 @@
 // back from the memo editor, the next image's window, scrolling rows and
 // columns from the window's scroll bars, and a few small predicates the key
 // loops use. What these need of the form view, the modes and the record
-// posting above them goes through ImageWindowHooks, filled by app/.
+// posting above them goes through ImageWindowHooks, filled by app/; the
+// form view is views/form_view.h, the detail forms views/form_links.h.
 #pragma once
 #include <cstdint>
 
@@ -35,8 +36,8 @@ struct ImageWindowHooks {
   int (*coedit_post_current)() = nullptr;
   // CoEdit: leaves the current record of the image (a form's target): 0, or 100.
   int (*coedit_leave_record)(int image) = nullptr;
-  // An edit session on an image without a current record: inserts a blank
-  // record: 0, or non-zero when it failed.
+  // An edit session on a master without a current record: inserts a blank
+  // record in the image: 0, or non-zero when it failed.
   int (*coedit_insert_blank_record)(int image) = nullptr;
   // Ends an Edit session without keeping its changes.
   void (*cancel_edit_session)() = nullptr;
@@ -46,26 +47,10 @@ struct ImageWindowHooks {
   void (*rotate_current_column)() = nullptr;
   // Removes one image from the desktop (window, form, table, settings).
   void (*remove_image)(int image) = nullptr;
-  // Deletes a temporary query table with its family (only ever asked for one).
-  void (*delete_query_table)(int16_t table) = nullptr;
-  // The table's cursor on the image's current record.
-  void (*position_table_on_image)(int image) = nullptr;
-  // A shared table's image brought in line with other users' changes
-  // (the caller holds the slot lock).
-  void (*refresh_shared_image)(int image) = nullptr;
-  // The form view: left (the table view shown again); set up and entered for
-  // the image whose form window was chosen; the form drawn whole; brought
-  // in line with the current record and field.
-  void (*leave_form_view)() = nullptr;
-  void (*enter_form_view)(int image) = nullptr;
-  void (*draw_form)(int image) = nullptr;
-  void (*update_form_view)() = nullptr;
-  // A form without a current record: its values drawn (a linked detail's
-  // link fields filled first).
-  void (*draw_form_values)(void* form) = nullptr;
-  // The multi-table edit check of an image about to be activated: 0 allowed.
-  int (*multi_table_edit_check)(int image) = nullptr;
-  // Menu 57 of PassWord mode: the choice code (22801: close the form).
+  // Deletes an open table with its family, and its images (asked only for
+  // the temporary table of a query image).
+  void (*delete_open_table)(int16_t table) = nullptr;
+  // Menu 57 of PassWord mode: the choice code (kPasswordCloseChoice: close the form).
   int (*password_confirm_menu)() = nullptr;
   // Main mode with its menu, after the PassWord mode's form was closed.
   void (*return_to_main_mode)() = nullptr;
@@ -97,9 +82,6 @@ void redraw_images_of_table(int16_t table);
 int desktop_is_empty();                               // no desktop window and no current image
 int eight_bytes_zero(const uint8_t* bytes);
 int record_is_blank(const uint8_t* record, int16_t table);  // all zero over the record size
-// Next and previous field with Scroll Lock taken as off for the move.
-int image_cmd_right_no_scroll_lock(int key);
-int image_cmd_left_no_scroll_lock(int key);
 // For the window kernel: 1 when a WAIT lets input into the window (name:
 // the field a memo window shows).
 int window_accepts_wait_input(int window, const char* name);

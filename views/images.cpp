@@ -6,6 +6,7 @@
 
 #include "system/view_hooks.h"
 #include "views/image_helpers.h"
+#include "views/form_view.h"
 #include "views/image_windows.h"
 #include "views/views_state.h"
 
@@ -60,11 +61,21 @@ void grow_image_window(int slot, int inner_width, int inner_height) {
 }
 
 void relayout_window_images(int slot, int inner_width, int inner_height) {
-  for (int i = 0; i < count(); ++i)
-    if (images()[i].window == slot || images()[i].form_window == slot) {
-      images()[i].rows_shown = uint8_t(std::clamp(inner_height, 0, 255));
-      images()[i].width = int16_t(std::clamp(inner_width, 0, 32767));
+  for (int i = 0; i < count(); ++i) {
+    ImageRecord& im = images()[i];
+    if (im.form && im.form_window == slot) {
+      // A form window keeps its page: only its scroll, margin and ranges follow.
+      FormViewState& fv = form_view_state();
+      fv.relaid_form = static_cast<FormInstance*>(im.form);
+      resize_form_view(*fv.relaid_form, inner_width, inner_height);
+      fv.relaid_form = nullptr;
+      continue;
     }
+    if (im.window == slot || im.form_window == slot) {
+      im.rows_shown = uint8_t(std::clamp(inner_height, 0, 255));
+      im.width = int16_t(std::clamp(inner_width, 0, 32767));
+    }
+  }
 }
 
 void current_field_cursor(int* col, int* row) {
@@ -99,7 +110,9 @@ void views_install_kernel_hooks() {
   h.is_current_image_window = is_current_image_window;
   h.in_lookup_help = in_lookup_help;
   h.memo_field_in_image = memo_field_in_image;
-  h.memo_field_of_form = memo_field_of_form;
+  h.memo_field_of_form = [](int window, int form_window, const char* name) {
+    return form_shows_field_named(window, form_window, name ? name : "");
+  };
 }
 
 }  // namespace views

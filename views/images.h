@@ -82,8 +82,11 @@ struct ImageRecord {
   uint8_t field_highlight = 255;  // attribute of the current-field highlight; 255 none
   int32_t highlight_record = 0;   // where the highlight was last drawn
   int16_t highlight_column = 0;
-  uint8_t form_highlight_column = 0;  // place of the highlight in form view
+  uint8_t form_highlight_column = 0;  // place of the highlight in form view: the field entry (from 1), 0 none
   int32_t form_highlight_record = 0;
+  uint8_t form_highlight_page = 0;    // and the page, first shown record and scroll it was drawn at
+  int32_t form_highlight_first = 0;
+  uint8_t form_highlight_hscroll = 0, form_highlight_vscroll = 0, form_highlight_margin = 0;
   uint8_t form_page_drawn = 0;    // 1 after the form page was drawn
 };
 

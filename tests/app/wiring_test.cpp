@@ -59,9 +59,8 @@ TEST(Wiring, EveryPendingHookIsAHookOfAListAndNamesItsFiller) {
   const sys::HookList lists[] = {sys::system_hook_list(), storage::storage_hook_list(), ui::ui_hook_list(),
                                  modes::modes_hook_list(), views::field_editor_hook_list(),
                                  views::wait_hook_list(), views::validity_hook_list(), views::form_hook_list(),
-                                 views::image_service_hook_list(),
-                                 views::form_view_hook_list(), views::form_link_hook_list(),
-                                 views::image_window_hook_list()};
+                                 views::image_window_hook_list(), views::form_view_hook_list(),
+                                 views::form_link_hook_list(), views::image_service_hook_list()};
   for (const sys::PendingHook& p : sys::pending_hooks()) {
     SCOPED_TRACE(p.name);
     EXPECT_NE(std::string(p.filled_by).find(": "), std::string::npos) << "\"subsystem: what\"";

@@ -7,6 +7,7 @@
 #include "system/system_state.h"
 #include "tools/tools_state.h"
 #include "ui/ui_state.h"
+#include "views/views_state.h"
 
 namespace test_support {
 
@@ -17,6 +18,7 @@ void reset_all_states() {
   modes::modes_reset_for_tests();
   tools::tools_reset_for_tests();
   ui::ui_reset_for_tests();
+  views::views_reset_for_tests();
 }
 
 }  // namespace test_support

@@ -521,7 +521,125 @@ TEST_F(FormView, ALinkedDetailShowsTheGroupOfTheMastersRecordInItsAreaAndFollows
   views::redraw_form(*f, 1);
   EXPECT_EQ(cells(w, 6, 4, 17), "<    >  No       ");
   test_support::expect_snapshot(h_.snapshot(), "views/fixtures/form_detail_empty_group.txt");
+  // Leaving frees the detail's hidden slot; entering again gives it back.
+  f->current_record = 1;
+  (void)views::update_form_view(*f, 0);
+  views::leave_form_view();
+  EXPECT_EQ(f->details[0].image, -1);
+  ASSERT_EQ(views::enter_form_view(ci), views::kFormEntered);
+  EXPECT_GE(f->details[0].image, 0);
+  EXPECT_EQ(cells(w, 7, 4, 17), "<   2>  No      2");
   EXPECT_TRUE(h_.internal_errors().empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FormView, CalculatedPlacesAreBlankUntilAnEvaluatorIsWiredAndThenShowEachSlotsRecord) {
+  make_customers(3);
+  FormSpec s = region_form();
+  s.pages[0].calc = {test_support::calc_place(4, 40, 47, "[Balance] * 2")};
+  write("CUST.F", s);
+  show_customers();
+  ASSERT_EQ(views::enter_form_view(0), views::kFormEntered);
+  views::FormInstance* f = form_of(0);
+  const int w = f->window;
+  // The product's evaluator is still the blank one.
+  EXPECT_EQ(cells(w, 4, 40, 8), std::string(8, ' '));
+  // An evaluator sees the slot's record as the table's current one and the
+  // form active on it; afterwards the form is back on its own record.
+  views::FormViewHooks& hooks = views::form_view_hooks();
+  const views::FormViewHooks kept = hooks;
+  static views::FormInstance* seen_active = nullptr;
+  hooks.eval_calc_field = [](std::string_view expression, int, std::string* out) {
+    const views::FormInstance* a = views::form_view_state().active_form;
+    seen_active = views::form_view_state().active_form;
+    *out = std::string(expression.substr(0, 1)) + std::to_string(storage::open_table_entry(a->table)->record_number) +
+           "/" + std::to_string(a->current_record);
+    return 0;
+  };
+  views::draw_form_values(*f, true);
+  EXPECT_EQ(seen_active, f);
+  EXPECT_EQ(cells(w, 4, 40, 8), "[1/1    ");
+  EXPECT_EQ(cells(w, 5, 40, 8), "[2/2    ");
+  EXPECT_EQ(cells(w, 6, 40, 8), "[3/3    ");
+  EXPECT_EQ(f->current_record, 1);
+  EXPECT_EQ(storage::open_table_entry(f->table)->record_number, 1);
+  hooks = kept;
+}
+
+TEST_F(FormView, AFieldPastTheWindowsEdgeScrollsThePageToShowIt) {
+  make_customers(2);
+  FormSpec s = two_page_form();
+  s.area_columns = 30;  // a window of about 31 columns inside
+  s.pages[0].data = {place(3, 8, 13, 0), place(4, 60, 75, 1)};
+  write("CUST.F", s);
+  ui::desktop_loop().ui_mode = ui::kUiStandard;
+  show_customers();
+  ASSERT_EQ(views::enter_form_view(0), views::kFormEntered);
+  views::FormInstance* f = form_of(0);
+  const int w = f->window;
+  const int iw = sys::window_descriptor(w)->inner_width;
+  ASSERT_LT(iw, 40);  // the window is narrower than the page
+  EXPECT_EQ(f->horizontal_scroll, 0);
+  EXPECT_EQ(cells(w, 3, 8, 4), "C101");
+  f->current_field = 2;
+  EXPECT_EQ(views::update_form_view(*f, 0), 1);
+  const int hs = 75 - iw + 1;  // the field's last column is the window's last
+  EXPECT_EQ(f->horizontal_scroll, hs);
+  EXPECT_EQ(cells(w, 4, 60 - hs, 10), "Customer A");
+  EXPECT_EQ(image(0).cursor_col, 60 - hs + 10);
+  // Back to the first field: the page scrolls back to its start.
+  f->current_field = 1;
+  EXPECT_EQ(views::update_form_view(*f, 0), 1);
+  EXPECT_EQ(f->horizontal_scroll, 8);
+  EXPECT_EQ(cells(w, 3, 0, 4), "C101");
+}
+
+TEST_F(FormView, ASpecialTableIsShownThroughItsStandardFormInAWindowOfItsOwn) {
+  make_customers(2);
+  int16_t t = -1;
+  ASSERT_EQ(storage::open_table_default(db("CUST.DB"), &t), storage::kOpenOk);
+  ASSERT_EQ(views::open_special_form_view(t), views::kFormEntered);
+  const int i = views::views_state().current_image_index;
+  ASSERT_GE(i, 0);
+  views::FormInstance* f = form_of(i);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(views::views_state().form_view_flag, 1);
+  EXPECT_EQ(views::form_view_state().active_form, f);
+  EXPECT_EQ(f->current_record, 1);
+  EXPECT_EQ(f->link_kind, views::kLinkNone);
+  EXPECT_EQ(sys::window_descriptor(f->window)->a.width, 80);
+  EXPECT_EQ(cells(f->window, 2, 2, 14), "Id:      C101 ");
+  EXPECT_TRUE(h_.internal_errors().empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FormView, AMonochromeDisplayDrawsThePagesMonochromeTextAndAttributes) {
+  make_customers(1);
+  FormSpec s = two_page_form();
+  s.pages[0].data[0].mono = 0x70;
+  write("CUST.F", s);
+  struct Case { uint8_t colour_display; uint8_t text_attr; uint8_t field_attr; };
+  for (const Case& c : {Case{1, 0x1F, 0x1F}, Case{0, 0x07, 0x70}}) {
+    SCOPED_TRACE(int(c.colour_display));
+    sys::system_state().windows.colour_display = c.colour_display;
+    show_customers();
+    const int i = views::views_state().current_image_index;
+    ASSERT_EQ(views::enter_form_view(i), views::kFormEntered);
+    const int w = form_of(i)->window;
+    const sys::WindowSlot* slot = sys::window_slot(w);
+    auto attr = [&](int col, int row) { return slot->attrs[size_t((row + 1) * slot->descriptor->stride + col + 1)]; };
+    EXPECT_EQ(cells(w, 3, 1, 12), "Id:    C101 ");
+    EXPECT_EQ(attr(1, 3), c.text_attr);
+    EXPECT_EQ(attr(8, 3), c.field_attr);
+    views::leave_form_view();
+  }
+  sys::system_state().windows.colour_display = 1;
 }
 
 }  // namespace

@@ -565,7 +565,7 @@ TEST_F(ImageActionsDesk, TheEditorsKeyLoopPerformsWindowLookupAndDoubleClickCode
     }
     EXPECT_EQ(lookups, c.lookups);
     if (c.codes[0] == 387) {
-      EXPECT_EQ(sys::keyboard_state().current.word[views::kEventClickWord], views::kDoubleClick);
+      EXPECT_EQ(sys::keyboard_state().current.word[views::kMouseClickWord], views::kMouseDoubleClick);
     }
     h_.mouse(platform::kMouseLeftRelease, in_col, in_row);
     (void)ui::next_ui_event();

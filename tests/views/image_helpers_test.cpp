@@ -302,7 +302,6 @@ TEST_F(LeavingAField, FormsOfATableAndTheMemoFieldsTheyShow) {
     EXPECT_EQ(views::form_family_has_field(w, im().window, nullptr), c.in_family);
     EXPECT_EQ(views::form_family_has_field(w, -1, &master), c.in_family);
     EXPECT_EQ(sys::view_memo_field_in_image(w, im().window, -1), c.in_family);
-    EXPECT_EQ(sys::view_memo_field_of_form(w, im().window, c.field), c.in_form);
     sys::close_window(w);
   }
   im().form = nullptr;

@@ -6,6 +6,7 @@
 
 #include "system/system_state.h"
 #include "system/view_hooks.h"
+#include "views/image_windows.h"
 #include "views/views_state.h"
 
 namespace {
@@ -106,20 +107,21 @@ TEST_F(ImageWindows, TableWindowOfForm) {
   }
 }
 
-TEST_F(ImageWindows, ActivatingAWindowMakesItsImageCurrentInItsView) {
+TEST_F(ImageWindows, ActivatingATableWindowMakesItsImageCurrent) {
   three_images();
   views::views_install_kernel_hooks();
   auto& st = views::views_state();
-  ASSERT_EQ(sys::view_activate_image_window(11, 1), 0);
+  ASSERT_EQ(sys::view_activate_image_window(10, 0), views::kActivatedTable);
   EXPECT_EQ(st.current_image_index, 0);
-  EXPECT_EQ(st.form_view_flag, 1);
-  EXPECT_EQ(sys::view_is_current_image_window(11), 1);
-  EXPECT_EQ(sys::view_is_current_image_window(10), 0);
-  ASSERT_EQ(sys::view_activate_image_window(12, 0), 0);
+  EXPECT_EQ(sys::view_is_current_image_window(10), 1);
+  ASSERT_EQ(sys::view_activate_image_window(12, 0), views::kActivatedTable);
   EXPECT_EQ(st.current_image_index, 1);
   EXPECT_EQ(st.form_view_flag, 0);
   EXPECT_EQ(sys::view_is_current_image_window(12), 1);
-  EXPECT_EQ(sys::view_activate_image_window(30, 1), -1);
+  EXPECT_EQ(sys::view_is_current_image_window(10), 0);
+  // A form window whose image holds no form, and a window no image shows.
+  EXPECT_EQ(sys::view_activate_image_window(14, 1), views::kActivateRefused);
+  EXPECT_EQ(sys::view_activate_image_window(30, 1), views::kActivateRefused);
   EXPECT_EQ(st.current_image_index, 1);
 }
 

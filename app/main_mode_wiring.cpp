@@ -1,0 +1,99 @@
+// app/main_mode_wiring.cpp: Main mode's hooks (app/main_mode_wiring.h).
+#include "app/main_mode_wiring.h"
+
+#include "modes/image_removal.h"
+#include "modes/main_mode.h"
+#include "storage/share/coedit.h"
+#include "views/field_edit_start.h"
+#include "views/form_view.h"
+#include "views/highlights.h"
+#include "views/image_mouse.h"
+#include "views/image_windows.h"
+#include "views/views_state.h"
+
+namespace app {
+
+const char* const kMainModeSeams[] = {
+    "zoom_command",              // the record commands of the mode loops: Zoom
+    "zoom_next_command",         // ... and Zoom next
+    "editor_menu",               // the text editor's menu
+    "refresh_changed_images",    // refresh after other users' changes
+    "view_by_index_of_field",    // the secondary-index view order
+    "quick_crosstab",            // crosstab commands
+    "qbe_do_it",                 // query by example: the queries run
+    "qbe_mark",                  // ... the check marks of query forms
+    "qbe_commit_field",          // ... the pending query field checked
+    "form_toggle_command",       // the record commands: F7
+    "clear_image_command",       // image removal: F8
+    "clear_all_images",          // ... Alt-F8
+    "graph_show_current",        // reports and graphs
+    "delete_record_command",     // the record commands: Del
+    "insert_record_command",     // ... Ins
+    "lookup_help_command",       // ... lookup help
+    "image_field_mode_active",   // field display modes of the views
+    "memo_editor_open",          // the text editor on memo fields
+    "close_memo_sessions",       // ... and closing them
+    "script_action",             // the script action handlers not built yet
+    "menu_command",              // the menu commands not built yet
+};
+const int kMainModeSeamCount = int(sizeof kMainModeSeams / sizeof kMainModeSeams[0]);
+
+namespace {
+
+int none() { return 0; }
+int none_key(int) { return 0; }
+
+int current_image() { return views::views_state().current_image_index; }
+
+// The script's record lock is the workspace action of the sharing engine:
+// its refusal (another user holds the record) is the refused status.
+int lock_current_record() {
+  return storage::share::lock_record_action(current_image()) == 0 ? 0 : modes::kStatusRefused;
+}
+int unlock_current_record() { return storage::share::unlock_record_action(current_image()) == 0 ? 1 : 0; }
+
+}  // namespace
+
+void wire_main_mode() {
+  modes::MainModeHooks& h = modes::main_mode().hooks;
+  for (int (*modes::MainModeHooks::*f)() :
+       {&modes::MainModeHooks::zoom_command, &modes::MainModeHooks::zoom_next_command,
+        &modes::MainModeHooks::editor_menu,
+        &modes::MainModeHooks::refresh_changed_images, &modes::MainModeHooks::view_by_index_of_field,
+        &modes::MainModeHooks::quick_crosstab, &modes::MainModeHooks::qbe_do_it,
+        &modes::MainModeHooks::qbe_commit_field, &modes::MainModeHooks::form_toggle_command,
+        &modes::MainModeHooks::clear_image_command, &modes::MainModeHooks::clear_all_images,
+        &modes::MainModeHooks::graph_show_current, &modes::MainModeHooks::delete_record_command,
+        &modes::MainModeHooks::insert_record_command, &modes::MainModeHooks::lookup_help_command,
+        &modes::MainModeHooks::image_field_mode_active})
+    h.*f = none;
+  h.qbe_mark = none_key;
+  // Field editing in query forms answers no key of its own.
+  h.edit_field_key = [](int key) {
+    views::edit_field_key(key);
+    return 0;
+  };
+  h.image_mouse_event = views::image_mouse_event;
+  h.refresh_current_highlight = [] {
+    views::refresh_current_highlight(views::kCurrentImage);
+    return 0;
+  };
+  h.memo_editor_open = none_key;
+  h.scroll_image_rows = [](int window, int32_t position) {
+    views::scroll_image_rows(window, position);
+    return 0;
+  };
+  h.scroll_image_columns = [](int window, int32_t position) {
+    views::scroll_image_columns(window, position);
+    return 0;
+  };
+  h.script_action = none_key;
+  h.menu_command = none_key;
+  h.close_memo_sessions = [](int, int) {};
+  h.script_record_lock = lock_current_record;
+  h.script_record_unlock = unlock_current_record;
+  // The views ask the modes to put an image's table on its record.
+  views::form_view_hooks().position_table_on_image = modes::position_table_on_image;
+}
+
+}  // namespace app

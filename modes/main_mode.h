@@ -1,0 +1,119 @@
+// modes/main_mode.h: Main mode (interface mode 128), the desktop's viewing
+// mode: its key loop with the key table, the script action requests it
+// performs (main_command_dispatch) and the image action codes it performs
+// while a script's WAIT runs (perform_image_action). The key table and the
+// code lists are atop modes/main_mode.cpp; the routines of the commands
+// still to come are MainModeHooks, filled by app/main_mode_wiring.cpp.
+#pragma once
+#include <cstdint>
+
+#include "system/hooks.h"
+
+namespace modes {
+
+constexpr int kMainMode = 128, kEditMode = 129, kCoEditMode = 130, kIdeMode = 142;
+
+// Key codes the loop knows by name (negative: extended keys); a namespace
+// of their own, beside the movement commands' names for the same keys.
+namespace main_keys {
+constexpr int kKeyEvent = -1, kKeyHelp = -2;
+constexpr int kKeyEsc = 27, kKeyEnter = 13, kKeyTab = 9, kKeyBackspace = 8, kKeySpace = 32, kKeyDelChar = 127;
+constexpr int kKeyCtrlF = 6, kKeyCtrlL = 12, kKeyCtrlR = 18, kKeyCtrlZ = 26;
+constexpr int kKeyF1 = -59, kKeyF2 = -60, kKeyF3 = -61, kKeyF4 = -62, kKeyF6 = -64, kKeyF7 = -65, kKeyF8 = -66,
+              kKeyF9 = -67, kKeyF10 = -68;
+constexpr int kKeyShiftTab = -15, kKeyAltE = -18, kKeyAltR = -19, kKeyAltS = -31, kKeyAltZ = -44, kKeyAltX = -45;
+constexpr int kKeyHome = -71, kKeyUp = -72, kKeyPgUp = -73, kKeyLeft = -75, kKeyRight = -77, kKeyEnd = -79,
+              kKeyDown = -80, kKeyPgDn = -81, kKeyIns = -82, kKeyDel = -83;
+constexpr int kKeyShiftF6 = -89, kKeyCtrlF6 = -99, kKeyCtrlF7 = -100, kKeyAltF5 = -108, kKeyAltF6 = -109,
+              kKeyAltF8 = -111, kKeyAltF9 = -112, kKeyAltF10 = -113;
+constexpr int kKeyCtrlLeft = -115, kKeyCtrlRight = -116, kKeyCtrlEnd = -117, kKeyCtrlPgDn = -118,
+              kKeyCtrlHome = -119, kKeyCtrlPgUp = -132;
+}  // namespace main_keys
+
+// Messages of the loop (numbered in the resource file) and its texts.
+constexpr int kMsgChangedImagesRefreshed = 565, kMsgTableEmpty = 684;
+constexpr int kInternalSharedReread = 10097;
+constexpr int kScriptErrorRecordLocked = 53;
+constexpr int kStatusRefused = 100;
+
+// Script action request codes main_command_dispatch tells apart.
+constexpr int kRequestViewTable = 22, kRequestLockRecord = 9, kRequestUnlockRecord = 29,
+              kRequestCancelMode = 43;
+
+// Field view: the field editor's buffer and the most a field's text gives.
+constexpr int kFieldViewBuffer = 287, kFieldViewTextLimit = 2000;
+
+// The routines Main mode calls whose Parts come later (or live above the
+// modes); app/main_mode_wiring.cpp fills each, the ones still to come with
+// the named seams of app::kMainModeSeams. Commands answer a key to handle
+// next (0 none) unless stated.
+struct MainModeHooks {
+  int (*zoom_command)();
+  int (*zoom_next_command)();                 // its result goes to table_status
+  int (*editor_menu)();
+  int (*refresh_changed_images)();            // 1 when images were refreshed (message 565)
+  int (*view_by_index_of_field)();
+  int (*quick_crosstab)();
+  int (*qbe_do_it)();
+  int (*qbe_mark)(int key);                   // F6, Alt-F6, Ctrl-F6, Shift-F6 on a query form
+  int (*qbe_commit_field)();                  // 1 when the pending query field fails its check
+  int (*form_toggle_command)();
+  int (*clear_image_command)();               // 1 when no image is left current
+  int (*clear_all_images)();
+  int (*graph_show_current)();
+  int (*delete_record_command)();
+  int (*insert_record_command)();
+  int (*lookup_help_command)();
+  int (*image_mouse_event)();                 // the current mouse event on the images
+  int (*edit_field_key)(int key);             // a key in a query form's field
+  int (*image_field_mode_active)();           // 1: the current field cannot be edited in place
+  int (*memo_editor_open)(int image);         // the memo editor on the current field of the image
+  void (*close_memo_sessions)(int image, int field);  // -1, -1: every image's memo editors
+  int (*refresh_current_highlight)();
+  int (*scroll_image_rows)(int window, int32_t position);
+  int (*scroll_image_columns)(int window, int32_t position);
+  // The record lock a script asks for and gives back (the current record):
+  // the lock's status (0 done, 100 refused) / 1 when the release succeeded.
+  int (*script_record_lock)();
+  int (*script_record_unlock)();
+  // The script action handlers still to come (codes of main_command_dispatch
+  // other than 9, 16, 22, 29, 33, 34, 39): the handler's status.
+  int (*script_action)(int code);
+  // The main menu's commands still to come (every code dispatch_main_menu
+  // does not serve itself): the command's result.
+  int (*menu_command)(int code);
+};
+
+// Part of ModesState: Main mode's words and its hooks.
+struct MainModeState {
+  int16_t table_status = 0;          // the status of the last table call; main_command_dispatch leaves it
+  uint8_t field_view_active = 0;     // the current field is being viewed in field view
+  uint8_t editor_holds_field = 0;    // the field editor holds the field's text
+  uint8_t pick_field = 0;            // set while TableSize runs or a field is picked
+  int16_t chosen_table = -1;         // the table ask_table_for_modify chose; -1 none
+  uint8_t mouse_from_trap = 0;       // set while image action 387 hands a trap's click to the images
+  MainModeHooks hooks{};
+};
+
+MainModeState& main_mode();
+sys::HookList main_mode_hook_list();
+
+// The mode's handler (a row of the mode table): returns when the mode byte
+// is no longer 128 (or, headless, when the input ended).
+void main_mode_loop();
+// The current event handed to Main mode (the key table's -1): a script
+// request, a mouse event, a menu choice, a cancel. Answers the key to
+// handle next (0 none).
+int main_mode_event();
+// The action request of the current event (kind 4); returns table_status.
+int main_command_dispatch();
+// Image action codes under a WAIT: 0 handled, the code unchanged when it is
+// no image action, or a key to handle next.
+int perform_image_action(int code);
+
+// The WAIT scopes: 1 when both are 5 (the desktop is free); the least of the
+// two otherwise tells how far a move may go.
+bool desktop_free();
+int wait_scope_floor();
+
+}  // namespace modes

@@ -1,0 +1,28 @@
+// modes/view_table.h: a table put on the desktop as an image for viewing,
+// by the View command of the main menu and by a script's view request
+// (action code 22): the table is opened, held with a 'w' lock in a shared
+// directory and its password asked before its image is added.
+#pragma once
+#include <cstdint>
+#include <string_view>
+
+namespace modes {
+
+// Messages of the view.
+constexpr int kMsgTableLockedBy = 348, kMsgPasswordRefused = 162, kMsgNoSuchTable = 13;
+
+// Opens the named table for a view: 0 with the open table in *table, or -1
+// when it could not be opened (a missing one: message 13), its lock was refused (message 348) or its
+// password was not given (from a script, message 162); nothing stays open
+// then. interactive: the password may be asked for.
+int open_table_for_view(std::string_view name, bool interactive, int16_t* table);
+
+// Gives back a table open_table_for_view took (its 'w' lock first).
+void release_table_for_view(int16_t table);
+
+// Action code 22: the table named by the request text is viewed. The UI
+// levels are reset, the mode becomes Main and the table's image is added:
+// 0, or -1 when nothing was added.
+int view_table_action();
+
+}  // namespace modes

@@ -1,0 +1,60 @@
+// tests/modes/main_mode_support.h: the headless desktop in Main mode with
+// the storage engine and the views started as the program starts them, the
+// demo tables in a fresh working directory, and the files' bytes kept to
+// hold them against what the run left.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+
+#include "app/demo_tables.h"
+#include "system/window_groups.h"
+#include "tests/support/desktop_harness.h"
+#include "tests/support/temp_dir.h"
+#include "tests/views/table_view_support.h"
+
+namespace modes_test {
+
+namespace fs = std::filesystem;
+
+inline std::map<std::string, std::string> files_of(const fs::path& dir) {
+  std::map<std::string, std::string> out;
+  for (const fs::directory_entry& e : fs::directory_iterator(dir)) {
+    if (!e.is_regular_file()) continue;
+    std::ifstream in(e.path(), std::ios::binary);
+    out[e.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  return out;
+}
+
+class MainModeDesk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    cwd_ = fs::current_path();
+    fs::create_directories(dir_.path() / "private");
+    ASSERT_EQ(app::write_demo_tables(dir_.str()), "");
+    before_ = files_of(dir_.path());
+    fs::current_path(dir_.path());
+    views_test::start_storage_and_views(dir_.str(), (dir_.path() / "private").string());
+    sys::set_interface_mode(128);
+  }
+  void TearDown() override { fs::current_path(cwd_); }
+
+  void keys(std::initializer_list<int> codes) {
+    for (int k : codes) h_.key_code(k);
+  }
+  void type(const std::string& text) {
+    for (char c : text) h_.key_code(uint8_t(c));
+  }
+
+  test_support::DesktopHarness h_{100000};
+  test_support::TempDir dir_;
+  fs::path cwd_;
+  std::map<std::string, std::string> before_;
+};
+
+}  // namespace modes_test
