@@ -33,6 +33,8 @@ namespace views {
 
 namespace {
 
+constexpr uint8_t kTypeBlobLike = 16;  // a type shown as text of 4 bytes
+
 ViewsState& st() { return views_state(); }
 
 bool valid_image(int i) { return i >= 0 && size_t(i) < st().images.size() && st().images[size_t(i)].table_slot >= 0; }
@@ -79,6 +81,13 @@ bool leaving_field(Leaving* l) {
   return true;
 }
 
+// Types whose value is their text (memo and BLOB fields: the text part of the record).
+bool text_like(uint8_t type) {
+  using storage::FieldTypeCode;
+  return type == uint8_t(FieldTypeCode::Alpha) || type == uint8_t(FieldTypeCode::Memo) ||
+         type == uint8_t(FieldTypeCode::Blob) || type == uint8_t(FieldTypeCode::Unsupported) || type == kTypeBlobLike;
+}
+
 bool required(const Leaving& l) { return l.check && l.check->required && !l.im->checks_waived; }
 
 // Field entry's checks of a value in stored form: 0 accepted.
@@ -102,6 +111,11 @@ Taken take_value(const Leaving& l, std::vector<uint8_t>* value, bool* from_recor
       value->assign(l.f->width, 0);
       return Taken::Value;
     }
+    if (text_like(l.f->type)) {  // the text is the value: nothing to convert
+      value->assign(l.f->width, 0);
+      std::memcpy(value->data(), text.data(), std::min(text.size(), size_t(l.f->width)));
+      return Taken::Value;
+    }
     if (!validity_stored_from_text(*l.f, text, value)) {
       (void)view_text(kTextWrongType);
       return Taken::Refused;
@@ -115,7 +129,7 @@ Taken take_value(const Leaving& l, std::vector<uint8_t>* value, bool* from_recor
 }
 
 bool blank(const Leaving& l, const std::vector<uint8_t>& value) {
-  if (l.f->type == uint8_t(storage::FieldTypeCode::Alpha))
+  if (text_like(l.f->type))
     return std::all_of(value.begin(), value.end(), [](uint8_t c) { return c == 0 || c == ' '; });
   return storage::stored_is_blank(value.data(), value.size());
 }

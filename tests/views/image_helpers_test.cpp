@@ -153,6 +153,32 @@ TEST_F(LeavingAField, TheValueLeftIsCheckedByTypeRequiredAndFieldEntry) {
   }
 }
 
+// A memo field's value is its text: nothing is converted, and a blank text
+// of a required memo is refused like any other.
+TEST_F(LeavingAField, AMemoFieldIsLeftWithItsText) {
+  const int16_t m = make_table(db("M.DB"), {{{1, 4, "Code"}, {12, 14, "Note"}}, 0}, 1, [](int, uint8_t* r) { r[0] = 'c'; });
+  ASSERT_EQ(views::add_image(m), views::kAddDone);
+  std::vector<views::FieldCheck>* checks = views::alloc_field_checks(m);
+  ASSERT_NE(checks, nullptr);
+  (*checks)[1].required = 1;
+  views::ImageRecord& memo_image = views::views_state().images[1];
+  memo_image.current_record = 1;
+  ASSERT_EQ(views::set_current_column(1, 2), 0);
+  views::update_current_view();
+  editor_holds("Hello");
+  const size_t messages = h_.messages().size();
+  EXPECT_EQ(views::validate_current_field_entry(), 0);
+  ASSERT_EQ(entries().size(), 1u);
+  std::vector<uint8_t> want(14, 0);
+  std::memcpy(want.data(), "Hello", 5);
+  EXPECT_EQ(entries()[0].value, want);
+  EXPECT_EQ(h_.messages().size(), messages);  // no message of a type without conversion
+  editor_holds("");
+  EXPECT_EQ(views::validate_current_field_entry(), 1);
+  ASSERT_EQ(h_.messages().size(), messages + 1);
+  EXPECT_EQ(h_.messages().back().number, views::kMsgRequiredField);
+}
+
 // An empty field whose check has a default takes it: into the record the
 // image edits (the table's, or its copy of a record under edit), shown at
 // once, and into the editor's text when the editor holds the field.
