@@ -128,6 +128,8 @@ void wire_dialogs() {
     ui::repaint_dialog_window_now(slot, full);
   };
   ui::ui_engine().ops.frame_key = key_for_top_frame;
+  // A script's end clears away the dialogs it left set aside.
+  sys::system_state().desktop.ops.discard_suspended_dialogs = ui::discard_suspended_dialogs;
   ui::menu_key_services().cancel_top_dialog = ui::cancel_top_dialog;
   // An embedded control command runs the control's refresh, then its setup.
   ui::window_command_services().queue_control_sequences = [](int control) {

@@ -8,6 +8,7 @@
 
 #include "tools/tool_services.h"
 #include "ui/command_dispatch.h"
+#include "ui/control_values.h"
 #include "ui/menu_keys.h"
 #include "ui/menus.h"
 #include "ui/mouse_commands.h"
@@ -40,7 +41,7 @@ const char* const kWindowCommandSeams[] = {
     "refresh_image_window",                          // the views' images
     "remove_all_images", "free_desktop_editors",     // the desktop's images and editors
     "lookup_close_action",                           // the lookup help of validity checks
-    "scope_allows_windows", "dialog_frames_set_aside", "resume_dialog_frames", "saved_event",
+    "scope_allows_windows", "saved_event",
     "prepare_procedure_data",                        // the script run time's dialogs
 };
 const int kWindowCommandSeamCount = int(sizeof kWindowCommandSeams / sizeof kWindowCommandSeams[0]);
@@ -124,8 +125,8 @@ void wire_menu_keys() {
   w.editor_new_or_open = nothing_done;
   w.lookup_close_action = no_lookup;
   w.scope_allows_windows = windows_allowed;
-  w.dialog_frames_set_aside = nothing_pending;
-  w.resume_dialog_frames = nothing;
+  w.dialog_frames_set_aside = [] { return int(ui::dialog_state().suspended.size()); };
+  w.resume_dialog_frames = ui::resume_dialog_frames;
   w.saved_event = no_saved_event;
   w.prepare_procedure_data = nothing_for;
 

@@ -2,10 +2,13 @@
 #include "app/validity_wiring.h"
 
 #include <string>
+#include <utility>
 
+#include "platform/paths.h"
 #include "storage/table_open.h"
 #include "system/keyboard.h"
 #include "system/menu_resource.h"
+#include "ui/dialog_manager.h"
 #include "ui/menus.h"
 #include "ui/ui_engine.h"
 #include "ui/ui_levels.h"
@@ -18,7 +21,6 @@ namespace app {
 
 const char* const kValiditySeams[] = {
     "pick_field",          // the Image menu's field pick
-    "ask_text",            // the dialog manager's value prompt
     "coedit_record",       // CoEdit's record buffer of an image
     "log_undo",            // the undo log's record entries
     "cascade_master_key",  // multi-table forms: a master key into the details
@@ -73,7 +75,43 @@ int engine_menu(int menu, int default_choice) {
   ui::ui_levels_to_base();
   return choice;
 }
-int prompt_escaped(const char*, const char*, std::string*) { return 0; }
+
+// A prompt of the UI levels answered through the engine: its level, or null
+// for Esc, Cancel or the menu key.
+const ui::UiLevel* engine_prompt(int pushed) {
+  if (pushed < 0) return nullptr;
+  const int r = ui::run_ui_engine();
+  const bool answered = r == -1 && sys::keyboard_state().current.kind == ui::kEventDialogResult;
+  return answered ? &ui::top_ui_level() : nullptr;
+}
+// The prompt's frames closed and the levels back to the mode's base.
+int prompt_done(const ui::UiLevel* level, std::string* answer, std::string text) {
+  ui::close_ui_frames_to_ex(1, 1);
+  ui::ui_levels_to_base();
+  if (level) *answer = std::move(text);
+  return level ? 1 : 0;
+}
+constexpr int kValuePromptWidth = 46;
+// A value's prompt answers the text as typed.
+int value_prompt(const char* label, const char* hint, std::string* answer) {
+  const ui::UiLevel* l = engine_prompt(ui::prompt_typed_value(answer->c_str(), label, hint, kValuePromptWidth, 0));
+  return prompt_done(l, answer, l ? l->message : "");
+}
+// The table prompt answers the name as typed, so that the lookup check
+// sees what the user wrote; a table picked from the list answers its full
+// path, less the extension the list added to it.
+int table_prompt(std::string* answer) {
+  ui::DialogState& ds = ui::dialog_state();
+  ds.current_choice_text.clear();
+  const ui::UiLevel* l = engine_prompt(ui::prompt_table_name(answer->c_str(), "Table:", " "));
+  std::string name = l ? l->message : "";
+  if (l && !ds.current_choice_text.empty()) {
+    name = l->answer;
+    const std::string_view ext = platform::path_extension(name);
+    if (!ext.empty() && platform::path_extension(ds.current_choice_text).empty()) name.resize(name.size() - ext.size() - 1);
+  }
+  return prompt_done(l, answer, std::move(name));
+}
 uint8_t* edits_in_place(int) { return nullptr; }
 void no_undo_log(int16_t, char, const uint8_t*) {}
 void no_detail_tables(int, const uint8_t*, const uint8_t*) {}
@@ -93,7 +131,8 @@ void wire_validity() {
   views::ValidityHooks& h = views::validity_hooks();
   h.pick_field = current_image_field;
   h.ask_menu = engine_menu;
-  h.ask_text = prompt_escaped;
+  h.ask_text = value_prompt;
+  h.ask_table = table_prompt;
   h.redraw_current_view = views::redraw_current_view;
   h.coedit_record = edits_in_place;
   h.log_undo = no_undo_log;

@@ -1,12 +1,13 @@
 // app/validity_wiring.h: fills the validity checks' hooks (views/validity.h).
-// The menus are the resource file's, run by the UI engine; the redraw is the
-// table view's and the field rights the image helpers'. The field pick of
-// the Image menu, the prompts of the dialogs, the CoEdit record buffer, the
+// The menus are the resource file's, run by the UI engine; the value and
+// table prompts are the UI levels' type-in prompts, answered through the
+// engine; the redraw is the table view's and the field rights the image
+// helpers'. The field pick of the Image menu, the CoEdit record buffer, the
 // undo log, the carrying of a master key into detail tables, the lookup
 // help's nested session, field entry's checks and the change mark come with
-// the image views, the modes and the dialog manager; until then each is a
-// named seam of app/validity_wiring.cpp (kValiditySeams), answering as its
-// routine would with nothing to do.
+// the image views and the modes; until then each is a named seam of
+// app/validity_wiring.cpp (kValiditySeams), answering as its routine would
+// with nothing to do.
 #pragma once
 
 namespace app {

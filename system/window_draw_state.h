@@ -62,6 +62,9 @@ struct WindowDrawState {
   std::vector<uint8_t> screen_snapshot;  // rows x columns x (char, attr) taken before a foreign program
   bool snapshot_taken = false;         // the snapshot exists and is put back before the next write
   int16_t current_draw_layer = 0;      // layer of the dialog level drawing into a canvas window ('$')
+  // The dialog control being drawn, counted from 1 from its frame's first
+  // control; every cell written into a dialog window records it (0 none).
+  int16_t drawing_control = 0;
   int16_t attr_apply_active = 0;       // set while a script's attribute record is applied
   int16_t attr_apply_echo = 0;         // the window's echo when that began
   uint16_t box_masks[48] = {};         // box-drawing masks, filled by reset_line_state

@@ -115,6 +115,7 @@ struct WindowSlot {
   std::vector<uint16_t> cell_links;              // below map, then above map, each cell_map_size
   std::vector<uint8_t> canvas_chars, canvas_attrs;
   std::vector<uint8_t> layer_map;                // canvas windows of level 0 only
+  std::vector<int16_t> cell_controls;            // dialog windows: the control that wrote each cell, as chars
   int16_t slot_id = -1;                          // own number while in use, -1 free
   int16_t z_pos = 0;                             // place in z_order
   int16_t link = -1;                             // the window this one belongs to

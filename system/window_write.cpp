@@ -109,6 +109,13 @@ uint8_t run_char(const Run& r, int i, int text_end) {
   return i < text_end && r.text[i] ? uint8_t(r.text[i]) : ' ';
 }
 
+// A dialog window's map of the controls that wrote its cells; it follows
+// the buffer's size (a window that changed size is painted whole again).
+void note_cell_control(WindowSlot& s, size_t at) {
+  if (s.cell_controls.size() != s.chars.size()) s.cell_controls.assign(s.chars.size(), 0);
+  s.cell_controls[at] = dst().drawing_control;
+}
+
 void output_run(Run r) {
   const WriteContext& c = output_ctx();
   if (!output_gate(c)) return;
@@ -143,6 +150,7 @@ void output_run(Run r) {
     if (r.bar_attr >= 0 && r.bar_attr <= 255 && ch == 0xB3) attr = uint8_t(r.bar_attr);
     s.chars[at] = ch;
     s.attrs[at] = attr;
+    if (d.kind == kKindDialog) note_cell_control(s, at);
   }
   if (c.visibility == 1) return;
   if (!c.above_canvas) sync_canvas_before_draw(c.slot);
@@ -250,6 +258,33 @@ void output_set_attr(int col, int row, int count, uint8_t attr) {
 }
 void output_reverse_attr(int col, int row, int count, uint8_t attr) {
   output_run(Run{Op::Reverse, col, row, count, nullptr, 0, 0, attr, -1, false});
+}
+
+int window_cell_control(int slot, int col, int row) {
+  const WindowSlot* s = drawable_slot(slot);
+  if (!s || s->descriptor->kind != kKindDialog) return 0;
+  const WindowDescriptor& d = *s->descriptor;
+  const int off = frame_offset(d);
+  const int x = col + off, y = row + off;
+  if (x < off || y < off || x >= d.a.width - off || y >= d.a.height - off) return 0;
+  const size_t at = size_t(y) * size_t(d.stride) + size_t(x);
+  return at < s->cell_controls.size() ? s->cell_controls[at] : 0;
+}
+
+void blank_cells_of_no_control(int slot, uint8_t attr) {
+  WindowSlot* s = drawable_slot(slot);
+  if (!s || s->descriptor->kind != kKindDialog) return;
+  const WindowDescriptor& d = *s->descriptor;
+  const int off = frame_offset(d);
+  for (int y = off; y < d.a.height - off; ++y) {
+    for (int x = off; x < d.a.width - off; ++x) {
+      const size_t at = size_t(y) * size_t(d.stride) + size_t(x);
+      if (at >= s->chars.size() || (at < s->cell_controls.size() && s->cell_controls[at] != 0)) continue;
+      s->chars[at] = ' ';
+      s->attrs[at] = attr;
+    }
+    send_window_run(slot, off, y, d.a.width - 2 * off, false, nullptr);
+  }
 }
 
 // The background is the high nibble with the blink bit; the new foreground

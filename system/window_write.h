@@ -24,6 +24,13 @@ void output_write_run(int col, int row, uint8_t attr, const char* text, int len,
 void output_write_text(int col, int row, uint8_t attr, const char* text, int len);
 void output_write_string(int col, int row, uint8_t attr, const char* text);
 void output_set_attr(int col, int row, int count, uint8_t attr);
+// The control that last wrote a cell of a dialog window (window
+// coordinates as the output writers take them): drawing_control at the
+// time, counted from 1; 0 for a cell of no control or outside the window.
+int window_cell_control(int slot, int col, int row);
+// Every interior cell of a dialog window that no control wrote becomes a
+// blank in the attribute, on the screen too.
+void blank_cells_of_no_control(int slot, uint8_t attr);
 void output_reverse_attr(int col, int row, int count, uint8_t attr);
 // The reverse of an attribute as output_reverse_attr applies it.
 uint8_t reverse_attribute(uint8_t attr);

@@ -230,7 +230,7 @@ void write_item(int control, int k, bool focus) {
 
 void paint_group(int control) {
   DialogControl& c = ctl(control);
-  dialog_state().drawing_control = int16_t(control_offset(control) + 1);
+  set_drawing_control(control);
   if (is_radio(control) && choice_state().repaint_shows_chosen) c[kCwRadioLastTaken] = c[kCwRadioChosen];
   if (!c[kCwPlaced]) {
     for (int r = 0; r < rows_of(control); ++r)
@@ -621,7 +621,7 @@ void paint_slider(int control) {
     return;
   }
   DialogControl& c = ctl(control);
-  dialog_state().drawing_control = int16_t(control_offset(control) + 1);
+  set_drawing_control(control);
   c[kCwSliderThumb] = int16_t(slider_thumb_cell(control));
   const int length = length_of(control);
   const bool down = vertical(control);

@@ -332,7 +332,7 @@ int typed_field_key(int control, int key) {
   UiFrame& f = frame_of(control);
   DialogControl& c = dialog_control(control);
   const TypedFieldOps& ops = dialog_state().field;
-  dialog_state().drawing_control = int16_t(control_offset(control) + 1);
+  set_drawing_control(control);
   f.flags &= uint16_t(~kFrameTypedKey);
   if (!ops.keeps_key || !ops.edit_key) {
     (void)sys::hook_unfilled("dialogs.field.edit_key");
@@ -344,9 +344,17 @@ int typed_field_key(int control, int key) {
   const int close_pending = head == 196 || head == 197 ? 1 : 0;
   c[kCwFieldKey] = 1;
   c[kCwFieldBusy] = 1;
+  const sys::EventRecord saved = event();
   const int looped = ops.edit_key(control, mouse ? -1 : key, c[kCwFieldState], close_pending);
   c[kCwFieldBusy] = 0;
   c[kCwFieldState] = 0;
+  // A Tab that came as the code's word while the event holds another key
+  // (a script's key for the field): the field took the Tab, and that other
+  // key goes on as an ordinary key.
+  if (!mouse && key == kKeyTab && saved.kind == sys::kEventKey && int16_t(saved.word[1]) != kKeyTab) {
+    event() = saved;
+    return kEngineOrdinaryKey;
+  }
   // An editor that ran its own loop left the event that ended it: the
   // engine acts on that one. One key taken: the next event is fetched.
   return looped ? kEngineTakeAgain : kEngineFetch;
@@ -448,7 +456,8 @@ int offer_hot_key(int control, int letter, bool test) {
 namespace {
 
 // The frame of the script dialog the run time works on: the top script
-// dialog frame on the stack.
+// dialog frame on the stack (the set-aside dialogs are brought back for the
+// look, DialogsBroughtBack).
 int script_dialog_frame() {
   for (int i = ui_frame_depth(); i >= 2; --i)
     if (ui_frame(i).kind == kFrameDialog && frame_is_script_dialog(ui_frame(i))) return i;
@@ -489,6 +498,7 @@ std::string current_control_tag() {
 }
 
 int find_control_by_tag(std::string_view tag) {
+  const DialogsBroughtBack back;
   const int frame = script_dialog_frame();
   if (frame < 0) return -2;
   const UiFrame& f = ui_frame(frame);
@@ -506,6 +516,7 @@ int control_number_by_name(std::string_view tag) {
 }
 
 std::string trigger_target_control() {
+  const DialogsBroughtBack back;
   const int frame = script_dialog_frame();
   if (frame < 0) return "";
   const UiFrame& f = ui_frame(frame);
@@ -520,6 +531,7 @@ std::string trigger_target_control() {
 }
 
 bool trigger_event_control_value(std::string* value) {
+  const DialogsBroughtBack back;
   // A script that asks outside an UPDATE trigger is its own error, which
   // its run time reports (kWrongEventValueText); the program goes on.
   if (queued_word(0) != kDialogUpdate) return false;
@@ -530,6 +542,7 @@ bool trigger_event_control_value(std::string* value) {
 }
 
 std::string dialog_control_value_text(int n) {
+  const DialogsBroughtBack back;
   if (!in_table(n)) return "";
   const DialogControl& c = dialog_control(n);
   if (c.type() != kControlButton) return control_value(n);
@@ -545,6 +558,7 @@ int top_script_dialog_window() {
 }
 
 bool script_dialog_proc_data(sys::EventRecord* out) {
+  const DialogsBroughtBack back;
   const int frame = script_dialog_frame();
   if (frame < 0) return false;
   const UiFrame& f = ui_frame(frame);
@@ -556,13 +570,9 @@ bool script_dialog_proc_data(sys::EventRecord* out) {
 }
 
 void focus_script_control(int n) {
-  const DialogScriptOps& s = dialog_state().script;
-  if (s.resume_frames) s.resume_frames();
+  const DialogsBroughtBack back;
   const int frame = script_dialog_frame();
-  if (frame < 0 || n <= 0 || !in_table(n - 1)) {
-    if (s.suspend_frames) s.suspend_frames();
-    return;
-  }
+  if (frame < 0 || n <= 0 || !in_table(n - 1)) return;
   UiFrame& f = ui_frame(frame);
   const int to = n - 1;
   if (f.current_control >= 0 && control_type(f.current_control) == kControlButton &&
@@ -593,14 +603,13 @@ void focus_script_control(int n) {
   }
   (void)frame_save_queued_commands(f, 0);
   if (control_type(to) == kControlTypedField) dialog_control(to)[kCwFieldState] = 1;
-  if (s.suspend_frames) s.suspend_frames();
 }
 
 // ---- refresh ----
 
-void refresh_dialog_controls(bool resume, int mode) {
-  const DialogScriptOps& s = dialog_state().script;
-  if (resume && s.resume_frames) s.resume_frames();
+namespace {
+
+void refresh_top_script_dialog(int mode) {
   const UiFrame* f = top_dialog_frame();
   if (f && frame_is_script_dialog(*f) && f->first_control >= 0) {
     for (int i = f->last_control; i >= f->first_control; --i) {
@@ -613,18 +622,23 @@ void refresh_dialog_controls(bool resume, int mode) {
       paint_control(i);
     }
   }
-  if (resume && s.suspend_frames) s.suspend_frames();
+}
+
+}  // namespace
+
+void refresh_dialog_controls(bool resume, int mode) {
+  if (!resume) return refresh_top_script_dialog(mode);
+  const DialogsBroughtBack back;
+  refresh_top_script_dialog(mode);
 }
 
 void refresh_whole_dialog() { refresh_dialog_controls(true, 0); }
 
 void refresh_dialog_control(int n) {
   if (n <= 0 || !in_table(n - 1)) return;
-  const DialogScriptOps& s = dialog_state().script;
-  if (s.resume_frames) s.resume_frames();
+  const DialogsBroughtBack back;
   (void)refresh_control(n - 1);
   paint_control(n - 1);
-  if (s.suspend_frames) s.suspend_frames();
 }
 
 }  // namespace ui

@@ -77,6 +77,34 @@ int top_script_dialog_window();
 bool script_dialog_proc_data(sys::EventRecord* out);
 void focus_script_control(int n);
 
+// Script dialogs set aside while script code runs: the top run of script
+// dialog frames leaves the frame stack for a save stack of at most 40,
+// whose top is the current set-aside dialog, and comes back in the same
+// order. Past 40, internal error 839 and nothing moves.
+constexpr int kSuspendedDialogLimit = 40;
+void suspend_dialog_frames();              // the output window given back
+void suspend_dialog_frames_keep_output();  // the output window kept
+void resume_dialog_frames();
+// When a script ends: out of the program's UI mode, every set-aside frame
+// back with its saved output window; the frame depth.
+int drop_all_suspended_dialogs();
+// Every set-aside dialog's window destroyed (with a repaint) and what it
+// owns freed; the save stack ends empty.
+void discard_suspended_dialogs();
+// The window of the current set-aside dialog, -1 when none.
+int suspended_dialog_window();
+// The set-aside dialogs brought back while it lives, and set aside again
+// after (without changing the output window); nothing when none was.
+struct DialogsBroughtBack {
+  DialogsBroughtBack();
+  ~DialogsBroughtBack();
+  DialogsBroughtBack(const DialogsBroughtBack&) = delete;
+  DialogsBroughtBack& operator=(const DialogsBroughtBack&) = delete;
+
+ private:
+  int brought_;  // frames brought back
+};
+
 // The control's tag text ("" none).
 std::string control_tag(int control);
 // A control's type, or 0 when the index is out of the table.

@@ -197,6 +197,7 @@ void paint_frame(int frame, bool adopt_size, bool refresh) {
   // The frame's window stays the output window: the steps that end the
   // dialog's turn give the one before back (saved_output).
   sys::select_output_window(f.window);
+  set_drawing_control(-1);
   if (adopt_size && (d->a.width != f.width || d->a.height != f.height)) {
     sys::fill_window_rect(f.window, 0, 0, d->inner_width - 1, d->inner_height - 1, d->a.style, ' ');
     if (f.first_control >= 0)
@@ -213,16 +214,26 @@ void paint_frame(int frame, bool adopt_size, bool refresh) {
   }
   if (f.first_control >= 0)
     for (int i = f.first_control; i <= f.last_control; ++i) paint_control(i);
-  dialog_state().drawing_control = 0;
+  set_drawing_control(-1);
   (void)refresh;
 }
 
 void redraw_frame(int frame) { paint_frame(frame, false, true); }
 
-void repaint_dialog_window_now(int slot, int refresh) {
+namespace {
+
+void paint_window_frame(int slot, int refresh) {
   const int frame = frame_of_window(slot);
-  if (frame < 0) return;
-  paint_frame(frame, true, refresh != 0);
+  if (frame >= 0) paint_frame(frame, true, refresh != 0);
+}
+
+}  // namespace
+
+void repaint_dialog_window_now(int slot, int refresh) {
+  if (frame_of_window(slot) >= 0) return paint_window_frame(slot, refresh);
+  // A set-aside dialog's window is painted with the dialogs brought back.
+  const DialogsBroughtBack back;
+  paint_window_frame(slot, refresh);
 }
 
 }  // namespace ui

@@ -182,10 +182,8 @@ int cmd_level_dialog(int, const int16_t*) {
 }
 
 int cmd_suspend(int code, const int16_t*) {
-  const DialogScriptOps& s = dialog_state().script;
-  void (*fn)() = code == 156 ? s.suspend_frames : s.resume_frames;
-  if (fn) fn();
-  else (void)sys::hook_unfilled(code == 156 ? "dialogs.script.suspend_frames" : "dialogs.script.resume_frames");
+  if (code == 156) suspend_dialog_frames();
+  else resume_dialog_frames();
   return kContinue;
 }
 
@@ -500,7 +498,13 @@ int cmd_code_block(int, const int16_t*) {
   const sys::WindowDescriptor* d = sys::window_descriptor(f.window);
   f.code_focus_window = sys::focus_window_if_any();
   if (d) f.saved_colour = d->a.style;
-  if (sys::WindowDescriptor* w = sys::window_descriptor(f.window)) w->a.style = w->colours[5];
+  if (sys::WindowDescriptor* w = sys::window_descriptor(f.window)) {
+    w->a.style = w->colours[5];
+    // What the code writes into the window stands on a clean ground.
+    sys::blank_cells_of_no_control(f.window, w->a.style);
+  }
+  // The code writes into the dialog's window; 143 gives the focus back.
+  sys::select_focus_context(f.window);
   f.flags |= kFrameCodeRunning;
   frame_stack().dialog_reopen_flag = 1;
   (void)run_code(kCodeBlock, -1);
@@ -588,7 +592,8 @@ int cmd_field_from_variable(int, const int16_t* a) {
 int cmd_cursor_to_control(int, const int16_t*) {
   const UiFrame& f = top();
   const sys::WindowDescriptor* d = sys::window_descriptor(f.window);
-  if (d && f.current_control >= 0 && control_type_of(f.current_control) == kControlTypedField)
+  if (d && f.current_control >= 0 &&
+      sys::window_cell_control(f.window, d->out_cursor_col, d->out_cursor_row) == control_offset(f.current_control) + 1)
     sys::set_output_cursor(d->out_cursor_col, d->out_cursor_row);
   return kContinue;
 }
@@ -1024,8 +1029,8 @@ sys::HookList dialog_hook_list() {
       DUV_HOOK("dialogs.script", d.script, pick_menu_request),
       DUV_HOOK("dialogs.script", d.script, run_control_code),   DUV_HOOK("dialogs.script", d.script, take_control_value),
       DUV_HOOK("dialogs.script", d.script, store_control_value), DUV_HOOK("dialogs.script", d.script, restore_saved_value),
-      DUV_HOOK("dialogs.script", d.script, release_saved_values), DUV_HOOK("dialogs.script", d.script, suspend_frames),
-      DUV_HOOK("dialogs.script", d.script, resume_frames),      DUV_HOOK("dialogs.script", d.script, script_menu_result),
+      DUV_HOOK("dialogs.script", d.script, release_saved_values),
+      DUV_HOOK("dialogs.script", d.script, script_menu_result),
       DUV_HOOK("dialogs.script", d.script, bound_value_text), DUV_HOOK("dialogs.script", d.script, fill_from_array),
       DUV_HOOK("dialogs.paths", d.paths, full_path),     DUV_HOOK("dialogs.paths", d.paths, working_directory),
       DUV_HOOK("dialogs.paths", d.paths, private_directory), DUV_HOOK("dialogs.paths", d.paths, is_temp_table),

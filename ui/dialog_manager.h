@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "system/hooks.h"
+#include "ui/frames.h"
 
 namespace ui {
 
@@ -95,9 +96,6 @@ struct DialogScriptOps {
   void (*store_control_value)(int control);
   void (*restore_saved_value)(int control);
   void (*release_saved_values)(int frame);
-  // Script dialogs set aside and brought back (codes 156, 157).
-  void (*suspend_frames)();
-  void (*resume_frames)();
   // A script pick menu's end: the result text, whether by Enter.
   void (*script_menu_result)(int frame, std::string_view text, int by_enter);
   // A list's bound variable as text (its refresh), and the texts and tags
@@ -131,7 +129,6 @@ struct ControlBodyOps {
 struct DialogState {
   uint16_t dialog_result = 0;      // what code 183 hands the engine: 6 accepted, 17 cancelled
   int16_t dialog_trap_armed = 1;   // 0: the next dialog code is not offered to the traps
-  int16_t drawing_control = 0;     // control being drawn, counted from the frame's first
   int16_t refresh_in_order = 1;    // 1: refresh of all controls from the last to the first
   int16_t type_ahead = -1;         // the pick lists' type-ahead counter (-1 to 1)
   int16_t beeps = 0;               // refusals with a beep (code 850), for tests
@@ -139,6 +136,7 @@ struct DialogState {
   std::string current_choice_text; // the chosen list item's text (256 bytes in the design)
   std::string search_text;         // the pick lists' typed search (256 bytes in the design)
   std::vector<std::vector<uint8_t>> chunks;  // item chunks by handle - 1; empty: free
+  std::vector<UiFrame> suspended;  // set-aside script dialogs, the current one last (at most 40)
   TypedFieldOps field{};
   DialogScriptOps script{};
   DialogPathOps paths{};

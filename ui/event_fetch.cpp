@@ -258,8 +258,13 @@ Pass deliver(int source, bool synthesised) {
   sys::copy_event_keep_last(&kept, e, false);
   const bool press = e.kind == sys::kEventMouse && e.word[0] == kMouseDown;
   if (e.kind == sys::kEventKey || press) sys::clear_message();
-  if (interactive()) sys::close_message_window();
-  else sys::close_transient_message_box();
+  // An IDLE event is made when nothing came in, a few times a second: a
+  // message shown a moment ago stays up until the user's next input instead
+  // of vanishing before it could be read.
+  if (e.kind != sys::kEventIdle) {
+    if (interactive()) sys::close_message_window();
+    else sys::close_transient_message_box();
+  }
   if (!synthesised) ui_engine().event_taken = true;
   const bool idle_or_move = e.kind == sys::kEventIdle || (e.kind == sys::kEventMouse && e.word[0] == kMouseMove);
   if (source > 0 || fs().engine_hold) return idle_or_move ? Pass::Again : Pass::Return;

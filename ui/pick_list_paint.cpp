@@ -117,7 +117,7 @@ void paint_picklist(int list) {
     (void)ui_internal_error(kInternalNotAList);
     return;
   }
-  dialog_state().drawing_control = int16_t(control_offset(list) + 1);
+  set_drawing_control(list);
   if (!c[kCwPlaced]) {
     picklist_layout(list);
     clear_area(list);

@@ -83,6 +83,10 @@ int control_offset(int control) {
   return f.first_control < 0 ? 0 : control - f.first_control;
 }
 
+void set_drawing_control(int control) {
+  sys::system_state().draw.drawing_control = int16_t(control < 0 ? 0 : control_offset(control) + 1);
+}
+
 int add_label(int col, int row, std::string_view text, int hot_key, std::string_view mask, std::string_view names) {
   const int i = control_begin(kControlLabel);
   if (i < 0) return -1;
@@ -286,7 +290,7 @@ int prompt_dialog(int frame) {
 void paint_label(int control) {
   DialogControl& c = dialog_control(control);
   const UiFrame& f = ui_frame(c[kCwFrame]);
-  dialog_state().drawing_control = int16_t(control_offset(control) + 1);
+  set_drawing_control(control);
   char* text = control_pool_string(control, c[kCwLabelText]);
   const char* mask = control_pool_string(control, c[kCwLabelMask]);
   if (!text) return;
@@ -310,7 +314,7 @@ void paint_button(int control) {
     return;
   }
   const UiFrame& f = ui_frame(c[kCwFrame]);
-  dialog_state().drawing_control = int16_t(control_offset(control) + 1);
+  set_drawing_control(control);
   const bool current = f.current_control == control && !frame_closing(f);
   const bool current_is_button =
       f.current_control >= 0 && dialog_control(f.current_control).type() == kControlButton;
@@ -378,7 +382,7 @@ void release_button(int control) {
 void paint_typed_field(int control) {
   DialogControl& c = dialog_control(control);
   const UiFrame& f = ui_frame(c[kCwFrame]);
-  dialog_state().drawing_control = int16_t(control_offset(control) + 1);
+  set_drawing_control(control);
   const TypedFieldOps& ops = dialog_state().field;
   if (!ops.paint) return;
   const bool current = f.current_control == control;

@@ -50,5 +50,8 @@ void paint_control_labels(int control);
 // A control's index counted from its frame's first control (what
 // drawing_control and the labels keep).
 int control_offset(int control);
+// The window layer records the control for every cell it writes from now
+// on (its offset + 1); -1: cells of no control (0).
+void set_drawing_control(int control);
 
 }  // namespace ui

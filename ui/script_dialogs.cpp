@@ -16,6 +16,7 @@
 #include "system/window_write.h"
 #include "ui/choice_controls.h"
 #include "ui/command_queue.h"
+#include "ui/control_values.h"
 #include "ui/desktop_loop.h"
 #include "ui/dialog_manager.h"
 #include "ui/focus.h"
@@ -351,18 +352,14 @@ void dialog_code_begin(int command_word, int nested) {
   (void)frame_save_queued_commands(f, nested);
   f.flags |= kFrameCodeRunning;
   set_ui_focus(f.saved_focus);
-  const DialogScriptOps& s = dialog_state().script;
-  if (s.suspend_frames) s.suspend_frames();
-  else (void)sys::hook_unfilled("dialogs.script.suspend_frames");
+  suspend_dialog_frames();
   ++st().running_codes;
   sys::hide_text_cursor();
 }
 
 void dialog_code_end(int result, int restore, const DialogEventWords* event) {
   sys::hide_output_cursor();
-  const DialogScriptOps& s = dialog_state().script;
-  if (s.resume_frames) s.resume_frames();
-  else (void)sys::hook_unfilled("dialogs.script.resume_frames");
+  resume_dialog_frames();
   const int n = top_index();
   UiFrame& f = top();
   f.saved_focus = int8_t(ui_focus());

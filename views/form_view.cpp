@@ -215,12 +215,19 @@ int entry_of_current_column(FormInstance& f, const ImageRecord& im) {
   return i < 0 ? 1 : i;
 }
 
+FormInstance* new_instance() {
+  fv().instances.push_back(std::make_unique<FormInstance>());
+  return fv().instances.back().get();
+}
+
 void free_instance(ImageRecord& im, FormInstance* f) {
   free_form_instance(*f);
   if (f->window >= 0) sys::destroy_window(f->window, true);
   if (fv().active_form == f) fv().active_form = nullptr;
   if (fv().relaid_form == f) fv().relaid_form = nullptr;
-  delete f;
+  std::vector<std::unique_ptr<FormInstance>>& all = fv().instances;
+  all.erase(std::remove_if(all.begin(), all.end(), [f](const std::unique_ptr<FormInstance>& p) { return p.get() == f; }),
+            all.end());
   im.form = nullptr;
   im.form_window = -1;
 }
@@ -305,7 +312,7 @@ int enter_form_view(int image) {
       form_extents(*f);
     }
   } else {
-    f = new FormInstance;
+    f = new_instance();
     f->table = im.table_slot;
     f->image = int16_t(image);
     im.form_page_drawn = 0;
@@ -481,7 +488,7 @@ int open_special_form_view(int16_t table) {
   if (add_image(table) != kAddDone) return kFormNotOpened;
   const int image = vs.current_image_index;
   ImageRecord& im = vs.images[size_t(image)];
-  FormInstance* f = new FormInstance;
+  FormInstance* f = new_instance();
   f->table = table;
   f->image = int16_t(image);
   f->file_name = form_file_name(table_file_name(table, "", 0), 0);

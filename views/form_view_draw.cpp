@@ -393,10 +393,14 @@ void draw_form_calculated_fields(FormInstance& f) {
 void draw_detail_forms(FormInstance& master, int how) {
   FormViewState& s = fv();
   FormInstance* active = s.active_form;
+  // Only the detail being edited shows the editor's text for its field.
+  FieldEditorState& ed = field_editor();
+  const bool holds = ed.editor_holds_field;
   for (FormInstance& d : master.details) {
     if (d.layout.empty() || (how == 0 && d.link_count == 0)) continue;
     const int32_t first_before = d.first_shown;
     if (how != 2) relink_detail_form(d);
+    ed.editor_holds_field = holds && &d == active;
     s.active_form = &d;
     d.current_page = 1;
     if (on_page(d, master)) {
@@ -405,6 +409,7 @@ void draw_detail_forms(FormInstance& master, int how) {
     }
   }
   s.active_form = active;
+  ed.editor_holds_field = holds;
 }
 
 // format_record_field: the display text of a field of a record.

@@ -18,6 +18,7 @@
 #include "system/window_readers.h"
 #include "system/window_write.h"
 #include "views/form_file.h"
+#include "views/form_view.h"
 #include "views/highlights_internal.h"
 #include "views/image_actions.h"
 #include "views/table_view.h"
@@ -35,6 +36,10 @@ ViewsState& vs() { return views_state(); }
 ImageRecord* image_at(int image) {
   if (image < 0 || image >= vs().image_count || size_t(image) >= vs().images.size()) return nullptr;
   return &vs().images[size_t(image)];
+}
+// A detail form's image may be a hidden slot above the desktop images.
+ImageRecord* slot_at(int image) {
+  return image >= 0 && size_t(image) < vs().images.size() ? &vs().images[size_t(image)] : nullptr;
 }
 
 bool real_window(int slot) {
@@ -282,7 +287,7 @@ void form_highlight_cells(const FormInstance& f, const FormMark& mark, bool reco
     if (p.entry != mark.field || (p.attr & 0x0F) == (p.attr >> 4)) continue;
     const bool in_region = r.slots >= 2 && p.row >= r.first_row && p.row <= r.last_row;
     const int shift = in_region ? std::max(k, 0) * r.height : 0;
-    const ImageRecord* fi = image_at(f.image);
+    const ImageRecord* fi = slot_at(f.image);
     const bool wider = in_edit_mode() && (!fi || fi->record_state != 1 || f.current_record == 0);
     for (int l = 0; l < p.lines; ++l) {
       const int y = row0 + p.row + shift + l;
@@ -294,19 +299,54 @@ void form_highlight_cells(const FormInstance& f, const FormMark& mark, bool reco
   }
 }
 
-// The attribute the form draws a page cell with: a field place's, or the
-// page's screen text's.
-uint8_t form_base_attr(const std::vector<FormPlaceView>& places,
-                       const std::vector<std::vector<uint8_t>>& text, const FormRegion& r, int page_col,
-                       int page_row, uint8_t fallback) {
+// A negative number in a form keeps its own attribute: the place's
+// background in red, as the form view draws it.
+uint8_t negative_of(uint8_t attr) { return uint8_t((attr & 0xF0) | 0x04); }
+
+// Reading a value moves the table's cursor: it is put back where it was,
+// so that later edits hit the current record.
+bool value_is_negative(const FormInstance& f, int entry, int32_t record, int width) {
+  const storage::OpenTableEntry* e = storage::open_table_entry(f.table);
+  if (!e || entry < 1 || size_t(entry) > f.entries.size() || record < 1 ||
+      record > int32_t(storage::table_record_count(f.table)))
+    return false;
+  const int32_t at = e->record_number;
+  std::string text;
+  const int state = format_record_field(f.table, record, f.entries[size_t(entry - 1)].field, width, &text, f.image);
+  if (at >= 1 && at <= int32_t(storage::table_record_count(f.table)) && e->record_number != at)
+    (void)(e->active_index >= 0 ? storage::index_goto_record(f.table, at) : storage::goto_record_number(f.table, at));
+  return state >= kShowMinus && state <= kShowSignedOver;
+}
+
+// One line of a place as drawn for a record slot, with its attribute.
+struct PlaceRun {
+  int row = 0, first = 0, last = 0;
+  uint8_t attr = 0;
+};
+
+// The field places of the page over every shown slot of the region.
+std::vector<PlaceRun> place_runs(const FormInstance& f, const std::vector<FormPlaceView>& places,
+                                 const FormRegion& r, int32_t first_shown) {
+  std::vector<PlaceRun> runs;
   for (const FormPlaceView& p : places) {
-    const int slots = r.slots >= 2 && p.row >= r.first_row && p.row <= r.last_row ? r.slots : 1;
+    const bool in_region = r.slots >= 2 && p.row >= r.first_row && p.row <= r.last_row;
+    const int slots = in_region ? r.slots : 1;
     for (int k = 0; k < slots; ++k) {
-      const int top = p.row + k * r.height;
-      if (page_row >= top && page_row < top + p.lines && page_col >= p.first_column && page_col <= p.last_column)
-        return p.attr;
+      const int32_t record = in_region ? first_shown + k : f.current_record;
+      const bool negative = value_is_negative(f, p.entry, record, p.last_column - p.first_column + 1);
+      for (int l = 0; l < p.lines; ++l)
+        runs.push_back({p.row + k * r.height + l, p.first_column, p.last_column, negative ? negative_of(p.attr) : p.attr});
     }
   }
+  return runs;
+}
+
+// The attribute the form draws a page cell with: a field place's, or the
+// page's screen text's.
+uint8_t form_base_attr(const std::vector<PlaceRun>& runs, const std::vector<std::vector<uint8_t>>& text,
+                       int page_col, int page_row, uint8_t fallback) {
+  for (const PlaceRun& p : runs)
+    if (page_row == p.row && page_col >= p.first && page_col <= p.last) return p.attr;
   if (page_row >= 0 && size_t(page_row) < text.size() && page_col >= 0 && size_t(page_col) < text[size_t(page_row)].size())
     return text[size_t(page_row)][size_t(page_col)];
   return fallback;
@@ -325,6 +365,12 @@ std::vector<std::vector<uint8_t>> page_text_attrs(const FormInstance& f, int pag
   return rows;
 }
 
+FormPlaceView place_of(const FormInstance& f, int page, int entry) {
+  for (const FormPlaceView& p : form_page_places(f, page))
+    if (p.entry == entry) return p;
+  return FormPlaceView{};
+}
+
 FormMark current_mark(const FormInstance& f, const FormInstance& master) {
   FormMark m;
   m.record = f.current_record;
@@ -339,7 +385,7 @@ FormMark current_mark(const FormInstance& f, const FormInstance& master) {
 
 void draw_form_highlight(FormInstance& f) {
   FormInstance* master = master_of(&f);
-  ImageRecord* im = image_at(f.image);
+  ImageRecord* im = slot_at(f.image);
   if (!master || !im || (im->record_highlight == kNoHighlight && im->field_highlight == kNoHighlight)) return;
   const FormMark m = current_mark(f, *master);
   im->form_highlight_record = m.record;
@@ -354,13 +400,17 @@ void draw_form_highlight(FormInstance& f) {
   const ImageRecord& r = *im;
   form_highlight_cells(f, m, r.record_highlight != kNoHighlight, false,
                        [&](int x, int y, int n) { sys::output_set_attr(x, y, n, r.record_highlight); });
-  form_highlight_cells(f, m, false, r.field_highlight != kNoHighlight,
-                       [&](int x, int y, int n) { sys::output_set_attr(x, y, n, r.field_highlight); });
+  // A negative number keeps its attribute within the record's highlight.
+  const FormPlaceView place = place_of(f, m.page, m.field);
+  const bool negative = value_is_negative(f, m.field, m.record, place.last_column - place.first_column + 1);
+  const uint8_t field_attr = negative ? negative_of(place.attr) : r.field_highlight;
+  form_highlight_cells(f, m, false, r.field_highlight != kNoHighlight || negative,
+                       [&](int x, int y, int n) { sys::output_set_attr(x, y, n, field_attr); });
 }
 
 void erase_form_highlight(FormInstance& f) {
   FormInstance* master = master_of(&f);
-  ImageRecord* im = image_at(f.image);
+  ImageRecord* im = slot_at(f.image);
   if (!master || !im) return;
   FormMark m;
   m.record = im->form_highlight_record;
@@ -373,9 +423,8 @@ void erase_form_highlight(FormInstance& f) {
   im->form_highlight_record = 0;
   im->form_highlight_column = 0;
   if (m.page == 0 || !drawable(f.window)) return;
-  const std::vector<FormPlaceView> places = form_page_places(f, m.page);
+  const std::vector<PlaceRun> runs = place_runs(f, form_page_places(f, m.page), form_region(f), m.first);
   const std::vector<std::vector<uint8_t>> text = page_text_attrs(f, m.page);
-  const FormRegion reg = form_region(f);
   const int col0 = (f.detail_number ? f.column_origin : 0) - m.hscroll;
   const int row0 = (f.detail_number ? f.row_origin : 0) - m.vscroll + m.margin;
   const sys::WindowDescriptor* d = sys::window_descriptor(f.window);
@@ -384,7 +433,7 @@ void erase_form_highlight(FormInstance& f) {
   form_highlight_cells(f, m, true, true, [&](int x, int y, int n) {
     for (int i = 0; i < n; ++i)
       sys::output_set_attr(x + i, y, 1,
-                           form_base_attr(places, text, reg, x + i - col0, y - row0, fallback));
+                           form_base_attr(runs, text, x + i - col0, y - row0, fallback));
   });
 }
 

@@ -254,7 +254,8 @@ void activate_form(FormInstance& master, FormInstance& f, int master_image) {
   form_view_state().active_form = &f;
   if (f.current_record == 0) {
     if (f.detail_number && f.link_count) {
-      ImageRecord* im = image_at(f.image);
+      // A detail's image may be a hidden slot above the desktop images.
+      ImageRecord* im = f.image >= 0 && size_t(f.image) < vs().images.size() ? &vs().images[size_t(f.image)] : nullptr;
       if (im && !im->record_buffer.empty()) (void)fill_link_fields(master, f, im->record_buffer.data());
     }
     draw_form_values(f, true);

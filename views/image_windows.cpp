@@ -162,19 +162,9 @@ void redraw_after_activation(int result) {
 
 bool edit_session_runs() { return vs().edit_session; }
 
-// The image owns its form instance (made with new by the form view) and
-// the form's window.
-void close_form_window_of(ImageRecord& im) {
+void close_form_window_of(int image) {
   leave_form_view();
-  if (FormInstance* f = form_of(im)) {
-    free_form_instance(*f);
-    if (f->window >= 0) sys::destroy_window(f->window, true);
-    if (form_view_state().active_form == f) form_view_state().active_form = nullptr;
-    if (form_view_state().relaid_form == f) form_view_state().relaid_form = nullptr;
-    delete f;
-  }
-  im.form = nullptr;
-  im.form_window = -1;
+  free_image_form(image);
 }
 
 // Only the temporary table of a query image (its name holds ".@") goes with
@@ -235,16 +225,15 @@ int close_image_window(int window) {
   if (r == kActivateRefused) return -1;
   ImageWindowHooks& h = image_window_hooks();
   const int cur = vs().current_image_index;
-  ImageRecord& im = *slot_at(cur);
   if (mode() == kPasswordMode) {
     if (call(h.password_confirm_menu, "image_windows.password_confirm_menu") != kPasswordCloseChoice) return 1;
-    close_form_window_of(im);
+    close_form_window_of(cur);
     call(h.remove_image, "image_windows.remove_image", cur);
     call(h.return_to_main_mode, "image_windows.return_to_main_mode");
     return 0;
   }
   if (r == kActivatedForm) {
-    close_form_window_of(im);
+    close_form_window_of(cur);
     return 0;
   }
   if (r == kActivatedLast) {

@@ -24,7 +24,8 @@ ValidityHooks& validity_hooks() { return views_state().validity.hooks; }
 sys::HookList validity_hook_list() {
   const ValidityHooks& h = validity_hooks();
   return {DUV_HOOK("validity", h, pick_field),         DUV_HOOK("validity", h, ask_menu),
-          DUV_HOOK("validity", h, ask_text),           DUV_HOOK("validity", h, redraw_current_view),
+          DUV_HOOK("validity", h, ask_text),           DUV_HOOK("validity", h, ask_table),
+          DUV_HOOK("validity", h, redraw_current_view),
           DUV_HOOK("validity", h, coedit_record),      DUV_HOOK("validity", h, log_undo),
           DUV_HOOK("validity", h, cascade_master_key), DUV_HOOK("validity", h, run_lookup_session),
           DUV_HOOK("validity", h, field_modifiable),   DUV_HOOK("validity", h, check_field_validity),

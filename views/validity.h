@@ -71,6 +71,9 @@ struct ValidityHooks {
   int (*ask_menu)(int menu, int default_choice);
   // A value prompt with its current answer: 1 with the answer, 0 for Esc.
   int (*ask_text)(const char* label, const char* hint, std::string* answer);
+  // The lookup table's prompt with its pick list of tables, started on the
+  // current answer: 1 with the name typed or picked, 0 for Esc.
+  int (*ask_table)(std::string* answer);
   // Redraws the current view after a check was recorded.
   void (*redraw_current_view)();
   // The image's CoEdit record buffer (null when the image edits in place).

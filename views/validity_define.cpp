@@ -79,7 +79,7 @@ int ask_table(int16_t t, int field) {
   std::string answer;
   if (field_check_value_text(t, field, &answer, kCheckLookup)) answer.erase(0, 1);
   for (;;) {
-    if (!validity_hooks().ask_text("Table:", "", &answer)) return 1;
+    if (!validity_hooks().ask_table(&answer)) return 1;
     std::string full;
     if (valcheck_lookup_table(t, field, answer, &full) != 0) continue;
     FieldCheck probe;

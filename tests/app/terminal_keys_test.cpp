@@ -44,3 +44,23 @@ TEST_F(TerminalKeys, DesktopTakesTheTerminalsKeys) {
 }
 
 }  // namespace
+
+namespace {
+
+// A message the window menu raises stays on the screen while the program
+// waits for the next key (the fetch makes IDLE events meanwhile), and goes
+// with that key.
+TEST_F(TerminalKeys, TheEmptyWindowListsMessageStaysUntilTheNextKey) {
+  ASSERT_TRUE(wait_for("Duvuvav")) << pane();
+  for (const char* k : {"F10", "Left", "Enter"}) send(k);
+  ASSERT_TRUE(wait_for("Window list...")) << pane();
+  send("w");
+  ASSERT_TRUE(wait_for("There is no window to choose")) << pane();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // many IDLE passes
+  EXPECT_NE(pane().find("There is no window to choose"), std::string::npos) << pane();
+  send("Down");
+  ASSERT_TRUE(wait_for("Back to the menus")) << pane();
+  EXPECT_EQ(pane().find("There is no window to choose"), std::string::npos) << pane();
+}
+
+}  // namespace

@@ -9,8 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "system/desktop_services.h"
 #include "system/system_state.h"
 #include "system/window.h"
+#include "system/window_cursor.h"
+#include "system/window_write.h"
 #include "tests/support/desktop_harness.h"
 #include "ui/command_dispatch.h"
 #include "ui/command_queue.h"
@@ -615,6 +618,224 @@ TEST_F(Dialogs, AScriptDialogOfLabelsOnlyCannotTakeTheFocus) {
   (void)ui::run_ui_command();
   EXPECT_EQ(h.internal_errors().back(), ui::kInternalAllLabels);
   EXPECT_TRUE(queued().empty());  // 168 is not queued
+}
+
+}  // namespace
+
+namespace {
+
+void field_and_ok() {
+  ASSERT_EQ(ui::add_typed_field(2, 1, 20, "xyz", "second", 0), 0);
+  ASSERT_EQ(ui::add_button(4, 4, 10, "OK", 0, "", ui::kRoleAccept, true, "OK", "ok2", ""), 0);
+}
+
+int16_t output_slot() { return int16_t(sys::system_state().draw.output.slot); }
+
+// Script dialogs set aside while script code runs leave the frame stack and
+// come back in the order they stood; what is looked up meanwhile is found
+// in them, and a repaint of their window finds them too.
+TEST_F(Dialogs, SetAsideScriptDialogsLeaveTheStackAndComeBackInOrder) {
+  open_script_dialog(field_ok_cancel);
+  const int16_t first_window = top().window;
+  const int16_t first_output = top().saved_output;
+  open_script_dialog(field_and_ok);
+  const int16_t second_window = top().window;
+  const int ok2 = control_at_tag("ok2");
+  ASSERT_EQ(ui::ui_frame_depth(), 3);
+
+  ui::push_ui_commands({156});
+  (void)ui::run_ui_command();
+  EXPECT_EQ(ui::ui_frame_depth(), 1);
+  EXPECT_EQ(ui::dialog_state().suspended.size(), 2u);
+  EXPECT_EQ(ui::suspended_dialog_window(), second_window);  // the current one is the top one
+  EXPECT_EQ(ui::top_script_dialog_window(), 0);
+  EXPECT_EQ(output_slot(), first_output);
+  // Looked up while set aside, and still set aside after.
+  EXPECT_EQ(ui::find_control_by_tag("OK2"), ok2);
+  EXPECT_EQ(ui::ui_frame_depth(), 1);
+  sys::system_state().draw.hooks.repaint_dialog_window(first_window, 1);
+  EXPECT_EQ(ui::ui_frame_depth(), 1);
+  EXPECT_EQ(ui::dialog_state().suspended.size(), 2u);
+
+  // Brought back above a frame that came meanwhile: their controls follow.
+  ASSERT_EQ(ui::frame_push(), 2);
+  ui::push_ui_commands({157});
+  (void)ui::run_ui_command();
+  ASSERT_EQ(ui::ui_frame_depth(), 4);
+  EXPECT_EQ(ui::ui_frame(3).window, first_window);
+  EXPECT_EQ(top().window, second_window);
+  EXPECT_EQ(ui::dialog_control(ok2)[ui::kCwFrame], 4);
+  EXPECT_EQ(ui::control_tag(ok2), "ok2");
+  EXPECT_TRUE(ui::dialog_state().suspended.empty());
+  EXPECT_EQ(ui::suspended_dialog_window(), -1);
+  EXPECT_TRUE(h.internal_errors().empty());
+}
+
+// A look into the set-aside dialogs puts back only what it brought back: a
+// script dialog standing on the stack stays there.
+TEST_F(Dialogs, ALookIntoTheSetAsideDialogsLeavesTheStackAsItWas) {
+  open_script_dialog(field_ok_cancel);
+  const int16_t aside = top().window;
+  ui::suspend_dialog_frames_keep_output();
+  open_script_dialog(field_and_ok);
+  const int16_t on_stack = top().window;
+  ASSERT_EQ(ui::ui_frame_depth(), 2);
+  ui::focus_script_control(control_at_tag("second") + 1);
+  ui::refresh_whole_dialog();
+  EXPECT_EQ(ui::ui_frame_depth(), 2);
+  EXPECT_EQ(top().window, on_stack);
+  EXPECT_EQ(ui::suspended_dialog_window(), aside);
+  EXPECT_EQ(ui::dialog_state().suspended.size(), 1u);
+}
+
+TEST_F(Dialogs, AtMostFortyDialogsAreSetAside) {
+  for (int i = 0; i < ui::kSuspendedDialogLimit; ++i) {
+    ASSERT_EQ(ui::frame_push(), 2);
+    ui::frame_construct(-1, -1, 20, 5, '$', "", 0, 0);
+    ui::suspend_dialog_frames();
+  }
+  EXPECT_EQ(ui::dialog_state().suspended.size(), size_t(ui::kSuspendedDialogLimit));
+  EXPECT_TRUE(h.internal_errors().empty());
+  ASSERT_EQ(ui::frame_push(), 2);
+  ui::frame_construct(-1, -1, 20, 5, '$', "", 0, 0);
+  ui::suspend_dialog_frames();
+  EXPECT_EQ(h.internal_errors(), std::vector<int>{ui::kInternalFrameStackFull});
+  EXPECT_EQ(ui::ui_frame_depth(), 2) << "the 41st stays on the stack";
+  EXPECT_EQ(ui::dialog_state().suspended.size(), size_t(ui::kSuspendedDialogLimit));
+}
+
+// When a script ends: its set-aside dialogs come back with their output
+// windows, or are cleared away with their windows through the product's
+// clean-up of the desktop.
+TEST_F(Dialogs, WhenAScriptEndsItsSetAsideDialogsComeBackOrAreClearedAway) {
+  const int16_t before = output_slot();
+  const int controls = ui::frame_stack().control_count;
+  open_script_dialog(field_ok_cancel);
+  const int16_t first = top().window;
+  open_script_dialog(field_and_ok);
+  const int16_t second = top().window;
+  ui::suspend_dialog_frames();
+  ui::ui_engine().zir_ui_active = 1;
+  EXPECT_EQ(ui::drop_all_suspended_dialogs(), 3);
+  EXPECT_EQ(ui::ui_engine().zir_ui_active, 0);
+  EXPECT_EQ(top().window, second);
+  EXPECT_EQ(output_slot(), before);
+
+  ui::suspend_dialog_frames();
+  sys::restore_desktop_after_script();
+  EXPECT_TRUE(ui::dialog_state().suspended.empty());
+  EXPECT_EQ(ui::ui_frame_depth(), 1);
+  EXPECT_EQ(sys::window_descriptor(first), nullptr);
+  EXPECT_EQ(sys::window_descriptor(second), nullptr);
+  EXPECT_FALSE(h.find_text("xyz").found()) << "repainted without them";
+  EXPECT_EQ(ui::frame_stack().control_count, controls);
+  EXPECT_TRUE(h.internal_errors().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A Tab given to a typed field as a code's word while the event holds
+// another key: the field takes the Tab, and the event's own key goes on as
+// an ordinary key.
+TEST_F(Dialogs, ATabForTheFieldWhileTheEventHoldsAnotherKeyLeavesThatKeyOrdinary) {
+  struct Case { const char* what; int event_key; int word; int result; int key_after; };
+  const Case cases[] = {
+      {"Tab as the word, x in the event", 'x', kTab, ui::kEngineOrdinaryKey, 'x'},
+      {"the word is the event's key", 'y', 'y', ui::kEngineFetch, 'y'},
+      {"Tab in both", kTab, kTab, ui::kEngineFetch, kTab},
+  };
+  open_script_dialog(field_ok_cancel);
+  const int name = control_at_tag("name");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    top().current_control = int16_t(name);
+    sys::keyboard_state().current = sys::event_key(sys::key_code_to_bios_word(c.event_key), int16_t(c.event_key), 0);
+    ui::push_ui_commands({87, int16_t(c.word)});
+    EXPECT_EQ(ui::run_ui_command(), c.result);
+    EXPECT_EQ(int16_t(sys::keyboard_state().current.word[1]), c.key_after);
+    EXPECT_EQ(ui::ui_command_count(), 0);
+  }
+  EXPECT_TRUE(h.internal_errors().empty());
+}
+
+}  // namespace
+
+namespace {
+
+int offset_of(int control) { return control - ui::ui_frame(ui::ui_frame_depth()).first_control; }
+
+// The window layer records which control drew each cell of a dialog: the
+// cursor goes to the window's cursor only on a cell of the current control.
+TEST_F(Dialogs, EachCellOfADialogKnowsTheControlThatDrewIt) {
+  open_script_dialog(field_ok_cancel);
+  const int16_t w = top().window;
+  const int name = control_at_tag("name"), ok = control_at_tag("ok"), cancel = control_at_tag("cancel");
+  struct Cell { int col, row, control; };
+  const Cell cells[] = {{2, 1, name}, {21, 1, name}, {5, 4, ok}, {17, 4, cancel}, {30, 2, -1}, {0, 0, -1},
+                        {-1, 0, -1},  {40, 1, -1}};
+  for (const Cell& c : cells) {
+    SCOPED_TRACE(std::to_string(c.col) + "," + std::to_string(c.row));
+    EXPECT_EQ(sys::window_cell_control(w, c.col, c.row), c.control < 0 ? 0 : offset_of(c.control) + 1);
+  }
+  struct Case { const char* what; int col, row; bool shown; };
+  const Case cases[] = {
+      {"a cell of the current control", 5, 1, true},
+      {"a cell of no control", 30, 2, false},
+      {"a cell of another control", 5, 4, false},
+  };
+  const sys::WindowDescriptor* d = sys::window_descriptor(w);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    top().current_control = int16_t(name);
+    sys::hide_output_cursor();
+    sys::window_descriptor(w)->out_cursor_col = int16_t(c.col);
+    sys::window_descriptor(w)->out_cursor_row = int16_t(c.row);
+    ui::push_ui_commands({198});
+    (void)ui::run_ui_command();
+    const test_support::CursorState at = h.cursor();
+    EXPECT_EQ(at.visible, c.shown);
+    if (c.shown) {
+      EXPECT_EQ(at.col, d->a.origincol + 1 + c.col);
+      EXPECT_EQ(at.row, d->a.originrow + 1 + c.row);
+    }
+  }
+}
+
+// While the dialog's code block runs, what stood in cells of no control is
+// blanked; the controls stay, and the frame is painted again after.
+TEST_F(Dialogs, TheCodeBlockRunsOnADialogWhoseCellsOfNoControlAreBlank) {
+  open_script_dialog(field_ok_cancel);
+  const int frame = ui::ui_frame_depth();
+  top().code_entry = int16_t(ui::frame_pool_alloc(frame, 4));
+  ASSERT_GE(top().code_entry, 0);
+  sys::select_output_window(top().window);
+  sys::output_write_string(24, 2, 0x1F, "JUNK");
+  ASSERT_TRUE(h.find_text("JUNK").found());
+  static DesktopHarness* harness = nullptr;
+  static bool junk_seen = true, field_seen = false, ok_seen = false;
+  static int16_t focus_while_running = -1;
+  harness = &h;
+  const int16_t focus_before = sys::system_state().windows.focus_window;
+  ui::dialog_state().script.run_control_code = [](int code, int) {
+    EXPECT_EQ(code, 142);
+    focus_while_running = sys::system_state().windows.focus_window;
+    junk_seen = harness->find_text("JUNK").found();
+    field_seen = harness->find_text("abc").found();
+    ok_seen = harness->find_text("OK").found();
+    return 1;
+  };
+  ui::push_ui_commands({142, 143});
+  (void)ui::run_ui_command();
+  EXPECT_FALSE(junk_seen);
+  EXPECT_TRUE(field_seen);
+  EXPECT_TRUE(ok_seen);
+  EXPECT_EQ(focus_while_running, top().window);
+  (void)ui::run_ui_command();
+  EXPECT_EQ(sys::system_state().windows.focus_window, focus_before);
+  EXPECT_TRUE(h.find_text("abc").found());
+  EXPECT_FALSE(h.find_text("JUNK").found());
 }
 
 }  // namespace

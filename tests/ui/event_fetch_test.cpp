@@ -20,6 +20,8 @@
 #include "platform/platform_state.h"
 #include "storage/storage_state.h"
 #include "system/keyboard.h"
+#include "system/message_box.h"
+#include "system/system_state.h"
 #include "system/mouse.h"
 #include "tests/support/fresh_state.h"
 #include "ui/mouse_click.h"
@@ -203,6 +205,23 @@ TEST_F(EventFetch, IdleEventsComeEveryTenthPassWithoutInputAndThePassesWait) {
   ui::fetch_state().input_waits = 0;
   EXPECT_EQ(fetch().kind, sys::kEventIdle);
   EXPECT_EQ(ui::fetch_state().input_waits, 8);  // ticks start again from 1
+}
+
+// A one-line message stays up through the IDLE events made while nothing
+// comes in, and goes with the user's next key.
+TEST_F(EventFetch, AMessageOutlivesIdleEventsAndGoesWithTheNextKey) {
+  ASSERT_GE(sys::show_message("There is no window to choose"), 0);
+  ASSERT_NE(sys::message_box_window(), 0);
+  int (*wired_input)() = ui::ui_services().input_by_run_mode;
+  ui::ui_services().input_by_run_mode = [] { return 0; };
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(fetch().kind, sys::kEventIdle);
+  EXPECT_NE(sys::message_box_window(), 0);
+  EXPECT_EQ(sys::system_state().messages.pending_message, "There is no window to choose");
+  ui::ui_services().input_by_run_mode = wired_input;
+  platform::keyboard_inject_key(0x1E61);  // 'a'
+  EXPECT_EQ(fetch().result, 'a');
+  EXPECT_EQ(sys::message_box_window(), 0);
+  EXPECT_TRUE(sys::system_state().messages.pending_message.empty());
 }
 
 TEST_F(EventFetch, UsedUpScriptedInputEndsWithAnEventOfKindNone) {

@@ -208,10 +208,13 @@ TEST_F(ScriptDialogs, TheQueueIsSetAsideWhileTheDialogsCodeRunsAndComesBack) {
   ui::push_ui_commands({124, int16_t(control(0)), 143});
   ui::dialog_code_begin(3, 0);
   EXPECT_EQ(ui::ui_command_count(), 0);  // set aside with the frame
-  EXPECT_NE(f.flags & ui::kFrameCodeRunning, 0);
-  EXPECT_EQ((f.flags & ui::kFrameIdleCountMask) >> 9, 1);
+  // While its code runs the dialog itself is set aside off the frame stack.
+  ASSERT_FALSE(ui::dialog_state().suspended.empty());
+  const ui::UiFrame& aside = ui::dialog_state().suspended.back();
+  EXPECT_NE(aside.flags & ui::kFrameCodeRunning, 0);
+  EXPECT_EQ((aside.flags & ui::kFrameIdleCountMask) >> 9, 1);
   EXPECT_GT(sys::system_state().draw.refresh_hold, 0);
-  EXPECT_EQ(f.command_word, 3);
+  EXPECT_EQ(aside.command_word, 3);
   EXPECT_EQ(ui::script_dialog_state().running_codes, 1);
   // The code moves the drag words; the end gives back the dialog's.
   ui::script_dialog_state().drag_active = 0;

@@ -302,19 +302,29 @@ TEST(WindowArrange, MaximizeFromTheWindowMenuFillsTheWorkAreaAndAgainRestores) {
   DesktopHarness h;
   enter_main_mode();
   const int16_t w = editor_window(10, 5, 30, 6);
-  window_menu(h, 'm');
-  run_engine();
-  EXPECT_EQ(box_of(w), (Box{0, 1, 80, 23}));
-  EXPECT_EQ(h.owner_at(79, 23), uint16_t(w));
-  EXPECT_EQ(sys::window_descriptor(w)->a.maximized, 1);
-  EXPECT_EQ(sys::top_window(), w);
-  // The choice gave the keys back; a mode loop opens the bar again for F10.
-  h.key_code(-68);
-  ASSERT_EQ(ui::next_ui_event(), -68);
-  ASSERT_GE(ui::return_to_main_menu(), 0);
-  window_menu(h, 'm');
-  run_engine();
-  EXPECT_EQ(box_of(w), (Box{10, 5, 30, 6}));
+  // A choice gives the keys back; a mode loop opens the bar again for F10.
+  auto choose_maximize = [&](bool bar_open) {
+    if (!bar_open) {
+      h.key_code(-68);
+      ASSERT_EQ(ui::next_ui_event(), -68);
+      ASSERT_GE(ui::return_to_main_menu(), 0);
+    }
+    window_menu(h, 'm');
+    run_engine();
+  };
+  // Each round trip keeps the place the window had before it: the second
+  // maximise saves that place again, never the maximised one.
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    choose_maximize(round == 0);
+    EXPECT_EQ(box_of(w), (Box{0, 1, 80, 23}));
+    EXPECT_EQ(h.owner_at(79, 23), uint16_t(w));
+    EXPECT_EQ(sys::window_descriptor(w)->a.maximized, 1);
+    EXPECT_EQ(sys::top_window(), w);
+    choose_maximize(false);
+    EXPECT_EQ(box_of(w), (Box{10, 5, 30, 6}));
+    EXPECT_EQ(sys::window_descriptor(w)->a.maximized, 0);
+  }
   EXPECT_TRUE(h.internal_errors().empty());
 }
 

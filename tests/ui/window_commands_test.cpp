@@ -17,6 +17,7 @@
 #include "tests/support/desktop_harness.h"
 #include "ui/command_dispatch.h"
 #include "ui/command_queue.h"
+#include "ui/control_values.h"
 #include "ui/focus.h"
 #include "ui/frames.h"
 #include "ui/menu_keys.h"
@@ -196,6 +197,27 @@ TEST_F(WindowCommands, EmbeddedProcedureCallsNeedDialogsSetAside) {
                                       : (std::vector<int>{142, 143, 215, 205, 156}));
   }
   EXPECT_EQ(ui::ui_frame(f).proc_depth, 2);
+}
+
+// Through the product's wiring: a procedure call runs only while a script
+// dialog is set aside, and brings it back for its codes, which set it aside
+// again at their end (156).
+TEST_F(WindowCommands, EmbeddedProcedureCallsBringTheSetAsideDialogBack) {
+  const int f = dialog();
+  ui::ui_frame(f).code_entry = 0;
+  internal_command(20, 0);
+  EXPECT_EQ(ui::dialog_translate_event(), ui::kEngineContinue);
+  EXPECT_TRUE(queued().empty()) << "nothing set aside";
+  ui::suspend_dialog_frames_keep_output();
+  ASSERT_EQ(ui::ui_frame_depth(), f - 1);
+  internal_command(20, 0);
+  EXPECT_EQ(ui::dialog_translate_event(), ui::kEngineContinue);
+  EXPECT_EQ(ui::ui_frame_depth(), f);
+  EXPECT_EQ(ui::ui_frame(f).proc_depth, 1);
+  EXPECT_TRUE(ui::dialog_state().suspended.empty());
+  std::vector<int> codes = queued();
+  EXPECT_EQ(codes, (std::vector<int>{142, 143, 215, 205, 156}));
+  EXPECT_TRUE(h.internal_errors().empty());
 }
 
 TEST_F(WindowCommands, The256thNestedEmbeddedCommandIsFatal) {

@@ -46,7 +46,14 @@ class FormView : public views_test::TableViewDesk {
   void SetUp() override {
     TableViewDesk::SetUp();
     sys::system_state().startup.interface_mode = kModeMain;
+    ui_mode_ = ui::desktop_loop().ui_mode;
   }
+  void TearDown() override {
+    ui::desktop_loop().ui_mode = ui_mode_;
+    sys::system_state().windows.colour_display = 1;
+    views::views_state().edit_session = false;
+  }
+  uint8_t ui_mode_ = 0;
 
   // CUST: Id, Name, Balance ($) with `records` records; Balance of record i
   // is balances[i].
@@ -420,6 +427,11 @@ TEST_F(FormView, TheCurrentFieldsPlaceAndTextAreTheFormsInTheTableViewsServices)
   // The cursor stands after the text of the current field.
   EXPECT_EQ(image(0).cursor_col, 8 + 10);
   EXPECT_EQ(image(0).cursor_row, 4);
+  // A current field that is not on the current page is told, not drawn.
+  f->current_page = 2;
+  EXPECT_FALSE(views::current_field_display_text(&shown));
+  ASSERT_FALSE(h_.shown_texts().empty());
+  EXPECT_EQ(h_.shown_texts().back(), views::kTextFieldNotOnPage);
 }
 
 TEST_F(FormView, SlotsBelowTheScreenAreClippedNotWrittenPastThePage) {

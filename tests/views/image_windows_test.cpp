@@ -6,16 +6,20 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/demo_tables.h"
+#include "storage/primary_index.h"
 #include "storage/record.h"
+#include "storage/table_header.h"
 #include "storage/stored_value.h"
 #include "storage/table_open.h"
 #include "system/system_state.h"
 #include "system/window.h"
 #include "system/window_order.h"
+#include "tests/support/form_writer.h"
 #include "tests/views/table_view_support.h"
 #include "views/form_view.h"
 #include "views/image_actions.h"
@@ -286,6 +290,79 @@ TEST_F(ImageWindowOps, AWaitLetsInputIntoTheWindowByItsScope) {
     views::wait_state().statement_scope = int16_t(c.statement);
     EXPECT_EQ(views::window_accepts_wait_input(c.window, c.field), c.want);
   }
+}
+
+// A multi-table form: CUST shown through its form with ORDERS as a linked
+// detail, the detail the active form.
+class MultiTableWindows : public views_test::TableViewDesk {
+ protected:
+  void SetUp() override {
+    TableViewDesk::SetUp();
+    cust_ = keyed(db("CUST.DB"), {{{1, 8, "Id"}, {1, 20, "Name"}}, 1}, {"AB", "CD"});
+    orders_ = keyed(db("ORDERS.DB"), {{{1, 8, "Cust"}, {3, 2, "No"}}, 2}, {"AB"});
+    test_support::FormSpec s;
+    s.stamp = storage::hdr_u32(storage::open_table_entry(cust_)->header.data(), 96);
+    test_support::FormPageSpec p;
+    p.data = {test_support::place(2, 2, 9, 0)};
+    s.pages = {p};
+    test_support::FormDetailSpec d;
+    d.table = "ORDERS";
+    d.row = 10;
+    d.links = {{0, 0}};
+    s.details = {d};
+    ASSERT_TRUE(test_support::write_bytes(db("CUST.F"), test_support::write_form(s).bytes));
+    // Both tables on the desktop; the master entered in its form view.
+    ASSERT_EQ(views::add_image(orders_), views::kAddDone);
+    detail_image_ = vs().current_image_index;
+    ASSERT_EQ(views::add_image(cust_), views::kAddDone);
+    master_image_ = vs().current_image_index;
+    ASSERT_EQ(views::enter_form_view(master_image_), views::kFormEntered);
+    master_ = static_cast<views::FormInstance*>(image(master_image_).form);
+    ASSERT_NE(master_, nullptr);
+    ASSERT_EQ(master_->details.size(), 1u);
+    ASSERT_EQ(master_->details[0].image, detail_image_);
+    views::form_view_state().active_form = &master_->details[0];
+  }
+  static int16_t keyed(const std::string& name, const storage::NewTable& spec, const std::vector<const char*>& keys) {
+    const int16_t t = views_test::make_table(name, spec, 0, [](int, uint8_t*) {});
+    std::vector<uint8_t> r(storage::table_record_size(t));
+    for (const char* k : keys) {
+      std::fill(r.begin(), r.end(), 0);
+      std::memcpy(r.data(), k, std::strlen(k));
+      EXPECT_EQ(storage::keyed_insert_record_indexed(t, r.data()), 0);
+    }
+    return t;
+  }
+  bool shown_602() const {
+    for (const auto& m : h_.messages())
+      if (m.number == views::kMsgMultiTableEdit) return true;
+    return false;
+  }
+
+  int16_t cust_ = -1, orders_ = -1;
+  int master_image_ = -1, detail_image_ = -1;
+  views::FormInstance* master_ = nullptr;
+};
+
+TEST_F(MultiTableWindows, LeavingTheFormWhileADetailRecordIsEditedIsRefused) {
+  views::ImageRecord& detail = image(detail_image_);
+  detail.record_changed = 1;
+  detail.record_held = 1;
+  // The master's own table window: the form view may not be left.
+  EXPECT_EQ(views::activate_image_window(image(master_image_).window, 1), views::kActivateRefused);
+  EXPECT_TRUE(shown_602());
+  EXPECT_EQ(vs().form_view_flag, 1);
+  EXPECT_EQ(vs().current_image_index, master_image_);
+  // Another image's window while the detail holds a record lock: refused too.
+  detail.record_changed = 0;
+  detail.record_lock_state = 1;
+  EXPECT_EQ(views::activate_image_window(image(detail_image_).window, 0), views::kActivateRefused);
+  EXPECT_EQ(vs().form_view_flag, 1);
+  // With nothing under edit the form view is left for the table view.
+  detail.record_lock_state = 0;
+  EXPECT_EQ(views::activate_image_window(image(master_image_).window, 0), views::kActivatedTable);
+  EXPECT_EQ(vs().form_view_flag, 0);
+  EXPECT_EQ(vs().current_image_index, master_image_);
 }
 
 }  // namespace

@@ -118,6 +118,7 @@ class Checks : public check_tables::TablesOnDisk {
     views::ValidityHooks& hk = views::validity_hooks();
     hk.ask_menu = scripted_menu;
     hk.ask_text = scripted_text;
+    hk.ask_table = [](std::string* answer) { return scripted_text("Table:", "", answer); };
     hk.log_undo = record_undo;
     hk.run_lookup_session = scripted_session;
     hk.field_modifiable = [](int) { return g.modifiable ? 1 : 0; };
@@ -668,6 +669,64 @@ TEST_F(Checks, TheMenusAreTheResourceFilesRunByTheEngine) {
   g = Script{};
   views::valcheck_define();
   EXPECT_TRUE(g.hints.empty());
+  EXPECT_TRUE(h.internal_errors().empty());
+}
+
+// The product's prompts: the value and table prompts are the desktop's
+// type-in prompts, typed into, picked from and cancelled by keys.
+TEST_F(Checks, ThePromptsAreTheDesktopsTypeInPromptsAnsweredByKeys) {
+  app::wire_validity();
+  sys::window_startup_windows();
+  ui::show_mode_menu(129);
+  constexpr int kDown = -80, kTab = 9, kEnter = 13, kEsc = 27, kBackspace = 8;
+  const std::string lookup = (dir.path() / "LOOKUP").string();
+  struct Case {
+    const char* what;
+    int field, choice;
+    std::vector<int> keys;
+    int kind;
+    std::string recorded;  // "(none)" when nothing is
+    std::vector<std::string> refusals;
+    int message = 0;  // a numbered refusal shown on the way
+  };
+  auto typed = [](std::string_view text, std::vector<int> then) {
+    std::vector<int> k(text.begin(), text.end());
+    k.insert(k.end(), then.begin(), then.end());
+    return k;
+  };
+  std::vector<int> retyped = typed("abc", {kEnter, kBackspace, kBackspace, kBackspace, '5', kEnter});
+  const Case cases[] = {
+      {"a value typed, refused and typed again", kQty, 14803, retyped, views::kCheckLow, "5",
+       {"Please provide a value of the correct type", "Low value recorded"}},
+      {"a value prompt left by Esc", kQty, 14804, typed("9", {kEsc}), views::kCheckHigh, "(none)", {}},
+      {"a table typed in, then the lookup menus", kCode, 14806, typed("LOOKUP", {kEnter, kEnter, kDown, kEnter}),
+       views::kCheckLookup, std::string(1, '\x02') + lookup, {"Table lookup recorded"}},
+      {"a table picked from the list", kCode, 14806, {kTab, kDown, kEnter, kEnter, kEnter}, views::kCheckLookup,
+       std::string(1, '\x00') + lookup, {"Table lookup recorded"}},
+      {"a table prompt left by Esc", kCode, 14806, {kEsc}, views::kCheckLookup, "(none)", {}},
+      {"a typed name with an extension is refused and asked again", kCode, 14806, typed("LOOKUP.DB", {kEnter, kEsc}),
+       views::kCheckLookup, "(none)", {}, 296},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    views::free_field_checks(t);
+    for (int k : c.keys) h.key_code(k);
+    const size_t texts = h.shown_texts().size(), messages = h.messages().size();
+    EXPECT_EQ(views::valcheck_run_choice(t, c.field, c.choice), c.recorded == "(none)" ? 1 : 0);
+    EXPECT_EQ(shown(c.field, c.kind), c.recorded);
+    if (c.message) {
+      ASSERT_GT(h.messages().size(), messages);
+      EXPECT_EQ(h.messages()[messages].number, c.message);
+    }
+    const std::vector<std::string> got(h.shown_texts().begin() + long(texts), h.shown_texts().end());
+    EXPECT_EQ(got, c.refusals);
+    EXPECT_EQ(ui::ui_frame_depth(), 1) << "the prompt is closed once it answered";
+  }
+  // The value prompt starts on the current value: Enter keeps it.
+  ASSERT_EQ(define(kQty, "42", views::kCheckHigh), 0);
+  h.key_code(kEnter);
+  EXPECT_EQ(views::valcheck_run_choice(t, kQty, 14804), 0);
+  EXPECT_EQ(shown(kQty, views::kCheckHigh), "42");
   EXPECT_TRUE(h.internal_errors().empty());
 }
 
