@@ -1,11 +1,13 @@
-// app/choice_wiring.cpp: radio, check-box and slider variables and the
-// mouse hit tests (app/choice_wiring.h). A bound target is a variable or
-// an array element by name and index. A dynarray element's key is not in
-// the binding yet: such a target reads as empty and is not written, rather
-// than a plain variable of the dynarray's name taking its value.
+// app/choice_wiring.cpp: the variables of a program's dialog controls
+// (radio buttons, check boxes, sliders and pick lists) and the mouse hit
+// tests (app/choice_wiring.h). A bound target is a variable, an array
+// element by number or a dynarray element by key.
 #include "app/choice_wiring.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "ui/choice_controls.h"
 #include "ui/dialog_manager.h"
@@ -14,7 +16,9 @@
 #include "ui/mouse_commands.h"
 #include "ui/ui_services.h"
 #include "ui/ui_state.h"
+#include "system/hooks.h"
 #include "vm/arrays.h"
+#include "vm/number_text.h"
 #include "vm/run_code.h"
 #include "vm/value_cell.h"
 #include "vm/variables.h"
@@ -29,7 +33,14 @@ int16_t level() { return vm::vm_state().vars.proc_level; }
 // The target's raw value: false when it has none.
 bool read_raw(const ui::ChoiceBinding& b, char* raw, uint16_t* type) {
   bool blank = false;
-  if (b.name.empty() || b.kind == ui::kBindDynarrayElement) return false;
+  if (b.name.empty()) return false;
+  if (b.kind == ui::kBindDynarrayElement) {
+    // A missing element is no value yet, not an error to show.
+    const uint32_t d = vm::find_array_variable(b.name);
+    const std::string element = vm::var_upper(b.name + b.key);
+    if (d == 0 || vm::var_table_find_exact(element, -1, uint8_t(b.name.size()), -1) == 0) return false;
+    return vm::dynarray_get_element(b.name, b.key, level(), raw, &blank, type) == 0 && !blank;
+  }
   if (b.kind == ui::kBindArrayElement) {
     if (!vm::variable_resolve(b.name, level())) return false;
     const uint32_t first = vm::find_array_variable(b.name);
@@ -40,7 +51,7 @@ bool read_raw(const ui::ChoiceBinding& b, char* raw, uint16_t* type) {
 }
 
 int assign(const ui::ChoiceBinding& b, int type, const void* value) {
-  if (b.kind == ui::kBindDynarrayElement) return -1;
+  if (b.kind == ui::kBindDynarrayElement) return vm::dynarray_set_element(b.name, b.key, level(), type, value, false);
   if (b.kind == ui::kBindArrayElement) return vm::array_set_element(b.name, b.index, level(), type, value, false);
   return vm::variable_assign(b.name, level(), type, value, false);
 }
@@ -107,6 +118,68 @@ bool eval_setting(const std::vector<uint8_t>& code, double* out) {
   return false;
 }
 
+// A program's pick list stores its position from 1 (type 1) or its text
+// (types 2 to 5) into its target. The other controls of a program's dialog
+// store through their own bodies; a bound typed field or button waits for
+// the statements that bind one, and is reported until then.
+void store_control_value(int control) {
+  const ui::DialogControl& c = ui::dialog_control(control);
+  if (c[ui::kCwBoundName] < 0) return;
+  if (!ui::control_is_pick_list(c.type())) {
+    (void)sys::hook_unfilled("dialogs.script.store_control_value.field_or_button");
+    return;
+  }
+  ui::ChoiceValue v;
+  v.present = true;
+  if (c.type() == ui::kControlArrayList) {
+    v.number = c[ui::kCwListCurrent] + 1;
+  } else {
+    v.type = ui::kChoiceText;
+    const ui::ControlBodyOps& body = ui::dialog_state().pick_list;
+    v.text = body.value ? body.value(control) : "";
+  }
+  store_target(ui::control_binding(control), v);
+}
+
+std::string value_text(const ui::ChoiceValue& v) {
+  if (!v.present) return "";
+  if (v.type == ui::kChoiceText) return v.text;
+  std::string out;
+  vm::number_to_text_general(v.number, &out);
+  return out;
+}
+
+// What a list's refresh looks for: the item number from 0 of a type 1
+// list, else the text.
+std::string bound_value_text(int list) {
+  const ui::ChoiceValue v = read_target(ui::control_binding(list));
+  if (v.present && ui::dialog_control(list).type() == ui::kControlArrayList)
+    return std::to_string(v.type == ui::kChoiceText ? 0 : std::max(int(v.number) - 1, 0));
+  return value_text(v);
+}
+
+// A list of type 1 is filled again from the elements of its array, as
+// text. A list without an array keeps the texts it was built with.
+int fill_from_array(int list, std::vector<std::string>* texts, std::vector<std::string>* tags) {
+  const ui::DialogControl& c = ui::dialog_control(list);
+  const char* source = ui::control_pool_string(list, c[ui::kCwListSource]);
+  if (!source || !*source) return -1;
+  if (c.type() != ui::kControlArrayList) {
+    (void)sys::hook_unfilled("dialogs.script.fill_from_array.dynarray");
+    return -1;
+  }
+  int count = 0, type = 0;
+  vm::array_variable_info(source, level(), &count, &type);
+  if (type != vm::kTypeArray) return -1;
+  texts->clear();
+  tags->clear();
+  ui::ChoiceBinding element;
+  element.kind = ui::kBindArrayElement;
+  element.name = source;
+  for (element.index = 1; element.index <= count; ++element.index) texts->push_back(value_text(read_target(element)));
+  return 0;
+}
+
 int list_hits(int code, int frame) { return ui::hit_list_command(code, frame); }
 
 // A program's dialog on top keeps the mouse inside its window.
@@ -120,6 +193,10 @@ int modal_dialog_window() {
 void wire_choice_controls() {
   ui::install_choice_control_bodies();
   ui::choice_state().vars = ui::ChoiceVariableOps{read_target, store_target, eval_setting};
+  ui::DialogScriptOps& script = ui::dialog_state().script;
+  script.store_control_value = store_control_value;
+  script.bound_value_text = bound_value_text;
+  script.fill_from_array = fill_from_array;
   ui::UiServices& s = ui::ui_services();
   s.hit_test_list = list_hits;
   s.hit_test_choice = ui::hit_choice_command;

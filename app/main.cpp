@@ -1,6 +1,7 @@
 // app/main.cpp: the program file. It wires each subsystem's start-up and
 // shutdown steps into the spine and hands over to it.
 #include "app/desktop_wiring.h"
+#include "app/password_wiring.h"
 #include "platform/process.h"
 #include "platform/speaker.h"
 #include "app/ui_wiring.h"
@@ -16,13 +17,11 @@
 #include "modes/housekeeping.h"
 #include "modes/modes_hooks.h"
 #include "modes/modes_state.h"
-#include "system/secret_prompt.h"
 #include "system/directories.h"
 #include "system/fatal_screen.h"
 #include "system/handlers.h"
 #include "system/hooks.h"
 #include "system/memory.h"
-#include "system/message_box.h"
 #include "system/settings.h"
 #include "system/cnf.h"
 #include "system/startup.h"
@@ -34,7 +33,6 @@
 #include "storage/directories.h"
 #include "storage/logical_file.h"
 #include "storage/page_cache.h"
-#include "storage/password_state.h"
 #include "storage/share/directory_locks.h"
 #include "storage/share/keyed_add_locks.h"
 #include "storage/share/net_file.h"
@@ -88,15 +86,6 @@ void wire_editor_sessions() {
   e.allocate = editor::editor_sessions_allocate;
 }
 
-// The password checks of the storage engine ask on the prompt line until the
-// desktop's password dialog takes that place; their notice goes to the
-// message line.
-void wire_password_prompt() {
-  storage::PasswordHooks& p = storage::storage_state().passwords;
-  p.ask = sys::read_secret_on_prompt_line;
-  p.notice = [](const char* text) { (void)sys::show_message(text); };
-}
-
 // Storage asks whether the desktop is in Edit (129, or FormEdit 135, which
 // the same loop serves) from the mode byte until the modes layer answers.
 void wire_edit_mode() {
@@ -137,7 +126,7 @@ void init_storage() {
   vm::install_storage_value_text();
   join_network(dirs);
   storage::share::install_keyed_add_locks();
-  wire_password_prompt();
+  app::wire_password_prompt();
   wire_edit_mode();
   // The private directory is this run's now: what a killed sort left in it goes.
   (void)storage::remove_killed_sort_files();

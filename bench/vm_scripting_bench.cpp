@@ -8,7 +8,7 @@
 // side prints or leaves its result, which is checked before a time counts.
 // The other scripts are written as their users would (locals, a function),
 // ours as ZIR keeps variables: by name. DUV_BENCH_SCRIPT_SCALE multiplies
-// the work (1). A missing interpreter skips its rows with a clear line.
+// the work (1; a fraction shrinks it). A missing interpreter skips its rows with a clear line.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -29,10 +29,13 @@ using bench_zir::ProcCode;
 
 constexpr int kArrayLength = 1000;
 
-long scale() {
+// A scale below 1 shrinks the work (at least one pass), so an instruction
+// count under a simulator stays short.
+long scaled(long base) {
   const char* v = std::getenv("DUV_BENCH_SCRIPT_SCALE");
-  const long s = v && *v ? std::strtol(v, nullptr, 10) : 1;
-  return s > 0 ? s : 1;
+  const double s = v && *v ? std::strtod(v, nullptr) : 1;
+  const double n = s > 0 ? double(base) * s : double(base);
+  return n >= 1 ? long(n) : 1;
 }
 
 // One workload: its count (passes of the loop, rounds over the array), our
@@ -222,7 +225,7 @@ const Workload kWorkloads[] = {
 };
 
 void run_ours(benchmark::State& state, const Workload& w) {
-  const long count = w.base_count * scale();
+  const long count = scaled(w.base_count);
   const std::string path = bench_other::scratch_path(std::string(w.name) + ".dlm");
   if (bench_other::skipped(state, path.empty() ? "no scratch directory" : "")) return;
   if (bench_other::skipped(state, bench_zir::load_vocabulary(DUV_CNF_PATH))) return;
@@ -245,7 +248,7 @@ void run_ours(benchmark::State& state, const Workload& w) {
 }
 
 void run_other(benchmark::State& state, const Workload& w, bool lua) {
-  const long count = w.base_count * scale();
+  const long count = scaled(w.base_count);
   const char* ext = lua ? ".lua" : ".py";
   const std::string text = lua ? std::string("local n = tonumber(arg[1])\n") + w.lua +
                                        "print(string.format(\"%.0f\", sum))\n"

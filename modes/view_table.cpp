@@ -76,7 +76,9 @@ int open_table_for_view(std::string_view name, bool interactive, int16_t* table)
 
 int view_table_action() {
   int16_t t = -1;
-  if (open_table_for_view(vm::vm_state().events.event_text, false, &t) != 0) return -1;
+  // The password is asked unless statements are running (then a password
+  // not given yet refuses the table).
+  if (open_table_for_view(vm::vm_state().events.event_text, true, &t) != 0) return -1;
   ui::reset_ui_levels();
   sys::set_interface_mode(kMainMode);
   if (views::add_image(t) != views::kAddDone) {

@@ -13,8 +13,8 @@ constexpr int kMsgTableLockedBy = 348, kMsgPasswordRefused = 162, kMsgNoSuchTabl
 
 // Opens the named table for a view: 0 with the open table in *table, or -1
 // when it could not be opened (a missing one: message 13), its lock was refused (message 348) or its
-// password was not given (from a script, message 162); nothing stays open
-// then. interactive: the password may be asked for.
+// password was not given (while statements run, or not interactive: message 162); nothing stays open
+// then. interactive: the password may be asked for while no statements run.
 int open_table_for_view(std::string_view name, bool interactive, int16_t* table);
 
 // Gives back a table open_table_for_view took (its 'w' lock first).

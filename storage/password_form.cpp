@@ -27,6 +27,7 @@
 #include "storage/table_create.h"
 #include "storage/table_open.h"
 #include "storage/temp_claim.h"
+#include "system/hooks.h"
 
 namespace storage {
 
@@ -235,6 +236,12 @@ platform::Status reprotect_table(int16_t t, const uint8_t new_key[4], bool* save
   const PasswordHooks& h = storage_state().passwords;
   platform::Status result{};
   for (;;) {
+    // Without the desktop's form no one can edit: the mode is cancelled,
+    // and a hook that should have been filled is reported as well.
+    if (!h.fill_in && !sys::hook_unfilled("passwords.fill_in")) {
+      result = fail(Code::Invalid, "the password form is not wired");
+      break;
+    }
     const int r = h.fill_in ? h.fill_in(form.c_str()) : kFormCancel;
     if (r != kFormSave && r != kFormSaveKey) {
       if (r == kFormCancel) storage_message(453);

@@ -47,12 +47,9 @@ const std::vector<PendingHook>& pending_hooks() {
       {"dialogs.script.pick_menu_request", "builtins: script dialogs and their procedures"},
       {"dialogs.script.run_control_code", "builtins: script dialogs and their procedures"},
       {"dialogs.script.take_control_value", "builtins: script dialogs and their procedures"},
-      {"dialogs.script.store_control_value", "builtins: script dialogs and their procedures"},
       {"dialogs.script.restore_saved_value", "builtins: script dialogs and their procedures"},
       {"dialogs.script.release_saved_values", "builtins: script dialogs and their procedures"},
       {"dialogs.script.script_menu_result", "builtins: script dialogs and their procedures"},
-      {"dialogs.script.bound_value_text", "builtins: script dialogs and their procedures"},
-      {"dialogs.script.fill_from_array", "builtins: script dialogs and their procedures"},
   };
   return kPendingHooks;
 }

@@ -160,26 +160,58 @@ int column_back(int cur, int n, int rows) {
 
 // ---- bindings ----
 
-ChoiceBinding binding_of(int control) {
-  const DialogControl& c = ctl(control);
+// A dynarray element's binding data is the dynarray's name with the key
+// after it; key_length says where the key starts.
+ChoiceBinding split_binding(int kind, std::string data, int index, int key_length) {
   ChoiceBinding b;
-  b.kind = c[kCwBoundKind] & 0xFF;
-  const char* name = control_pool_string(control, c[kCwBoundName]);
-  b.name = name ? name : "";
-  b.index = c[kCwElementIndex];
+  b.kind = kind;
+  b.index = index;
+  if (kind == kBindDynarrayElement) {
+    const size_t k = size_t(std::clamp(key_length, 0, int(data.size())));
+    b.key = data.substr(data.size() - k);
+    data.resize(data.size() - k);
+    b.index = 0;
+  }
+  b.name = std::move(data);
   return b;
+}
+
+ChoiceBinding binding_of(int control) { return control_binding(control); }
+
+// One i16 of a table entry at its box, none when the entry is missing or
+// short. skip: the bytes of the table's head.
+bool table_word(int control, int e, int box, size_t skip, int* out) {
+  const uint8_t* p = entry(control, e);
+  const size_t at = skip + 2 * size_t(box);
+  if (!p || box < 0 || at + 1 >= entry_size(control, e)) return false;
+  *out = int16_t(uint16_t(p[at] | (p[at + 1] << 8)));
+  return true;
 }
 
 ChoiceBinding box_binding(int control, int box) {
   const DialogControl& c = ctl(control);
-  ChoiceBinding b;
-  b.kind = byte_at(control, c[kCwBoundKind], box, kBindVariable) & 0xFF;
-  b.name = packed_at(control, c[kCwBoundName], box);
-  const uint8_t* idx = entry(control, c[kCwElementIndex]);
-  if (idx && size_t(2 * box + 1) < entry_size(control, c[kCwElementIndex]))
-    b.index = int16_t(uint16_t(idx[2 * box] | (idx[2 * box + 1] << 8)));
-  return b;
+  int index = 0;
+  (void)table_word(control, c[kCwElementIndex], box, 0, &index);
+  // For a dynarray element the box's index word holds the key length.
+  return split_binding(byte_at(control, c[kCwBoundKind], box, kBindVariable) & 0xFF,
+                       packed_at(control, c[kCwBoundName], box), index, index);
 }
+
+// The number a box stores when checked (or unchecked): false when the
+// group has no values, and the box stores a logical.
+bool box_value(int control, int box, bool checked, double* out) {
+  const DialogControl& c = ctl(control);
+  int v = 0;
+  if (!table_word(control, c[kCwCheckValues], box, kCheckTableHead, &v)) return false;
+  if (!checked) {
+    v = 0;
+    (void)table_word(control, c[kCwCheckUnchecked], box, kCheckTableHead, &v);
+  }
+  *out = v;
+  return true;
+}
+
+bool box_enabled(int control, int box) { return byte_at(control, ctl(control)[kCwCheckEnabled], box, 1) != 0; }
 
 ChoiceValue read_bound(const ChoiceBinding& b) {
   if (b.name.empty()) return {};
@@ -277,6 +309,11 @@ void hot_key_focus(int control) {
 
 void set_check(int control, int box, bool on) {
   set_byte(control, ctl(control)[kCwCheckStates], box, on ? 1 : 0);
+}
+
+// A user's toggle: a box that is not enabled keeps its state.
+void toggle_check(int control, int box) {
+  if (box_enabled(control, box)) set_check(control, box, !check_state(control, box));
 }
 
 int first_checked(int control) {
@@ -377,7 +414,7 @@ std::string slider_value(int control) { return number_text(slider_number(control
 // Code 211 on a group: check boxes toggle the current box.
 void check_apply(int control) {
   const int cur = ctl(control)[kCwCheckCurrent];
-  set_check(control, cur, !check_state(control, cur));
+  toggle_check(control, cur);
   paint_check_group(control);
 }
 
@@ -412,6 +449,12 @@ std::string group_item_text(int control, int item) {
 
 int group_current(int control) { return ctl(control)[current_word(control)]; }
 int radio_chosen(int control) { return ctl(control)[kCwRadioChosen]; }
+ChoiceBinding control_binding(int control) {
+  const DialogControl& c = ctl(control);
+  const char* name = control_pool_string(control, c[kCwBoundName]);
+  return split_binding(c[kCwBoundKind] & 0xFF, name ? name : "", c[kCwElementIndex], c[kCwKeyLength]);
+}
+
 bool check_state(int control, int box) { return byte_at(control, ctl(control)[kCwCheckStates], box, 0) != 0; }
 
 int group_item_at(int control, int col, int row) {
@@ -539,6 +582,7 @@ int add_check_group(int col, int row, int group_width, int rows_per_column, cons
   c[kCwCheckStates] = int16_t(e_now);
   c[kCwCheckTags] = int16_t(e_tags);
   c[kCwBoundName] = int16_t(e_names);
+  c[kCwCheckValues] = c[kCwCheckEnabled] = c[kCwCheckUnchecked] = -1;
   int cur = 0;
   for (size_t k = 0; k < n; ++k)
     if (last[k]) {
@@ -701,7 +745,7 @@ int check_command(int control, int code) {
     case kCcTypedKey: {
       const int k = item_of_letter(control, take_word(code));
       if (k < 0) return kGo;
-      set_check(control, k, !check_state(control, k));
+      toggle_check(control, k);
       to = k;
       break;
     }
@@ -776,7 +820,11 @@ int check_refresh(int control, bool keep) {
   for (int k = 0; k < count_of(control); ++k) {
     const ChoiceValue v = read_bound(box_binding(control, k));
     // Without the keep flag a target with no value leaves the box as built.
-    const bool on = v.present ? truthy(v) : keep ? false : check_state(control, k);
+    // A box with its own value is checked when the target holds it.
+    double value = 0;
+    const bool own = box_value(control, k, true, &value);
+    const bool held = own ? v.present && v.type != kChoiceText && v.number == value : truthy(v);
+    const bool on = v.present ? held : keep ? false : check_state(control, k);
     set_byte(control, c[kCwCheckLastRead], k, on ? 1 : 0);
     set_check(control, k, on);
   }
@@ -856,6 +904,7 @@ void check_store(int control) {
     v.present = true;
     v.type = kChoiceLogical;
     v.number = check_state(control, k) ? 1 : 0;
+    if (box_value(control, k, check_state(control, k), &v.number)) v.type = kChoiceNumber;
     store_bound(box_binding(control, k), v);
   }
 }

@@ -14,7 +14,15 @@
 // byte per item. A slider keeps six 8-byte doubles (minimum, maximum, value,
 // applied value, small and large step), each in its own entry, and its four
 // setting expressions as compiled code in entries of their own lengths.
+//
+// A check-box group a program's dialog binds box by box also has (entry
+// numbers in the words kCwCheckValues, kCwCheckEnabled, kCwCheckUnchecked;
+// -1 none): the values and the unchecked values, each a u16 box count
+// followed by one little-endian i16 per box, the number the box stores
+// when checked and when not (without values a box stores a logical); and
+// one enabled byte per box, 0 when the user cannot toggle it.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -28,6 +36,8 @@ constexpr int kInternalNotRadio = 831;
 constexpr int kInternalNotSlider = 832;
 constexpr int kInternalNotCheckBoxes = 835;
 
+constexpr size_t kCheckTableHead = 2;  // the u16 box count before the values
+
 // Bound targets (the low byte of the binding's kind word).
 constexpr int kBindVariable = 27, kBindArrayElement = 29, kBindDynarrayElement = 30;
 
@@ -37,8 +47,9 @@ constexpr uint16_t kChoiceText = 1, kChoiceNumber = 6, kChoiceLogical = 24;
 // What a group reads from or stores into one bound target.
 struct ChoiceBinding {
   int kind = kBindVariable;  // 27, 29 or 30
-  std::string name;          // the variable (an element reference's name)
-  int index = 0;             // element index (29) ; dynarray key length (30)
+  std::string name;          // the variable, the array or the dynarray
+  int index = 0;             // element index (29)
+  std::string key;           // the element's key (30)
 };
 struct ChoiceValue {
   bool present = false;      // the target holds a value
@@ -62,6 +73,9 @@ struct ChoiceState {
   int16_t repaint_shows_chosen = 0;  // 1 during the repaint after a dialog's code: radio groups show the chosen item
 };
 ChoiceState& choice_state();
+
+// The binding of a control of a program's dialog (ui/script_dialogs.h).
+ChoiceBinding control_binding(int control);
 
 // Radio value kinds: what the bound variable holds.
 constexpr int kRadioStoresNumber = 0;  // the chosen item's number, from 1

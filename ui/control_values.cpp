@@ -12,6 +12,7 @@
 #include "system/keyboard.h"
 #include "system/system_state.h"
 #include "system/window_write.h"
+#include "ui/choice_controls.h"
 #include "ui/command_queue.h"
 #include "ui/dialog_manager.h"
 #include "ui/frames.h"
@@ -548,6 +549,14 @@ std::string dialog_control_value_text(int n) {
   if (c.type() != kControlButton) return control_value(n);
   const char* action = control_pool_string(n, c[kCwButtonResult]);
   return std::to_string(c.type()) + " " + std::to_string(c[kCwButtonResultLength]) + " " + (action ? action : "");
+}
+
+std::string current_checkbox_item() {
+  const DialogsBroughtBack back;
+  const UiFrame* f = top_dialog_frame();
+  if (!f || !in_table(f->current_control)) return "";
+  if (dialog_control(f->current_control).type() != kControlCheckBoxes) return "";
+  return group_item_text(f->current_control, group_current(f->current_control));
 }
 
 // ---- script dialogs while their procedure runs ----

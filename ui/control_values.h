@@ -59,6 +59,9 @@ std::string trigger_target_control();
 // caller reports kWrongEventValueText as the script's error.
 bool trigger_event_control_value(std::string* value);
 std::string dialog_control_value_text(int n);
+// The text of the current box when the current control is a check-box
+// group; empty otherwise.
+std::string current_checkbox_item();
 
 // Refresh: one control (n 1-based; 0 nothing), all controls of the top
 // script dialog (mode 0 every control but labels; mode 1 only bound

@@ -236,8 +236,6 @@ int picklist_open_directory(int list, std::string_view item) {
 
 // ---- dialogs that hold a list ----
 
-namespace {
-
 // A list control at the top frame: its index, or -1.
 int add_pick_list(ControlType type, int col, int row, int width, int rows, int columns, int current,
                   const std::vector<std::string>& texts, const std::vector<std::string>& tags,
@@ -272,6 +270,8 @@ int add_pick_list(ControlType type, int col, int row, int width, int rows, int c
   if (picklist_set_items(i, texts, tags, current) < 0) return -1;
   return i;
 }
+
+namespace {
 
 void start_level_frame(int frame) {
   set_ui_focus(kFocusDialogOwned);

@@ -109,6 +109,13 @@ int picklist_ok_cancel_dialog(int frame, int col, int row, int height, uint8_t w
                               const std::vector<std::string>& tags, std::string_view extension, int option,
                               bool level_owned, bool subdirs, int style, int match_mode);
 
+// A list control at the top frame, counted and noted, tagged "pl" or
+// "list": its index, or -1 after its message.
+enum ControlType : uint16_t;
+int add_pick_list(ControlType type, int col, int row, int width, int rows, int columns, int current,
+                  const std::vector<std::string>& texts, const std::vector<std::string>& tags,
+                  std::string_view extension, int option, bool subdirs, int match_mode);
+
 // Both item chains of a list freed (a frame's release calls it).
 void picklist_free_items(int list);
 // Fills DialogState's pick-list body record.

@@ -20,7 +20,9 @@
 #include "ui/desktop_loop.h"
 #include "ui/dialog_manager.h"
 #include "ui/focus.h"
+#include "ui/pick_lists.h"
 #include "ui/prompt_dialogs.h"
+#include "ui/ui_engine.h"
 #include "ui/ui_levels.h"
 #include "ui/ui_services.h"
 #include "ui/ui_state.h"
@@ -30,6 +32,9 @@ namespace ui {
 namespace {
 
 constexpr int kScriptDialogKind = '$';
+constexpr int kScriptListOption = 255;
+constexpr int kScriptListMinHeight = 3;
+constexpr char kScriptTableExtension[] = "db";
 constexpr int kIdleShift = 9;
 constexpr int kIdleLimit = 15;
 // The procedure data: bytes 4 to 14 the event (kind, five words), then the
@@ -37,6 +42,11 @@ constexpr int kIdleLimit = 15;
 constexpr size_t kProcEventAt = 4, kProcDragAt = 15;
 
 ScriptDialogState& st() { return script_dialog_state(); }
+
+void put_word_at(uint8_t* p, uint16_t w) {
+  p[0] = uint8_t(w & 0xFF);
+  p[1] = uint8_t(w >> 8);
+}
 int top_index() { return ui_frame_depth(); }
 UiFrame& top() { return ui_frame(top_index()); }
 
@@ -57,7 +67,20 @@ int add_code_entry(int frame, const std::vector<uint8_t>& code) {
 // The control just built (the last of the top frame), bound.
 int bind_last(int r, const ScriptTarget& t, int value_type) {
   if (r < 0) return -1;
-  return bind_control_variable(top().last_control, t.kind, t.index, t.key_length, value_type, t.name);
+  return bind_target(top().last_control, t, value_type);
+}
+
+bool is_dynarray_element(const ScriptTarget& t) { return t.kind == kBindDynarrayElement; }
+
+// The binding data of a target: the name, with a dynarray element's key.
+std::string binding_data(const ScriptTarget& t) { return is_dynarray_element(t) ? t.name + t.key : t.name; }
+
+// n little-endian i16 after a u16 count.
+std::vector<uint8_t> word_table(const std::vector<int16_t>& v, size_t n) {
+  std::vector<uint8_t> out(kCheckTableHead + 2 * n, 0);
+  put_word_at(out.data(), uint16_t(n));
+  for (size_t k = 0; k < n; ++k) put_word_at(&out[kCheckTableHead + 2 * k], uint16_t(k < v.size() ? v[k] : 0));
+  return out;
 }
 
 bool overlap(const ControlRect& a, const ControlRect& b) {
@@ -87,10 +110,7 @@ void mark_area(int frame, ControlRect r, uint8_t value) {
 
 uint8_t* proc_data(UiFrame& f, int frame) { return frame_pool_entry(frame, f.proc_entry); }
 
-void put_word(uint8_t* p, uint16_t w) {
-  p[0] = uint8_t(w & 0xFF);
-  p[1] = uint8_t(w >> 8);
-}
+void put_word(uint8_t* p, uint16_t w) { put_word_at(p, w); }
 uint16_t get_word(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
 
 int idle_nesting(const UiFrame& f) { return (f.flags & kFrameIdleCountMask) >> kIdleShift; }
@@ -143,27 +163,50 @@ int bind_control_variable(int control, int kind, int w1, int w2, int w3, std::st
   return 0;
 }
 
-int bind_check_boxes(int control, const std::vector<std::string>& names, const std::vector<uint8_t>& kinds,
-                     const std::vector<int16_t>& indexes) {
+int bind_target(int control, const ScriptTarget& t, int value_type) {
+  const int key_length = is_dynarray_element(t) ? int(t.key.size()) : 0;
+  return bind_control_variable(control, t.kind, is_dynarray_element(t) ? 0 : t.index, key_length, value_type,
+                               binding_data(t));
+}
+
+int bind_check_boxes(int control, const CheckBoxBinding& boxes) {
+  const size_t n = boxes.targets.size();
   std::string packed;
-  for (const std::string& s : names) packed += s + '\0';
-  std::vector<uint8_t> kind_bytes(names.size(), uint8_t(kBindVariable));
-  std::vector<uint8_t> index_bytes(2 * names.size(), 0);
-  for (size_t k = 0; k < names.size(); ++k) {
-    if (k < kinds.size()) kind_bytes[k] = kinds[k];
-    const uint16_t v = k < indexes.size() ? uint16_t(indexes[k]) : 0;
-    put_word(&index_bytes[2 * k], v);
+  std::vector<uint8_t> kind_bytes(n), index_bytes(2 * n, 0), enabled(n, 1);
+  for (size_t k = 0; k < n; ++k) {
+    const ScriptTarget& t = boxes.targets[k];
+    packed += binding_data(t) + '\0';
+    kind_bytes[k] = uint8_t(t.kind);
+    put_word(&index_bytes[2 * k], uint16_t(is_dynarray_element(t) ? t.key.size() : size_t(uint16_t(t.index))));
+    if (k < boxes.enabled.size()) enabled[k] = boxes.enabled[k] ? 1 : 0;
   }
   const int frame = dialog_control(control)[kCwFrame];
   const std::vector<uint8_t> name_bytes(packed.begin(), packed.end());
-  const int e_names = add_code_entry(frame, name_bytes);
-  const int e_kinds = e_names < 0 ? -1 : add_code_entry(frame, kind_bytes);
-  const int e_index = e_kinds < 0 ? -1 : add_code_entry(frame, index_bytes);
-  if (e_index < 0) return -1;
+  const bool valued = !boxes.values.empty();
+  int e[6] = {-1, -1, -1, -1, -1, -1};
+  const std::vector<uint8_t>* tables[6] = {&name_bytes, &kind_bytes, &index_bytes, &enabled, nullptr, nullptr};
+  std::vector<uint8_t> values, unchecked;
+  if (valued) {
+    values = word_table(boxes.values, n);
+    unchecked = word_table(boxes.unchecked, n);
+    tables[4] = &values;
+    tables[5] = &unchecked;
+  }
+  for (int k = 0; k < 6; ++k)
+    if (tables[k] && (e[k] = add_code_entry(frame, *tables[k])) < 0) return -1;
   DialogControl& c = dialog_control(control);
-  c[kCwBoundName] = int16_t(e_names);
-  c[kCwBoundKind] = int16_t(e_kinds);
-  c[kCwElementIndex] = int16_t(e_index);
+  c[kCwBoundName] = int16_t(e[0]);
+  c[kCwBoundKind] = int16_t(e[1]);
+  c[kCwElementIndex] = int16_t(e[2]);
+  c[kCwCheckEnabled] = int16_t(e[3]);
+  c[kCwCheckValues] = int16_t(e[4]);
+  c[kCwCheckUnchecked] = int16_t(e[5]);
+  // The checked bytes are the states the boxes start in.
+  for (size_t k = 0; k < n && k < boxes.checked.size(); ++k) {
+    const uint8_t on = boxes.checked[k] ? 1 : 0;
+    for (ControlWord w : {kCwCheckLastRead, kCwCheckStates})
+      if (uint8_t* p = frame_pool_entry(frame, c[w]); p && k < frame_pool_entry_size(frame, c[w])) p[k] = on;
+  }
   return 0;
 }
 
@@ -181,23 +224,110 @@ int add_radio_buttons_control(int col, int row, int rows_per_column, int width, 
 int add_check_boxes_control(int col, int row, int width, int rows_per_column, const std::vector<std::string>& texts,
                             const std::vector<int>& hot_keys, const std::vector<uint8_t>& initial_states,
                             std::string_view tag, const std::vector<ScriptTarget>& targets) {
+  CheckBoxBinding boxes;
+  boxes.targets = targets;
+  boxes.checked = initial_states;
+  return add_check_boxes_control(col, row, width, rows_per_column, texts, hot_keys, tag, boxes);
+}
+
+int add_check_boxes_control(int col, int row, int width, int rows_per_column, const std::vector<std::string>& texts,
+                            const std::vector<int>& hot_keys, std::string_view tag, const CheckBoxBinding& boxes) {
   std::vector<std::string> names;
-  std::vector<uint8_t> kinds;
-  std::vector<int16_t> indexes;
-  for (const ScriptTarget& t : targets) {
-    names.push_back(t.name);
-    kinds.push_back(uint8_t(t.kind));
-    indexes.push_back(int16_t(t.index));
-  }
-  if (add_check_group(col, row, width, rows_per_column, texts, names, hot_keys, {}, initial_states, initial_states,
-                      tag, names) < 0)
+  for (const ScriptTarget& t : boxes.targets) names.push_back(binding_data(t));
+  if (add_check_group(col, row, width, rows_per_column, texts, names, hot_keys, {}, boxes.checked, boxes.checked, tag,
+                      names) < 0)
     return -1;
-  return bind_check_boxes(top().last_control, names, kinds, indexes);
+  return bind_check_boxes(top().last_control, boxes);
 }
 
 int add_slider_control(int col, int row, int orientation, int length, const std::vector<std::vector<uint8_t>>& exprs,
                        std::string_view tag, const ScriptTarget& target) {
   return bind_last(add_slider(col, row, orientation, length, exprs, tag, ""), target, kChoiceNumber);
+}
+
+int add_dialog_control(const ScriptControl& spec) {
+  switch (spec.type) {
+    case kControlButton:
+      return add_button(spec.col, spec.row, spec.width, spec.text, spec.hot_key, spec.mask, spec.role, spec.is_default,
+                        spec.action, spec.tag, spec.value);
+    case kControlLabel: return add_label(spec.col, spec.row, spec.text, spec.hot_key, spec.mask, spec.names);
+    default: (void)ui_internal_error(kInternalUnknownControlType); return -1;
+  }
+}
+
+namespace {
+
+// A text or a block into a new entry of the list, kept in word w.
+int keep_list_entry(int list, ControlWord w, const void* data, size_t n) {
+  dialog_control(list)[w] = -1;
+  if (n == 0) return 0;
+  const std::vector<uint8_t> bytes(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + n);
+  const int e = add_code_entry(dialog_control(list)[kCwFrame], bytes);
+  if (e < 0) return -1;
+  dialog_control(list)[w] = int16_t(e);
+  return 0;
+}
+
+int keep_list_text(int list, ControlWord w, std::string_view text) {
+  if (text.empty()) return keep_list_entry(list, w, nullptr, 0);
+  const std::string with_nul = std::string(text) + '\0';
+  return keep_list_entry(list, w, with_nul.data(), with_nul.size());
+}
+
+// The pick-list constructor for a program's list (option byte 255), with
+// its tag, title and binding: the list's index, or -1.
+int build_script_list(const ScriptPickList& spec, std::string_view extension, int min_height) {
+  const int list = add_pick_list(ControlType(spec.type), spec.col, spec.row, spec.width,
+                                 std::max(spec.height, min_height), spec.columns, spec.current, spec.texts, spec.tags,
+                                 extension, kScriptListOption, spec.subdirectories, 0);
+  if (list < 0) {
+    (void)ui_internal_error(kInternalNoItemChain);
+    return -1;
+  }
+  // A program's list is found by its own tag.
+  if (!spec.tag.empty() && keep_list_text(list, kCwTag, spec.tag) < 0) return -1;
+  if (keep_list_text(list, kCwListTitle, spec.title) < 0) return -1;
+  const int value_type = spec.type == kControlArrayList ? kChoiceNumber : kChoiceText;
+  if (bind_target(list, spec.target, value_type) < 0) return -1;
+  return list;
+}
+
+}  // namespace
+
+int add_dialog_control_bound(const ScriptPickList& spec) {
+  if (spec.type < kControlArrayList || spec.type > kControlDynValueList) {
+    (void)ui_internal_error(kInternalUnknownControlType);
+    return -1;
+  }
+  const int list = build_script_list(spec, "", kScriptListMinHeight);
+  if (list < 0) return -1;
+  if (keep_list_text(list, kCwListSource, spec.source) < 0) return -1;
+  // The action code takes the place a file list keeps its directory in.
+  if (keep_list_entry(list, kCwListDirectory, spec.action_code.data(), spec.action_code.size()) < 0) return -1;
+  dialog_control(list).code_length = uint8_t(std::min<size_t>(spec.action_code.size(), 255));
+  return 0;
+}
+
+int add_picklist_control(const ScriptPickList& spec) {
+  if (spec.type != kControlFileList) return add_dialog_control_bound(spec);
+  const int list = build_script_list(spec, spec.tables ? kScriptTableExtension : "*", kScriptListMinHeight);
+  if (list < 0) return -1;
+  // The list is read from its directory now, and again when its value
+  // text changes.
+  const std::string dir = spec.directory.empty() ? "./" : spec.directory;
+  const DialogControl& c = dialog_control(list);
+  if (char* value = control_pool_string(list, c[kCwListValueText])) {
+    if (dir.size() >= kAnswerEntrySize) {
+      (void)ui_state().hooks.show_msg(kMsgTextDoesNotFit);
+      return -1;
+    }
+    std::memcpy(value, dir.c_str(), dir.size() + 1);
+  }
+  dialog_control(list).flags |= kControlChanged;
+  (void)file_list_refill(list, false);
+  // A program's file list runs the program's own frames.
+  ui_engine().zir_ui_active = 1;
+  return 0;
 }
 
 ControlRect control_rect(int control) {

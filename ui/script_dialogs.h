@@ -9,10 +9,18 @@
 // The binding of a script control (control words, ui/frames.h): word 6 the
 // kind of target (27 variable, 29 array element, 30 dynarray element),
 // words 7 to 9 the three binding words (element index, key length, value
-// type), word 5 the pool entry of the binding data (the variable's name), -1
-// none. Check boxes keep one such binding per box in tables: word 5 the
-// names (NUL-terminated, one after the other), word 6 one kind byte per
-// box, word 7 one little-endian i16 index per box.
+// type), word 5 the pool entry of the binding data (the variable's name;
+// for a dynarray element the dynarray's name with the key after it, the
+// key length saying where it starts), -1 none. Check boxes keep one such
+// binding per box in tables: word 5 the binding data (NUL-terminated, one
+// after the other), word 6 one kind byte per box, word 7 one little-endian
+// i16 per box: the element index, or for a dynarray element the key length.
+// Their values, enabled bytes and unchecked values: ui/choice_controls.h.
+//
+// A program's pick list keeps its title text in the entry of word 28 (-1
+// none), the array or dynarray that fills it (types 1 to 3) in that of word
+// 32, and its compiled action code in that of word 34 (its length in
+// code_length).
 //
 // The control-area map of a frame: one byte per cell of the window
 // interior, row-major, width x height of the frame: 0 where no control lies,
@@ -66,15 +74,68 @@ int open_script_dialog(int col, int row, int width, int height, std::string_view
 int frame_store_code_block(const std::vector<uint8_t>& code);
 // The binding of one target; data (the name) into a new pool entry.
 int bind_control_variable(int control, int kind, int w1, int w2, int w3, std::string_view data);
-// One binding per box: names, kinds and element indexes.
-int bind_check_boxes(int control, const std::vector<std::string>& names, const std::vector<uint8_t>& kinds,
-                     const std::vector<int16_t>& indexes);
 struct ScriptTarget {
   int kind = 27;         // 27, 29, 30
-  int index = 0;         // element index
-  int key_length = 0;    // dynarray key
-  std::string name;
+  int index = 0;         // element index (29)
+  std::string name;      // the variable, the array or the dynarray
+  std::string key;       // the element's key (30)
 };
+// The binding of a target: the name, and for a dynarray element the key
+// after it with its length in the key-length word.
+int bind_target(int control, const ScriptTarget& t, int value_type);
+// What each box of a check-box group is bound to and stores. values: the
+// number a checked box stores (empty: every box stores a logical);
+// unchecked: the number it stores when not checked (missing ones 0);
+// checked: the state each box starts in; enabled: 0 for a box the user
+// cannot toggle (missing ones can be).
+struct CheckBoxBinding {
+  std::vector<ScriptTarget> targets;
+  std::vector<int16_t> values;
+  std::vector<uint8_t> checked;
+  std::vector<uint8_t> enabled;
+  std::vector<int16_t> unchecked;
+};
+int bind_check_boxes(int control, const CheckBoxBinding& boxes);
+
+// A control without a binding: a push button (type 6) or a label (11);
+// another type is internal error 848.
+struct ScriptControl {
+  int type = 6;
+  int col = 0, row = 0, width = 0;
+  std::string text;          // the button's or the label's text
+  int hot_key = -1;          // index into the text, -1 none
+  std::string mask;
+  int role = 2;              // a button's role (ui/prompt_dialogs.h)
+  bool is_default = false;
+  std::string action;        // a button's answer
+  std::string tag;
+  std::string value;         // a button's value
+  std::string names;         // the tag of the control a label selects
+};
+int add_dialog_control(const ScriptControl& spec);
+
+// A program's pick list. Types 1 to 3 show the texts given (their array or
+// dynarray named by source fills them again on a refresh); type 5 lists
+// the files of directory, or with tables the tables ("db").
+struct ScriptPickList {
+  int type = 1;
+  int col = 0, row = 0, width = 4, height = 3, columns = 1;
+  std::vector<std::string> texts, tags;
+  int current = 0;
+  std::string title;
+  std::vector<uint8_t> action_code;
+  std::string source;        // types 1 to 3: the array or dynarray
+  std::string directory;     // type 5
+  bool tables = false;       // type 5: a table list
+  bool subdirectories = false;
+  std::string tag;
+  ScriptTarget target;
+};
+// A list bound to its variable; its height at least 3.
+int add_dialog_control_bound(const ScriptPickList& spec);
+// Types 1, 2, 3 and 5: a failed list is internal error 805; a title or
+// action code that does not fit is message 644.
+int add_picklist_control(const ScriptPickList& spec);
 int add_typein_control(uint32_t block, int size, std::string_view tag);
 int add_radio_buttons_control(int col, int row, int rows_per_column, int width, const std::vector<std::string>& texts,
                               const std::vector<int>& hot_keys, int value_kind, int initial_item,
@@ -82,6 +143,9 @@ int add_radio_buttons_control(int col, int row, int rows_per_column, int width, 
 int add_check_boxes_control(int col, int row, int width, int rows_per_column, const std::vector<std::string>& texts,
                             const std::vector<int>& hot_keys, const std::vector<uint8_t>& initial_states,
                             std::string_view tag, const std::vector<ScriptTarget>& targets);
+// The states start from boxes.checked.
+int add_check_boxes_control(int col, int row, int width, int rows_per_column, const std::vector<std::string>& texts,
+                            const std::vector<int>& hot_keys, std::string_view tag, const CheckBoxBinding& boxes);
 int add_slider_control(int col, int row, int orientation, int length, const std::vector<std::vector<uint8_t>>& exprs,
                        std::string_view tag, const ScriptTarget& target);
 // The end of the building: labels checked (message 380 and the dialog

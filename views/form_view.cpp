@@ -215,19 +215,17 @@ int entry_of_current_column(FormInstance& f, const ImageRecord& im) {
   return i < 0 ? 1 : i;
 }
 
-FormInstance* new_instance() {
-  fv().instances.push_back(std::make_unique<FormInstance>());
-  return fv().instances.back().get();
-}
+// The image owns its master instance (ImageRecord::form): made here with
+// new, deleted with the image's form (free_image_form, the image windows'
+// close, the views' reset).
+FormInstance* new_instance() { return new FormInstance; }
 
 void free_instance(ImageRecord& im, FormInstance* f) {
   free_form_instance(*f);
   if (f->window >= 0) sys::destroy_window(f->window, true);
   if (fv().active_form == f) fv().active_form = nullptr;
   if (fv().relaid_form == f) fv().relaid_form = nullptr;
-  std::vector<std::unique_ptr<FormInstance>>& all = fv().instances;
-  all.erase(std::remove_if(all.begin(), all.end(), [f](const std::unique_ptr<FormInstance>& p) { return p.get() == f; }),
-            all.end());
+  delete f;
   im.form = nullptr;
   im.form_window = -1;
 }
@@ -415,7 +413,7 @@ void leave_form_view_mode(int redraw) {
     d.image = -1;
   }
   if (f->window >= 0) sys::blank_and_hide_window(f->window);
-  im->current_record = std::max<int32_t>(f->current_record, im->current_record > 0 ? 1 : 0);
+  im->current_record = f->current_record;
   if (im->window >= 0) {
     sys::raise_window(im->window, false);
     if (redraw) {
@@ -485,9 +483,13 @@ void resize_form_view(FormInstance& f, int width, int height) {
 int open_special_form_view(int16_t table) {
   ViewsState& vs = views_state();
   leave_form_view_mode(0);
-  if (add_image(table) != kAddDone) return kFormNotOpened;
+  // Only PassWord mode shows the table view as well; otherwise the form is
+  // the table's one window.
+  const bool own_window = interface_mode() == kModePassword;
+  if (add_image(own_window ? table : table | kHiddenImage) != kAddDone) return kFormNotOpened;
   const int image = vs.current_image_index;
   ImageRecord& im = vs.images[size_t(image)];
+  im.kind = kImageDesktop;
   FormInstance* f = new_instance();
   f->table = table;
   f->image = int16_t(image);

@@ -12,7 +12,6 @@
 // y + row_origin + k * h, h being the region's height (layout bytes 47/49).
 #pragma once
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,9 +65,6 @@ struct FormViewState {
   uint8_t suppress_output = 0;           // 1: the page buffer is written, the window is not
   FormInstance* relaid_form = nullptr;   // the form of the image being relaid (window relayout)
   int16_t out_hscroll = 0, out_vscroll = 0, out_top = 0;  // the drawn master's scroll origin and top margin
-  // The images' master instances (ImageRecord::form points at one of them);
-  // added by enter_form_view, removed by free_image_form.
-  std::vector<std::unique_ptr<FormInstance>> instances;
   FormViewHooks hooks;
 };
 FormViewState& form_view_state();

@@ -8,6 +8,14 @@ ViewsState& views_state() {
   return state;
 }
 
-void views_reset_for_tests() { views_state() = ViewsState{}; }
+// The images own their master form instances (the form view makes them
+// with new); a detail's hidden slot points into its master's details.
+void views_reset_for_tests() {
+  for (ImageRecord& im : views_state().images) {
+    FormInstance* f = static_cast<FormInstance*>(im.form);
+    if (f && im.kind != kImageHiddenDetail && f->detail_number == 0) delete f;
+  }
+  views_state() = ViewsState{};
+}
 
 }  // namespace views

@@ -48,9 +48,17 @@ uint32_t value_width(uint8_t type) {
 
 // A slot's name where it lies in the code. The variable routines that may
 // allocate (and so move the code) take their own copy first; the element
-// routines get a copy here.
+// routines get a copy here. A counted slot's count byte (measured inside
+// the code when the slot was loaded) gives the length when the text ends
+// where the count says.
 std::string_view slot_text(int k) {
-  return reinterpret_cast<const char*>(heap_ptr(vm_state().interp.slot_values[k]));
+  const InterpState& s = vm_state().interp;
+  const uint8_t* p = heap_ptr(s.slot_values[k]);
+  if (s.slot_types[k] == kTypeVarRef || s.slot_types[k] == kTypeText) {
+    const uint8_t n = p[-1];
+    if (n && p[n - 1] == 0) return {reinterpret_cast<const char*>(p), n - 1u};
+  }
+  return reinterpret_cast<const char*>(p);
 }
 
 // Slot k as a value: 0, or 1 after a message.
@@ -63,7 +71,7 @@ int slot_operand(int k, Operand* out) {
   if (type == kTypeVarRef) {
     uint16_t t = 0;
     bool blank = false;
-    if (variable_read(slot_text(k), vm_state().vars.proc_level, out->buf.s, &blank, &t) != 0) return 1;
+    if (variable_read_at(at, slot_text(k), vm_state().vars.proc_level, out->buf.s, &blank, &t) != 0) return 1;
     out->cell.type = t;
     out->cell.flags = blank ? kCellBlank : 0;
     if (t == kTypeText) out->cell.flags |= kCellInBuffer;
@@ -126,7 +134,9 @@ int assign(uint8_t target, uint8_t source) {
   if (read_operand(source, &next, &value) != 0) return 1;
   if (own_long_string(&value) != 0) return 1;
   const int16_t level = vm_state().vars.proc_level;
-  if (target == kFromSlot1) return variable_assign(slot_text(next), level, value.cell.type, value.raw(), value.blank());
+  if (target == kFromSlot1)
+    return variable_assign_at(vm_state().interp.slot_values[next], slot_text(next), level, value.cell.type, value.raw(),
+                              value.blank());
   Operand index;
   if (slot_operand(next, &index) != 0) return 1;
   return element_assign_by_index(std::string(slot_text(next + 1)), index.cell, index.buf.s, value.cell.type, value.raw(),

@@ -121,6 +121,7 @@ void code_heap_init(uint32_t budget) {
 
 void code_heap_reset() {
   CodeHeapState& c = ch();
+  ++c.placements;
   c.free_head = 0;
   uint32_t prev = 0;
   for (const CodeSegment& s : c.segments) {
@@ -140,6 +141,7 @@ void code_heap_reset() {
 }
 
 uint32_t code_heap_take(uint32_t* size, uint8_t tag) {
+  if (tag == kTagCode) ++ch().placements;
   uint32_t n = std::max(*size, kMinBlock);
   uint32_t b = ch().free_head;
   while (b && free_size(b) < n) b = free_next(b);
@@ -276,6 +278,7 @@ void code_heap_compact() {
   CodeHeapState& c = ch();
   c.heap_compacted = true;
   ++c.compactions;
+  ++c.placements;
   if (!c.free_head) return;
   c.free_head = 0;
   NewList l;

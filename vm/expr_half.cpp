@@ -16,6 +16,7 @@
 #include "vm/operands.h"
 #include "vm/operators.h"
 #include "vm/program_loader.h"
+#include "vm/script_end.h"
 #include "vm/stmt_opcodes.h"
 #include "vm/udf.h"
 #include "vm/string_heap.h"
@@ -175,9 +176,13 @@ void expr_set_service_ops(const ExprServiceOps* ops) { ip_state().services = ops
 // The system layer keeps its own copy: its message routing asks whether a
 // script runs.
 void set_run_mode(uint8_t mode) {
-  vm_state().events.prev_run_mode = ip_state().run_mode;
+  const uint8_t was = ip_state().run_mode;
+  vm_state().events.prev_run_mode = was;
   ip_state().run_mode = mode;
   sys::system_state().startup.run_mode = mode;
+  // A run starts unless the halves only hand over to each other.
+  const auto running = [](uint8_t m) { return m == kRunStatements || m == kRunExpression; };
+  if (running(mode) && !(running(was) && was != mode)) debugger_lines_refresh();
 }
 
 void expr_stop_path() {

@@ -10,6 +10,7 @@
 #include "vm/expr_opcodes.h"
 #include "vm/desktop_seam.h"
 #include "vm/keystroke_playback.h"
+#include "vm/script_end.h"
 #include "vm/script_events.h"
 #include "vm/stmt_opcodes.h"
 #include "vm/vm_state.h"
@@ -42,6 +43,7 @@ int run_mode_is_interactive(uint8_t mode) {
 
 int input_by_run_mode() {
   InterpState& s = vm_state().interp;
+  debugger_lines_refresh();
   for (;;) {
     switch (s.run_mode) {
       case kRunInteractive:

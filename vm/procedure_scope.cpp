@@ -165,8 +165,7 @@ int procedure_enter(int private_count, int link_count, int param_count, bool clo
       vm_internal_error(20134);
       return 1;
     }
-    const char* n = cell_text(*c, nullptr);
-    names.push_back(var_upper(n ? n : ""));
+    names.push_back(var_upper(var_ref_name(*c, nullptr)));
   }
   ValueCell* frame = value_top();
   if (!frame || frame->type != kTypeFrame) {
@@ -186,8 +185,8 @@ int procedure_enter(int private_count, int link_count, int param_count, bool clo
     ValueCell* c = value_pop();
     if (!c) return 1;
     args[static_cast<size_t>(i)].cell = *c;
-    const char* t = cell_text(*c, nullptr);
-    if (t) args[static_cast<size_t>(i)].text = t;
+    if (c->type == kTypeVarRef) args[static_cast<size_t>(i)].text = var_ref_name(*c, nullptr);
+    else if (const char* t = cell_text(*c, nullptr)) args[static_cast<size_t>(i)].text = t;
   }
   if (!counts_fit(kind, proc_id, arg_count, param_count)) {
     vm_message(197, {std::to_string(param_count)});
@@ -304,7 +303,7 @@ int return_from_procedure(bool with_value) {
     uint16_t type = c->type;
     bool blank = cell_is_blank(*c);
     if (type == kTypeVarRef) {
-      std::string name = cell_text(*c, nullptr) ? cell_text(*c, nullptr) : "";
+      const std::string name(var_ref_name(*c, nullptr));
       if (variable_read(name, cell_get<uint8_t>(*c, 4), text.s, &blank, &type) != 0) return 1;
       kept.type = type;
       kept.flags = static_cast<uint8_t>(kCellOfVar | (blank ? kCellBlank : 0));

@@ -206,6 +206,8 @@ void debug_marker_service(uint32_t record) {
   if (sent && in_ide()) error_to_desktop("");
 }
 
+void debugger_lines_refresh() { vm_state().interp.lines_to_debugger = in_ide(); }
+
 void error_marker_service(uint32_t) {
   if (!msgs().stop_request) return;
   const bool had_procedure = procedure_current();

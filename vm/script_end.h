@@ -49,6 +49,9 @@ void error_to_desktop(std::string_view text, bool unhandled = false);
 
 // Statements 1Dh and 64h; record is the address of the marker's 7 bytes.
 void debug_marker_service(uint32_t record);
+// Reads whether the debugger follows the statements' lines, as a run starts
+// (InterpState::lines_to_debugger).
+void debugger_lines_refresh();
 void error_marker_service(uint32_t record);
 
 // Statement B0h: 1 when the desktop must act first (the request is filled).

@@ -506,13 +506,19 @@ int run_s_marker(uint32_t at) {
     if (!operands_fit(at, 7)) return bad_code();
     code_ip() = at + 8;
   }
+  const bool own_errorproc = commands() && commands()->call_errorproc;
+  if (!stop_requested()) {
+    // Without a stop request a marker only tells the debugger its line.
+    if (op == 0x1D && s.lines_to_debugger && !own_errorproc) debug_marker_service(at + 1);
+    return kGoOn;
+  }
   // An evaluation for another subsystem is abandoned here; it puts the
   // error state back itself.
-  if (stop_requested() && vm_state().end.sync_depth > 0) return 0;
-  if (commands() && commands()->call_errorproc) {
-    if (stop_requested()) commands()->call_errorproc();
+  if (vm_state().end.sync_depth > 0) return 0;
+  if (own_errorproc) {
+    commands()->call_errorproc();
   } else if (op == 0x1C) {
-    if (stop_requested()) (void)call_errorproc();
+    (void)call_errorproc();
   } else if (op == 0x1D) {
     debug_marker_service(at + 1);
   } else {

@@ -19,7 +19,7 @@ enum ValueType : uint16_t {
   kTypeVarName = 8,      // u32 text handle of a variable name for the query evaluator
   kTypeMemo = 12,        // a memo field value, read as text
   kTypeLogical = 24,     // i16: 0 false, anything else true
-  kTypeVarRef = 27,      // u32 name handle; byte at 4: procedure level of the reference
+  kTypeVarRef = 27,      // u32 name handle; byte at 4: procedure level of the reference; byte at 5: name length + 1 (0: unmeasured)
   kTypeFrame = 28,       // FrameHead (vm/frames.h)
   kTypeElementRef = 29,  // u32 array name handle; u32 handle of the string-heap copy of the index cell
   kTypeDynarray = 30,    // as 29 on the stack; the dynarray variable type

@@ -91,8 +91,7 @@ int cell_resolve_into(ValueCell* c, TextBuf* buf) {
   if (c->type == kTypeVarRef) {
     // The name is read where it lies: the read allocates nothing, and it
     // writes the value into buf only once the name is done with.
-    const char* n = cell_text(*c, buf->s);
-    if (variable_read(n ? n : "", cell_get<uint8_t>(*c, 4), buf->s, &blank, &type) != 0) return 1;
+    if (variable_read(var_ref_name(*c, buf->s), cell_get<uint8_t>(*c, 4), buf->s, &blank, &type) != 0) return 1;
   } else if (c->type == kTypeElementRef || c->type == kTypeDynarray) {
     if (element_read_through_ref(*c, &type, buf->s, &blank) != 0) return 1;
   } else {
@@ -310,8 +309,7 @@ int pop_value_for_type(ValueCell* out, TextBuf* buf, uint32_t* entry) {
   if (!c) return 1;
   *out = *c;
   if (out->type != kTypeVarRef) return cell_resolve_into(out, buf);
-  const char* n = cell_text(*out, nullptr);
-  std::string name = n ? n : "";
+  const std::string name(var_ref_name(*out, nullptr));
   uint32_t e = variable_resolve(name, cell_get<uint8_t>(*out, 4));
   if (!e) {
     vm_message(17, {name});

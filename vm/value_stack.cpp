@@ -238,23 +238,32 @@ int push_cell_copy(const ValueCell* c, const char* buf) {
 
 int push_bad_result_text() { return push_string(sys::cnf_text_entry(125)); }
 
-int push_variable_ref(uint32_t offset, uint32_t n) {
-  uint8_t level = vm_state().vars.proc_level;
-  int i;
-  if (st().literals_in_place) {
-    i = push_scalar<uint32_t>(kTypeVarRef, program_handle(offset), kCellOfVar);
-  } else {
-    const char* src = handle_ptr(program_handle(offset));
-    i = push_heap_copy(kTypeVarRef, src ? src : "", src ? n : 1, kCellOfVar);
-  }
-  if (i >= 0) cell_put<uint8_t>(st().cells[static_cast<size_t>(i)], level, 4);
+namespace {
+
+// The reference's level and, where it fits, its name's length (n counts the NUL).
+int finish_variable_ref(int i, uint32_t n) {
+  if (i < 0) return i;
+  ValueCell& c = st().cells[static_cast<size_t>(i)];
+  cell_put<uint8_t>(c, vm_state().vars.proc_level, 4);
+  cell_put<uint8_t>(c, n <= 0xFF ? uint8_t(n) : uint8_t{0}, 5);
   return i;
 }
 
+}  // namespace
+
+int push_variable_ref(uint32_t offset, uint32_t n) {
+  if (st().literals_in_place) {
+    // In place the name is read where the code holds it: it is measured
+    // when used, as a copy's length is known only for a whole copy.
+    return finish_variable_ref(push_scalar<uint32_t>(kTypeVarRef, program_handle(offset), kCellOfVar), 0);
+  }
+  const char* src = handle_ptr(program_handle(offset));
+  return finish_variable_ref(push_heap_copy(kTypeVarRef, src ? src : "", src ? n : 1, kCellOfVar), src ? n : 1);
+}
+
 int push_variable_ref_copy(std::string_view name) {
-  int i = push_heap_copy(kTypeVarRef, name.data(), static_cast<uint32_t>(name.size()) + 1, kCellOfVar);
-  if (i >= 0) cell_put<uint8_t>(st().cells[static_cast<size_t>(i)], vm_state().vars.proc_level, 4);
-  return i;
+  const uint32_t n = static_cast<uint32_t>(name.size()) + 1;
+  return finish_variable_ref(push_heap_copy(kTypeVarRef, name.data(), n, kCellOfVar), n);
 }
 
 int push_name_cell(uint32_t handle) { return push_scalar<uint32_t>(kTypeVarName, handle); }

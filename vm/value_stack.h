@@ -49,6 +49,14 @@ uint16_t value_depth();
 // The text a text cell (1, 8, 27's name) shows; buf is the conversion buffer
 // of a cell with flag 0x80. Null for a blank cell and for non-text cells.
 const char* cell_text(const ValueCell& c, const char* buf);
+// A reference cell's (27) name: its pushers record the length, so the hot
+// paths that read or assign through a reference never measure the name.
+inline std::string_view var_ref_name(const ValueCell& c, const char* buf) {
+  const char* t = cell_text(c, buf);
+  if (!t) return {};
+  const uint8_t n = c.payload[5];
+  return n ? std::string_view(t, n - 1u) : std::string_view(t);
+}
 double cell_to_double(const ValueCell& c);
 // Null for a blank cell, the text for a text, else the payload.
 const void* cell_data(const ValueCell& c, const char* buf);

@@ -165,6 +165,7 @@ void chain_changed(uint8_t bucket, uint8_t prefix) {
   if (++v.generation == 0) {
     // Wrapped: no memo made before may look current again.
     for (FindMemo& m : v.find_memo) m.generation = 0;
+    for (SiteMemo& m : v.site_memo) m.generation = 0;
     std::fill(v.chain_generation.begin(), v.chain_generation.end(), 1u);
     v.generation = 2;
   }
@@ -342,6 +343,44 @@ uint32_t var_table_find(std::string_view name, int16_t level, uint8_t prefix, in
   return chain_search(name, level, prefix, type, memo);
 }
 
+namespace {
+
+// A site's search made and remembered; out of line, so that a remembered
+// answer costs only its checks.
+[[gnu::noinline]] uint32_t site_search(SiteMemo& m, uint32_t site, std::string_view name, int16_t level) {
+  const uint32_t placements = vm_state().code.placements;
+  const bool same_key = m.generation && m.site == site && m.level == level && m.placements == placements;
+  m.stale_runs = same_key ? static_cast<uint8_t>(std::min<int>(m.stale_runs + 1, kSiteStaleLimit)) : 0;
+  const uint32_t e = var_table_find(name, level, 0, -1);
+  const std::vector<uint32_t>& generations = vs().chain_generation;
+  m.site = site;
+  m.level = level;
+  m.placements = placements;
+  m.entry = e;
+  // A found entry keeps the bucket of the chain searched; none found, the
+  // name is hashed.
+  m.chain = chain_index(e ? static_cast<uint8_t>(heap_u16(e + kEntBucket)) : var_name_hash(name), 0);
+  m.generation = m.chain < generations.size() ? generations[m.chain] : 0;
+  return e;
+}
+
+}  // namespace
+
+uint32_t var_table_find_at(uint32_t site, std::string_view name, int16_t level) {
+  const CodeHeapState& c = vm_state().code;
+  // Only a procedure's loaded code changes by placements alone: the fixed
+  // code and the snippets after it are written in place.
+  if (site == 0 || site >= c.fixed_code) return var_table_find(name, level, 0, -1);
+  VariableState& v = vs();
+  static_assert(kSiteMemoSlots == 64, "the mix keeps six bits");
+  SiteMemo& m = v.site_memo[(site * 0x9E3779B1u) >> 26];
+  if (m.generation && m.site == site && m.level == level && m.placements == c.placements) {
+    if (m.chain < v.chain_generation.size() && v.chain_generation[m.chain] == m.generation) return m.entry;
+    if (m.stale_runs >= kSiteStaleLimit) return var_table_find(name, level, 0, -1);
+  }
+  return site_search(m, site, name, level);
+}
+
 uint32_t var_table_find_exact(std::string_view name, int16_t level, uint8_t prefix, int type) {
   const std::vector<uint32_t>& heads = table_of(prefix);
   for (uint32_t e = heads[var_name_hash(name)]; e; e = heap_u32(e + kEntHashNext)) {
@@ -392,8 +431,10 @@ void alias_drop_target(uint32_t alias) {
   if (refs <= 0 && ent_kind(target) == kKindRetired) array_free_whole(target);
 }
 
-uint32_t variable_resolve(std::string_view name, int16_t level) {
-  uint32_t e = var_table_find(name, level, 0, -1);
+namespace {
+
+// Links and aliases followed from a search's answer.
+uint32_t resolve_found(uint32_t e) {
   while (e) {
     switch (ent_kind(e)) {
       case kKindPlain:
@@ -404,6 +445,12 @@ uint32_t variable_resolve(std::string_view name, int16_t level) {
     }
   }
   return 0;
+}
+
+}  // namespace
+
+uint32_t variable_resolve(std::string_view name, int16_t level) {
+  return resolve_found(var_table_find(name, level, 0, -1));
 }
 
 uint32_t variable_lookup(std::string_view name, int16_t level) {
@@ -452,12 +499,10 @@ uint32_t var_creation_place(std::string_view name, int16_t* level, int16_t* fram
   return place_from(e, level, frame);
 }
 
-int variable_assign(std::string_view name, int16_t level, int type, const void* value, bool blank) {
-  if (type == -1) {
-    variable_remove(name, level);
-    return kVarOk;
-  }
-  uint32_t e = var_table_find(name, level, 0, -1);
+namespace {
+
+// An assignment of a present type from the search's answer e.
+int assign_found(uint32_t e, std::string_view name, int16_t level, int type, const void* value, bool blank) {
   if (e && ent_type(e) == type && value_width(type) > 0 && type != kTypeLongString) {
     if (blank) {
       set_flag(e, kFlagBlank, true);
@@ -469,6 +514,21 @@ int variable_assign(std::string_view name, int16_t level, int type, const void* 
     return kVarOk;
   }
   return variable_store(name, e, level, type, value, blank);
+}
+
+}  // namespace
+
+int variable_assign(std::string_view name, int16_t level, int type, const void* value, bool blank) {
+  if (type == -1) {
+    variable_remove(name, level);
+    return kVarOk;
+  }
+  return assign_found(var_table_find(name, level, 0, -1), name, level, type, value, blank);
+}
+
+int variable_assign_at(uint32_t site, std::string_view name, int16_t level, int type, const void* value, bool blank) {
+  if (type == -1) return variable_assign(name, level, type, value, blank);
+  return assign_found(var_table_find_at(site, name, level), name, level, type, value, blank);
 }
 
 int variable_assign_detect_blank(std::string_view name, int16_t level, int type, const void* value) {
@@ -573,8 +633,10 @@ int variable_copy_value(uint32_t e, uint16_t type, void* out) {
   return 0;
 }
 
-int variable_read(std::string_view name, int16_t level, void* out, bool* blank, uint16_t* type) {
-  uint32_t e = variable_resolve(name, level);
+namespace {
+
+// A read of the resolved entry e (0: none).
+int read_found(uint32_t e, std::string_view name, void* out, bool* blank, uint16_t* type) {
   if (!e || !(ent_flags(e) & kFlagAssigned) || ent_type(e) == kNoType) {
     vm_message(17, {name});
     return 1;
@@ -590,6 +652,16 @@ int variable_read(std::string_view name, int16_t level, void* out, bool* blank, 
     return 0;
   }
   return variable_copy_value(e, *type, out) == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int variable_read(std::string_view name, int16_t level, void* out, bool* blank, uint16_t* type) {
+  return read_found(variable_resolve(name, level), name, out, blank, type);
+}
+
+int variable_read_at(uint32_t site, std::string_view name, int16_t level, void* out, bool* blank, uint16_t* type) {
+  return read_found(resolve_found(var_table_find_at(site, name, level)), name, out, blank, type);
 }
 
 int variable_value_for_query(std::string_view name, void* out, bool* blank, uint16_t* type, bool as_text) {
@@ -622,8 +694,7 @@ void array_variable_info(std::string_view name, int16_t level, int* count, int* 
 int store_through_reference(const ValueCell& ref, const char* buf, int16_t level, int type, const void* value,
                             bool blank) {
   if (ref.type == kTypeVarRef) {
-    const char* name = cell_text(ref, buf);
-    return variable_assign(name ? name : "", level, type, value, blank);
+    return variable_assign(var_ref_name(ref, buf), level, type, value, blank);
   }
   if (ref.type == kTypeElementRef || ref.type == kTypeDynarray) return element_store_through_ref(ref, type, value, blank);
   vm_internal_error(20102);

@@ -26,6 +26,9 @@ int variables_push_base_frame();
 uint8_t var_name_hash(std::string_view name);
 
 uint32_t var_table_find(std::string_view name, int16_t level, uint8_t prefix, int type);
+// As var_table_find(name, level, 0, -1) for the name the loaded code holds
+// at site (its address in the code heap; 0: none), remembered by the site.
+uint32_t var_table_find_at(uint32_t site, std::string_view name, int16_t level);
 uint32_t var_table_find_exact(std::string_view name, int16_t level, uint8_t prefix, int type);
 uint32_t variable_find_visible(std::string_view upper_name);
 uint32_t next_same_name_entry(uint32_t e);
@@ -34,6 +37,8 @@ uint32_t variable_lookup(std::string_view name, int16_t level);
 
 // type -1 removes. kVarOk, kVarNoMemory or kVarLost.
 int variable_assign(std::string_view name, int16_t level, int type, const void* value, bool blank);
+// As variable_assign for the name the loaded code holds at site.
+int variable_assign_at(uint32_t site, std::string_view name, int16_t level, int type, const void* value, bool blank);
 int variable_assign_detect_blank(std::string_view name, int16_t level, int type, const void* value);
 int set_string_variable(std::string_view name, std::string_view text);
 int variable_store(std::string_view name, uint32_t found, int16_t level, int type, const void* value, bool blank);
@@ -41,6 +46,8 @@ int variable_store(std::string_view name, uint32_t found, int16_t level, int typ
 int variable_copy_value(uint32_t e, uint16_t type, void* out);
 // 0 with the value (blank: zero bytes); 1 after message 17 or 233.
 int variable_read(std::string_view name, int16_t level, void* out, bool* blank, uint16_t* type);
+// As variable_read for the name the loaded code holds at site.
+int variable_read_at(uint32_t site, std::string_view name, int16_t level, void* out, bool* blank, uint16_t* type);
 // 1 after message 37 or 17; as_text gives the value as text.
 int variable_value_for_query(std::string_view name, void* out, bool* blank, uint16_t* type, bool as_text);
 void array_variable_info(std::string_view name, int16_t level, int* count, int* type);

@@ -95,6 +95,7 @@ struct CodeHeapState {
   uint32_t free_head = 0;             // first free block, 0 none
   bool heap_compacted = false;        // a compaction ran since the last clean allocation
   uint32_t compactions = 0;           // compactions run since set-up (code_heap_compact; tests read it)
+  uint32_t placements = 0;            // code blocks placed, resets and compactions: loaded code changes only then
   std::vector<uint32_t> proc_code_blocks;  // per procedure: its loaded code block, 0 none
   std::vector<uint8_t> proc_flags;         // per procedure: 0x01 preloaded, 0x02 released
   uint16_t cur_proc = 0xFFFF;         // the current procedure, 0xFFFF none
@@ -121,6 +122,25 @@ struct FindMemo {
 };
 constexpr size_t kFindMemoSlots = 64;
 
+// One remembered search by the operand site that names the variable: the
+// address of the name's bytes in a procedure's loaded code. It holds while
+// its chain's generation holds, as a FindMemo does, and while no code block
+// was placed and nothing moved (CodeHeapState::placements), so the site
+// still holds the name it was made for and the entry lies where it did.
+struct SiteMemo {
+  uint32_t site = 0;
+  uint32_t generation = 0;  // as FindMemo; 0: empty
+  uint32_t placements = 0;
+  uint32_t entry = 0;
+  uint16_t chain = 0;
+  int16_t level = 0;
+  uint8_t stale_runs = 0;   // searches in a row that found the chain changed
+};
+constexpr size_t kSiteMemoSlots = 64;
+// A site whose chain changed this many searches in a row (a parameter made
+// anew by every call) is searched by name without remembering.
+constexpr uint8_t kSiteStaleLimit = 2;
+
 struct VariableState {
   std::vector<uint32_t> buckets;          // plain names: heads of the hash chains
   std::vector<uint32_t> element_buckets;  // dynarray elements: heads of the hash chains
@@ -144,6 +164,7 @@ struct VariableState {
   std::vector<uint32_t> chain_generation;  // plain chains, then element chains
   uint32_t generation = 1;                 // the last generation handed out
   FindMemo find_memo[kFindMemoSlots];
+  SiteMemo site_memo[kSiteMemoSlots];
 };
 
 constexpr int kForeachRecords = 6;
@@ -232,6 +253,10 @@ struct InterpState {
   uint32_t stmt_mark = 0;        // code address of the current statement marker
   uint32_t prev_stmt_mark = 0;   // the marker before it
   bool script_keys = false;      // the keys being played came from a script; markers clear it
+  // The debugger follows each statement's line (the development environment):
+  // read as a run starts, so a marker with no stop request costs no setting
+  // read. True until first read, which only costs the marker its service.
+  bool lines_to_debugger = true;
   uint8_t slot_types[8] = {};    // operand slots: the value type 24h gave each
   uint32_t slot_values[8] = {};  // and the code address of its value
   // Moves code_ip on to the next statement marker after an abandoned

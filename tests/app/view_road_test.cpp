@@ -90,13 +90,7 @@ TEST_F(ViewRoad, AUserViewsTwoDemoTablesMovesThroughThemAndSwitchesImages) {
   EXPECT_EQ(mode(), modes::kEditMode);
 
   // Nothing was written: every file of the directory is as it was.
-  ASSERT_EQ(storage::close_all_open_tables(), 0);
-  const auto after = modes_test::files_of(dir_.path());
-  for (const auto& [name, bytes] : before_) {
-    SCOPED_TRACE(name);
-    ASSERT_EQ(after.count(name), 1u);
-    EXPECT_TRUE(after.at(name) == bytes);
-  }
+  modes_test::expect_files_as_before(dir_.path(), before_);
 }
 
 TEST_F(ViewRoad, LeavingThePromptWithEscAddsNoImageAndKeepsTheTableClosed) {

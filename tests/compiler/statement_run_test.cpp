@@ -138,3 +138,48 @@ TEST_F(StatementRun, CountersMovedByACompactionInsideALoopKeepEveryPass) {
 }
 
 }  // namespace
+
+namespace {
+
+// The line of the last statement the debugger was told of after the run, or
+// -1 when the run failed.
+long debugger_line_after(const std::string& source, uint32_t program_kind) {
+  const auto r = stmt_test::compile(source);
+  if (!r.error.empty()) return -1;
+  std::vector<uint8_t> code = r.code;
+  if (code.back() != 0x21) return -1;
+  code.back() = 0x00;
+  compiler_test::enter_fresh(code);
+  sys::set_param_word(0, program_kind);
+  vm::vm_state().code.cur_proc = 0;  // the debugger follows procedures only
+  vm::set_run_mode(1);
+  const uint8_t& mode = vm::vm_state().interp.run_mode;
+  for (int round = 0; round < 1000 && (mode == 1 || mode == 2); ++round)
+    mode == 1 ? (void)vm::run_statement_code() : vm::run_expression_code();
+  return long(vm::vm_state().end.debug_line);
+}
+
+}  // namespace
+
+// The program's kind is read as the run starts: a run in the development
+// environment tells the debugger every statement's line (the last one
+// stays), a bound program's run tells it none, and a run started after the
+// kind changed follows the new kind.
+TEST_F(StatementRun, StatementMarkersTellTheDebuggerTheirLinesOnlyInTheDevelopmentEnvironment) {
+  const std::string source = "x = 1\ni = 0\nWHILE i < 3\n  i = i + 1\nENDWHILE\ny = 2\n";
+  const struct {
+    const char* what;
+    uint32_t kind;
+    long want;
+  } cases[] = {
+      {"development environment", vm::kProgramIde, 6},
+      {"bound program", vm::kProgramBound, 0},
+      {"development environment again", vm::kProgramIde, 6},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(debugger_line_after(source, c.kind), c.want);
+    EXPECT_EQ(compiler_test::variable_text("i"), "s:3");
+  }
+  sys::set_param_word(0, vm::kProgramBound);
+}

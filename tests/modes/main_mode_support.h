@@ -31,6 +31,23 @@ inline std::map<std::string, std::string> files_of(const fs::path& dir) {
   return out;
 }
 
+// Every open table closed, the directory holds the same files, byte for
+// byte, as `before` (and no others unless `others_allowed`: the lock files
+// of a shared directory come and go).
+inline void expect_files_as_before(const fs::path& dir, const std::map<std::string, std::string>& before,
+                                   bool others_allowed = false) {
+  ASSERT_EQ(storage::close_all_open_tables(), 0);
+  const auto after = files_of(dir);
+  for (const auto& [name, bytes] : before) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(after.count(name), 1u);
+    EXPECT_TRUE(after.at(name) == bytes);
+  }
+  if (!others_allowed) {
+    EXPECT_EQ(after.size(), before.size());
+  }
+}
+
 class MainModeDesk : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -99,6 +99,21 @@ std::vector<uint8_t> screen_line(const std::string& text, uint8_t attribute) {
   return out;
 }
 
+FormSpec master_detail_form(uint32_t stamp, const FormPlaceSpec& master_place, const std::string& detail_table,
+                            uint16_t row) {
+  FormSpec s;
+  s.stamp = stamp;
+  FormPageSpec p;
+  p.data = {master_place};
+  s.pages = {p};
+  FormDetailSpec d;
+  d.table = detail_table;
+  d.row = row;
+  d.links = {{0, 0}};
+  s.details = {d};
+  return s;
+}
+
 WrittenForm write_form(const FormSpec& spec) {
   WrittenForm w;
   std::vector<uint8_t>& b = w.bytes;

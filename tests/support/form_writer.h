@@ -62,6 +62,10 @@ struct WrittenForm {
 };
 
 WrittenForm write_form(const FormSpec& spec);
+// A one-page master form (its table's stamp, one data place) with one detail
+// below it on `row`, linked on the master's first field.
+FormSpec master_detail_form(uint32_t stamp, const FormPlaceSpec& master_place, const std::string& detail_table,
+                            uint16_t row);
 // One screen line: cells of (character, attribute), 4 or more equal cells as
 // one repeat run, ended by 0x7F 'E'; padded with spaces to 80 columns.
 std::vector<uint8_t> screen_line(const std::string& text, uint8_t attribute);

@@ -56,6 +56,7 @@ TEST_F(ChoiceControls, RadioKeysMoveByRowsAndColumnsAndTheChoiceIsStored) {
     keys({c.key}, h);
     EXPECT_EQ(ui::group_current(g), c.to);
     EXPECT_EQ(ui::radio_chosen(g), c.to);
+    EXPECT_EQ(ui::current_checkbox_item(), "");  // a radio group has no boxes
     // UPDATE stored the chosen item's number.
     EXPECT_EQ(number("CHOICE"), c.to + 1);
     EXPECT_TRUE(h.internal_errors().empty());
@@ -154,6 +155,7 @@ TEST_F(ChoiceControls, CheckBoxMovesWrapAndColumnsGoToTheSameRow) {
   for (const Step& s : steps) {
     keys({s.key}, h);
     EXPECT_EQ(ui::group_current(g), s.to);
+    EXPECT_EQ(ui::current_checkbox_item(), kFive[size_t(s.to)]);
   }
   for (int k = 0; k < 5; ++k) EXPECT_FALSE(ui::check_state(g, k));  // moving toggles nothing
 }

@@ -92,6 +92,11 @@ class ScriptDialogTest : public ::testing::Test {
     bool blank = false;
     uint16_t type = 0;
     if (vm::variable_read(name, vm::vm_state().vars.proc_level, raw, &blank, &type) != 0 || blank) return -999;
+    return raw_number(raw, type);
+  }
+  // A value read as a number: a logical or short as its number, -998 for
+  // another type.
+  static double raw_number(const char* raw, uint16_t type) {
     if (type == vm::kTypeLogical || type == vm::kTypeShort) {
       int16_t s = 0;
       std::memcpy(&s, raw, 2);

@@ -206,10 +206,12 @@ TEST_F(ScriptDialogs, TheQueueIsSetAsideWhileTheDialogsCodeRunsAndComesBack) {
   e = sys::EventRecord{};
   e.kind = sys::kEventIdle;
   ui::push_ui_commands({124, int16_t(control(0)), 143});
+  const int depth = ui::ui_frame_depth();
   ui::dialog_code_begin(3, 0);
   EXPECT_EQ(ui::ui_command_count(), 0);  // set aside with the frame
-  // While its code runs the dialog itself is set aside off the frame stack.
-  ASSERT_FALSE(ui::dialog_state().suspended.empty());
+  // While the code runs the dialog's frame is set aside, marked running.
+  ASSERT_EQ(ui::dialog_state().suspended.size(), 1u);
+  EXPECT_EQ(ui::ui_frame_depth(), depth - 1);
   const ui::UiFrame& aside = ui::dialog_state().suspended.back();
   EXPECT_NE(aside.flags & ui::kFrameCodeRunning, 0);
   EXPECT_EQ((aside.flags & ui::kFrameIdleCountMask) >> 9, 1);

@@ -624,6 +624,18 @@ TEST_F(FormView, ASpecialTableIsShownThroughItsStandardFormInAWindowOfItsOwn) {
   EXPECT_EQ(f->link_kind, views::kLinkNone);
   EXPECT_EQ(sys::window_descriptor(f->window)->a.width, 80);
   EXPECT_EQ(cells(f->window, 2, 2, 14), "Id:      C101 ");
+  // Outside PassWord mode the form is the table's only window.
+  const sys::WindowSlot* table_window = sys::window_slot(image(i).window);
+  ASSERT_NE(table_window, nullptr);
+  EXPECT_EQ(table_window->pseudo, 1);
+  EXPECT_EQ(image(i).kind, views::kImageDesktop);
+  // In PassWord mode the table view stands behind it.
+  sys::system_state().startup.interface_mode = 138;
+  ASSERT_EQ(views::open_special_form_view(t), views::kFormEntered);
+  const int j = views::views_state().current_image_index;
+  EXPECT_NE(j, i);
+  EXPECT_EQ(sys::window_slot(image(j).window)->pseudo, 0);
+  EXPECT_NE(sys::window_descriptor(image(j).window), nullptr);
   EXPECT_TRUE(h_.internal_errors().empty());
 }
 

@@ -68,6 +68,57 @@ TEST_F(Vars, NamesDifferingInCaseAreOneVariable) {
   EXPECT_EQ(count_entries(), 1);
 }
 
+// A name laid in a new code block as loaded code holds it; the site is the
+// address of its first byte.
+uint32_t place_name(const std::string& name, uint32_t* block, uint32_t* size) {
+  *size = static_cast<uint32_t>(name.size()) + 8;
+  *block = vm::code_heap_alloc(size, vm::kTagCode);
+  if (!*block) return 0;
+  std::memcpy(vm::heap_ptr(*block + 4), name.c_str(), name.size() + 1);
+  return *block + 4;
+}
+
+// A search remembered by its site gives what a search by name gives, and
+// only while the code there and the chain searched stay as they were: code
+// placed where other code was, a new variable of the name at the level
+// searched; reads and assignments by the site go to the entry found.
+TEST_F(Vars, ASiteRemembersItsSearchOnlyWhileItsCodeAndChainHold) {
+  ASSERT_EQ(assign_short("ALPHA", 0, 1), 0);
+  ASSERT_EQ(assign_short("BETA", 0, 2), 0);
+  uint32_t block = 0, size = 0;
+  const uint32_t site = place_name("ALPHA", &block, &size);
+  ASSERT_NE(site, 0u);
+  const uint32_t alpha = vm::var_table_find("ALPHA", 0, 0, -1);
+  ASSERT_NE(alpha, 0u);
+  EXPECT_EQ(vm::var_table_find_at(site, "ALPHA", 0), alpha);
+  EXPECT_EQ(vm::var_table_find_at(site, "ALPHA", 0), alpha) << "remembered";
+
+  // Other code placed at the same address names another variable.
+  vm::code_heap_free_block(block, size);
+  uint32_t block2 = 0, size2 = 0;
+  ASSERT_EQ(place_name("BETA", &block2, &size2), site) << "the freed block is used again";
+  EXPECT_EQ(vm::var_table_find_at(site, "BETA", 0), vm::var_table_find("BETA", 0, 0, -1));
+
+  // A search at level 1 first finds nothing, then the level-1 variable made
+  // after it.
+  EXPECT_EQ(vm::var_table_find_at(site, "BETA", 1), 0u);
+  ASSERT_EQ(assign_short("BETA", 1, 3), 0);
+  const uint32_t deep = vm::var_table_find("BETA", 1, 0, -1);
+  ASSERT_NE(deep, 0u);
+  EXPECT_EQ(vm::var_table_find_at(site, "BETA", 1), deep);
+  vm::TextBuf buf;
+  bool blank = false;
+  uint16_t type = 0;
+  ASSERT_EQ(vm::variable_read_at(site, "BETA", 1, buf.s, &blank, &type), 0);
+  int16_t v = 0;
+  std::memcpy(&v, buf.s, 2);
+  EXPECT_EQ(v, 3);
+  const int16_t seven = 7;
+  ASSERT_EQ(vm::variable_assign_at(site, "BETA", 1, vm::kTypeShort, &seven, false), 0);
+  EXPECT_EQ(read_value("BETA", 1), "7");
+  EXPECT_EQ(vm::var_table_find("BETA", 1, 0, -1), deep) << "assigned in place, no new entry";
+}
+
 TEST_F(Vars, SameScalarTypeUpdatesInPlaceAndANewTypeReplaces) {
   ASSERT_EQ(assign_short("X", 0, 1), 0);
   uint32_t e = vm::var_table_find("X", 0, 0, -1);
