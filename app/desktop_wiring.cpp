@@ -21,6 +21,8 @@
 #include "system/desktop_services.h"
 #include "system/startup.h"
 #include "system/system_state.h"
+#include "system/view_hooks.h"
+#include "system/window_cursor.h"
 #include "system/window_order.h"
 #include "ui/desktop_loop.h"
 #include "ui/ui_engine.h"
@@ -28,6 +30,8 @@
 #include "modes/main_mode.h"
 #include "views/form_file_standard.h"
 #include "views/form_instances.h"
+#include "views/images.h"
+#include "views/table_view.h"
 #include "views/image_windows.h"
 #include "vm/desktop_seam.h"
 #include "vm/expr_opcodes.h"
@@ -57,6 +61,14 @@ const vm::VmDesktopOps& desktop_ops_for_vm() {
     return o;
   }();
   return ops;
+}
+
+// The cursor of the top data window: the current view's when it shows the
+// current image, else where the window keeps it (no image draws there).
+void current_view_cursor() {
+  const int16_t top = sys::top_window();
+  if (views::is_current_image_window(top)) views::update_current_view();
+  else sys::refresh_window_cursor(top);
 }
 
 }  // namespace
@@ -102,6 +114,10 @@ void wire_desktop() {
   wire_movement();
   wire_validity();
   wire_main_mode();
+  // After a window change the kernel leaves the cursor of a data window to
+  // the current view: its current field, scrolled into sight.
+  sys::view_hooks().update_current_view = current_view_cursor;
+  sys::system_state().draw.hooks.update_current_view = current_view_cursor;
 }
 
 }  // namespace app

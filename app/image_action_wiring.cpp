@@ -2,6 +2,12 @@
 // (app/image_action_wiring.h).
 #include "app/image_action_wiring.h"
 
+#include <string>
+
+#include "views/field_editor.h"
+#include "views/image_helpers.h"
+#include "views/table_view.h"
+#include "views/views_state.h"
 #include "views/form_view.h"
 #include "views/image_mouse.h"
 #include "views/wait_levels.h"
@@ -18,8 +24,16 @@ const char* const kImageActionSeams[] = {
     "delete_record_now",          // the modes' record commands: Del
     "undo_now",                   // the undo log
     "record_undo_trigger",        // the CoEdit record states
+    "lookup_help_command",        // the modes' lookup help (without CoEdit's key-state step)
 };
 const int kImageActionSeamCount = int(sizeof kImageActionSeams / sizeof kImageActionSeams[0]);
+
+const char* const kImageServiceSeams[] = {
+    "remove_image",              // the modes' image removal
+    "editor_session_file_name",  // the editor's sessions (none has a file yet)
+    "query_check_kind",          // the query forms' field marks
+};
+const int kImageServiceSeamCount = int(sizeof kImageServiceSeams / sizeof kImageServiceSeams[0]);
 
 namespace {
 
@@ -30,6 +44,18 @@ int no_menu_request() { return 0; }
 int no_lookup_help() { return 0; }
 void nothing() {}
 int undo_change() { return kUndoChange; }
+// F1's lookup help on the current field; a taken value is the editor's
+// text again.
+void current_field_lookup_help() {
+  const views::FieldEditorHooks& e = views::field_editor_hooks();
+  if (!e.lookup_help || e.lookup_help() != 1) return;
+  std::string text;
+  if (views::views_state().editor.editor_holds_field && views::current_field_edit_text(&text))
+    views::field_editor_set_text(text);
+}
+int image_not_removed(int) { return -1; }
+std::string no_editor_session() { return ""; }
+int no_query_marks(int, int) { return 0; }
 // The characters a field takes as typed (32-126, 128-255).
 int is_typing_key(int key) { return (key >= 32 && key <= 126) || (key >= 128 && key <= 255) ? 1 : 0; }
 void set_retval_short(int value) {
@@ -52,6 +78,11 @@ void wire_image_actions() {
   h.undo_now = nothing;
   h.record_undo_trigger = undo_change;
   h.is_typing_key = is_typing_key;
+  h.lookup_help_command = current_field_lookup_help;
+  views::ImageServiceHooks& s = views::image_service_hooks();
+  s.remove_image = image_not_removed;
+  s.editor_session_file_name = no_editor_session;
+  s.query_check_kind = no_query_marks;
 }
 
 }  // namespace app

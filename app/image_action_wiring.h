@@ -12,5 +12,8 @@ void wire_image_actions();
 
 extern const char* const kImageActionSeams[];
 extern const int kImageActionSeamCount;
+// The image helpers' services (views/image_helpers.h), wired with the above.
+extern const char* const kImageServiceSeams[];
+extern const int kImageServiceSeamCount;
 
 }  // namespace app

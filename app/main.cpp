@@ -11,6 +11,7 @@
 #include "views/field_editor.h"
 #include "views/validity.h"
 #include "views/form_instances.h"
+#include "views/image_helpers.h"
 #include "views/form_links.h"
 #include "views/form_view.h"
 #include "views/image_windows.h"
@@ -58,6 +59,7 @@
 #include "vm/value_fetch.h"
 #include "vm/vm_reset.h"
 #include "vm/vm_state.h"
+#include "views/image_desktop.h"
 #include "views/images.h"
 #include "views/view_startup.h"
 #include "views/wait_levels.h"
@@ -177,7 +179,7 @@ void desktop_main_loop() {
         {sys::system_hook_list(), storage::storage_hook_list(), ui::ui_hook_list(), modes::modes_hook_list(),
          views::field_editor_hook_list(), views::wait_hook_list(), views::validity_hook_list(), views::form_hook_list(),
          views::image_window_hook_list(), views::form_view_hook_list(), views::form_link_hook_list(),
-         editor::editor_hook_list()});
+         editor::editor_hook_list(), views::image_service_hook_list()});
     platform::console_write(faults);
     sys::shutdown(false, false, faults.empty() ? sys::kExitNormal : sys::kExitFailure);
   }
@@ -219,7 +221,7 @@ int main(int argc, char** argv) {
   sys::StartupHooks& h = sys::startup_hooks();
   h.close_open_tables = modes::kaHouseKeeping;
   modes::modes_state().close_ops.close_all_tables = storage::close_all_open_tables;
-  h.allocate_view_arrays = views::allocate_view_arrays;
+  h.allocate_view_arrays = views::init_view_arrays;
   h.init_compiler_tables = views::init_compiler_and_pictures;
   views::views_install_kernel_hooks();
   app::wire_ui_services();

@@ -99,7 +99,7 @@ struct Desk {
     storage::table_memo_install_hooks();
     storage::share::share_configure(0, "", "", storage::open_table_capacity());
     storage::block_cache_setup(0);
-    views::allocate_view_arrays();
+    views::init_view_arrays();
     ok = views::add_table_image(table.db) == views::kAddDone;
   }
   ~Desk() {

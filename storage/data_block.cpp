@@ -15,9 +15,12 @@
 #include "storage/record_internal.h"
 #include "storage/storage_internal.h"
 #include "storage/storage_state.h"
+#include "system/system_state.h"
 
 namespace storage {
 namespace {
+
+constexpr int kEditMode = 129;  // the interface mode of Edit
 
 OpenTableEntry* entry_or_null(int16_t t) { return open_table_entry(t); }
 
@@ -228,7 +231,10 @@ int note_record_update(int16_t t) {
   table_bump_counter(*e);
   int16_t s = block_cache_find(t, e->block);
   if (s >= 0) cache_mark_dirty(BlockRef{e->block, s});
-  index_follow_table(*e);
+  // Edit keeps its primary indexes where they were until its DO-IT! commits.
+  const bool edit_holds_index = sys::system_state().startup.interface_mode == kEditMode &&
+                                storage_state().tables.edit_commit_flag == 0;
+  if (!edit_holds_index) index_follow_table(*e);
   return 0;
 }
 

@@ -146,6 +146,7 @@ struct TableStore {
   uint8_t no_refresh_stack[20] = {};   // values saved by push_no_refresh
   int no_refresh_depth = 0;            // entries of no_refresh_stack in use
   KeyedAddHooks keyed_add{};           // record locks and memo values for Add (storage/keyed_add.cpp); null: none
+  uint8_t edit_commit_flag = 0;        // Edit's DO-IT! runs: in-place updates in Edit keep the primary index in step
 };
 
 }  // namespace storage

@@ -15,6 +15,8 @@
 #include "system/window_groups.h"
 #include "system/window_order.h"
 #include "ui/ui_engine.h"
+#include "ui/ui_levels.h"
+#include "ui/ui_state.h"
 #include "views/image_actions_internal.h"
 #include "views/image_desktop.h"
 #include "views/image_helpers.h"
@@ -634,6 +636,23 @@ int window_key_actions(int to) {
   return 1;
 }
 
+void select_window_at_cell() {
+  const int column = image_pop_action();
+  const int row = image_pop_action();
+  const int w = sys::window_at_cell(column, row);
+  if (w < 0) {
+    (void)view_text(kTextNotAValidWindow);
+    return;
+  }
+  ui::ui_state().window_to_select = int16_t(w);
+  (void)ui::push_ui_level(ui::kLevelSelectWindow, "");
+}
+
+void select_window_by_key() {
+  ui::ui_state().window_to_select = int16_t(image_pop_action());
+  (void)ui::push_ui_level(ui::kLevelPickWindowAlt, "");
+}
+
 int image_wait_loop(int* key) {
   bool first = true;
   for (int guard = 0; guard < 10000; ++guard) {
@@ -687,9 +706,18 @@ int image_wait_loop(int* key) {
     }
     switch (code) {
       case kActDeliverKey: *key = l->pending_key; return 0;
-      case kActMouse: case kActDoubleClick: *key = -1; return 0;
+      case kActDoubleClick: sys::keyboard_state().current.word[kMouseClickWord] = kMouseDoubleClick; [[fallthrough]];
+      case kActMouse: *key = -1; return 0;
       case 394: *key = -20000; return 0;
       case kActMsgRequired: (void)view_text("A value must be provided in this field; press F1 for help"); return 1;
+      case kActSelectWindowCell: select_window_at_cell(); return 1;
+      case kActWindowKey: select_window_by_key(); return 1;
+      case kActLookupHelp: {
+        WaitHooks& h = wait_state().hooks;
+        if (h.lookup_help_command) h.lookup_help_command();
+        else (void)sys::hook_unfilled("wait.lookup_help_command");
+        return 1;
+      }
       case kActEndWait: (void)end_wait(2); return 1;
       case kActPostIfChanged: if (changed()) alone(kPost); return 1;
       default: return 1;

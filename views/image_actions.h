@@ -54,6 +54,17 @@ void scroll_columns_actions(int window, int32_t position);
 int window_click_actions(int from, int to, int column, int row);
 int window_key_actions(int to);
 
+// Codes 355 and 356 taken from the action stack with their data words: the
+// window under the screen cell (column, row) is selected through a
+// window-select UI level, or "Not a valid window"; the window a window key
+// named is chosen through the UI level of kind 7.
+constexpr const char* kTextNotAValidWindow = "Not a valid window";
+void select_window_at_cell();
+void select_window_by_key();
+// The click-count word of a mouse event and its double-click value.
+constexpr int kMouseClickWord = 4;
+constexpr uint16_t kMouseDoubleClick = 2;
+
 // The memo and field editors' key loop under a WAIT: 0 with a key in *key,
 // or 1 when the WAIT took the input.
 int image_wait_loop(int* key);

@@ -13,10 +13,12 @@
 #include "storage/directories.h"
 #include "storage/record.h"
 #include "storage/share/coedit.h"
+#include "storage/share/share_state.h"
 #include "storage/share/table_locks.h"
 #include "storage/storage_state.h"
 #include "storage/table_header.h"
 #include "storage/table_open.h"
+#include "system/cnf.h"
 #include "system/window.h"
 #include "system/window_attributes.h"
 #include "system/window_geometry.h"
@@ -26,6 +28,7 @@
 #include "views/image_settings.h"
 #include "views/table_view.h"
 #include "views/typed_value.h"
+#include "views/view_startup.h"
 #include "views/views_state.h"
 #include "vm/vm_state.h"
 
@@ -99,6 +102,25 @@ int view_msg(int n) { return ui::ui_state().hooks.show_msg(n); }
 int view_msg1(int n, std::string_view insert) { return ui::ui_state().hooks.show_msg1(n, insert); }
 int view_text(std::string_view text) { return ui::ui_state().hooks.show_message(text); }
 void view_internal_error(int n) { ui::ui_state().hooks.internal_error(n); }
+
+void init_view_arrays() {
+  ViewsState& s = st();
+  s.record_marker = RecordMarker{};
+  s.current_image_index = -1;
+  s.image_count = 0;
+  s.form_view_flag = 0;
+  s.form_view.active_form = nullptr;
+  std::memset(s.calc_field_error, 0, sizeof s.calc_field_error);
+  std::memset(s.calc_field_text, 0, sizeof s.calc_field_text);
+  const WaitHooks hooks = s.waits.hooks;
+  s.waits = WaitState{};
+  s.waits.hooks = hooks;
+  s.images.assign(std::min<uint32_t>(sys::param_word(kParamImageCount), kImageIndexLimit), ImageRecord{});
+  for (std::vector<uint8_t>& b : s.record_work) b.assign(kRecordWorkBytes, 0);
+  (void)clear_image_slots();
+  s.network_on = storage::share::share_state().net_session >= 0 ? 1 : 0;
+  s.arrays_allocated = true;
+}
 
 int clear_image_slots() {
   for (ImageRecord& im : st().images) {

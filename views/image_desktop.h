@@ -16,6 +16,15 @@ constexpr int kAddNoSlot = 200;        // "Insufficient resources to add image t
 constexpr int kAddTableLocked = 348;   // another user's lock: message 348 shown, nothing added
 constexpr int kHiddenImage = 0x8000;   // add_image: bit 15 asks for a hidden image
 
+// The views' arrays at start-up: the image array sized by the parameter
+// block (at most kImageIndexLimit), every slot free, no current image nor
+// active form, the record marker cleared, the WAIT levels empty (their hooks
+// kept), the two record work buffers zeroed, network_on from this user's
+// session number.
+// The open-table array is the table engine's: sized and cleared by its own
+// start-up step.
+void init_view_arrays();
+
 // Every slot free (null form, window and table -1, kind 0, no form number,
 // no view index); answers the slot count.
 int clear_image_slots();

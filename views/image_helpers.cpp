@@ -79,31 +79,16 @@ int read_only_refusal(bool quiet) {
   return refuse_aloud(quiet, kMsgReadOnlyTable, nullptr, kMsgReadOnlyTable);
 }
 
-}  // namespace
-
-int check_image_change(int image, int kind) {
-  kind &= 0x7FFF;
-  const bool quiet = kind > kChangeQuiet;
-  if (quiet) kind -= kChangeQuiet;
-  int field = 0;
-  if (image == -1) {
-    image = st().current_image_index;
-  } else {
-    field = (image >> 8) & 0xFF;
-    image &= 0xFF;
-  }
-  // Rights are a table's: without an image showing one there is nothing to guard.
-  if (!valid_image(image)) return 0;
+// The steps of the rights check for a change of kind to field of the image's
+// table e; number_column asks step 1 (the record-number column) too.
+int change_refusal(int image, const storage::OpenTableEntry* e, int field, int kind, bool quiet, bool number_column) {
   const ImageRecord& im = st().images[size_t(image)];
-  const storage::OpenTableEntry* e = storage::open_table_entry(im.table_slot);
-  if (!e) return 0;
-  if (field == 0) field = e->current_field;
   const bool in_form = st().form_view_flag != 0;
   const int field_count = int(e->fields.size());
   const bool record_number_column = in_form ? false : (image == st().current_image_index && im.current_column == 0)
                                                           || field == field_count + 1;
   // 1: the record-number column holds no value to change.
-  if (kind == kChangeModify && !quiet && !in_form && record_number_column && im.form_number <= 100) {
+  if (number_column && kind == kChangeModify && !quiet && !in_form && record_number_column && im.form_number <= 100) {
     if (!under_wait()) (void)view_msg(kMsgRecordNumberColumn);
     ui::ui_beep();
     return kMsgRecordNumberColumn;
@@ -150,6 +135,33 @@ int check_image_change(int image, int kind) {
     return refuse_aloud(quiet, 0, image_rights_text(kind), 2);
   }
   return 0;
+}
+
+}  // namespace
+
+int check_image_change(int image, int kind) {
+  kind &= 0x7FFF;
+  const bool quiet = kind > kChangeQuiet;
+  if (quiet) kind -= kChangeQuiet;
+  int field = 0;
+  if (image == -1) {
+    image = st().current_image_index;
+  } else {
+    field = (image >> 8) & 0xFF;
+    image &= 0xFF;
+  }
+  // Rights are a table's: without an image showing one there is nothing to guard.
+  if (!valid_image(image)) return 0;
+  const storage::OpenTableEntry* e = storage::open_table_entry(st().images[size_t(image)].table_slot);
+  if (!e) return 0;
+  return change_refusal(image, e, field == 0 ? e->current_field : field, kind, quiet, true);
+}
+
+int request_field_change_allowed(int16_t table, int image, int field) {
+  const storage::OpenTableEntry* e = storage::open_table_entry(table);
+  // A request naming no open table or no image has nothing it may change.
+  if (!e || !valid_image(image) || st().images[size_t(image)].table_slot != table) return 1;
+  return change_refusal(image, e, field, kChangeModify, false, false);
 }
 
 int field_change_allowed(int16_t table, int image) {

@@ -5,7 +5,10 @@
 // Family file names: views/image_desktop.h and views/family_names.h.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <string_view>
+
+#include "system/hooks.h"
 
 namespace views {
 
@@ -33,6 +36,11 @@ constexpr int kInternalViewIndexInMultiForm = 5566;
 int check_image_change(int image, int kind);
 // The same tests for one field, for lookup help: 0 or the refusal (shown).
 int field_change_allowed(int16_t table, int image);
+// The same tests for a field an editor request names (its table, image and
+// field from 1), without the record-number column's: 0, or the refusal
+// (shown, or under a WAIT its trigger codes pushed; 2 for a key field of an
+// image with rights 1).
+int request_field_change_allowed(int16_t table, int image, int field);
 int image_changes_allowed();  // 1 unless the current image's rights are 2
 // Under a WAIT: IMAGERIGHTS, then 388 for kind 4, else 390 (flag set) or 368.
 void push_image_rights_actions(int kind, int flag);
@@ -44,6 +52,59 @@ int image_has_details(int window);
 // 1 when a desktop image shows the table.
 int table_in_use_by_image(int16_t table);
 int is_editor_mode();
+
+// The form instance of the current image whose table is table: its master
+// first, then its details; null when none shows it.
+struct FormInstance;
+FormInstance* form_for_table(int16_t table);
+// The field name a memo editor window's title names after "->"; "" when
+// the window is no such window.
+std::string memo_session_field_name(int window);
+// 1 when the memo window's field is one of the fields of the image's form
+// (the image's own form, or the current image's form of its table).
+int form_has_field(int window, int image);
+// The same over a master form and its detail forms; form null takes the
+// form of the image showing table_window.
+int form_family_has_field(int window, int table_window, const FormInstance* form);
+// The kernel's question about memo windows: whether the memo window's
+// field belongs to the image of table_window (its form and the form's
+// details when it shows one, else its table). 1 or 0.
+int memo_field_in_image(int memo_window, int table_window, int form_window);
+// Removes every desktop image of the table: 1 when one was removed.
+int remove_images_of_table(int16_t table);
+// The file name of the current editor session; "" when there is none.
+std::string editor_session_file_name();
+
+// Leaving the current field.
+constexpr int kMsgRequiredField = 103;
+// length bytes of the current record from offset: 1 when taken from the
+// image's copy of the record under edit, 0 from the table's current record
+// (zeros for a range outside the record).
+int field_bytes(int image, int offset, int length, uint8_t* buffer);
+// The field editor's text checked against its picture (the end of input,
+// then the whole text, completed): 0 with the text in *text, else 1 after
+// the matcher's message or 220.
+int edit_text_checked(std::string* text);
+// Before the current field is left: 1 refused (shown), else 0. With
+// apply_field_default an empty field whose check has a default takes it.
+int validate_current_field_entry();
+int apply_field_default();
+// Edit's DO-IT! runs: record updates keep the primary index in step again.
+void set_edit_commit_flag(bool on);
+
+// What the helpers ask of the subsystems above the views; filled by app/
+// (the routines still to come are seams there, app::kImageServiceSeams).
+struct ImageServiceHooks {
+  // Removes desktop image i (the later ones move down): 0 removed.
+  int (*remove_image)(int image) = nullptr;
+  // The current editor session's file name; "" none.
+  std::string (*editor_session_file_name)() = nullptr;
+  // A query form's check mark kind of a field (from 1) of the record the
+  // table's cursor is on: 0-4, or 10-14 the same marks.
+  int (*query_check_kind)(int image, int field) = nullptr;
+};
+ImageServiceHooks& image_service_hooks();
+sys::HookList image_service_hook_list();
 
 // A table used beside an image, held with a 'w' lock: 0 with *table, or -1
 // after message 611 with its name.

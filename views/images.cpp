@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "system/view_hooks.h"
+#include "views/image_helpers.h"
 #include "views/form_view.h"
 #include "views/image_windows.h"
 #include "views/views_state.h"
@@ -112,6 +113,7 @@ void views_install_kernel_hooks() {
   h.current_field_cursor = current_field_cursor;
   h.is_current_image_window = is_current_image_window;
   h.in_lookup_help = in_lookup_help;
+  h.memo_field_in_image = memo_field_in_image;
   h.memo_field_allowed_by_wait = window_accepts_wait_input;
   h.memo_field_of_form = [](int window, int form_window, const char* name) {
     return form_shows_field_named(window, form_window, name ? name : "");

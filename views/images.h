@@ -101,8 +101,8 @@ int in_lookup_help();
 
 // The image showing a window (its table view or its form); -1 none.
 int image_of_window(int slot);
-// Fills sys::ViewHooks with the routines above. update_current_view stays
-// empty until the views draw: the kernel then places the cursor itself.
+// Fills sys::ViewHooks with the routines above; update_current_view is
+// filled by the desktop's wiring (the table view's, views/table_view.h).
 void views_install_kernel_hooks();
 
 }  // namespace views

@@ -18,6 +18,7 @@
 #include "storage/table_open.h"
 #include "system/window.h"
 #include "system/window_attributes.h"
+#include "system/window_cursor.h"
 #include "system/window_frame.h"
 #include "system/window_geometry.h"
 #include "system/window_state.h"
@@ -26,6 +27,7 @@
 #include "ui/ui_state.h"
 #include "views/form_view.h"
 #include "views/image_desktop.h"
+#include "views/image_helpers.h"
 #include "views/views_state.h"
 #include "vm/format_date.h"
 #include "vm/number_text.h"
@@ -40,9 +42,12 @@ using storage::OpenTableEntry;
 constexpr int kInternalStepFailed = 5105;
 constexpr int kInternalColumn = 5106;
 constexpr int kInternalType = 5107;
+constexpr int kInternalCheckKind = 5104;
+constexpr int kInternalCurrentCheckKind = 5108;
+constexpr uint8_t kCheckMarkAttr = 0x70;
 constexpr uint8_t kTypeBlobLike = 16;
 constexpr int kNaturalDecimals = 13;
-constexpr int kCreateMode = 132, kRestructureMode = 133;
+constexpr int kCreateMode = 132, kRestructureMode = 133, kCoEditMode = 130;
 constexpr int kStructureHelpColumn = 52;  // screen column where the field-types help begins
 constexpr int kStructureWideWindow = 80, kStructureLastColumn = 77;
 
@@ -51,6 +56,7 @@ struct View {
   OpenTableEntry* e = nullptr;
   int n = 0;      // field count
   int w = 0;      // inner width of the window
+  mutable bool marks_failed = false;  // a check kind without a mark was reported in this drawing
 };
 
 bool view_of(int image, View* v) {
@@ -249,16 +255,47 @@ void draw_cell(const View& v, int column, int row, int32_t rec, const TableViewL
   put_text(v, p, row, attr, text);
 }
 
+bool is_query_form(const ImageRecord& im) { return im.table_slot >= 0 && im.form_number > 100; }
+
+// A query form's check mark of a field column in the two cells before it;
+// false (and the internal error) for a kind no mark has.
+bool draw_check_mark(const View& v, int column, int y, int unknown_kind_error) {
+  const ImageRecord& im = *v.im;
+  ImageServiceHooks& h = image_service_hooks();
+  if (!h.query_check_kind) return sys::hook_unfilled("image_services.query_check_kind");
+  uint8_t marks[2];
+  if (!query_check_marks(h.query_check_kind(int(&im - views_state().images.data()), im.columns[size_t(column)].field),
+                         marks)) {
+    view_internal_error(unknown_kind_error);
+    return false;
+  }
+  const int p = column_place(int(&im - views_state().images.data()), column);
+  put(v, p - 2, y, kCheckMarkAttr, marks[0]);
+  put(v, p - 1, y, kCheckMarkAttr, marks[1]);
+  return true;
+}
+
 void draw_row(const View& v, int row, int32_t rec, int from_column, const TableViewLook& look) {
   const int y = v.im->top_origin + row;
   if (v.im->first_column == 0 && from_column == 0) draw_cell(v, 0, y, rec, look);
   for (int col = std::max<int>({1, v.im->first_column, from_column}); col <= v.n; ++col) {
     if (column_place(int(v.im - views_state().images.data()), col) - 3 >= v.w) break;
     draw_cell(v, col, y, rec, look);
+    if (rec > 0 && is_query_form(*v.im) && !v.marks_failed && !draw_check_mark(v, col, y, kInternalCheckKind))
+      v.marks_failed = true;
   }
 }
 
 }  // namespace
+
+bool query_check_marks(int kind, uint8_t marks[2]) {
+  static constexpr uint8_t kMarks[5][2] = {{' ', ' '}, {251, ' '}, {251, '+'}, {251, 31}, {'G', ' '}};
+  const int k = kind >= 10 ? kind - 10 : kind;
+  if (kind < 0 || k > 4 || (kind > 4 && kind < 10)) return false;
+  marks[0] = kMarks[k][0];
+  marks[1] = kMarks[k][1];
+  return true;
+}
 
 TableViewLook table_view_look(int image) {
   TableViewLook look;
@@ -269,6 +306,7 @@ TableViewLook table_view_look(int image) {
       // marker brighter, negative numbers red on the same background.
       look.fill = look.rows = look.grid = d->a.style;
       look.marker = uint8_t(d->a.style ^ 0x08);
+      look.locked = uint8_t(((look.marker & 0x07) << 4) | ((look.marker >> 4) & 0x07) | (look.marker & 0x88));
       look.negative = uint8_t((d->a.style & 0xF0) | 0x04);
     }
   }
@@ -519,6 +557,8 @@ void update_image_view(int image) {
   }
   im.cursor_col = int16_t(cx);
   im.cursor_row = int16_t(im.top_origin + std::max(1, row_of_record(im, im.current_record)));
+  sys::select_output_window(im.window);
+  sys::set_output_cursor(im.cursor_col, im.cursor_row);
   // The record marker of an edit session.
   if (views_state().edit_session && im.form_number <= 100 && im.edit_state < 2 &&
       views_state().current_image_index == image && im.current_column != 0 && cur.field <= v.n &&
@@ -551,9 +591,12 @@ void show_record_marker(int col, int row, uint8_t attr) {
   } else if (!m.hidden) {
     hide_record_marker();
   }
-  sys::select_output_window(im.window);
-  sys::output_put_char(col, row, attr, kMarkerChar);
-  m.hidden = 0, m.col = int16_t(col), m.row = int16_t(row), m.attr = attr, m.window = im.window;
+  // In CoEdit a record the image holds locked shows its marker in the lock colour.
+  const bool locked = sys::system_state().startup.interface_mode == kCoEditMode && im.record_lock_state != 0;
+  const int16_t window = views_state().form_view_flag && im.form_window >= 0 ? im.form_window : im.window;
+  sys::select_output_window(window);
+  sys::output_put_char(col, row, locked ? table_view_look(image).locked : attr, kMarkerChar);
+  m.hidden = 0, m.col = int16_t(col), m.row = int16_t(row), m.attr = attr, m.window = window;
 }
 
 void repaint_record_marker() {
@@ -616,6 +659,14 @@ bool current_field_text(bool whole, CurrentFieldText* out) {
 bool current_field_display_text(CurrentFieldText* out) { return current_field_text(false, out); }
 bool current_field_full_text(CurrentFieldText* out) { return current_field_text(true, out); }
 
+bool current_field_edit_text(std::string* out) {
+  CurrentFieldText t;
+  if (!current_field_full_text(&t)) return false;
+  const size_t first = t.text.find_first_not_of(' '), last = t.text.find_last_not_of(' ');
+  *out = first == std::string::npos ? std::string() : t.text.substr(first, last - first + 1);
+  return true;
+}
+
 void redraw_current_field() {
   if (FormInstance* f = views_state().form_view_flag ? form_view_state().active_form : nullptr) {
     draw_form_values(*f, true);
@@ -630,6 +681,8 @@ void redraw_current_field() {
   if (v.im->current_record >= 1 && goto_record(v, v.im->current_record) == storage::kMoveDone) {
     sys::select_output_window(v.im->window);
     draw_cell(v, v.im->current_column, v.im->top_origin + row, v.im->current_record, table_view_look(image));
+    if (is_query_form(*v.im) && v.im->current_column != 0)
+      (void)draw_check_mark(v, v.im->current_column, v.im->top_origin + row, kInternalCurrentCheckKind);
   }
   update_image_view(image);
 }

@@ -46,10 +46,15 @@ struct TableViewLook {
   uint8_t grid = 0x17;      // row separators; reversed, the heading
   uint8_t heading = 0x71;
   uint8_t marker = 0x1F;
+  uint8_t locked = 0xF1;    // the marker of a record locked in CoEdit: the marker reversed
   uint8_t negative = 0x14;
   uint8_t head_separator = 0xB3, head_close = 0xB3, head_fill = ' ', row_separator = 0xB3;
 };
 TableViewLook table_view_look(int image);
+
+// A query form's check mark of a field: the two characters shown before
+// its column for check kinds 0-4 and 10-14; false for any other kind.
+bool query_check_marks(int kind, uint8_t marks[2]);
 
 // The screen column of a column of the image (window-relative).
 int column_place(int image, int column);
@@ -85,6 +90,9 @@ struct CurrentFieldText {
 };
 bool current_field_display_text(CurrentFieldText* out);
 bool current_field_full_text(CurrentFieldText* out);
+// The whole text as the field editor takes it: without the blanks a number
+// stands right-aligned in; false as above.
+bool current_field_edit_text(std::string* out);
 // Draws the current field again with its marks and places the cursor.
 void redraw_current_field();
 // After a memo editor returns: the table's current field becomes field and

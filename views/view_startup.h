@@ -1,5 +1,5 @@
-// views/view_startup.h: the views' part of start-up: the image array sized
-// from the parameter block, and the switches read for the compiler and the
+// views/view_startup.h: the views' part of start-up: the parameter that
+// sizes the image array, and the switches read for the compiler and the
 // pictures.
 #pragma once
 
@@ -8,9 +8,8 @@ namespace views {
 constexpr unsigned kParamImageCount = 24;   // parameter-block offset: number of image records
 constexpr int kImageIndexLimit = 32767;     // image indexes are 16-bit
 
-// Allocates and clears the image array (the count at parameter offset 24,
-// at most kImageIndexLimit); no image is current afterwards.
-void allocate_view_arrays();
+// The image array and the other view arrays: init_view_arrays
+// (views/image_desktop.h).
 // Builds the standard pictures and reads CHECKMEMORYFILE ("1": the debug
 // dumps are written).
 void init_compiler_and_pictures();

@@ -7,6 +7,7 @@
 
 #include "views/field_editor.h"
 #include "views/form_instances.h"
+#include "views/image_helpers.h"
 #include "views/form_links.h"
 #include "views/form_view.h"
 #include "views/image_windows.h"
@@ -21,21 +22,28 @@
 
 namespace views {
 
+constexpr size_t kRecordWorkBytes = 4000;
+
 struct ViewsState {
-  std::vector<ImageRecord> images;  // the image array, sized by allocate_view_arrays
+  std::vector<ImageRecord> images;  // the image array, sized by init_view_arrays
   int image_count = 0;              // images on the desktop (the first image_count entries)
   int16_t current_image_index = -1; // the current image; -1 none
   int16_t form_view_flag = 0;       // 1 while the current image is shown as its form
   bool in_lookup_help = false;      // a lookup-table help session runs
   bool edit_session = false;        // Edit or CoEdit runs: the record marker is shown; set by the edit modes
   RecordMarker record_marker;       // the desktop's current-record marker (views/table_view.cpp)
-  bool arrays_allocated = false;    // set by allocate_view_arrays
+  bool arrays_allocated = false;    // set by init_view_arrays
+  uint8_t network_on = 0;           // 1 when this user has a session number (a shared run)
+  std::vector<uint8_t> record_work[2];  // two zeroed record work buffers of kRecordWorkBytes
+  char calc_field_error[80] = {};   // the calculated-field error text
+  char calc_field_text[80] = {};    // and the text area beside it
   bool pictures_ready = false;      // set by init_compiler_and_pictures
   bool check_memory_file = false;   // CHECKMEMORYFILE is "1": debug dumps are written
   PictureMatcher picture;           // the one PICTURE matcher; its callers start and stop it
   FieldEditorState editor;          // the in-place field editor; its callers fill it, views/field_editor.h
   FieldEditorHooks editor_hooks;    // what the editor asks of the images and modes; filled by app/
   FormHooks form_hooks;             // what the form reader asks of the tools and modes; filled by app/
+  ImageServiceHooks image_services; // what the image helpers ask of the modes, the editor and query forms; filled by app/
   ImageWindowHooks image_window_hooks;  // what the image windows ask of the form view and modes; filled by app/
   FormViewState form_view;          // the form view: active form, page buffer, output window; views/form_view.h
   WaitState waits;                 // the procedure WAIT levels; views/wait_levels.h

@@ -104,6 +104,7 @@ sys::HookList wait_hook_list() {
           DUV_HOOK("wait", h, set_retval_short),       DUV_HOOK("wait", h, pending_menu_request_kind),
           DUV_HOOK("wait", h, image_command),          DUV_HOOK("wait", h, form_place),
           DUV_HOOK("wait", h, mouse_actions),          DUV_HOOK("wait", h, lookup_help_available),
+          DUV_HOOK("wait", h, lookup_help_command),
           DUV_HOOK("wait", h, delete_record_now),      DUV_HOOK("wait", h, undo_now),
           DUV_HOOK("wait", h, record_undo_trigger),    DUV_HOOK("wait", h, is_typing_key)};
 }

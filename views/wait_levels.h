@@ -114,6 +114,10 @@ struct WaitHooks {
   void (*mouse_actions)() = nullptr;
   // 1 when the current field offers lookup help.
   int (*lookup_help_available)() = nullptr;
+  // The lookup help of the current field (the modes' record command): the
+  // lookup table shown, and the field editor's text taken again from the
+  // field when a value was taken.
+  void (*lookup_help_command)() = nullptr;
   // The modes' Del and undo done at once (codes 365 and 367).
   void (*delete_record_now)() = nullptr;
   void (*undo_now)() = nullptr;

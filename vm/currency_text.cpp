@@ -142,11 +142,11 @@ int format_currency(double x, std::string* out, FormatWord w) {
     return kFormatOverflow;
   }
   const FormatSettings& fs = vm_state().format;
+  const NumberFormatState ns = set_number_format_state(w);
   int flags = format_flags(w);
-  int dec = format_decimals(w);
+  int dec = ns.decimals;
   int style = format_sign_style(w);
-  bool intl = (flags & kEditInternational) != 0;
-  char dc = intl ? ',' : '.';
+  char dc = ns.point;
   bool zero = x == 0;
   bool sci = number_wants_scientific(x, flags);
   DigitText t;
@@ -155,7 +155,7 @@ int format_currency(double x, std::string* out, FormatWord w) {
   if (sci) {
     std::string s = currency_scientific(t, dec, dc, zero);
     bool overflow = false;
-    if (format_alignment(w) == kAlignRight && width != 0) {
+    if (ns.right_aligned && width != 0) {
       if (static_cast<int>(s.size()) > width && !fs.field_view_active) {
         s = std::string(static_cast<size_t>(width), '*');
         overflow = true;
@@ -169,7 +169,7 @@ int format_currency(double x, std::string* out, FormatWord w) {
   if (!zero) currency_fix_ups(&t, dec);
   std::string ip, dp;
   int code = currency_split(&t, dec, zero, &ip, &dp);
-  if (flags & kEditSeparators) insert_separators(&ip, intl ? '.' : ',');
+  if (flags & kEditSeparators) insert_separators(&ip, ns.thousands);
   if (format_strip(w) && dec > 0 && !ip.empty()) {
     size_t k = dp.size();
     while (k > 0 && dp[k - 1] == '0') dp[--k] = ' ';

@@ -115,4 +115,14 @@ void format_text(std::string* s, FormatWord w) {
   if (width != 0) pad_align(s, format_alignment(w), width, kAlignLeft);
 }
 
+NumberFormatState set_number_format_state(FormatWord w) {
+  NumberFormatState n;
+  n.right_aligned = format_alignment(w) == kAlignRight;
+  n.width = format_width(w);
+  n.decimals = format_decimals(w);
+  n.kind = format_kind(w);
+  if (format_flags(w) & kEditInternational) n.thousands = '.', n.point = ',';
+  return n;
+}
+
 }  // namespace vm

@@ -71,6 +71,20 @@ inline int format_date_style(FormatWord w) { return static_cast<int>((w >> 8) & 
 inline int format_decimals(FormatWord w) { return static_cast<int>((w >> 24) & 0xF); }
 inline bool format_strip(FormatWord w) { return (w >> 31) != 0; }
 
+// What the number and currency layouts read of a format word, read once:
+// the right alignment, the width, the decimals, the kind and the
+// punctuation, which the international flag (kEditInternational) turns
+// round ('.' between thousands and ',' before the decimals).
+struct NumberFormatState {
+  bool right_aligned = false;  // the alignment bits are kAlignRight
+  int width = 0;
+  int decimals = 0;
+  int kind = 0;
+  char thousands = ',';
+  char point = '.';
+};
+NumberFormatState set_number_format_state(FormatWord w);
+
 // Case conversion in place. Code page 437 letters é ä å (130, 132, 134) pair
 // with É Ä Å (144, 142, 143); bytes are read unsigned.
 void upper_case_text(std::string* s);

@@ -125,7 +125,7 @@ int layout_scientific(const NumberJob& j, FormatWord w, std::string* out) {
     *out = stars(width);
     return kFormatOverflow;
   }
-  char dc = (format_flags(w) & kEditInternational) ? ',' : '.';
+  const char dc = set_number_format_state(w).point;
   std::string s = j.t.negative ? "-" : "";
   s += d[0];
   if (d.size() > 1) {
@@ -220,13 +220,13 @@ int layout_fixed(const NumberJob& j, FormatWord w, std::string* out) {
   char fill = fill_of(flags);
   int nfill = fill ? free : 0;
   if (dollar && fill && s.size() == 0 && nfill > 0) --nfill;
-  bool intl = (flags & kEditInternational) != 0;
+  const NumberFormatState ns = set_number_format_state(w);
   std::string t = s.lead;
   if (dollar) t += '$';
   t += s.pre;
   t.append(static_cast<size_t>(nfill), fill);
   if (placeholder) t += fill ? fill : ' ';
-  t += fixed_digits(j, point, seps, intl ? '.' : ',', intl ? ',' : '.');
+  t += fixed_digits(j, point, seps, ns.thousands, ns.point);
   std::string post = s.post;
   if (format_case(w) == kCaseLower && (style == 3 || style == 4)) lower_case_text(&post);
   t += post;

@@ -16,6 +16,7 @@
 #include "views/field_editor.h"
 #include "views/validity.h"
 #include "views/form_instances.h"
+#include "views/image_helpers.h"
 #include "views/form_links.h"
 #include "views/form_view.h"
 #include "views/image_windows.h"
@@ -60,7 +61,8 @@ TEST(Wiring, EveryPendingHookIsAHookOfAListAndNamesItsFiller) {
                                  modes::modes_hook_list(), views::field_editor_hook_list(),
                                  views::wait_hook_list(), views::validity_hook_list(), views::form_hook_list(),
                                  views::image_window_hook_list(), views::form_view_hook_list(),
-                                 views::form_link_hook_list(), editor::editor_hook_list()};
+                                 views::form_link_hook_list(), editor::editor_hook_list(),
+                                 views::image_service_hook_list()};
   for (const sys::PendingHook& p : sys::pending_hooks()) {
     SCOPED_TRACE(p.name);
     EXPECT_NE(std::string(p.filled_by).find(": "), std::string::npos) << "\"subsystem: what\"";

@@ -15,6 +15,7 @@
 #include "storage/table_create.h"
 #include "storage/table_header.h"
 #include "storage/table_open.h"
+#include "system/system_state.h"
 #include "tests/storage/record_support.h"
 
 namespace storage_test {
@@ -137,6 +138,39 @@ TEST_F(PrimaryIndexTest, ADuplicateKeyIsRefusedAndChangesNothing) {
   EXPECT_EQ(record_under_cursor(t_), wide(17, 999));
   EXPECT_NE(open_table_entry(t_)->header[kHdrChangeCounter], data_header[kHdrChangeCounter]);
   EXPECT_EQ(open_table_entry(ix_)->header[kHdrIndexStamp], open_table_entry(t_)->header[kHdrChangeCounter]);
+}
+
+// An update in place keeps the primary index's stamp on the table's counter,
+// except in Edit while its DO-IT! has not set the commit flag: Edit keeps its
+// indexes where they were until then.
+TEST_F(PrimaryIndexTest, AnUpdateInPlaceMovesTheIndexStampUnlessEditHoldsIt) {
+  open_new(wide_keyed());
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(px_insert_record(ix_, t_, bytes(wide(i))), 0);
+  struct Case { const char* name; uint8_t mode; uint8_t commit; bool follows; };
+  const Case cases[] = {
+      {"Main", 128, 0, true},
+      {"CoEdit", 130, 0, true},
+      {"Edit before its DO-IT!", 129, 0, false},
+      {"Edit's DO-IT!", 129, 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sys::system_state().startup.interface_mode = c.mode;
+    storage_state().tables.edit_commit_flag = c.commit;
+    ASSERT_EQ(goto_record_number(t_, 2), 0);
+    const uint8_t stamp = ixh()[kHdrIndexStamp], counter = ixh()[kHdrChangeCounter];
+    refresh_record_pointer(t_)[250] = uint8_t(refresh_record_pointer(t_)[250] + 1);
+    ASSERT_EQ(note_record_update(t_), 0);
+    if (c.follows) {
+      EXPECT_EQ(ixh()[kHdrIndexStamp], dh()[kHdrChangeCounter]);
+      EXPECT_EQ(ixh()[kHdrChangeCounter], uint8_t((counter + 1) % 255));
+    } else {
+      EXPECT_EQ(ixh()[kHdrIndexStamp], stamp);
+      EXPECT_EQ(ixh()[kHdrChangeCounter], counter);
+    }
+  }
+  sys::system_state().startup.interface_mode = 0;
+  storage_state().tables.edit_commit_flag = 0;
 }
 
 TEST_F(PrimaryIndexTest, DescentReportsWhereAKeyIsOrWouldGo) {

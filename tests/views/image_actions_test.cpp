@@ -16,7 +16,11 @@
 #include "storage/table_cipher_rewrite.h"
 #include "system/keyboard.h"
 #include "ui/menu_keys.h"
+#include "platform/mouse.h"
+#include "system/window.h"
+#include "system/window_order.h"
 #include "ui/ui_engine.h"
+#include "ui/ui_levels.h"
 #include "ui/ui_state.h"
 #include "views/field_editor.h"
 #include "views/image_helpers.h"
@@ -485,6 +489,88 @@ TEST_F(ImageActionsDesk, TheEditorsKeyLoopOffersLookupHelpAndTheFieldViewsEnd) {
   EXPECT_EQ(views::image_wait_loop(&key), 1);  // ENDFIELDVIEW comes first, untrapped
   EXPECT_EQ(drain(), "347");
   views::views_state().editor.field_view = 0;
+}
+
+// The codes a press becomes (the mouse translation's, set per case) are
+// performed by the editors' key loop: a window selected by its cell or by
+// a window key through a UI level, lookup help, the double-click mark.
+std::vector<int>& pressed_codes() {
+  static std::vector<int> c;
+  return c;
+}
+void push_pressed_codes() {
+  std::vector<int>& c = pressed_codes();
+  for (auto it = c.rbegin(); it != c.rend(); ++it) ASSERT_EQ(views::image_push_action(*it), 0);
+}
+
+TEST_F(ImageActionsDesk, TheEditorsKeyLoopPerformsWindowLookupAndDoubleClickCodes) {
+  mode(130);
+  wait(4);
+  views::wait_state().hooks.mouse_actions = push_pressed_codes;
+  // The engine's focus rules for a press are not built: the press comes back.
+  ui::ui_state().engine.window_click_focus = [] { return int(ui::kEngineReturnEvent); };
+  const int w = im().window;
+  const sys::WindowDescriptor* d = sys::window_descriptor(w);
+  ASSERT_NE(d, nullptr);
+  const int in_col = d->a.origincol + 2, in_row = d->a.originrow + 2;
+  ASSERT_EQ(sys::window_at_cell(in_col, in_row), w);
+  int out_col = -1, out_row = -1;
+  for (int r = 0; r < h_.rows() && out_col < 0; ++r)
+    for (int c = 0; c < 80 && out_col < 0; ++c)
+      if (sys::window_at_cell(c, r) < 0) out_col = c, out_row = r;
+  ASSERT_GE(out_col, 0) << "a cell no window owns";
+  static int lookups = 0;
+  lookups = 0;
+  views::wait_state().hooks.lookup_help_command = [] { ++lookups; };
+  struct Case {
+    const char* name;
+    std::vector<int> codes;
+    int result, key;
+    int16_t select;     // window_to_select afterwards
+    int level_kind;     // the UI level pushed; 0 none
+    const char* text;   // shown; "" none
+    int lookups;
+  };
+  const Case cases[] = {
+      {"355 on a window's cell selects it", {355, in_col, in_row}, 1, 0, int16_t(w), ui::kLevelSelectWindow, "", 0},
+      {"355 on a cell no window owns", {355, out_col, out_row}, 1, 0, -1, 0, "Not a valid window", 0},
+      {"356 with a window key's window", {356, w}, 1, 0, int16_t(w), ui::kLevelPickWindowAlt, "", 0},
+      {"383 runs lookup help", {383}, 1, 0, -1, 0, "", 1},
+      {"387 marks a double click and hands the event back", {387}, 0, -1, -1, 0, "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui::ui_state().window_to_select = -1;
+    ui::reset_ui_levels();
+    const int depth = ui::ui_level_depth();
+    const size_t shown = h_.shown_texts().size();
+    pressed_codes() = c.codes;
+    h_.mouse(platform::kMouseLeftPress, in_col, in_row);
+    int key = 0;
+    EXPECT_EQ(views::image_wait_loop(&key), c.result);
+    if (c.result == 0) {
+      EXPECT_EQ(key, c.key);
+    }
+    EXPECT_EQ(views::actions_pending(), 0);  // the data words went with their codes
+    EXPECT_EQ(ui::ui_state().window_to_select, c.select);
+    if (c.level_kind) {
+      EXPECT_EQ(ui::ui_level_depth(), depth + 1);
+      EXPECT_EQ(ui::top_ui_level().kind, c.level_kind);
+    } else {
+      EXPECT_EQ(ui::ui_level_depth(), depth);
+    }
+    EXPECT_EQ(h_.shown_texts().size(), shown + (*c.text ? 1 : 0));
+    if (*c.text && h_.shown_texts().size() > shown) {
+      EXPECT_EQ(h_.shown_texts().back(), c.text);
+    }
+    EXPECT_EQ(lookups, c.lookups);
+    if (c.codes[0] == 387) {
+      EXPECT_EQ(sys::keyboard_state().current.word[views::kMouseClickWord], views::kMouseDoubleClick);
+    }
+    h_.mouse(platform::kMouseLeftRelease, in_col, in_row);
+    (void)ui::next_ui_event();
+    lookups = 0;
+  }
 }
 
 TEST_F(ImageActionsDesk, AKeyForTheFieldViewStartsItThroughTheWait) {

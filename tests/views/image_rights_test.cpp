@@ -177,6 +177,35 @@ TEST_F(ImageRightsDesk, EachKindOfChangeMeetsTheTableAndImageRights) {
   }
 }
 
+// A field an editor request names meets the same rights as a change of
+// that field through the image, without the record-number column's step;
+// a request naming a table its image does not show changes nothing.
+TEST_F(ImageRightsDesk, AFieldAnEditorRequestNamesMeetsTheSameRights) {
+  for (const RightsCase& c : kRightsCases) {
+    if (c.kind != views::kChangeModify) continue;
+    SCOPED_TRACE(c.name);
+    const int16_t t = open_with(c.password);
+    const int image = views::views_state().current_image_index;
+    views::views_state().images[size_t(image)].image_rights = uint8_t(c.image_rights);
+    // The table's cursor and the image stand elsewhere: the request names its own field.
+    views::views_state().images[size_t(image)].current_column = 2;
+    storage::open_table_entry(t)->current_field = 2;
+    wait_on(c.waiting);
+    const size_t messages = h_.messages().size(), texts = h_.shown_texts().size();
+    const bool number_column = c.field == 0;
+    EXPECT_EQ(views::request_field_change_allowed(t, image, number_column ? 4 : c.field), number_column ? 0 : c.want);
+    EXPECT_EQ(h_.messages().size(), messages + (c.message && !number_column ? 1 : 0));
+    if (c.message && !number_column && h_.messages().size() > messages) {
+      EXPECT_EQ(h_.messages().back().number, c.message);
+    }
+    EXPECT_EQ(h_.shown_texts().size(), texts + (*c.text ? 1 : 0));
+    EXPECT_EQ(taken_codes(), c.codes);
+    EXPECT_EQ(views::request_field_change_allowed(int16_t(t + 1), image, 2), 1);
+    wait_on(false);
+    close_image(t);
+  }
+}
+
 TEST_F(ImageRightsDesk, AWriteProtectedTableIsReadOnlyEvenToTheOwner) {
   const int16_t t = open_with("owner");
   storage::open_table_entry(t)->header[storage::kHdrWriteProtect] = 1;

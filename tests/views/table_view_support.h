@@ -21,6 +21,7 @@
 #include "tests/support/desktop_harness.h"
 #include "tests/support/temp_dir.h"
 #include "views/images.h"
+#include "views/image_desktop.h"
 #include "views/view_startup.h"
 
 namespace views_test {
@@ -63,7 +64,7 @@ inline void start_storage_and_views(const std::string& working, const std::strin
   storage::table_memo_install_hooks();
   storage::share::share_configure(0, "", "", storage::open_table_capacity());
   storage::block_cache_setup(0);
-  views::allocate_view_arrays();
+  views::init_view_arrays();
   views::views_install_kernel_hooks();
 }
 

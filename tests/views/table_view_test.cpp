@@ -25,6 +25,7 @@
 #include "system/view_hooks.h"
 #include "system/system_state.h"
 #include "system/window.h"
+#include "system/window_cursor.h"
 #include "system/window_write.h"
 #include "tests/support/desktop_harness.h"
 #include "tests/support/temp_dir.h"
@@ -35,6 +36,7 @@
 #include "views/table_view.h"
 #include "views/view_startup.h"
 #include "views/views_state.h"
+#include "vm/vm_state.h"
 
 namespace {
 
@@ -115,6 +117,22 @@ TEST_F(TableViewDesk, EveryFieldTypeIsFormattedInItsColumn) {
   // A column past the last is a consistency failure, not a read past the array.
   EXPECT_EQ(views::format_image_field(0, 7, 6, &text, &attr), views::kShowFits);
   EXPECT_EQ(h_.internal_errors(), std::vector<int>{5106});
+}
+
+// The international number format setting turns the punctuation of the
+// currency and number columns round, as the table view draws them.
+TEST_F(TableViewDesk, InternationalPunctuationReachesTheNumberColumns) {
+  (void)storage::release_table(make_table(db("INTL.DB"), {{{5, 8, "Balance"}, {6, 8, "Ratio"}}, 0}, 1,
+                                          [](int, uint8_t* r) {
+                                            storage::store_double(-1234567.5, r);
+                                            storage::store_double(2.25, r + 8);
+                                          }));
+  vm::vm_state().format.number_format_setting = 1;
+  ASSERT_EQ(views::add_table_image(db("INTL.DB")), views::kAddDone);
+  const std::string row = inner_row(image(0).window, 1);
+  vm::vm_state().format.number_format_setting = 0;
+  EXPECT_NE(row.find("(1.234.567,50)"), std::string::npos) << row;
+  EXPECT_NE(row.find("2,25"), std::string::npos) << row;
 }
 
 TEST_F(TableViewDesk, DefaultLayoutFollowsTheFieldTypes) {
@@ -230,7 +248,7 @@ TEST_F(TableViewDesk, TwoImagesStandOnTheDesktopAndTheLaterIsCurrent) {
 
 TEST_F(TableViewDesk, AFullImageArrayRefusesAndChangesNothing) {
   sys::set_param_word(views::kParamImageCount, 1);
-  views::allocate_view_arrays();
+  views::init_view_arrays();
   ASSERT_EQ(app::write_demo_tables(dir_.str()), "");
   ASSERT_EQ(views::add_table_image(db("CUSTOMER.DB")), views::kAddDone);
   const int16_t window = image(0).window;
@@ -385,6 +403,26 @@ TEST_F(TableViewDesk, TheCurrentColumnIsFoundByItsField) {
   ASSERT_TRUE(sys::view_current_field_cursor(&col, &row));
   EXPECT_EQ(col, views::column_place(0, 5) + image(0).columns[5].value_width);
   EXPECT_EQ(row, 1);
+}
+
+// After a window change the kernel asks the current view for the cursor
+// (the desktop's wiring): the view follows the current column, and the
+// screen cursor stands at its value's end.
+TEST_F(TableViewDesk, AWindowChangePlacesTheCursorOnTheCurrentField) {
+  ASSERT_EQ(app::write_demo_tables(dir_.str()), "");
+  ASSERT_EQ(views::add_table_image(db("ORDERS.DB")), views::kAddDone);
+  ASSERT_EQ(views::set_current_column(0, 3), 0);
+  image(0).current_record = 4;
+  sys::refresh_after_window_change();
+  const sys::WindowDescriptor* d = sys::window_descriptor(image(0).window);
+  ASSERT_NE(d, nullptr);
+  const test_support::CursorState c = h_.cursor();
+  EXPECT_TRUE(c.visible);
+  EXPECT_EQ(c.row, d->a.originrow + 1 + 4);  // the frame, then the heading and records 1 to 4
+  const size_t end = inner_row(image(0).window, 4).find_last_not_of(' ', size_t(views::column_place(0, 3) +
+                                                                              image(0).columns[3].value_width - 1));
+  EXPECT_EQ(c.col, d->a.origincol + 1 + int(end) + 1);  // after the text of the left-aligned value
+  EXPECT_EQ(storage::open_table_entry(image(0).table_slot)->current_field, 3);
 }
 
 }  // namespace

@@ -7,11 +7,13 @@
 #include <string>
 
 #include "platform/platform_state.h"
+#include "storage/share/share_state.h"
 #include "system/cnf.h"
 #include "system/system_state.h"
 #include "views/family_names.h"
 #include "views/index_stamp.h"
 #include "views/must_alloc.h"
+#include "views/image_desktop.h"
 #include "views/view_startup.h"
 #include "views/views_state.h"
 
@@ -42,12 +44,61 @@ TEST_F(ViewServices, ImageArrayIsSizedFromTheParameterBlock) {
     auto& st = views::views_state();
     st.image_count = 3;
     st.current_image_index = 2;
-    views::allocate_view_arrays();
+    views::init_view_arrays();
     EXPECT_EQ(st.images.size(), c.want);
     EXPECT_EQ(st.image_count, 0);
     EXPECT_EQ(st.current_image_index, -1);
     EXPECT_TRUE(st.arrays_allocated);
   }
+}
+
+// A second start of the arrays (a test's, or the start-up after a reset)
+// leaves nothing of the first: no marker, no WAIT level, no slot in use; the
+// WAIT hooks the wiring filled stay; network_on follows the session number.
+TEST_F(ViewServices, ViewArraysStartEmptyAndNetworkOnFollowsTheSession) {
+  struct Case { const char* name; int16_t session; uint8_t want; };
+  for (const Case& c : {Case{"single user", -1, 0}, Case{"session 0", 0, 1}, Case{"session 7", 7, 1}}) {
+    SCOPED_TRACE(c.name);
+    sys::set_param_word(views::kParamImageCount, 4);
+    auto& st = views::views_state();
+    views::init_view_arrays();
+    st.images[1].table_slot = 3;
+    st.images[1].window = 9;
+    st.images[1].view_index = 2;
+    st.images[1].form_number = 101;
+    st.record_marker.hidden = 0;
+    st.record_marker.pick_field = 2;
+    st.record_marker.col = 12;
+    st.waits.depth = 3;
+    st.waits.levels[0].action_top = 4;
+    st.waits.hooks.set_retval_short = [](int) {};
+    st.record_work[0].assign(10, 0xAA);
+    std::strcpy(st.calc_field_error, "Bad calc");
+    views::FormInstance form;
+    st.form_view.active_form = &form;
+    storage::share::share_state().net_session = c.session;
+    views::init_view_arrays();
+    EXPECT_EQ(st.network_on, c.want);
+    ASSERT_EQ(st.images.size(), 4u);
+    for (const views::ImageRecord& im : st.images) {
+      EXPECT_EQ(im.table_slot, -1);
+      EXPECT_EQ(im.window, -1);
+      EXPECT_EQ(im.view_index, -1);
+      EXPECT_EQ(im.form_number, 0);
+      EXPECT_EQ(im.form, nullptr);
+    }
+    EXPECT_EQ(st.record_marker.hidden, 1);
+    EXPECT_EQ(st.record_marker.pick_field, 0);
+    EXPECT_EQ(st.record_marker.col, 0);
+    EXPECT_EQ(st.waits.depth, -1);
+    EXPECT_EQ(st.waits.levels[0].action_top, -1);
+    EXPECT_NE(st.waits.hooks.set_retval_short, nullptr);
+    for (const std::vector<uint8_t>& b : st.record_work)
+      EXPECT_EQ(b, std::vector<uint8_t>(views::kRecordWorkBytes, 0));
+    EXPECT_EQ(st.calc_field_error[0], 0);
+    EXPECT_EQ(st.form_view.active_form, nullptr);
+  }
+  storage::share::share_state().net_session = -1;
 }
 
 TEST_F(ViewServices, DebugDumpsOnlyWhenCheckMemoryFileIsOne) {

@@ -172,6 +172,50 @@ TEST_F(CurrencyText, FormatCurrencyTable) {
   }
 }
 
+// The one reading of a format word that the number and currency layouts
+// share: alignment, width, decimals, kind, and the punctuation the
+// international flag turns round, in every layout.
+TEST_F(CurrencyText, NumberFormatStateAndItsPunctuation) {
+  struct Case {
+    const char* name;
+    FormatWord w;
+    bool right;
+    int width, decimals, kind;
+    char thousands, point;
+  };
+  const Case cases[] = {
+      {"currency, right", format_word_currency(12, 2, kAlignRight, 0, 0x08, 0, false), true, 12, 2, kKindCurrency, ',', '.'},
+      {"currency, international", format_word_currency(12, 2, kAlignRight, 0, 0x28, 0, false), true, 12, 2,
+       kKindCurrency, '.', ','},
+      {"number, left", format_word_number(9, 3, kAlignLeft, 0, 0, 0, false), false, 9, 3, kKindNumber, ',', '.'},
+      {"number, default alignment, international", format_word_number(0, 0, 0, 0, 0x20, 0, false), false, 0, 0,
+       kKindNumber, '.', ','},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const NumberFormatState n = set_number_format_state(c.w);
+    EXPECT_EQ(n.right_aligned, c.right);
+    EXPECT_EQ(n.width, c.width);
+    EXPECT_EQ(n.decimals, c.decimals);
+    EXPECT_EQ(n.kind, c.kind);
+    EXPECT_EQ(n.thousands, c.thousands);
+    EXPECT_EQ(n.point, c.point);
+  }
+  struct Text { const char* name; int which; double x; FormatWord w; const char* want; };
+  const Text texts[] = {
+      {"currency", 0, 1234567.5, format_word_currency(14, 2, kAlignRight, 0, 0x28, 0, false), " 1.234.567,50 "},
+      {"number", 1, 1234.25, format_word_number(10, 2, kAlignRight, 0, 0x28, 0, false), "  1.234,25"},
+      {"scientific number", 1, 1e20, format_word_number(0, 2, kAlignRight, 0, 0x20, 0, false), "1,00e+020"},
+  };
+  for (const Text& t : texts) {
+    SCOPED_TRACE(t.name);
+    std::string out;
+    if (t.which == 0) (void)format_currency(t.x, &out, t.w);
+    else (void)format_number(t.x, &out, t.w, 0);
+    EXPECT_EQ(out, t.want);
+  }
+}
+
 TEST_F(CurrencyText, FieldViewNeitherRoundsNorStars) {
   vm_state().format.field_view_active = true;
   std::string out;
