@@ -123,19 +123,6 @@ bool listed_image_action(int code) {
 
 void message(const char* t) { (void)views::view_text(t); }
 
-// 355: a window picked by a screen cell.
-void select_window_at_cell() {
-  const int col = views::image_pop_action();
-  const int row = views::image_pop_action();
-  const uint16_t owner = sys::compose_owner(col, row);
-  if (owner == sys::kCellNone || !sys::window_descriptor(int16_t(owner))) {
-    message("Not a valid window");
-    return;
-  }
-  ui::ui_state().window_to_select = int16_t(owner);
-  (void)ui::push_ui_level(ui::kLevelSelectWindow, "");
-}
-
 int scroll_from_stack(bool rows) {
   const int window = views::image_pop_action();
   const int32_t position = views::pop_action_long();
@@ -178,8 +165,8 @@ int perform_image_action(int code) {
     case views::kActMsgReadOnly: message("This table is write protected"); return 0;
     case views::kActMsgImageRights: message("Field can't be modified"); return 0;
     case views::kActMouse: return image_mouse();
-    case views::kActSelectWindowCell: select_window_at_cell(); return 0;
-    case views::kActWindowKey: (void)ui::push_ui_level(ui::kLevelPickWindowAlt, ""); return 0;
+    case views::kActSelectWindowCell: views::select_window_at_cell(); return 0;
+    case views::kActWindowKey: views::select_window_by_key(); return 0;
     case views::kActModeIns: (void)ui::call_service(hk().insert_record_command); return 0;
     case views::kActModeDel: (void)ui::call_service(hk().delete_record_command); return 0;
     case views::kActScrollRows: (void)scroll_from_stack(true); return 0;
