@@ -313,6 +313,35 @@ int next_image_window(int window) {
   return -1;
 }
 
+namespace {
+
+// After a table view scrolled: its view index active again, the view drawn
+// from its new origin and, for the current image, the cursor and highlight
+// brought along.
+void redraw_scrolled_table(int i) {
+  ImageRecord& im = vs().images[size_t(i)];
+  if (storage::OpenTableEntry* e = storage::open_table_entry(im.table_slot)) e->active_index = im.view_index;
+  draw_image_header(i);
+  draw_image_rows(i, im.first_shown, 0);
+  if (i == vs().current_image_index) {
+    update_image_view(i);
+    refresh_current_highlight(kForgetHighlight);
+  }
+}
+
+// A form scrolled one way: the page offset (0 to 255) moves to the
+// position, the page is painted again and the field's cursor moves with it.
+void scroll_form(ImageRecord& im, uint8_t& offset, int16_t& cursor, int32_t position) {
+  const int change = int(std::clamp<int32_t>(position, 0, 255)) - offset;
+  offset = uint8_t(offset + change);
+  if (storage::OpenTableEntry* e = storage::open_table_entry(im.table_slot)) e->active_index = im.view_index;
+  paint_form_screen(*form_of(im));
+  cursor = int16_t(cursor - change);
+  refresh_current_highlight(kForgetHighlight);
+}
+
+}  // namespace
+
 void scroll_image_rows(int window, int32_t position) {
   for (int i = 0; i < int(vs().images.size()); ++i) {
     ImageRecord& im = vs().images[size_t(i)];
@@ -323,23 +352,11 @@ void scroll_image_rows(int window, int32_t position) {
       const int32_t last = std::min<int32_t>(count, im.first_shown + std::max<int>(im.rows_shown, 2) - 2);
       if (im.current_record < im.first_shown) im.current_record = im.first_shown;
       else if (im.current_record > last) im.current_record = last;
-      if (storage::OpenTableEntry* e = storage::open_table_entry(im.table_slot)) e->active_index = im.view_index;
-      draw_image_header(i);
-      draw_image_rows(i, im.first_shown, 0);
-      if (i == vs().current_image_index) {
-        update_image_view(i);
-        refresh_current_highlight(kForgetHighlight);
-      }
+      redraw_scrolled_table(i);
       return;
     }
     if (im.form && window == im.form_window) {
-      FormInstance& f = *form_of(im);
-      const int change = int(std::clamp<int32_t>(position, 0, 255)) - f.vertical_scroll;
-      f.vertical_scroll = uint8_t(f.vertical_scroll + change);
-      if (storage::OpenTableEntry* e = storage::open_table_entry(im.table_slot)) e->active_index = im.view_index;
-      paint_form_screen(f);
-      im.cursor_row = int16_t(im.cursor_row - change);
-      refresh_current_highlight(kForgetHighlight);
+      scroll_form(im, form_of(im)->vertical_scroll, im.cursor_row, position);
       return;
     }
   }
@@ -356,23 +373,11 @@ void scroll_image_columns(int window, int32_t position) {
       const int last = std::max<int>(image_last_visible_column(i, im.first_column), im.first_column);
       if (im.current_column < im.first_column) im.current_column = std::max<int16_t>(im.first_column, 1);
       else if (im.current_column > last) im.current_column = int16_t(last);
-      if (storage::OpenTableEntry* e = storage::open_table_entry(im.table_slot)) e->active_index = im.view_index;
-      draw_image_header(i);
-      draw_image_rows(i, im.first_shown, 0);
-      if (i == vs().current_image_index) {
-        update_image_view(i);
-        refresh_current_highlight(kForgetHighlight);
-      }
+      redraw_scrolled_table(i);
       return;
     }
     if (im.form && window == im.form_window) {
-      FormInstance& f = *form_of(im);
-      const int change = int(std::clamp<int32_t>(position, 0, 255)) - f.horizontal_scroll;
-      f.horizontal_scroll = uint8_t(f.horizontal_scroll + change);
-      if (storage::OpenTableEntry* e = storage::open_table_entry(im.table_slot)) e->active_index = im.view_index;
-      paint_form_screen(f);
-      im.cursor_col = int16_t(im.cursor_col - change);
-      refresh_current_highlight(kForgetHighlight);
+      scroll_form(im, form_of(im)->horizontal_scroll, im.cursor_col, position);
       return;
     }
   }
