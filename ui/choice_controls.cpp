@@ -535,6 +535,19 @@ int finish(int i) {
   return 0;
 }
 
+// The tag, the variable the control is bound to (none when empty), then the
+// control counted into its frame.
+int finish_bound(int i, std::string_view tag, std::string_view variable) {
+  if (add_tag(i, tag) < 0) return -1;
+  if (!variable.empty()) {
+    const int e = control_pool_add_text(i, variable);
+    if (e < 0) return -1;
+    ctl(i)[kCwBoundName] = int16_t(e);
+    ctl(i)[kCwBoundKind] = kBindVariable;
+  }
+  return finish(i);
+}
+
 }  // namespace
 
 int add_radio_group(int col, int row, int rows_per_column, int group_width, const std::vector<std::string>& texts,
@@ -548,14 +561,7 @@ int add_radio_group(int col, int row, int rows_per_column, int group_width, cons
   const int first = n > 0 ? std::clamp(initial_item, 0, n - 1) : 0;
   c[kCwValueType] = int16_t(value_kind);
   c[kCwRadioChosen] = c[kCwRadioCurrent] = c[kCwRadioLastTaken] = int16_t(first);
-  if (add_tag(i, tag) < 0) return -1;
-  if (!variable.empty()) {
-    const int e = control_pool_add_text(i, variable);
-    if (e < 0) return -1;
-    ctl(i)[kCwBoundName] = int16_t(e);
-    ctl(i)[kCwBoundKind] = kBindVariable;
-  }
-  return finish(i);
+  return finish_bound(i, tag, variable);
 }
 
 int add_check_group(int col, int row, int group_width, int rows_per_column, const std::vector<std::string>& texts,
@@ -622,14 +628,7 @@ int add_slider(int col, int row, int orientation, int length, const std::vector<
   ctl(i)[kCwSliderExpr23Lengths] = lengths[1];
   ctl(i).word[kCwSliderExpr23Lengths + 1] = lengths[2];
   ctl(i)[kCwSliderExpr4Length] = lengths[3];
-  if (add_tag(i, tag) < 0) return -1;
-  if (!variable.empty()) {
-    const int e = control_pool_add_text(i, variable);
-    if (e < 0) return -1;
-    ctl(i)[kCwBoundName] = int16_t(e);
-    ctl(i)[kCwBoundKind] = kBindVariable;
-  }
-  return finish(i);
+  return finish_bound(i, tag, variable);
 }
 
 // ---- painters ----
