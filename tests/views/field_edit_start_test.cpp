@@ -334,16 +334,9 @@ class DetailFieldEdit : public FieldEditStart {
     FieldEditStart::SetUp();
     cust_ = keyed(db("CUST.DB"), {{{1, 8, "Id"}, {1, 20, "Name"}}, 1}, {"", "ZED"});
     orders_ = keyed(db("ORDERS.DB"), {{{1, 8, "Cust"}, {3, 2, "No"}}, 2}, {"AB"});
-    test_support::FormSpec s;
-    s.stamp = storage::hdr_u32(storage::open_table_entry(cust_)->header.data(), 96);
-    test_support::FormPageSpec p;
-    p.data = {test_support::place(2, 2, 9, 0)};
-    s.pages = {p};
-    test_support::FormDetailSpec d;
-    d.table = "ORDERS";
-    d.row = 10;
-    d.links = {{0, 0}};
-    s.details = {d};
+    const test_support::FormSpec s = test_support::master_detail_form(
+        storage::hdr_u32(storage::open_table_entry(cust_)->header.data(), 96), test_support::place(2, 2, 9, 0), "ORDERS",
+        10);
     ASSERT_TRUE(test_support::write_bytes(db("CUST.F"), test_support::write_form(s).bytes));
     master_ = std::make_unique<views::FormInstance>();
     master_->table = cust_;
