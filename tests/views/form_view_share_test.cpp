@@ -16,6 +16,7 @@
 #include "storage/table_open.h"
 #include "system/system_state.h"
 #include "tests/storage/share_member.h"
+#include "tests/views/shared_desk_support.h"
 #include "tests/views/table_view_support.h"
 #include "views/form_view.h"
 #include "views/image_desktop.h"
@@ -27,24 +28,12 @@ namespace fs = std::filesystem;
 using share_test::Member;
 using views_test::inner_row;
 
-class SharedFormDesk : public share_test::SharedDirTest {
+class SharedFormDesk : public views_test::SharedDesk {
  protected:
   void SetUp() override {
-    SharedDirTest::SetUp();
-    const std::string priv = (dir.path() / "mine").string() + "/";
-    fs::create_directories(priv);
-    views_test::start_storage_and_views(data(), priv);
-    namespace share = storage::share;
-    share::share_configure(1, sys(), "viewer", storage::open_table_capacity());
-    ASSERT_GE(share::netfile_join(), 0);
-    share::install_open_table_locks();
-    ASSERT_EQ(share::lock_private_directory(priv), 0);
-    ASSERT_EQ(share::claim_working_directory(data()), 0);
-    share::install_keyed_add_locks();
-    share::share_state().clock.sleep_ms = [](int) {};
+    SharedDesk::SetUp();
     sys::system_state().startup.interface_mode = 128;
   }
-  void TearDown() override { (void)storage::share::net_release_all(); }
 
   void post_new(Member* m, const std::string& key, int qty) {
     (void)m->send("show 0 1");

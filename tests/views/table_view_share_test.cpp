@@ -16,6 +16,7 @@
 #include "storage/share/share_state.h"
 #include "storage/table_open.h"
 #include "tests/storage/share_member.h"
+#include "tests/views/shared_desk_support.h"
 #include "tests/views/table_view_support.h"
 #include "views/image_desktop.h"
 #include "views/table_view.h"
@@ -27,24 +28,8 @@ namespace fs = std::filesystem;
 using share_test::Member;
 using views_test::inner_row;
 
-class SharedViewDesk : public share_test::SharedDirTest {
+class SharedViewDesk : public views_test::SharedDesk {
  protected:
-  void SetUp() override {
-    SharedDirTest::SetUp();
-    const std::string priv = (dir.path() / "mine").string() + "/";
-    fs::create_directories(priv);
-    views_test::start_storage_and_views(data(), priv);
-    // Joining the network as the program's start-up does.
-    namespace share = storage::share;
-    share::share_configure(1, sys(), "viewer", storage::open_table_capacity());
-    ASSERT_GE(share::netfile_join(), 0);
-    share::install_open_table_locks();
-    ASSERT_EQ(share::lock_private_directory(priv), 0);
-    ASSERT_EQ(share::claim_working_directory(data()), 0);
-    share::install_keyed_add_locks();
-    share::share_state().clock.sleep_ms = [](int) {};  // a refused lock's retries run out at once
-  }
-  void TearDown() override { (void)storage::share::net_release_all(); }
 
   // A member with table name created (without key) and an image on it.
   std::unique_ptr<Member> writer(const std::string& name) {
