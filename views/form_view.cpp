@@ -486,6 +486,12 @@ int open_special_form_view(int16_t table) {
   // Only PassWord mode shows the table view as well; otherwise the form is
   // the table's one window.
   const bool own_window = interface_mode() == kModePassword;
+  // The password form is filled in record by record: an empty table gets
+  // its first, blank record before the view shows it.
+  if (own_window && storage::table_record_count(table) == 0) {
+    const std::vector<uint8_t> blank(storage::table_record_size(table), 0);
+    if (blank.empty() || storage::append_record(table, blank.data()) != 0) return kFormNotOpened;
+  }
   if (add_image(own_window ? table : table | kHiddenImage) != kAddDone) return kFormNotOpened;
   const int image = vs.current_image_index;
   ImageRecord& im = vs.images[size_t(image)];

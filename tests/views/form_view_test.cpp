@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "storage/primary_index.h"
+#include "storage/record.h"
 #include "storage/stored_value.h"
 #include "storage/table_header.h"
 #include "system/system_state.h"
@@ -22,6 +23,7 @@
 #include "views/field_editor.h"
 #include "views/form_view.h"
 #include "views/image_desktop.h"
+#include "views/image_windows.h"
 #include "views/table_view.h"
 #include "views/views_state.h"
 #include "views/wait_levels.h"
@@ -636,6 +638,26 @@ TEST_F(FormView, ASpecialTableIsShownThroughItsStandardFormInAWindowOfItsOwn) {
   EXPECT_NE(j, i);
   EXPECT_EQ(sys::window_slot(image(j).window)->pseudo, 0);
   EXPECT_NE(sys::window_descriptor(image(j).window), nullptr);
+  EXPECT_TRUE(h_.internal_errors().empty());
+}
+
+TEST_F(FormView, InPasswordModeAnEmptySpecialTableGetsOneBlankRecordBeforeItIsShown) {
+  make_customers(0);
+  int16_t t = -1;
+  ASSERT_EQ(storage::open_table_default(db("CUST.DB"), &t), storage::kOpenOk);
+  ASSERT_EQ(storage::table_record_count(t), 0u);
+  sys::system_state().startup.interface_mode = 138;
+  ASSERT_EQ(views::open_special_form_view(t), views::kFormEntered);
+  ASSERT_EQ(storage::table_record_count(t), 1u);
+  ASSERT_EQ(storage::goto_record_number(t, 1), storage::kMoveDone);
+  const uint8_t* r = storage::refresh_record_pointer(t);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(views::record_is_blank(r, t), 1);
+  const int i = views::views_state().current_image_index;
+  EXPECT_EQ(form_of(i)->current_record, 1);
+  // A table that already holds records is shown as it is.
+  ASSERT_EQ(views::open_special_form_view(t), views::kFormEntered);
+  EXPECT_EQ(storage::table_record_count(t), 1u);
   EXPECT_TRUE(h_.internal_errors().empty());
 }
 
