@@ -247,7 +247,12 @@ bool blank_master_record(FormInstance& master, int master_image) {
   ImageWindowHooks& h = image_window_hooks();
   const int r = h.coedit_insert_blank_record ? h.coedit_insert_blank_record(master_image)
                                              : (sys::hook_unfilled("image_windows.coedit_insert_blank_record"), 0);
-  return r == 0;
+  if (r != 0) return false;
+  // The new record belongs to the master's group: the record counts and
+  // draws of the form's slots must see it, and an empty group starts at it.
+  if (master.group_count <= 0) master.group_first = std::max<int32_t>(master.current_record, 1);
+  ++master.group_count;
+  return true;
 }
 
 void activate_form(FormInstance& master, FormInstance& f, int master_image) {

@@ -23,6 +23,7 @@
 #include "views/image_actions.h"
 #include "views/image_desktop.h"
 #include "views/image_mouse.h"
+#include "views/image_windows.h"
 #include "views/views_state.h"
 #include "views/wait_levels.h"
 
@@ -129,6 +130,39 @@ TEST_F(FormMouse, APointerOffTheFieldsLeavesTheRecordAndSaysTheFormWasActive) {
   click(x(30), y(1));
   EXPECT_EQ(views::image_mouse_event(), views::kMouseBeyond);
   EXPECT_EQ(f_->current_record, before);
+}
+
+TEST_F(FormMouse, ABlankMasterRecordInsertedByAClickIsCountedInItsGroup) {
+  // A master standing on no record, as an emptied table leaves it.
+  auto no_record = [&] {
+    f_->current_record = 0;
+    f_->group_first = 0;
+    f_->group_count = 0;
+  };
+  no_record();
+  views::views_state().edit_session = true;
+  click(x(30), y(1));
+  EXPECT_EQ(views::image_mouse_event(), views::kMouseBeyond);
+  EXPECT_EQ(f_->group_count, 1);
+  EXPECT_EQ(f_->group_first, 1);
+  // A refused insertion counts nothing and moves nothing.
+  views::ImageWindowHooks& hooks = views::image_window_hooks();
+  int (*const product)(int) = hooks.coedit_insert_blank_record;
+  hooks.coedit_insert_blank_record = [](int) { return int('d'); };
+  no_record();
+  (void)ui::next_event();
+  click(x(30), y(1));
+  EXPECT_EQ(views::image_mouse_event(), views::kMouseRefused);
+  hooks.coedit_insert_blank_record = product;
+  EXPECT_EQ(f_->group_count, 0);
+  EXPECT_EQ(f_->group_first, 0);
+  // Outside an edit session no record is inserted.
+  views::views_state().edit_session = false;
+  (void)ui::next_event();
+  click(x(30), y(1));
+  EXPECT_EQ(views::image_mouse_event(), views::kMouseBeyond);
+  EXPECT_EQ(f_->group_count, 0);
+  EXPECT_TRUE(h_.internal_errors().empty());
 }
 
 TEST_F(FormMouse, ARecordScopeWaitRefusesAnotherSlotButNotAnotherField) {
