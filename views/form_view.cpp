@@ -362,8 +362,7 @@ int enter_form_view(int image) {
   if ((fresh || detail_without_image) && !f->details.empty()) {
     redraw = true;
     set_up_detail_images();
-    if (storage::share::shared_table_slot(f->table) >= 0 && im.lock_entry >= 0)
-      (void)storage::share::lock_form_details_for_view(im.lock_entry, interface_mode() == kModeEdit);
+    set_detail_view_locks(image, true);
   }
   fv().active_form = f;
   f->current_page = uint8_t(form_page_of_current_field(*f));
@@ -382,6 +381,17 @@ int enter_form_view(int image) {
   return kFormEntered;
 }
 
+void set_detail_view_locks(int image, bool take) {
+  ViewsState& vs = views_state();
+  if (image < 0 || size_t(image) >= vs.images.size()) return;
+  const ImageRecord& im = vs.images[size_t(image)];
+  const auto* f = static_cast<const FormInstance*>(im.form);
+  if (!f || f->details.empty() || storage::share::shared_table_slot(f->table) < 0 || im.lock_entry < 0) return;
+  const bool edit = interface_mode() == kModeEdit;
+  (void)(take ? storage::share::lock_form_details_for_view(im.lock_entry, edit)
+              : storage::share::release_form_detail_locks(im.lock_entry, edit));
+}
+
 void leave_form_view() { leave_form_view_mode(1); }
 
 void leave_form_view_mode(int redraw) {
@@ -395,8 +405,8 @@ void leave_form_view_mode(int redraw) {
     redraw_form(*f, 2);
     fv().suppress_output = 0;
   }
-  if (f && f->detail_count > 0 && storage::share::shared_table_slot(f->table) >= 0 && im->lock_entry >= 0)
-    (void)storage::share::release_form_detail_locks(im->lock_entry, interface_mode() == kModeEdit);
+  // The last slot's form (above the desktop images) took its locks too.
+  set_detail_view_locks(image, false);
   set_form_mode(0);
   if (!f) return;
   f->record_to_restore = f->current_record;

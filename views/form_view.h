@@ -77,6 +77,10 @@ void leave_form_view();                // leave_form_view_mode(1)
 void leave_form_view_mode(int redraw);
 FormInstance* current_form();
 void set_form_mode(int on);
+// The view locks a multi-table form's detail tables hold while the form of
+// image (a desktop image or the last slot's) is shown on a shared master:
+// taken (take true) or given back.
+void set_detail_view_locks(int image, bool take);
 // Frees the image's form instance (owned by the image) and its window; for
 // the image's removal and a form dropped for another.
 void free_image_form(int image);

@@ -134,8 +134,11 @@ int activate(int window) {
       return kActivatedLast;
     }
     if (window == last->form_window && last->form) {
+      // Shown already: its details hold their locks once.
+      const bool shown = vs().form_view_flag && cur == last_slot();
       vs().current_image_index = int16_t(last_slot());
       set_form_mode(1);
+      if (!shown) set_detail_view_locks(last_slot(), true);
       return kActivatedLastForm;
     }
   }
