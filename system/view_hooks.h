@@ -9,6 +9,9 @@ namespace sys {
 
 struct ViewHooks {
   int (*table_window_of_form)(int slot) = nullptr;     // table view window of a form's window; 0 none
+  // The same answer for a window the user raises: the views may refuse the
+  // form with their message there, where a mere query must stay silent.
+  int (*table_window_of_raised_form)(int slot) = nullptr;
   int (*image_companion_window)(int slot) = nullptr;   // the window that belongs with it; -1 none
   int (*activate_image_window)(int slot, int activate) = nullptr;  // -1 when it cannot
   void (*relayout_window_images)(int slot, int inner_width, int inner_height) = nullptr;

@@ -49,18 +49,20 @@ void bring_forward_in_table_mode(int table, int deactivate) {
   mode = saved;
 }
 
-}  // namespace
-
 // The views answer when they are there (0 for none); the kernel's own
 // answer is the form's link.
-int table_window_of_form(int form) {
+int table_window_answered_by(int (*views_answer)(int), int form) {
   if (sw().ops.table_window_of_form) return sw().ops.table_window_of_form(form);
-  if (view_hooks().table_window_of_form) {
-    const int table = view_hooks().table_window_of_form(form);
+  if (views_answer) {
+    const int table = views_answer(form);
     return table == 0 ? -1 : table;
   }
   return switch_kind_of(form) == kKindForm ? link_of(form) : form;
 }
+
+}  // namespace
+
+int table_window_of_form(int form) { return table_window_answered_by(view_hooks().table_window_of_form, form); }
 
 int form_may_be_left(int form, uint8_t target_kind, int target, int ask_only, int deactivate) {
   const int table = table_window_of_form(form);
@@ -106,7 +108,8 @@ void raise_window_group(int slot, int deactivate) {
   bool refused = false;
   const uint8_t k = switch_kind_of(slot);
   if (k == kKindForm) {
-    const int table = table_window_of_form(slot);
+    // The one place a user's raise asks: the views' message belongs here.
+    const int table = table_window_answered_by(view_hooks().table_window_of_raised_form, slot);
     if (table >= 0 && !is_placeholder(table) && !in_top_group(table)) bring_forward_in_table_mode(table, deactivate);
   } else if (k == kKindMemo) {
     int owner = window_group(slot);

@@ -23,6 +23,7 @@
 #include "views/highlights.h"
 #include "views/image_actions.h"
 #include "views/image_desktop.h"
+#include "views/images.h"
 #include "views/table_view.h"
 #include "views/views_state.h"
 #include "views/wait_levels.h"
@@ -37,6 +38,8 @@ ViewsState& vs() { return views_state(); }
 
 ImageRecord* slot_at(int i) { return i >= 0 && size_t(i) < vs().images.size() ? &vs().images[size_t(i)] : nullptr; }
 ImageRecord* image_at(int i) { return i < vs().image_count ? slot_at(i) : nullptr; }
+constexpr const char* kTextFormToggleCantUse = "Form toggle can't be used here";
+
 int last_slot() { return int(vs().images.size()) - 1; }
 
 FormInstance* form_of(ImageRecord& im) { return static_cast<FormInstance*>(im.form); }
@@ -302,6 +305,17 @@ void return_to_image_window(int image, int16_t table, int editing) {
     update_image_view(image);
   }
   refresh_current_highlight(kCurrentImage);
+}
+
+int table_window_of_raised_form(int slot) {
+  const int table = table_window_of_form(slot);
+  if (table == slot) return table;  // the current view's own window
+  for (int i = 0; i < vs().image_count; ++i) {
+    if (vs().images[size_t(i)].form_window != slot || !vs().images[size_t(i)].form) continue;
+    if (multi_table_edit_check(i) == 0 && image_record_count(i) == 0) (void)view_text(kTextFormToggleCantUse);
+    break;
+  }
+  return table;
 }
 
 int next_image_window(int window) {

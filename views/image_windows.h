@@ -85,5 +85,10 @@ int record_is_blank(const uint8_t* record, int16_t table);  // all zero over the
 // For the window kernel: 1 when a WAIT lets input into the window (name:
 // the field a memo window shows).
 int window_accepts_wait_input(int window, const char* name);
+// The kernel's table window of a form window the user raises: the answer of
+// table_window_of_form, after the multi-table edit check of the image whose
+// form window it is and, when that passes on an empty table, "Form toggle
+// can't be used here".
+int table_window_of_raised_form(int slot);
 
 }  // namespace views

@@ -106,6 +106,7 @@ int in_lookup_help() { return views_state().in_lookup_help ? 1 : 0; }
 void views_install_kernel_hooks() {
   sys::ViewHooks& h = sys::view_hooks();
   h.table_window_of_form = table_window_of_form;
+  h.table_window_of_raised_form = table_window_of_raised_form;
   h.image_companion_window = image_companion_window;
   h.activate_image_window = activate_image_window;
   h.relayout_window_images = relayout_window_images;

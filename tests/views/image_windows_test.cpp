@@ -18,7 +18,9 @@
 #include "storage/table_open.h"
 #include "system/system_state.h"
 #include "system/window.h"
+#include "system/view_hooks.h"
 #include "system/window_order.h"
+#include "system/window_switch.h"
 #include "tests/support/form_writer.h"
 #include "tests/views/table_view_support.h"
 #include "views/form_view.h"
@@ -107,6 +109,37 @@ TEST_F(ImageWindowOps, ClosingAWindowNoImageShowsIsRefused) {
   EXPECT_EQ(views::close_image_window(-1), -1);
   EXPECT_EQ(views::close_image_window(90), -1);
   EXPECT_EQ(vs().image_count, 1);
+}
+
+TEST_F(ImageWindowOps, RaisingTheFormWindowOfAnEmptyTableSaysTheFormToggleCantBeUsedButQueriesStaySilent) {
+  add_numbered("ONE.DB", 1);
+  ASSERT_EQ(views::enter_form_view(0), views::kFormEntered);
+  const int form_window = image(0).form_window;
+  views::leave_form_view();
+  add_numbered("TWO.DB", 1);
+  ASSERT_EQ(vs().current_image_index, 1);
+  auto toggle_texts = [&] {
+    int n = 0;
+    for (const std::string& t : h_.shown_texts()) n += t == "Form toggle can't be used here" ? 1 : 0;
+    return n;
+  };
+  // With a record the raise goes on without a word.
+  sys::raise_window_group(form_window, 1);
+  EXPECT_EQ(toggle_texts(), 0);
+  // The table emptied: the kernel's queries answer the table window silently,
+  // the user's raise shows the message once.
+  const int16_t t = image(0).table_slot;
+  ASSERT_EQ(storage::goto_record_number(t, 1), storage::kMoveDone);
+  (void)storage::delete_record(t);
+  ASSERT_EQ(storage::table_record_count(t), 0u);
+  vs().current_image_index = 1;
+  vs().form_view_flag = 0;
+  EXPECT_EQ(sys::view_table_window_of_form(form_window), image(0).window);
+  EXPECT_EQ(sys::window_selectable_in_mode(128, form_window), 1);
+  EXPECT_EQ(toggle_texts(), 0);
+  sys::raise_window_group(form_window, 1);
+  EXPECT_EQ(toggle_texts(), 1);
+  EXPECT_TRUE(h_.internal_errors().empty());
 }
 
 TEST_F(ImageWindowOps, ActivatingWindowsMakesTheirImagesCurrentInTheirViews) {
