@@ -12,6 +12,7 @@
 #include "system/window_cursor.h"
 #include "system/window_geometry.h"
 #include "system/window_order.h"
+#include "system/window_write.h"
 #include "tests/support/desktop_harness.h"
 #include "tests/support/temp_dir.h"
 #include "tests/views/table_view_support.h"
@@ -79,11 +80,17 @@ TEST_F(TableViewLayout, AShrunkWindowTakesItsSizeAndAGrownOneDrawsItsNewRows) {
   EXPECT_EQ(image(i).rows_shown, desc(i).inner_height);
   expect_row_shows(i, image(i).rows_shown - 1, image(i).rows_shown - 1);
   // Taller again, same width: the grown rows show the records that follow
-  // the old bottom row, and the position stays shown.
+  // the old bottom row, the rows already shown are not drawn again (the mark
+  // put on the first stays), and the position stays shown.
+  const int old_rows = image(i).rows_shown;
+  sys::select_output_window(image(i).window);
+  sys::output_put_char(1, 1, 0x07, '@');
+  ASSERT_EQ(inner_row(image(i).window, 1)[1], '@');
   sys::resize_window_for_tiling(image(i).window, width, desc(i).a.height + 5);
   ASSERT_EQ(desc(i).inner_height, full_rows - 2);
   EXPECT_EQ(image(i).rows_shown, full_rows - 2);
-  for (int row = 1; row < image(i).rows_shown; ++row) expect_row_shows(i, row, row);
+  EXPECT_EQ(inner_row(image(i).window, 1)[1], '@');
+  for (int row = old_rows; row < image(i).rows_shown; ++row) expect_row_shows(i, row, row);
   EXPECT_NE(h_.find_text("1 of 60").row, -1);
 }
 
