@@ -29,6 +29,7 @@
 #include "ui/window_arrange.h"
 #include "modes/main_mode.h"
 #include "views/form_file_standard.h"
+#include "views/image_desktop.h"
 #include "views/form_instances.h"
 #include "views/images.h"
 #include "views/table_view.h"
@@ -118,6 +119,13 @@ void wire_desktop() {
   // the current view: its current field, scrolled into sight.
   sys::view_hooks().update_current_view = current_view_cursor;
   sys::system_state().draw.hooks.update_current_view = current_view_cursor;
+  // A data window that the window commands resize, or whose echo comes on,
+  // lays its views out again; the focus cursor of the current view's window
+  // lands on the current field.
+  sys::LayoutHooks& layout = sys::system_state().draw.hooks;
+  layout.relayout_window_images = views::relayout_window_views;
+  layout.grow_image_window = views::grow_window_views;
+  layout.current_field_cursor = views::window_field_cursor;
 }
 
 }  // namespace app

@@ -196,6 +196,13 @@ int menu_key() {
   const sys::EventRecord& ev = sys::keyboard_state().current;
   const int key = int16_t(ev.word[1]);
   const UiFrame& f = ui_frame(n);
+  // Alt-F10 belongs to the mode, never to a menu: the menus above the bar
+  // close and the key goes back to the mode's loop as it was typed, so
+  // that even an empty desktop, where the bar holds the keys, can be left.
+  if (key == kKeyMainMenuKey) {
+    queue({kCodeCloseTo, 1, kCodeReturnKey, int16_t(key)});
+    return 0;
+  }
   // A key of the menu's own hot-key list ends the choice at once.
   const int menu = menu_frame_menu(n);
   if (menu >= 0 && menu < kMenuSlotCount) {

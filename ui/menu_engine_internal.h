@@ -10,7 +10,7 @@ namespace ui {
 // Keys the menus know by number (negative: extended keys).
 constexpr int kKeyEnter = 13, kKeyEsc = 27, kKeyUp = -72, kKeyDown = -80, kKeyLeft = -75, kKeyRight = -77;
 constexpr int kKeyHome = -71, kKeyEnd = -79, kKeyMenuF10 = -68, kKeyMenuCtrlF4 = -97, kKeyMenuCtrlF5 = -98;
-constexpr int kKeyMenuCtrlO = 15, kKeyMenuAltO = -24;
+constexpr int kKeyMenuCtrlO = 15, kKeyMenuAltO = -24, kKeyMainMenuKey = -113;
 
 constexpr size_t kMenuTagTextLimit = 127;  // the menu-tag buffer: code word and text
 
@@ -19,7 +19,7 @@ constexpr int16_t kCodeSelect = 1, kCodeLeft = 2, kCodeRight = 3, kCodeDown = 4,
 constexpr int16_t kCodeBarGoto = 7, kCodeMenuGoto = 8;
 constexpr int16_t kCodeOpenSubmenu = 22, kCodeRefocus = 23, kCodeOpenIfSubmenu = 25, kCodeMenuF10 = 26;
 constexpr int16_t kCodeEscape = 27, kCodeLeaveAsEsc = 31, kCodeMouseWindow = 32, kCodeMoveSize = 33;
-constexpr int16_t kCodeResume = 49;
+constexpr int16_t kCodeCloseTo = 29, kCodeReturnKey = 48, kCodeResume = 49;
 
 // The top table of a menu; -1 when there is no such menu.
 int menu_top_table(int menu);

@@ -31,7 +31,6 @@ using storage::FieldTypeCode;
 
 constexpr uint8_t kTypeBlobLike = 16;
 constexpr int kMapCols = 80, kMapRows = 25;  // the cell map covers an 80 x 25 page
-constexpr int kCalcTextLimit = 255;
 
 FormViewState& fv() { return form_view_state(); }
 

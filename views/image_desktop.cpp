@@ -22,10 +22,13 @@
 #include "system/window.h"
 #include "system/window_attributes.h"
 #include "system/window_geometry.h"
+#include "system/system_state.h"
 #include "system/window_state.h"
+#include "system/window_write.h"
 #include "ui/desktop_loop.h"
 #include "ui/ui_state.h"
 #include "views/image_settings.h"
+#include "views/images.h"
 #include "views/table_view.h"
 #include "views/typed_value.h"
 #include "views/view_startup.h"
@@ -350,6 +353,74 @@ int add_table_image(std::string_view name) {
   }
   e->view_lock_state = 1;
   return add_image(t);
+}
+
+// --- the kernel's layout services for data windows -------------------------
+
+namespace {
+
+bool is_table_view_in(const ImageRecord& im, int16_t slot) {
+  return im.window == slot && !(im.form && im.form_window == slot);
+}
+
+// The views write through the output context; the kernel's own output window
+// is put back afterwards.
+template <typename F>
+void keeping_output_window(F&& draw) {
+  const int16_t saved = sys::system_state().windows.output_window;
+  draw();
+  sys::select_output_window(saved);
+}
+
+void show_current_image(int image) {
+  const ViewsState& st = views_state();
+  if (image != st.current_image_index || st.form_view_flag) return;
+  update_image_view(image);
+  show_record_position();
+}
+
+}  // namespace
+
+void relayout_window_views(int16_t slot, int inner_width, int inner_height) {
+  keeping_output_window([&] {
+    relayout_window_images(slot, inner_width, inner_height);
+    ViewsState& st = views_state();
+    for (int i = 0; i < st.image_count; ++i) {
+      if (!is_table_view_in(st.images[size_t(i)], slot)) continue;
+      redraw_image_if_open(i);
+      show_current_image(i);
+    }
+  });
+}
+
+void grow_window_views(int16_t slot, int inner_width, int inner_height) {
+  const int i = image_of_window(slot);
+  if (i < 0) return;
+  ImageRecord& im = views_state().images[size_t(i)];
+  if (!is_table_view_in(im, slot)) {
+    relayout_window_images(slot, inner_width, inner_height);  // the form is laid out again
+    return;
+  }
+  const int old_rows = im.rows_shown, old_width = im.width;
+  grow_image_window(slot, inner_width, inner_height);
+  const bool wider = im.width > old_width, taller = im.rows_shown > old_rows;
+  if (!wider && !taller) return;
+  keeping_output_window([&] {
+    draw_image_header(i);
+    // Record rows start below the heading row: the old bottom row was
+    // old_rows - 1, so the first new one shows record first_shown + old_rows - 1.
+    if (wider) draw_image_rows(i, im.first_shown, 0);
+    else draw_image_rows(i, im.first_shown + std::max(0, old_rows - 1), 0);
+    show_current_image(i);
+  });
+}
+
+void window_field_cursor(int16_t slot, int16_t* col, int16_t* row) {
+  if (!is_current_image_window(slot)) return;  // the kernel keeps (0, 0)
+  int c = 0, r = 0;
+  current_field_cursor(&c, &r);
+  *col = int16_t(c);
+  *row = int16_t(r);
 }
 
 }  // namespace views

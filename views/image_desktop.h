@@ -72,4 +72,15 @@ int record_number_last(int name_length);
 // 458 for a field type the view cannot show.
 int default_column_layout(int image);
 
+// The kernel's layout services for data windows (filled in by the wiring).
+// After a resize or an echo change every table view in the window takes the
+// new size and is drawn again; the current one also places its cursor and
+// shows its record position. A form in the window keeps its page.
+void relayout_window_views(int16_t slot, int inner_width, int inner_height);
+// After a window grew: only what the larger window newly shows is drawn.
+void grow_window_views(int16_t slot, int inner_width, int inner_height);
+// The window-relative place of the current field when the window shows the
+// current image or form; (0, 0) otherwise.
+void window_field_cursor(int16_t slot, int16_t* col, int16_t* row);
+
 }  // namespace views

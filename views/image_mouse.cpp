@@ -31,7 +31,7 @@ namespace views {
 
 namespace {
 
-constexpr uint16_t kMouseDown = 0, kMouseUp = 1, kMouseDrag = 2, kMouseMove = 4;
+constexpr uint16_t kMouseUp = 1, kMouseDrag = 2, kMouseMove = 4;
 constexpr int kDoubleClick = 2;
 // A button that is never released (a lost release event) ends the drag.
 constexpr int kMaxDragEvents = 100000;

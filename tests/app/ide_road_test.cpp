@@ -22,6 +22,7 @@
 #include "tests/modes/main_mode_support.h"
 #include "tests/support/tmux_pane.h"
 #include "ui/desktop_loop.h"
+#include "ui/focus.h"
 #include "views/views_state.h"
 
 namespace {
@@ -146,6 +147,63 @@ TEST_F(IdeRoad, DesktopLeadsFromTheIdeToMainWhereTablesAreViewedAndAltF10GoesBac
   expect_files_unchanged(before_, dir_.path());
 }
 
+TEST_F(IdeRoad, AltF10LeavesTheEmptyMainDesktopForTheIdeFromItsBarOrAnOpenMenu) {
+  struct Case {
+    const char* what;
+    std::vector<int> before;  // typed in Main's menus before Alt-F10
+  };
+  const Case cases[] = {
+      {"the bar holding the keys", {}},
+      {"a letter that matches no item first", {'q'}},
+      {"the Report menu open", {'r'}},
+      {"the Zoom menu open from the Image menu", {'i', 'z'}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    desktop_command();
+    drive();
+    ASSERT_EQ(mode(), modes::kMainMode);
+    ASSERT_EQ(views::views_state().image_count, 0);
+    for (int k : c.before) keys({k});
+    drive();
+    // Whatever was typed, Main's menus still hold the keys.
+    EXPECT_EQ(mode(), modes::kMainMode);
+    EXPECT_EQ(ui::ui_focus(), 0);
+    EXPECT_TRUE(h_.find_text("View Ask Report").found());
+
+    keys({kKeyAltF10});
+    drive();
+    EXPECT_EQ(mode(), kIdeMode);
+    EXPECT_TRUE(ide_desktop_in_use());
+    EXPECT_TRUE(h_.find_text("File Edit Search Build").found());
+    EXPECT_FALSE(h_.find_text("View Ask Report").found());
+  }
+  // And the IDE's Desktop leads to Main once more.
+  desktop_command();
+  drive();
+  EXPECT_EQ(mode(), modes::kMainMode);
+  EXPECT_TRUE(h_.find_text("View Ask Report").found());
+  EXPECT_EQ(h_.beeps(), 0);
+  EXPECT_TRUE(h_.internal_errors().empty());
+  EXPECT_TRUE(exits().empty());
+}
+
+TEST_F(IdeRoad, ALetterThatMatchesNoItemOfMainsBarLeavesTheMenuInHand) {
+  desktop_command();
+  drive();
+  ASSERT_EQ(mode(), modes::kMainMode);
+  keys({'q', 'z'});
+  drive();
+  EXPECT_EQ(mode(), modes::kMainMode);
+  EXPECT_EQ(ui::ui_focus(), 0);
+  // The bar still takes the next letter: View asks for its table.
+  keys({'v'});
+  drive();
+  EXPECT_TRUE(h_.find_text("Enter the name of the table").found()) << h_.snapshot();
+  EXPECT_EQ(h_.beeps(), 0);
+  EXPECT_TRUE(h_.internal_errors().empty());
+}
+
 TEST_F(IdeRoad, TheIdesMenusLeadToMainOrEndTheProgramAndItsOtherCommandsKeepItsMenusInHand) {
   struct Case {
     const char* what;
@@ -205,18 +263,29 @@ constexpr const char* kRoadKeys =
     "3D00 3E00 "                 // F3, F4
     "7100 4400 2078";            // Alt-F10, F10, x: Exit
 
-TEST(IdeRoadProgram, TheBuiltProgramGoesFromTheIdeToATableViewAndEndsByExitWithTheTablesUnchanged) {
+// The built program run headless with the keys; the IDE's Exit among them
+// must end it, before the input runs out, with the tables as they were.
+void expect_program_left_by_exit(const char* bios_keys) {
   test_support::TempDir dir;
   ASSERT_EQ(app::write_demo_tables(dir.str()), "");
   const auto before = modes_test::files_of(dir.path());
-  const test_support::RunResult r = test_support::run_duvuvav(dir.path(), {}, kRoadKeys);
+  const test_support::RunResult r = test_support::run_duvuvav(dir.path(), {}, bios_keys);
   ASSERT_TRUE(r.started);
   EXPECT_FALSE(r.timed_out);
-  // Exit ended it, before the input ran out.
   EXPECT_EQ(r.out.find(ui::kInputEndedText), std::string::npos) << r.out;
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.exit_code, 0);
   expect_files_unchanged(before, dir.path());
+}
+
+TEST(IdeRoadProgram, TheBuiltProgramGoesFromTheIdeToATableViewAndEndsByExitWithTheTablesUnchanged) {
+  expect_program_left_by_exit(kRoadKeys);
+}
+
+TEST(IdeRoadProgram, TheBuiltProgramGoesBackToTheIdeByAltF10FromTheEmptyMainDesktop) {
+  // Desktop, Alt-F10 with Main's bar holding the keys, then the IDE's Exit
+  // (Main's bar has no x: only the IDE's ends the program by it).
+  expect_program_left_by_exit("4400 2064 7100 4400 2078");
 }
 
 TEST(IdeRoadTerminal, ANewcomerViewsADemoTableFromTheIdeInARealTerminal) {
@@ -231,6 +300,12 @@ TEST(IdeRoadTerminal, ANewcomerViewsADemoTableFromTheIdeInARealTerminal) {
   // The canvas first: keys sent before the program reads them would be lost.
   ASSERT_TRUE(pane.wait_for("IDE")) << pane.text();
   ASSERT_TRUE(pane.wait_for("Desktop")) << pane.text();
+  pane.send("F10");
+  pane.send("d");
+  ASSERT_TRUE(pane.wait_for("View Ask Report")) << pane.text();
+  // Alt-F10 on the empty desktop: the IDE, and Desktop back to Main.
+  pane.send("M-F10");
+  ASSERT_TRUE(pane.wait_for("File Edit Search Build")) << pane.text();
   pane.send("F10");
   pane.send("d");
   ASSERT_TRUE(pane.wait_for("View Ask Report")) << pane.text();
