@@ -321,6 +321,18 @@ int field_view(int key, bool* skip) {
   return default_key(key, skip);
 }
 
+// A new record opened at the end of a table view stays after the last
+// record when other users' records came in meanwhile (the table is re-read
+// whenever this user posts, locks or positions): the cursor keys would
+// otherwise take it for one of theirs.
+void keep_new_record_at_end(int image) {
+  views::ImageRecord& im = vs().images[size_t(image)];
+  if (vs().form_view_flag || !im.record_held || im.record_state != kRecNew || im.current_record != im.record_in_hand)
+    return;
+  const int32_t end = int32_t(storage::table_record_count(im.table_slot)) + 1;
+  if (im.current_record < end) im.current_record = im.record_in_hand = end;
+}
+
 // After each key: the position shown, the lock window checked and the
 // table put on the image's record.
 void after_handler() {
@@ -328,6 +340,7 @@ void after_handler() {
   views::show_record_position();
   coedit_lock_window_check(vs().current_image_index);
   position_table_on_image(kCurrentImageToo);
+  keep_new_record_at_end(vs().current_image_index);
 }
 
 // Only this image's lock goes: another image of this user keeps its own.
@@ -406,7 +419,11 @@ void coedit_mode_loop() {
   CoeditModeState& s = coedit_mode_state();
   vs().edit_session = true;
   if (!s.coedit_prepared) prepare_for_coedit();
-  run_mode_key_loop(kCoEditMode, [](int code, bool* skip_after) { return handler_of(code)(code, skip_after); },
+  run_mode_key_loop(kCoEditMode,
+                    [](int code, bool* skip_after) {
+                      if (has_current_image()) keep_new_record_at_end(vs().current_image_index);
+                      return handler_of(code)(code, skip_after);
+                    },
                     after_handler);
 }
 
