@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/demo_tables.h"
 #include "modes/coedit_mode.h"
 #include "storage/share/directory_locks.h"
 #include "storage/share/keyed_add_locks.h"
@@ -25,6 +26,7 @@
 #include "storage/table_open.h"
 #include "tests/app/coedit_support.h"
 #include "tests/support/subprocess.h"
+#include "tests/support/tmux_pane.h"
 
 namespace {
 
@@ -264,6 +266,68 @@ TEST_F(CoeditShared, SeveralDesktopsPostingToOneTableAtOnceLoseNoUpdate) {
               items[size_t(d - 1)] + std::string(kRounds, char('0' + d)))
         << outputs;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The program as `make run` starts it, in a terminal of its own, as one of
+// two users of the directory; keys that take it from the development
+// environment to CUSTOMER's table view.
+void start_user_on_customers(test_support::TmuxPane& pane, const fs::path& dir, const std::string& user) {
+  fs::create_directories(dir / ("private-" + user));
+  ASSERT_TRUE(pane.start(dir.string(), "DUVUVAVPRIVATE=private-" + user + " DUVUVAVSYSTEM=system DUVUVAVNETCODE=1 " +
+                                           "DUVUVAVUSERNAME=" + user + " '" + DUV_PROGRAM_PATH + "'"));
+  ASSERT_TRUE(pane.wait_for("Desktop")) << pane.text();
+  pane.send("F10");
+  pane.send("d");
+  ASSERT_TRUE(pane.wait_for("View Ask Report")) << pane.text();
+  pane.send("F10");
+  pane.send("Enter");
+  ASSERT_TRUE(pane.wait_for("Table:")) << pane.text();
+  pane.send("Tab");
+  pane.send("Enter");
+  ASSERT_TRUE(pane.wait_for("Harbour Supplies")) << pane.text();
+}
+
+void leave_program(test_support::TmuxPane& pane) {
+  pane.send("F2");  // DO-IT!: out of CoEdit
+  pane.send("M-F10");
+  ASSERT_TRUE(pane.wait_for("File Edit Search Build")) << pane.text();
+  pane.send("F10");
+  pane.send("x");
+  ASSERT_TRUE(pane.wait_for("EXIT=0")) << pane.text();
+}
+
+TEST(CoeditTerminals, TwoUsersInRealTerminalsSeeEachOthersPosts) {
+  if (const std::string why = test_support::tmux_missing(); !why.empty()) GTEST_SKIP() << why;
+  test_support::TempDir dir;
+  ASSERT_EQ(app::write_demo_tables(dir.str()), "");
+  fs::create_directory(dir.path() / "system");
+  fs::copy_file(DUV_CNF_PATH, dir.path() / "DUVUVAV.CNF");
+  test_support::TmuxPane alice, bob;
+  start_user_on_customers(alice, dir.path(), "alice");
+  start_user_on_customers(bob, dir.path(), "bob");
+
+  // Alice changes record 3 in CoEdit and posts it.
+  alice.send("M-F9");
+  for (const char* k : {"Down", "Down", "Right", "Right", "A", "Down"}) alice.send(k);
+  ASSERT_TRUE(alice.wait_for("Record 3 posted")) << alice.text();
+  // Bob's first key on that record takes it as Alice left it; his post
+  // carries both changes, and Alice's next key on it shows his.
+  bob.send("M-F9");
+  for (const char* k : {"Down", "Down", "Right", "Right", "B"}) bob.send(k);
+  ASSERT_TRUE(bob.wait_for("North Star BakeryAB")) << bob.text();
+  bob.send("Up");
+  ASSERT_TRUE(bob.wait_for("Record 3 posted")) << bob.text();
+  alice.send("Up");  // back on record 3
+  alice.send("C");
+  ASSERT_TRUE(alice.wait_for("North Star BakeryABC")) << alice.text();
+  alice.send("Up");
+  ASSERT_TRUE(alice.wait_for("Record 3 posted")) << alice.text();
+  leave_program(alice);
+  leave_program(bob);
 }
 
 }  // namespace
