@@ -1,0 +1,276 @@
+// tests/app/refresh_road_test.cpp: a Main mode desktop, wired as the program
+// wires it, showing a shared table while another user's process inserts,
+// changes and deletes its records: Alt-R and the event fetch's network
+// interval bring the view up to date (the user stays on his own record,
+// hears when it was changed or deleted, and sees the other user's values
+// even where his caches held the old ones); outside Main and CoEdit a
+// refresh does nothing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "modes/image_refresh.h"
+#include "platform/clock.h"
+#include "modes/main_mode.h"
+#include "storage/block_cache.h"
+#include "storage/page_cache.h"
+#include "storage/record.h"
+#include "storage/share/share_state.h"
+#include "storage/stored_value.h"
+#include "storage/table_open.h"
+#include "system/window_groups.h"
+#include "system/system_state.h"
+#include "tests/storage/share_member.h"
+#include "tests/views/shared_desk_support.h"
+#include "ui/event_fetch.h"
+#include "ui/ui_services.h"
+#include "views/image_desktop.h"
+#include "views/views_state.h"
+
+namespace {
+
+using share_test::Member;
+using namespace modes::main_keys;
+
+constexpr int kDataEntryMode = 131, kSortMode = 134;
+
+// What the other user does while this user's desktop waits for its next
+// key. The event fetch asks for this user's network session each time it
+// waits for input, before its refresh interval is looked at: the other
+// user's work runs there, once, as it would between two keys. (A loop
+// entered anew brings its view up to date first, which would absorb the
+// change before any refresh could look at it.)
+std::function<void()>& while_waiting() {
+  static std::function<void()> f;
+  return f;
+}
+int session_after_other_users_work() {
+  if (std::function<void()> f = std::exchange(while_waiting(), nullptr)) f();
+  return int(storage::share::share_state().net_session);
+}
+
+class RefreshRoad : public views_test::SharedDesk {
+ protected:
+  void SetUp() override {
+    cwd_ = std::filesystem::current_path();  // the start-up makes the shared directory the working one
+    SharedDesk::SetUp();
+    sys::set_interface_mode(modes::kMainMode);
+    ui::ui_services().net_session = session_after_other_users_work;
+  }
+  void TearDown() override {
+    while_waiting() = nullptr;
+    SharedDesk::TearDown();
+    std::filesystem::current_path(cwd_);
+  }
+  std::filesystem::path cwd_;
+
+  // The other user: table T created (keyed on Id when keyed), open, and an
+  // image on it; the records given posted, each on the image's first record
+  // (without a key the last posted comes first).
+  using Records = std::vector<std::pair<std::string, int>>;
+  std::unique_ptr<Member> other_user(bool keyed, const Records& records) {
+    auto m = join();
+    EXPECT_EQ(m->send("create " + table("T") + (keyed ? " 1" : " 0")), 0);
+    EXPECT_EQ(m->send("open " + table("T")), 0);
+    EXPECT_EQ(m->send("image 0"), 0);
+    for (const auto& [key, qty] : records) post_new(m.get(), key, qty);
+    return m;
+  }
+  static void post_new(Member* m, const std::string& key, int qty) {
+    (void)m->send("show 0 1");
+    ASSERT_EQ(m->send("new 0 " + key + " " + std::to_string(qty)), 0);
+    ASSERT_EQ(m->send("post 0 0 0 1"), 0) << key;
+  }
+  // The other user changes the Qty of record n (its key kept) and posts.
+  static void change(Member* m, int n, const std::string& key, int qty) {
+    ASSERT_EQ(m->send("show 0 " + std::to_string(n)), 0);
+    ASSERT_EQ(m->send("colock 0"), 0);
+    ASSERT_EQ(m->send("set 0 " + key + " " + std::to_string(qty)), 0);
+    ASSERT_EQ(m->send("post 0 0 0 1"), 0);
+  }
+  static void remove(Member* m, int n) {
+    ASSERT_EQ(m->send("show 0 " + std::to_string(n)), 0);
+    ASSERT_EQ(m->send("del 0"), 0);
+  }
+
+  // This user views T in Main mode and goes down to record n with the keys.
+  void view_and_go_to(int n) {
+    ASSERT_EQ(views::add_table_image(table("T")), views::kAddDone);
+    for (int i = 1; i < n; ++i) h_.key_code(kKeyDown);
+    modes::main_mode_loop();
+    ASSERT_EQ(image().current_record, n);
+  }
+  void press(int key) {
+    h_.key_code(key);
+    modes::main_mode_loop();
+  }
+  views::ImageRecord& image() { return views::views_state().images[0]; }
+  // The screen row that shows record n of the view.
+  std::string row_of(int n) const {
+    const views::ImageRecord& im = views::views_state().images[0];
+    return views_test::inner_row(im.window, n - im.first_shown + 1);
+  }
+  int32_t count() const { return int32_t(storage::table_record_count(views::views_state().images[0].table_slot)); }
+  // The Id of record n as this user's table reads it.
+  std::string key_of(int n) {
+    const int16_t t = image().table_slot;
+    if (storage::goto_record_number(t, n) != storage::kMoveDone) return "";
+    const char* r = reinterpret_cast<const char*>(storage::refresh_record_pointer(t));
+    return r ? std::string(r, strnlen(r, 10)) : "";
+  }
+  static int32_t qty(const std::vector<uint8_t>& record) { return storage::stored_long_value(record.data() + 10); }
+  bool shown(int number) const {
+    const auto& m = h_.messages();
+    return std::any_of(m.begin(), m.end(), [&](const test_support::CapturedMessage& c) { return c.number == number; });
+  }
+
+  test_support::DesktopHarness h_{100000};
+};
+
+// Tables with and without key: two records posted (K02 then K04), this
+// user's on record 2, and the record the other user puts before it.
+struct Kind {
+  const char* what;
+  bool keyed;
+  const char* mine;
+  const char* before;
+};
+const Kind kKinds[] = {
+    {"Unkeyed", false, "K02", "K01"},
+    {"Keyed", true, "K04", "K03"},
+};
+
+class RefreshKinds : public RefreshRoad, public ::testing::WithParamInterface<Kind> {};
+INSTANTIATE_TEST_SUITE_P(Tables, RefreshKinds, ::testing::ValuesIn(kKinds),
+                         [](const ::testing::TestParamInfo<Kind>& i) { return std::string(i.param.what); });
+
+TEST_P(RefreshKinds, AfterAnInsertBeforeItTheUserStaysOnHisRecordOneNumberHigher) {
+  const Kind& k = GetParam();
+  {
+    auto b = other_user(k.keyed, {{"K02", 20}, {"K04", 40}});
+    view_and_go_to(2);
+    ASSERT_NE(row_of(2).find(k.mine), std::string::npos);
+    EXPECT_TRUE(h_.find_text("2 of 2").found());
+
+    while_waiting() = [&] { post_new(b.get(), k.before, 1); };
+    press(kKeyAltR);
+    EXPECT_EQ(image().current_record, 3) << "the same data record, one number higher";
+    EXPECT_NE(row_of(3).find(k.mine), std::string::npos) << row_of(3);
+    EXPECT_TRUE(h_.find_text("3 of 3").found());
+    EXPECT_FALSE(shown(modes::kMsgOwnRecordChanged));
+    EXPECT_FALSE(shown(modes::kMsgOwnRecordDeleted));
+    EXPECT_FALSE(views::image_refresh_marked(image())) << "the current image was redrawn";
+    EXPECT_EQ(storage::open_table_entry(image().table_slot)->record_number, 3);
+    EXPECT_EQ(key_of(k.keyed ? 2 : 1), k.before) << "the other user's record, read here";
+    EXPECT_TRUE(h_.internal_errors().empty());
+  }
+}
+
+TEST_P(RefreshKinds, AChangedRecordShowsItsNewValuesAndADeletedOneKeepsTheUserInsideTheTable) {
+  const Kind& k = GetParam();
+  {
+    auto b = other_user(k.keyed, {{"K02", 20}, {"K04", 40}});
+    view_and_go_to(2);
+    const std::string before = row_of(2);
+    while_waiting() = [&] { change(b.get(), 2, k.mine, 777); };
+    press(kKeyAltR);
+    EXPECT_TRUE(shown(modes::kMsgOwnRecordChanged));
+    EXPECT_FALSE(shown(modes::kMsgOwnRecordDeleted));
+    EXPECT_EQ(image().current_record, 2);
+    EXPECT_EQ(qty(image().record_buffer), 777) << "the image holds the new values";
+    EXPECT_NE(row_of(2), before) << "and shows them";
+    EXPECT_NE(row_of(2).find(k.mine), std::string::npos) << row_of(2);
+
+    while_waiting() = [&] { remove(b.get(), 2); };
+    press(kKeyAltR);
+    EXPECT_TRUE(shown(modes::kMsgOwnRecordDeleted));
+    EXPECT_EQ(count(), 1);
+    EXPECT_EQ(image().current_record, 1) << "lowered to the record count";
+    EXPECT_TRUE(h_.find_text("1 of 1").found());
+    EXPECT_EQ(row_of(1).find(k.mine), std::string::npos) << "the deleted record is gone from the screen";
+    EXPECT_TRUE(h_.internal_errors().empty());
+  }
+}
+
+// This user's block cache holds the block the other user changes, and the
+// page cache is on as the program's memory plan turns it on: the refresh
+// shows the other user's value all the same.
+TEST_P(RefreshKinds, ARefreshShowsAnotherUsersValueInABlockThisUserHadCached) {
+  const Kind& k = GetParam();
+  storage::page_cache_setup(1u << 20);
+  ASSERT_TRUE(storage::page_cache_enabled());
+  auto b = other_user(k.keyed, {{"K01", 10}, {"K02", 20}, {"K03", 30}});
+  const std::string first = k.keyed ? "K01" : "K03";  // without a key the last posted comes first
+  view_and_go_to(3);
+  const int16_t t = image().table_slot;
+  ASSERT_EQ(key_of(1), first);  // the block is in this user's cache
+  ASSERT_EQ(storage::goto_record_number(t, 3), storage::kMoveDone);
+  const std::string before = row_of(1);
+
+  // Not this user's record: no search by its key reads the block again.
+  while_waiting() = [&] { change(b.get(), 1, first, 4321); };
+  press(kKeyAltR);
+  EXPECT_EQ(storage::open_table_entry(t)->record_number, 3) << "the table is back on the user's record";
+  EXPECT_NE(row_of(1), before) << "the other user's value is shown";
+  ASSERT_EQ(storage::goto_record_number(t, 1), storage::kMoveDone);
+  EXPECT_EQ(storage::stored_long_value(storage::refresh_record_pointer(t) + 10), 4321);
+  EXPECT_EQ(image().current_record, 3);
+  EXPECT_FALSE(shown(modes::kMsgOwnRecordChanged)) << "the user's own record was not touched";
+  EXPECT_TRUE(h_.internal_errors().empty());
+}
+
+// Without another user's change there is nothing to redraw: message 565.
+TEST_F(RefreshRoad, NothingChangedAnswersOneAndTheLoopSaysSo) {
+  auto b = other_user(true, {{"K02", 20}, {"K04", 40}});
+  view_and_go_to(2);
+  EXPECT_EQ(modes::refresh_changed_images(), 1);
+  press(kKeyAltR);
+  EXPECT_TRUE(shown(modes::kMsgChangedImagesRefreshed));
+  EXPECT_EQ(image().current_record, 2);
+}
+
+// The network refresh interval of the event fetch runs the same refresh:
+// the view follows the other user's insert with no key pressed for it.
+TEST_F(RefreshRoad, TheNetworkIntervalRefreshesTheViewWhileTheUserWaits) {
+  auto b = other_user(true, {{"K02", 20}, {"K04", 40}});
+  view_and_go_to(2);
+  ui::set_net_refresh_seconds(1);
+  h_.clock_set(platform::clock_hundredths() + 150);  // the interval has passed when the desktop waits next
+  while_waiting() = [&] { post_new(b.get(), "K03", 30); };
+  h_.key_code(kKeyRight);
+  modes::main_mode_loop();
+  EXPECT_EQ(image().current_record, 3);
+  EXPECT_NE(row_of(2).find("K03"), std::string::npos) << row_of(2);
+  EXPECT_TRUE(h_.find_text("3 of 3").found());
+  ui::set_net_refresh_seconds(0);
+}
+
+// Edit, Sort and DataEntry leave the view as it was (result 1) even though
+// the other user changed the table; back in Main the refresh happens.
+TEST_F(RefreshRoad, OutsideMainAndCoEditARefreshDoesNothing) {
+  auto b = other_user(true, {{"K02", 20}, {"K04", 40}});
+  view_and_go_to(2);
+  post_new(b.get(), "K03", 30);
+  uint8_t& mode_byte = sys::system_state().startup.interface_mode;
+  for (int mode : {modes::kEditMode, kSortMode, kDataEntryMode}) {
+    SCOPED_TRACE(mode);
+    mode_byte = uint8_t(mode);
+    EXPECT_EQ(modes::refresh_changed_images(), 1);
+    EXPECT_EQ(image().current_record, 2);
+    EXPECT_EQ(count(), 2) << "the header was not read again";
+    EXPECT_FALSE(views::image_refresh_marked(image()));
+  }
+  mode_byte = modes::kMainMode;
+  EXPECT_EQ(modes::refresh_changed_images(), 0);
+  EXPECT_EQ(image().current_record, 3);
+  EXPECT_EQ(count(), 3);
+}
+
+}  // namespace
