@@ -111,13 +111,17 @@ class RefreshRoad : public views_test::SharedDesk {
     h_.key_code(key);
     modes::main_mode_loop();
   }
-  views::ImageRecord& image() { return views::views_state().images[0]; }
-  // The screen row that shows record n of the view.
-  std::string row_of(int n) const {
-    const views::ImageRecord& im = views::views_state().images[0];
+  // The current image.
+  static views::ImageRecord& image() {
+    views::ViewsState& v = views::views_state();
+    return v.images[size_t(std::max<int16_t>(v.current_image_index, 0))];
+  }
+  // The screen row that shows record n of the current image.
+  static std::string row_of(int n) {
+    const views::ImageRecord& im = image();
     return views_test::inner_row(im.window, n - im.first_shown + 1);
   }
-  int32_t count() const { return int32_t(storage::table_record_count(views::views_state().images[0].table_slot)); }
+  static int32_t count() { return int32_t(storage::table_record_count(image().table_slot)); }
   // The Id of record n as this user's table reads it.
   std::string key_of(int n) {
     const int16_t t = image().table_slot;
@@ -271,6 +275,83 @@ TEST_F(RefreshRoad, OutsideMainAndCoEditARefreshDoesNothing) {
   EXPECT_EQ(modes::refresh_changed_images(), 0);
   EXPECT_EQ(image().current_record, 3);
   EXPECT_EQ(count(), 3);
+}
+
+// Two images of the table: the one not current is refreshed and keeps its
+// mark; once it is current, the next refresh says an earlier one is still
+// waiting (148) and redraws it.
+TEST_F(RefreshRoad, AnImageNotCurrentKeepsItsMarkUntilItIsCurrentAtALaterRefresh) {
+  auto b = other_user(true, {{"K02", 20}, {"K04", 40}});
+  ASSERT_EQ(views::add_table_image(table("T")), views::kAddDone);
+  view_and_go_to(2);  // a second image, the current one
+  ASSERT_EQ(views::views_state().image_count, 2);
+  ASSERT_EQ(views::views_state().current_image_index, 1);
+  views::ImageRecord& other = views::views_state().images[0];
+
+  while_waiting() = [&] { post_new(b.get(), "K03", 30); };
+  press(kKeyAltR);
+  EXPECT_TRUE(views::image_refresh_marked(other)) << "refreshed, not yet redrawn";
+  EXPECT_EQ(views::image_base_kind(other), views::kImageDesktop) << "the kind reads as before";
+  EXPECT_FALSE(views::image_refresh_marked(views::views_state().images[1]));
+  EXPECT_EQ(views::views_state().images[1].current_record, 3);
+  EXPECT_EQ(other.current_record, 1) << "its K02 is still record 1";
+  EXPECT_FALSE(shown(modes::kMsgRefreshPending));
+
+  press(kKeyF3);
+  ASSERT_EQ(views::views_state().current_image_index, 0);
+  EXPECT_EQ(modes::refresh_changed_images(), 0) << "the waiting image was redrawn";
+  EXPECT_TRUE(shown(modes::kMsgRefreshPending));
+  EXPECT_FALSE(views::image_refresh_marked(other));
+  EXPECT_TRUE(h_.internal_errors().empty());
+}
+
+// Another user holding the table's area lock past the retries: internal
+// error 10046, the image left as it was and no lock kept; once he lets go,
+// the refresh goes through.
+TEST_F(RefreshRoad, ARefusedSlotLockIsReportedAndLeavesTheImageAsItWas) {
+  auto b = other_user(true, {{"K02", 20}, {"K04", 40}});
+  view_and_go_to(2);
+  while_waiting() = [&] {
+    post_new(b.get(), "K03", 30);
+    ASSERT_EQ(b->send("nest 0"), 0);
+  };
+  press(kKeyAltR);
+  const std::vector<int>& errors = h_.internal_errors();
+  EXPECT_NE(std::find(errors.begin(), errors.end(), modes::kErrRefreshSlotLock), errors.end());
+  EXPECT_EQ(image().current_record, 2);
+  EXPECT_FALSE(views::image_refresh_marked(image()));
+  EXPECT_EQ(storage::share::share_state().slots[size_t(storage::open_table_entry(image().table_slot)->lock_slot)].nest_depth, 0)
+      << "no lock is kept";
+
+  ASSERT_EQ(b->send("unnest 0"), 0);
+  EXPECT_EQ(modes::refresh_changed_images(), 0);
+  EXPECT_EQ(image().current_record, 3);
+}
+
+// The other user killed half way through writing back a change: the
+// refresh puts the table back as it was before his post and shows that.
+TEST_F(RefreshRoad, AWriterKilledInItsWriteBackLeavesTheViewOnTheTableAsBefore) {
+  auto b = other_user(true, {{"K02", 20}, {"K04", 40}});
+  view_and_go_to(2);
+  const std::string before = row_of(2);
+  while_waiting() = [&] {
+    ASSERT_EQ(b->send("show 0 2"), 0);
+    ASSERT_EQ(b->send("colock 0"), 0);
+    ASSERT_EQ(b->send("set 0 K05 555"), 0);  // a new key: a delete and an insert
+    ASSERT_EQ(b->send("pausewrite 1"), 0);
+    ASSERT_EQ(b->send("post 0 0 0 1"), 777);
+    b->kill_hard();
+  };
+  press(kKeyAltR);
+  EXPECT_EQ(count(), 2);
+  EXPECT_EQ(image().current_record, 2);
+  EXPECT_EQ(row_of(2), before);
+  EXPECT_EQ(key_of(2), "K04");
+  EXPECT_TRUE(h_.internal_errors().empty());
+  auto c = join();
+  ASSERT_EQ(c->send("open " + table("T")), 0);
+  ASSERT_EQ(c->send("image 0"), 0);
+  EXPECT_EQ(c->send("check 0"), 2) << "table and index agree";
 }
 
 }  // namespace
