@@ -22,6 +22,7 @@
 #include "storage/block_cache.h"
 #include "storage/page_cache.h"
 #include "storage/record.h"
+#include "storage/share/change_notice.h"
 #include "storage/share/share_state.h"
 #include "storage/stored_value.h"
 #include "storage/table_open.h"
@@ -352,6 +353,74 @@ TEST_F(RefreshRoad, AWriterKilledInItsWriteBackLeavesTheViewOnTheTableAsBefore) 
   ASSERT_EQ(c->send("open " + table("T")), 0);
   ASSERT_EQ(c->send("image 0"), 0);
   EXPECT_EQ(c->send("check 0"), 2) << "table and index agree";
+}
+
+// The lighter refresh the views use: headers re-read, the record number kept
+// within the count, the stamps taken (a later refresh finds nothing to do);
+// no message and no mark.
+TEST_F(RefreshRoad, TheLighterRefreshKeepsTheRecordNumberWithinTheCountAndTakesTheStamps) {
+  auto b = other_user(true, {{"K02", 20}, {"K04", 40}});
+  view_and_go_to(2);
+  remove(b.get(), 2);
+  remove(b.get(), 1);
+  post_new(b.get(), "K07", 70);
+  EXPECT_EQ(count(), 2) << "nothing read yet";
+  EXPECT_EQ(modes::resync_image_with_table(0), 1);
+  EXPECT_EQ(count(), 1);
+  EXPECT_EQ(image().current_record, 1);
+  EXPECT_EQ(qty(image().record_buffer), 70);
+  EXPECT_FALSE(views::image_refresh_marked(image()));
+  EXPECT_EQ(modes::resync_image_with_table(0), 0) << "current now";
+  EXPECT_EQ(modes::refresh_image_after_change(0), modes::kImageNotRefreshed);
+  EXPECT_TRUE(h_.messages().empty());
+  EXPECT_TRUE(h_.internal_errors().empty());
+}
+
+// A table's header and blocks re-read when its stamps are not the ones the
+// caller saw; left alone when they are.
+TEST_F(RefreshRoad, ATableIsReadAgainWhenItsStampsAreNotTheOnesGiven) {
+  auto b = other_user(false, {{"K01", 10}});
+  view_and_go_to(1);
+  const int16_t t = image().table_slot;
+  const uint32_t seen = storage::share::table_change_stamp(t), seen2 = storage::share::table_change_stamp2(t);
+  ASSERT_EQ(key_of(1), "K01");
+  change(b.get(), 1, "K01", 99);
+  post_new(b.get(), "K00", 5);
+  EXPECT_EQ(modes::refresh_table_if_changed(t, seen, seen2), 0);
+  EXPECT_EQ(count(), 2);
+  EXPECT_NE(storage::share::table_change_stamp(t), seen);
+  EXPECT_EQ(key_of(1), "K00");
+  ASSERT_EQ(storage::goto_record_number(t, 2), storage::kMoveDone);
+  EXPECT_EQ(storage::stored_long_value(storage::refresh_record_pointer(t) + 10), 99) << "no block of the old table";
+  // With the stamps it holds now nothing is read: a block changed behind
+  // its back in memory stays as it is.
+  const uint32_t now = storage::share::table_change_stamp(t), now2 = storage::share::table_change_stamp2(t);
+  storage::refresh_record_pointer(t)[0] = 'Z';
+  EXPECT_EQ(modes::refresh_table_if_changed(t, now, now2), 0);
+  ASSERT_EQ(storage::goto_record_number(t, 2), storage::kMoveDone);
+  EXPECT_EQ(storage::refresh_record_pointer(t)[0], 'Z');
+  storage::refresh_record_pointer(t)[0] = 'K';
+}
+
+// A new record held at the end in CoEdit stays one past the last record
+// when the other user appends.
+TEST_F(RefreshRoad, AHeldNewRecordAtTheEndStaysPastTheLastRecordAfterAnAppend) {
+  auto b = other_user(true, {{"K02", 20}, {"K04", 40}});
+  view_and_go_to(2);
+  views::ImageRecord& im = image();
+  // As CoEdit leaves an image with a new record begun after the last one.
+  sys::system_state().startup.interface_mode = modes::kCoEditMode;
+  im.record_held = 1;
+  im.record_state = 4;
+  im.current_record = 3;
+  post_new(b.get(), "K09", 90);
+  EXPECT_EQ(modes::refresh_changed_images(), 0);
+  EXPECT_EQ(count(), 3);
+  EXPECT_EQ(im.current_record, 4) << "count + 1";
+  EXPECT_FALSE(shown(modes::kMsgOwnRecordDeleted));
+  im.record_held = 0;
+  im.record_state = 0;
+  sys::system_state().startup.interface_mode = modes::kMainMode;
 }
 
 }  // namespace
