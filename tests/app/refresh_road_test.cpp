@@ -423,4 +423,30 @@ TEST_F(RefreshRoad, AHeldNewRecordAtTheEndStaysPastTheLastRecordAfterAnAppend) {
   sys::system_state().startup.interface_mode = modes::kMainMode;
 }
 
+// A refresh that finds an earlier one waiting says so (148) and takes that
+// message down once it has redrawn, but the news about the user's own record
+// stays on the screen.
+TEST_F(RefreshRoad, TheWaitingMessageGoesWhenTheRedrawIsDoneButNewsOfTheUsersRecordStays) {
+  auto b = other_user(true, {{"K02", 20}, {"K04", 40}});
+  view_and_go_to(2);
+  struct Case {
+    const char* what;
+    bool change_mine;
+    const char* stays;
+  };
+  for (const Case& c : {Case{"another record changed", false, nullptr},
+                        Case{"the user's record changed", true, "The record was changed by another user"}}) {
+    SCOPED_TRACE(c.what);
+    views::set_image_refresh_mark(image());
+    while_waiting() = [&] { change(b.get(), c.change_mine ? 2 : 1, c.change_mine ? "K04" : "K02", 5); };
+    press(kKeyAltR);
+    EXPECT_TRUE(shown(modes::kMsgRefreshPending));
+    EXPECT_FALSE(views::image_refresh_marked(image()));
+    EXPECT_FALSE(h_.find_text("Waiting for shared images").found());
+    if (c.stays) {
+      EXPECT_TRUE(h_.find_text(c.stays).found());
+    }
+  }
+}
+
 }  // namespace
