@@ -32,6 +32,7 @@
 #include "tests/views/shared_desk_support.h"
 #include "ui/event_fetch.h"
 #include "ui/ui_services.h"
+#include "views/form_instances.h"
 #include "views/image_desktop.h"
 #include "views/views_state.h"
 
@@ -447,6 +448,44 @@ TEST_F(RefreshRoad, TheWaitingMessageGoesWhenTheRedrawIsDoneButNewsOfTheUsersRec
       EXPECT_TRUE(h_.find_text(c.stays).found());
     }
   }
+}
+
+// In form view (F7) the form takes the image's refreshed record and is
+// drawn again.
+TEST_F(RefreshRoad, TheFormOfTheCurrentImageFollowsItsRecordAfterAnInsertBeforeIt) {
+  auto b = other_user(true, {{"K02", 20}, {"K04", 40}});
+  view_and_go_to(2);
+  press(kKeyF7);
+  ASSERT_EQ(views::views_state().form_view_flag, 1);
+  auto* f = static_cast<views::FormInstance*>(image().form);
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(f->current_record, 2);
+  auto form_shows = [&](const std::string& text) {
+    for (int r = 0; r < 23; ++r)
+      if (views_test::inner_row(f->window, r).find(text) != std::string::npos) return true;
+    return false;
+  };
+  ASSERT_TRUE(form_shows("K04"));
+  auto form_text = [&] {
+    std::string all;
+    for (int r = 0; r < 23; ++r) all += views_test::inner_row(f->window, r) + "\n";
+    return all;
+  };
+  const std::string before = form_text();
+
+  while_waiting() = [&] {
+    post_new(b.get(), "K03", 30);
+    change(b.get(), 3, "K04", 5);
+  };
+  press(kKeyAltR);
+  EXPECT_EQ(image().current_record, 3);
+  EXPECT_EQ(f->current_record, 3);
+  EXPECT_TRUE(shown(modes::kMsgOwnRecordChanged));
+  EXPECT_TRUE(form_shows("K04"));
+  EXPECT_FALSE(form_shows("K03"));
+  EXPECT_NE(form_text(), before) << "the form was drawn with the new values";
+  EXPECT_FALSE(views::image_refresh_marked(image()));
+  EXPECT_TRUE(h_.internal_errors().empty());
 }
 
 }  // namespace
