@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "modes/coedit_mode.h"
 #include "modes/image_refresh.h"
 #include "platform/clock.h"
 #include "modes/main_mode.h"
@@ -485,6 +486,31 @@ TEST_F(RefreshRoad, TheFormOfTheCurrentImageFollowsItsRecordAfterAnInsertBeforeI
   EXPECT_FALSE(form_shows("K03"));
   EXPECT_NE(form_text(), before) << "the form was drawn with the new values";
   EXPECT_FALSE(views::image_refresh_marked(image()));
+  EXPECT_TRUE(h_.internal_errors().empty());
+}
+
+// Through CoEdit's own loop: Alt-F9, a new record begun past the last one;
+// the other user appends; CoEdit's Alt-R keeps the record in hand past the
+// new last record.
+TEST_F(RefreshRoad, InCoEditANewRecordHeldAtTheEndStaysPastTheOtherUsersAppend) {
+  auto b = other_user(true, {{"K02", 20}, {"K04", 40}});
+  view_and_go_to(2);
+  h_.key_code(kKeyAltF9);
+  h_.key_code(kKeyDown);  // past the last record: a new one
+  h_.run_desktop();
+  ASSERT_EQ(sys::system_state().startup.interface_mode, modes::kCoEditMode);
+  ASSERT_TRUE(image().record_held);
+  ASSERT_EQ(image().record_state, modes::kRecNew);
+  ASSERT_EQ(image().current_record, 3);
+
+  while_waiting() = [&] { post_new(b.get(), "K09", 90); };
+  h_.key_code(kKeyAltR);
+  h_.run_desktop();
+  EXPECT_EQ(sys::system_state().startup.interface_mode, modes::kCoEditMode);
+  EXPECT_EQ(count(), 3) << "the other user's record is seen";
+  EXPECT_EQ(image().current_record, 4) << "count + 1";
+  EXPECT_TRUE(image().record_held);
+  EXPECT_EQ(image().record_state, modes::kRecNew);
   EXPECT_TRUE(h_.internal_errors().empty());
 }
 
