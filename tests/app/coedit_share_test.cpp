@@ -224,6 +224,24 @@ TEST_F(CoeditShared, AnInsertByAnotherUserMovesTheLockWithTheRecordInHand) {
   EXPECT_EQ(shared_field("NOTES.DB", 3, 0), second + "Q");
 }
 
+TEST_F(CoeditShared, AltRInCoEditShowsAnotherUsersPost) {
+  view_table(0);
+  keys({kKeyAltF9, kKeyDown});
+  h_.run_desktop();
+  auto bob = other("bob");
+  int t = -1;
+  const int i = member_image(*bob, "CUSTOMER.DB", 3, &t);
+  ASSERT_EQ(bob->send("colock " + std::to_string(i)), 0);
+  ASSERT_EQ(bob->send("textat " + std::to_string(i) + " 1 North_Star_Bread"), 0);
+  ASSERT_EQ(bob->send("post " + std::to_string(i) + " 2 0 1"), 0);
+  EXPECT_FALSE(on_screen("North Star Bread"));  // not before the refresh
+  keys({-19});  // Alt-R
+  h_.run_desktop();
+  EXPECT_TRUE(on_screen("North Star Bread"));
+  EXPECT_EQ(mode(), modes::kCoEditMode);
+  EXPECT_EQ(image(0).current_record, 2);
+}
+
 share_test::Member* g_prober = nullptr;
 int g_probe_image = -1;
 int g_show_while_opening = 99;
