@@ -27,6 +27,7 @@
 
 #include "modes/coedit_mode.h"
 #include "modes/coedit_states_internal.h"
+#include "storage/primary_index.h"
 #include "storage/record.h"
 #include "storage/share/coedit.h"
 #include "storage/table_header.h"
@@ -55,13 +56,29 @@ bool current_field_blank(const views::ImageRecord& im) {
   return std::all_of(rec.begin() + f.offset, rec.begin() + f.offset + f.width, [](uint8_t b) { return b == 0; });
 }
 
-// The image's key state stepped by the sharing engine on its own entry.
+// The current field is one of the key fields.
+bool on_key_field(const views::ImageRecord& im) {
+  const storage::OpenTableEntry* e = storage::open_table_entry(im.table_slot);
+  if (!e || im.current_column < 1 || size_t(im.current_column) >= im.columns.size()) return false;
+  const int field = im.columns[size_t(im.current_column)].field;
+  return field >= 1 && size_t(field) <= e->fields.size() &&
+         e->fields[size_t(field - 1)].offset < storage::px_key_bytes(im.table_slot);
+}
+
+// The image's key state stepped by the sharing engine on its own entry,
+// with the key-view buffer and the edit buffer it may exchange.
 void step_key_state(int image) {
   views::ImageRecord& im = views::views_state().images[size_t(image)];
   if (!table_keyed(im.table_slot)) return;
   coedit_sync_to_share(image);
+  storage::share::CoeditImage* e = storage::share::coedit_image(im.lock_entry);
+  if (!e) return;
+  e->key_view = im.key_view_buffer;
+  e->on_key_field = on_key_field(im);
   (void)storage::share::image_update_key_state(im.lock_entry);
   coedit_sync_from_share(image);
+  im.key_view_buffer = e->key_view;
+  if (im.record_held) im.edit_buffer = e->edit;
 }
 
 // This user's lock on the image's current record (the engine tests that
