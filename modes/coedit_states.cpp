@@ -32,7 +32,9 @@
 #include "storage/share/coedit.h"
 #include "storage/table_header.h"
 #include "storage/table_open.h"
+#include "system/system_state.h"
 #include "ui/ui_services.h"
+#include "views/form_instances.h"
 #include "views/table_view.h"
 #include "views/views_state.h"
 
@@ -43,6 +45,7 @@ using namespace coedit_states_detail;
 namespace {
 
 constexpr int kKeyBackspace = 8;
+constexpr int kCoeditMode = 130;
 
 // The current field of the table's record is blank (Backspace on it refuses).
 bool current_field_blank(const views::ImageRecord& im) {
@@ -195,12 +198,70 @@ int coedit_offer_blank_record() {
   im->record_held = 1;
   im->current_record = 1;
   im->first_shown = 1;
+  if (sys::system_state().startup.interface_mode != kCoeditMode) im->current_column = 1;
   redraw(image);
   return kStateDone;
 }
 
-int coedit_undo_master_key(const uint8_t*, const uint8_t*) {
-  // Only a form view's master with linked details carries its key to them.
+int coedit_undo_master_key(const uint8_t* prior, const uint8_t* edited) {
+  int image = -1;
+  views::ImageRecord* im = current_image(&image);
+  views::ViewsState& vs = views::views_state();
+  if (!im || !vs.form_view_flag || !im->form || sys::system_state().startup.interface_mode != kCoeditMode) return 0;
+  views::FormInstance& master = *static_cast<views::FormInstance*>(im->form);
+  const storage::OpenTableEntry* me = storage::open_table_entry(im->table_slot);
+  if (!me) return 0;
+  const int master_key_bytes = storage::px_key_bytes(im->table_slot);
+  const int master_keys = int(std::count_if(me->fields.begin(), me->fields.end(), [&](const storage::FieldDescriptor& f) {
+    return f.offset < master_key_bytes;
+  }));
+  for (views::FormInstance& d : master.details) {
+    if ((d.link_kind != views::kLinkOneToOne && d.link_kind != views::kLinkOneToMany) || d.link_count == 0 ||
+        d.image < 0 || size_t(d.image) >= vs.images.size())
+      continue;
+    views::ImageRecord& dim = vs.images[size_t(d.image)];
+    const storage::OpenTableEntry* de = storage::open_table_entry(dim.table_slot);
+    if (!de) continue;
+    // The detail's key begins with its link fields, filled from the master's.
+    const size_t n = std::min<size_t>({d.link_count, size_t(master_keys), de->fields.size(), d.link_map.size() / 3});
+    std::vector<uint8_t> was(storage::table_record_size(dim.table_slot), 0), now = was;
+    int length = 0;
+    for (size_t k = 0; k < n; ++k) {
+      const int mf = d.link_map[3 * k];
+      if (mf < 1 || size_t(mf) > me->fields.size()) continue;
+      const storage::FieldDescriptor& from = me->fields[size_t(mf - 1)];
+      const storage::FieldDescriptor& to = de->fields[k];
+      const size_t w = std::min<size_t>(from.width, to.width);
+      std::copy_n(prior + from.offset, w, was.begin() + to.offset);
+      std::copy_n(edited + from.offset, w, now.begin() + to.offset);
+      length = to.offset + to.width;
+    }
+    if (length == 0 || std::equal(was.begin(), was.begin() + length, now.begin())) continue;
+    SlotLock lock(dim.table_slot, 10119);
+    if (!lock.ok()) return kStateRefused;
+    // Every detail record the change carried to the new value goes back
+    // to the prior one; bounded by the table's records.
+    for (uint32_t left = storage::table_record_count(dim.table_slot); left > 0; --left) {
+      int32_t first = 0, last = 0;
+      const int r = storage::key_range_records(dim.table_slot, now.data(), length, &first, &last);
+      if (r != storage::kPxFound) {
+        if (r != storage::kPxNotFound && r != storage::kPxEmpty) internal_error(10119);
+        break;
+      }
+      std::vector<uint8_t> rec;
+      if (!read_record(dim.table_slot, first, &rec) || delete_at(dim, first) != 0) {
+        internal_error(10120);
+        return kStateRefused;
+      }
+      std::copy_n(was.begin(), length, rec.begin());
+      int32_t at = 0;
+      if (insert_keyed(dim, rec.data(), &at) != 0) {
+        internal_error(10121);
+        return kStateRefused;
+      }
+    }
+    if (finish_change(dim) != 0) internal_error(10121);
+  }
   return kStateDone;
 }
 

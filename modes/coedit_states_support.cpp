@@ -199,9 +199,15 @@ int finish_change(views::ImageRecord& im) {
 int remove_own_lock(int image) {
   views::ImageRecord& im = views::views_state().images[size_t(image)];
   share::CoeditImage* e = share::coedit_image(im.lock_entry);
-  if (e && e->lock_state != share::kLockNone && share::coedit_unlock_record(im.lock_entry) != 0) return -1;
+  if (!e || im.record_lock_state == 0) {
+    im.record_lock_state = 0;
+    return 0;
+  }
+  // The engine finds the lock by the record it is on; the image's word says it is held.
+  if (e->lock_state == share::kLockNone) e->lock_state = im.record_lock_state;
+  const int r = share::coedit_unlock_record(im.lock_entry);
   im.record_lock_state = 0;
-  return 0;
+  return r == 0 ? 0 : -1;
 }
 
 int release_key_view_lock(int image) {
