@@ -64,8 +64,9 @@ int finish_change(views::ImageRecord& im);
 
 // This image's own record lock removed (shared tables; 0 when none).
 int remove_own_lock(int image);
-// The lock on a key-view record (key states 2, 5, 6, 7 of a held record).
-int release_key_view_lock(int image);
+// The lock on a key-view record (key states 2, 5, 6, 7 of a held record):
+// 0 given back or none held, -1 the index failed.
+int release_key_view_lock(const views::ImageRecord& im);
 void internal_error(int n);
 // The field editor's words of the edit modes.
 void release_editor_field();

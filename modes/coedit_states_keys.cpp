@@ -80,9 +80,9 @@ void mark_memo_fields(const views::ImageRecord& im) {
 }
 
 // Del of a held new record: it is discarded, the table untouched.
-void discard_new_record(int image, views::ImageRecord& im) {
+void discard_new_record(views::ImageRecord& im) {
   release_editor_field();
-  if (im.key_violation_shown && release_key_view_lock(image) != 0) internal_error(10107);
+  if (im.key_violation_shown && release_key_view_lock(im) != 0) internal_error(10107);
   im.record_held = 0;
   im.record_state = im.record_state == kRecInserted ? kRecInsertDiscarded : kRecNewDiscarded;
   im.record_in_hand = im.current_record;
@@ -102,6 +102,7 @@ int delete_existing(int image, views::ImageRecord& im, int slot) {
     if (c < 0) internal_error(10109);
     if (c != 0) return 1;
   }
+  if (release_key_view_lock(im) != 0) internal_error(10111);
   if (im.record_held) {
     im.record_held = 0;  // the record taken keeps its prior copy for Undo
   } else {
@@ -112,7 +113,6 @@ int delete_existing(int image, views::ImageRecord& im, int slot) {
   release_editor_field();
   im.record_state = kRecDeleted;
   im.record_in_hand = n;
-  if (release_key_view_lock(image) != 0) internal_error(10111);
   if (remove_own_lock(image) != 0) internal_error(10110);
   im.record_lock_state = 0;
   im.key_state = kKeyUnknown;
@@ -155,7 +155,7 @@ int coedit_delete_current() {
     return kStateDone;
   }
   if (im.record_held && (im.record_state == kRecInserted || im.record_state == kRecNew)) {
-    discard_new_record(image, im);
+    discard_new_record(im);
   } else if (delete_existing(image, im, lock.slot()) != 0) {
     redraw(image);
     return kStateDone;

@@ -210,8 +210,7 @@ int remove_own_lock(int image) {
   return r == 0 ? 0 : -1;
 }
 
-int release_key_view_lock(int image) {
-  views::ImageRecord& im = views::views_state().images[size_t(image)];
+int release_key_view_lock(const views::ImageRecord& im) {
   const int slot = shared_slot(im.table_slot);
   if (slot < 0 || !table_keyed(im.table_slot) || !im.record_held) return 0;
   const uint8_t ks = im.key_state;

@@ -304,9 +304,9 @@ int coedit_undo() {
     }
     if (coedit_mode_state().hooks.refresh_image_after_change) (void)coedit_mode_state().hooks.refresh_image_after_change(image);
   }
-  if (release_key_view_lock(image) != 0) internal_error(10203);
   views::hide_record_marker();
-  // A refusal leaves every word of the record state as it was.
+  // A refusal leaves every word of the record state as it was, the lock on
+  // a key-view record too.
   const views::ImageRecord before = im;
   const int r = undo_by_state(u);
   if (r != 0) {
@@ -314,6 +314,7 @@ int coedit_undo() {
     views::update_image_view(image);
     return r;
   }
+  if (release_key_view_lock(before) != 0) internal_error(10203);
   if (u.record > 0) im.current_record = u.record;
   if (storage::table_record_count(u.t) == 0 && !im.record_held) im.current_record = 0;
   if (im.record_lock_state != 0 && remove_own_lock(image) != 0) internal_error(10133);
