@@ -8,6 +8,7 @@
 #include "modes/coedit_mode.h"
 #include "modes/coedit_states.h"
 #include "modes/coedit_states_internal.h"
+#include "modes/image_refresh.h"
 #include "storage/primary_index.h"
 #include "storage/record.h"
 #include "storage/share/change_notice.h"
@@ -40,7 +41,7 @@ std::vector<uint8_t> shown_key_record(const views::ImageRecord& im) {
 // users' changes. 1 found (the image's current record follows it), 0 gone
 // (message 562 shown), -1 a failure (internal error `error`).
 int find_current_again(int image, views::ImageRecord& im, int error) {
-  if (coedit_mode_state().hooks.refresh_image_after_change) (void)coedit_mode_state().hooks.refresh_image_after_change(image);
+  (void)refresh_image_after_change(image);
   if (table_keyed(im.table_slot)) {
     if (im.saved_key.empty() && !(im.record_held && im.record_state == kRecExisting)) return 1;
     int32_t at = 0;

@@ -14,6 +14,7 @@
 #include "modes/coedit_mode.h"
 #include "modes/coedit_states.h"
 #include "modes/coedit_states_internal.h"
+#include "modes/image_refresh.h"
 #include "storage/primary_index.h"
 #include "storage/record.h"
 #include "storage/share/change_notice.h"
@@ -302,7 +303,7 @@ int coedit_undo() {
       (void)sys::show_msg(held == -2 ? kMsgChangedByOther : kMsgDeletedByOther);
       return kStateRefusedShown;
     }
-    if (coedit_mode_state().hooks.refresh_image_after_change) (void)coedit_mode_state().hooks.refresh_image_after_change(image);
+    (void)refresh_image_after_change(image);
   }
   views::hide_record_marker();
   // A refusal leaves every word of the record state as it was, the lock on
