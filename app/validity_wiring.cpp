@@ -21,7 +21,6 @@ namespace app {
 
 const char* const kValiditySeams[] = {
     "pick_field",          // the Image menu's field pick
-    "coedit_record",       // CoEdit's record buffer of an image
     "log_undo",            // the undo log's record entries
     "cascade_master_key",  // multi-table forms: a master key into the details
     "run_lookup_session",  // the image views' nested session on the lookup table
@@ -112,7 +111,6 @@ int table_prompt(std::string* answer) {
   }
   return prompt_done(l, answer, std::move(name));
 }
-uint8_t* edits_in_place(int) { return nullptr; }
 void no_undo_log(int16_t, char, const uint8_t*) {}
 void no_detail_tables(int, const uint8_t*, const uint8_t*) {}
 int lookup_session_escaped(int16_t) { return 0; }
@@ -134,7 +132,6 @@ void wire_validity() {
   h.ask_text = value_prompt;
   h.ask_table = table_prompt;
   h.redraw_current_view = views::redraw_current_view;
-  h.coedit_record = edits_in_place;
   h.log_undo = no_undo_log;
   h.cascade_master_key = no_detail_tables;
   h.run_lookup_session = lookup_session_escaped;

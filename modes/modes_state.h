@@ -1,6 +1,7 @@
 // modes/modes_state.h: the desktop modes' one state record. For now it holds
 // only what shutdown needs of this subsystem: the way to close the tables.
 #pragma once
+#include "modes/coedit_mode.h"
 #include "modes/main_mode.h"
 #include "modes/movement.h"
 
@@ -15,6 +16,7 @@ struct ModesState {
   TableCloseOps close_ops{};  // set at start-up by app/main.cpp; tests put failing fakes in
   MovementHooks movement{};   // what the cursor keys ask of the edit modes; filled by app/
   MainModeState main;         // Main mode's words and hooks; modes/main_mode.cpp, app/main_mode_wiring.cpp
+  CoeditModeState coedit;     // CoEdit's words and hooks; modes/coedit_mode.cpp, app/coedit_wiring.cpp
 };
 
 ModesState& modes_state();
