@@ -214,6 +214,11 @@ int coedit_post_record(int image, int flags) {
   if (!vs().form_view_flag) {
     views::draw_image_rows(image, std::max(1, im.first_shown), 0);
     views::clear_image_refresh_mark(im);
+  } else if (views::FormInstance* f = views::form_view_state().active_form; f && f->image == image) {
+    // The form's own record of a keyed table, found again by its key: the
+    // form stays on it wherever the key put it.
+    if ((flags & kPostFindMaster) != 0 && keyed(t) && f->detail_number == 0) f->current_record = im.current_record = landed;
+    views::redraw_form(*f, 0);
   }
   return kCoeditDone;
 }

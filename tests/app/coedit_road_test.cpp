@@ -17,6 +17,8 @@
 #include "storage/table_open.h"
 #include "system/system_state.h"
 #include "tests/app/coedit_support.h"
+#include "views/form_instances.h"
+#include "views/form_view.h"
 #include "views/views_state.h"
 
 namespace {
@@ -185,6 +187,42 @@ TEST_F(CoeditDesk, TheBarsDoItPostsTheRecordInHandAndEndsTheMode) {
   EXPECT_EQ(mode(), modes::kMainMode);
   EXPECT_EQ(read_back("CUSTOMER.DB", 1, 1), "Harbour Supplies!");
   EXPECT_FALSE(views::views_state().edit_session);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CoeditDesk, InFormViewTheRecordIsPostedWhenTheFormLeavesIt) {
+  view_table(0);
+  keys({kKeyAltF9, kKeyF7});  // CoEdit, then the standard form of CUSTOMER
+  h_.run_desktop();
+  ASSERT_EQ(views::views_state().form_view_flag, 1);
+  keys({kKeyDown});  // the form's second field: Name
+  type("+");
+  keys({kKeyPgDn});  // the next record: the form's record is posted
+  h_.run_desktop();
+  EXPECT_EQ(read_back("CUSTOMER.DB", 1, 1), "Harbour Supplies+");
+  EXPECT_FALSE(image(0).record_held);
+  EXPECT_EQ(mode(), modes::kCoEditMode);
+}
+
+TEST_F(CoeditDesk, AFormPostWithFlag8FollowsItsRecordToWhereTheNewKeyPutIt) {
+  view_table(0);
+  keys({kKeyAltF9, kKeyF7, kKeyPgDn});  // the form on record 2, C102, its first field
+  keys({kKeyBackspace});
+  type("9");  // C109: after C106, the last record
+  keys({kKeyEnter});
+  h_.run_desktop();
+  ASSERT_EQ(views::views_state().form_view_flag, 1);
+  ASSERT_TRUE(image(0).record_held);
+  ASSERT_EQ(modes::coedit_post_record(0, modes::kPostFindMaster), modes::kCoeditDone);
+  const views::FormInstance* f = views::form_view_state().active_form;
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->current_record, 6);
+  EXPECT_EQ(image(0).current_record, 6);
+  EXPECT_EQ(read_back("CUSTOMER.DB", 6, 0), "C109");
+  EXPECT_EQ(read_back("CUSTOMER.DB", 2, 0), "C103");
 }
 
 }  // namespace
