@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "modes/coedit_mode.h"
+#include "storage/table_header.h"
+#include "tests/support/form_writer.h"
 #include "modes/main_mode.h"
 #include "storage/record.h"
 #include "storage/table_open.h"
@@ -223,6 +225,56 @@ TEST_F(CoeditDesk, AFormPostWithFlag8FollowsItsRecordToWhereTheNewKeyPutIt) {
   EXPECT_EQ(image(0).current_record, 6);
   EXPECT_EQ(read_back("CUSTOMER.DB", 6, 0), "C109");
   EXPECT_EQ(read_back("CUSTOMER.DB", 2, 0), "C103");
+}
+
+}  // namespace
+
+namespace {
+
+// CUSTOMER's standard form with Cust No and Name, and its orders below,
+// linked on Cust No.
+void write_customer_form(const std::filesystem::path& dir, int16_t customers) {
+  test_support::FormSpec s = test_support::master_detail_form(
+      storage::hdr_u32(storage::open_table_entry(customers)->header.data(), 96), test_support::place(2, 2, 25, 1),
+      "ORDERS", 8);
+  s.pages[0].data.insert(s.pages[0].data.begin(), test_support::place(1, 2, 6, 0));
+  ASSERT_TRUE(test_support::write_bytes((dir / "CUSTOMER.F").string(), test_support::write_form(s).bytes));
+}
+
+TEST_F(CoeditDesk, AMastersChangedKeyIsCarriedToItsLinkedDetailRecords) {
+  view_table(0);
+  h_.run_desktop();
+  write_customer_form(dir_.path(), image(0).table_slot);
+  keys({kKeyAltF9, kKeyF7});
+  h_.run_desktop();
+  ASSERT_EQ(views::views_state().form_view_flag, 1);
+  ASSERT_TRUE(image(0).form != nullptr);
+  keys({kKeyBackspace});
+  type("9");  // C101 becomes C109
+  keys({kKeyPgDn});
+  h_.run_desktop();
+  EXPECT_FALSE(image(0).record_held);
+  EXPECT_EQ(read_back("CUSTOMER.DB", 6, 0), "C109");
+  // Both of C101's orders now belong to C109: the last two in key order.
+  EXPECT_EQ(read_back("ORDERS.DB", 1, 0), "C102");
+  EXPECT_EQ(read_back("ORDERS.DB", 7, 0), "C109");
+  EXPECT_EQ(read_back("ORDERS.DB", 8, 0), "C109");
+  EXPECT_EQ(read_back("ORDERS.DB", 7, 2), "Rope, 20 m");
+}
+
+TEST_F(CoeditDesk, AMastersNewKeyThatIsTakenCarriesNothingAndKeepsTheRecord) {
+  view_table(0);
+  h_.run_desktop();
+  write_customer_form(dir_.path(), image(0).table_slot);
+  keys({kKeyAltF9, kKeyF7, kKeyBackspace});
+  type("2");  // C101 becomes C102: another customer's
+  keys({kKeyPgDn});
+  h_.run_desktop();
+  EXPECT_TRUE(image(0).record_held);
+  EXPECT_TRUE(message_shown(modes::kMsgPostedMultiDetail));
+  EXPECT_EQ(read_back("ORDERS.DB", 1, 0), "C101");
+  EXPECT_EQ(read_back("ORDERS.DB", 2, 0), "C101");
+  EXPECT_EQ(read_back("CUSTOMER.DB", 1, 0), "C101");
 }
 
 }  // namespace
