@@ -49,11 +49,7 @@ constexpr int kInternalCascadeSlot = 10128, kInternalCascadeRange = 10131, kInte
 constexpr int kEngineReplace = 1, kEngineLockClash = 2;
 
 views::ViewsState& vs() { return views::views_state(); }
-bool valid_image(int image) { return image >= 0 && image < vs().image_count; }
-// A detail's image may sit in a hidden slot above the desktop's images.
-bool detail_image(int image) {
-  return image >= 0 && size_t(image) < vs().images.size() && vs().images[size_t(image)].table_slot >= 0;
-}
+bool valid_image(int image) { return coedit_image_slot(image); }
 bool in_coedit() { return sys::system_state().startup.interface_mode == kCoEditMode; }
 bool new_record_state(uint8_t s) { return s == kRecInserted || s == kRecNew; }
 bool keyed(int16_t t) {
@@ -134,7 +130,10 @@ bool master_key_taken(const views::ImageRecord& im, int32_t* at) {
 
 void coedit_sync_to_share(int image) {
   if (!valid_image(image)) return;
-  const views::ImageRecord& im = vs().images[size_t(image)];
+  views::ImageRecord& im = vs().images[size_t(image)];
+  // A form's detail in its hidden slot has no entry with the sharing engine
+  // of its own until CoEdit edits it; coedit_leave gives it back.
+  if (im.lock_entry < 0) im.lock_entry = int16_t(share::coedit_add_image(im.table_slot));
   share::CoeditImage* ci = share::coedit_image(im.lock_entry);
   if (!ci) return;
   ci->current_record = im.record_held && im.record_in_hand > 0 ? im.record_in_hand : im.current_record;
@@ -292,7 +291,7 @@ int coedit_cascade_master_key(const uint8_t* prior, const uint8_t* edited) {
   const int master_key_bytes = storage::px_key_bytes(im.table_slot);
   for (const views::FormInstance& d : master->details) {
     if ((d.link_kind != views::kLinkOneToOne && d.link_kind != views::kLinkOneToMany) || d.link_count == 0 ||
-        !detail_image(d.image))
+        !valid_image(d.image))
       continue;
     const int16_t dt = vs().images[size_t(d.image)].table_slot;
     const storage::OpenTableEntry* de = storage::open_table_entry(dt);
@@ -338,7 +337,7 @@ int coedit_cascade_master_key(const uint8_t* prior, const uint8_t* edited) {
   if (coedit_undo_master_key(edited, prior) != 0) return 1;
   // Written back at once, shared or not, as the master's post is.
   for (const views::FormInstance& d : master->details)
-    if (detail_image(d.image) && d.link_count != 0) (void)storage::flush_open_table(vs().images[size_t(d.image)].table_slot);
+    if (valid_image(d.image) && d.link_count != 0) (void)storage::flush_open_table(vs().images[size_t(d.image)].table_slot);
   return 0;
 }
 

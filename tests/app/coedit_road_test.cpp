@@ -278,3 +278,33 @@ TEST_F(CoeditDesk, AMastersNewKeyThatIsTakenCarriesNothingAndKeepsTheRecord) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CoeditDesk, ADetailRecordEditedInTheFormIsPostedFirstByDoIt) {
+  view_table(0);
+  h_.run_desktop();
+  write_customer_form(dir_.path(), image(0).table_slot);
+  keys({kKeyAltF9, kKeyF7, kKeyF4, kKeyRight, kKeyRight});  // the orders below, Item
+  type("&");
+  keys({kKeyEnter});
+  h_.run_desktop();
+  const views::FormInstance* detail = views::form_view_state().active_form;
+  ASSERT_NE(detail, nullptr);
+  ASSERT_EQ(detail->detail_number, 1);
+  const int d = detail->image;
+  ASSERT_GE(d, views::views_state().image_count);  // a hidden slot
+  EXPECT_TRUE(views::views_state().images[size_t(d)].record_held);
+  EXPECT_EQ(read_back("ORDERS.DB", 1, 2), "Rope, 20 m");  // nothing written yet
+  keys({kKeyF2});
+  h_.run_desktop();
+  EXPECT_EQ(mode(), modes::kMainMode);
+  EXPECT_EQ(read_back("ORDERS.DB", 1, 2), "Rope, 20 m&");
+  EXPECT_EQ(read_back("CUSTOMER.DB", 1, 1), "Harbour Supplies");
+  const views::ImageRecord& di = views::views_state().images[size_t(d)];
+  EXPECT_FALSE(di.record_held);
+  EXPECT_EQ(di.lock_entry, -1);  // its sharing entry went with CoEdit
+  EXPECT_TRUE(di.edit_buffer.empty());
+}
+
+}  // namespace
