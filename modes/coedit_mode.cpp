@@ -254,7 +254,8 @@ bool on_a_field(const views::ImageRecord& im) { return vs().form_view_flag || im
 
 // The default: typing keys start (or go on with) the current field's edit.
 int default_key(int key, bool*) {
-  const bool typing = key == kKeyBackspace || key == kKeyCtrlBackspace || (key > 0 && (key & 0xFF) >= 32 && (key & 0xFF) <= 126);
+  const bool typing = key == kKeyBackspace || key == kKeyCtrlBackspace || key == kKeyCtrlD ||
+                      (key > 0 && (key & 0xFF) >= 32 && (key & 0xFF) <= 126);
   if (!typing || !has_current_image()) return 0;
   const int image = coedit_edited_image();
   if (image < 0) return 0;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "modes/coedit_mode.h"
+#include "storage/table_create.h"
 #include "storage/table_header.h"
 #include "tests/support/form_writer.h"
 #include "modes/main_mode.h"
@@ -305,6 +306,28 @@ TEST_F(CoeditDesk, ADetailRecordEditedInTheFormIsPostedFirstByDoIt) {
   EXPECT_FALSE(di.record_held);
   EXPECT_EQ(di.lock_entry, -1);  // its sharing entry went with CoEdit
   EXPECT_TRUE(di.edit_buffer.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CoeditDesk, AnEmptyTableStartsCoEditWithANewRecordInHand) {
+  ASSERT_TRUE(storage::table_create((dir_.path() / "EMPTY.DB").string(), {{{1, 8, "Code"}}, 0}).ok());
+  keys({kKeyF10, kKeyEnter});
+  type("EMPTY");
+  keys({kKeyEnter, kKeyAltF9});
+  h_.run_desktop();
+  ASSERT_EQ(mode(), modes::kCoEditMode);
+  EXPECT_TRUE(image(0).record_held);
+  EXPECT_EQ(image(0).record_state, modes::kRecNew);
+  EXPECT_EQ(image(0).current_record, 1);
+  EXPECT_EQ(image(0).current_column, 1);
+  type("abc");
+  keys({kKeyF2});
+  h_.run_desktop();
+  EXPECT_EQ(mode(), modes::kMainMode);
+  EXPECT_EQ(read_back("EMPTY.DB", 1, 0), "abc");
 }
 
 }  // namespace
