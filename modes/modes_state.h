@@ -3,6 +3,7 @@
 #pragma once
 #include "modes/main_mode.h"
 #include "modes/movement.h"
+#include "modes/undo_log.h"
 
 namespace modes {
 
@@ -15,6 +16,7 @@ struct ModesState {
   TableCloseOps close_ops{};  // set at start-up by app/main.cpp; tests put failing fakes in
   MovementHooks movement{};   // what the cursor keys ask of the edit modes; filled by app/
   MainModeState main;         // Main mode's words and hooks; modes/main_mode.cpp, app/main_mode_wiring.cpp
+  UndoLogState undo_log;      // the edited tables' undo logs; modes/undo_log.h
 };
 
 ModesState& modes_state();
