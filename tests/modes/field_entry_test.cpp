@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "app/validity_wiring.h"
+#include "modes/undo_log.h"
 #include "storage/table_state.h"
 #include "system/keyboard.h"
 #include "tests/modes/field_entry_support.h"
@@ -133,6 +135,21 @@ TEST_F(Commit, EditLogsTheRecordBeforeAndAfterTheChangeAndMainModeLogsNothing) {
   ASSERT_EQ(commit(kCode, "CD2", 2), modes::kFieldAccepted);
   EXPECT_EQ(stored(kCode, 2), alpha("CD2", 5));
   EXPECT_TRUE(undo_entries().empty());
+}
+
+TEST_F(Commit, TheWiredUndoLogTakesTheChangeAndUndoPutsTheFieldBack) {
+  app::wire_validity();  // the product's hooks: the real undo log
+  ASSERT_EQ(commit(kQty, "77"), modes::kFieldAccepted);
+  ASSERT_EQ(modes::has_undo_entries(table_), 1);
+  int32_t n = 0;
+  uint8_t letter = 0;
+  ASSERT_EQ(modes::last_undo_entry_info(table_, &n, &letter), 1);
+  EXPECT_EQ(n, 1);
+  EXPECT_EQ(letter, 'C');
+  EXPECT_EQ(stored(kQty), short_value(77));
+  (void)modes::undo_table_change(table_, 1);
+  EXPECT_EQ(stored(kQty), std::vector<uint8_t>(2, 0));
+  EXPECT_EQ(modes::has_undo_entries(table_), 0);
 }
 
 TEST_F(Commit, TheEditorsTextIsCutToTheCommitBuffer) {
