@@ -152,6 +152,46 @@ TEST_F(Commit, TheWiredUndoLogTakesTheChangeAndUndoPutsTheFieldBack) {
   EXPECT_EQ(modes::has_undo_entries(table_), 0);
 }
 
+TEST_F(Commit, TheCallbackKeepsARefusedFieldAndLetsGoOutsideTheEditingModes) {
+  define(kQty, "5", views::kCheckLow);
+  views::FieldEditorState& e = views::field_editor();
+  const auto hold = [&](const char* text) {
+    on_field(kQty);
+    views::field_editor_clear();
+    e.max_length = views::kEditTextLimit;
+    views::field_editor_set_text(text);
+    e.editor_holds_field = true;
+  };
+  hold("3");
+  EXPECT_EQ(modes::edit_commit_callback(kEnter), 1);
+  EXPECT_TRUE(e.editor_holds_field);
+  EXPECT_EQ(stored(kQty), std::vector<uint8_t>(2, 0));
+  hold("8");
+  EXPECT_EQ(modes::edit_commit_callback(kEnter), 0);
+  EXPECT_FALSE(e.editor_holds_field);
+  EXPECT_EQ(stored(kQty), short_value(8));
+  // An editor that holds no field, or Main mode's field view: nothing stored.
+  hold("9");
+  e.editor_holds_field = false;
+  EXPECT_EQ(modes::edit_commit_callback(kEnter), 0);
+  hold("9");
+  sys::system_state().startup.interface_mode = 128;
+  views::views_state().edit_session = false;
+  EXPECT_EQ(modes::edit_commit_callback(kEnter), 0);
+  EXPECT_EQ(stored(kQty), short_value(8));
+  EXPECT_TRUE(h_.internal_errors().empty());
+}
+
+TEST_F(Commit, ACommitWithoutACurrentFieldIsAnInternalErrorAndStoresNothing) {
+  on_field(kCode);
+  storage::open_table_entry(table_)->current_field = 0;
+  const std::vector<uint8_t> before = record(1);
+  views::field_editor_set_text("AB1");
+  EXPECT_EQ(modes::edit_commit_field(), modes::kFieldRefused);
+  EXPECT_EQ(h_.internal_errors(), std::vector<int>{modes::kInternalNoCommitField});
+  EXPECT_EQ(record(1), before);
+}
+
 TEST_F(Commit, TheEditorsTextIsCutToTheCommitBuffer) {
   // A text the editor can hold whole, longer than any field: the field takes
   // its width and nothing past the buffer is read.
