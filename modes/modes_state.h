@@ -11,10 +11,15 @@ struct TableCloseOps {
   int (*close_all_tables)();  // 0 when every open table closed; their temporary memo files go with them
 };
 
+// The format level word the table engine's header sizes follow; the
+// images' windows are laid anew after a removal only at another level.
+constexpr int16_t kImageFormatLevel = 9;
+
 struct ModesState {
   TableCloseOps close_ops{};  // set at start-up by app/main.cpp; tests put failing fakes in
   MovementHooks movement{};   // what the cursor keys ask of the edit modes; filled by app/
   MainModeState main;         // Main mode's words and hooks; modes/main_mode.cpp, app/main_mode_wiring.cpp
+  int16_t image_format_level = kImageFormatLevel;  // modes/image_removal.cpp
 };
 
 ModesState& modes_state();
