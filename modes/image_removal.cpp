@@ -96,3 +96,12 @@ bool image_current_field_info(int image, FieldInfo* out) {
 }
 
 }  // namespace modes
+
+namespace modes {
+
+int remove_image(int) { return -1; }
+int clear_image_command() { return 1; }
+int clear_all_images() { return -1; }
+uint64_t open_tables_memory_total() { return 0; }
+
+}  // namespace modes

@@ -1,6 +1,7 @@
 // modes/modes_state.h: the desktop modes' one state record. For now it holds
 // only what shutdown needs of this subsystem: the way to close the tables.
 #pragma once
+#include "modes/edit_mode.h"
 #include "modes/main_mode.h"
 #include "modes/movement.h"
 
@@ -15,6 +16,7 @@ struct ModesState {
   TableCloseOps close_ops{};  // set at start-up by app/main.cpp; tests put failing fakes in
   MovementHooks movement{};   // what the cursor keys ask of the edit modes; filled by app/
   MainModeState main;         // Main mode's words and hooks; modes/main_mode.cpp, app/main_mode_wiring.cpp
+  EditModeState edit;         // Edit mode's words and hooks; modes/edit_mode.cpp, app/edit_mode_wiring.cpp
 };
 
 ModesState& modes_state();
