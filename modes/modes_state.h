@@ -4,6 +4,7 @@
 #include "modes/edit_mode.h"
 #include "modes/main_mode.h"
 #include "modes/movement.h"
+#include "modes/undo_log.h"
 
 namespace modes {
 
@@ -22,6 +23,7 @@ struct ModesState {
   MainModeState main;         // Main mode's words and hooks; modes/main_mode.cpp, app/main_mode_wiring.cpp
   int16_t image_format_level = kImageFormatLevel;  // modes/image_removal.cpp
   EditModeState edit;         // Edit mode's words and hooks; modes/edit_mode.cpp, app/edit_mode_wiring.cpp
+  UndoLogState undo_log;      // the edited tables' undo logs; modes/undo_log.h
 };
 
 ModesState& modes_state();

@@ -18,12 +18,12 @@
 namespace modes {
 
 constexpr int kUndoExtraWidth = 24;     // the "extra" field: the trailer
-constexpr int kBlobRefBytes = 10;       // the reference a memo or BLOB field ends with
 
 // One open table's log: its undo table and the name it was created under.
 struct UndoLogTable {
   int16_t undo = -1;        // open-table index of the undo table; -1 none yet
   std::string name;         // full path of the .ED; empty until named
+  uint16_t blocks_at_start = 0;  // the edited table's blocks in its file when the log began
 };
 
 // The undo logs of this run, by open-table index of the edited table, and
@@ -88,7 +88,7 @@ uint8_t undo_entry_action(int16_t undo_table);
 // marked saved there, 0 when it is.
 int undo_entry_field_state(int16_t table, int32_t record, int field);
 // Puts a saved reference into that 'c' entry and marks the field saved.
-int undo_entry_store_field(int16_t table, int32_t record, int field, const uint8_t ref[kBlobRefBytes]);
+int undo_entry_store_field(int16_t table, int32_t record, int field, const uint8_t ref[10]);
 // Empties a memo or BLOB field before a new value is stored, saving the old
 // value once per entry into the .XX copy.
 int store_field_with_undo(int16_t table, int32_t record, int field);
