@@ -24,6 +24,7 @@
 #include "storage/share/net_file.h"
 #include "storage/share/open_table_locks.h"
 #include "storage/share/share_state.h"
+#include "storage/storage_state.h"
 #include "storage/table_check.h"
 #include "storage/table_header.h"
 #include "storage/table_open.h"
@@ -257,7 +258,7 @@ TEST_F(SharedEditRoad, ATableInEditIsRefusedToAnotherUserWhoIsToldTheHoldersName
   ASSERT_EQ(mode(), modes::kEditMode);
   // In Edit it is this user's alone: not even a view.
   EXPECT_EQ(other_lock("CUSTOMER.DB", "w"), me);
-  EXPECT_EQ(other_.send("msgtext The table is locked by EDITOR"), 1);
+  EXPECT_EQ(other_.send("msgtext The table is locked by editor"), 1);
   // The edit goes on meanwhile; Cancel gives the table back.
   keys({kKeyF10, 'C'});
   run();
@@ -278,8 +279,9 @@ TEST_F(SharedEditRoad, ATableAnotherUserHoldsKeepsEditFromStartingAndLeavesNoLoc
   run_main();
   modes::edit_mode_enter();
   EXPECT_EQ(mode(), modes::kMainMode);
-  ASSERT_FALSE(h_.messages().empty());
-  EXPECT_EQ(h_.messages().back().number, 575);
+  // The lock service told the user who holds the table.
+  EXPECT_EQ(storage::storage_state().last_message, 575);
+  EXPECT_EQ(storage::share::share_state().last_message_text, "The table is locked by other");
   EXPECT_EQ(storage::share::share_state().lock_owner, other);
   // CUSTOMER was locked first: its lock was given back, and it is as it was.
   EXPECT_EQ(other_lock("CUSTOMER.DB", "g"), 0);
