@@ -5,6 +5,7 @@
 #include "modes/main_mode.h"
 #include "modes/movement.h"
 #include "modes/undo_log.h"
+#include "modes/structure_checks.h"
 
 namespace modes {
 
@@ -24,6 +25,7 @@ struct ModesState {
   int16_t image_format_level = kImageFormatLevel;  // modes/image_removal.cpp
   EditModeState edit;         // Edit mode's words and hooks; modes/edit_mode.cpp, app/edit_mode_wiring.cpp
   UndoLogState undo_log;      // the edited tables' undo logs; modes/undo_log.h
+  RestructureNameList restructure_names;  // modes/structure_checks.h
 };
 
 ModesState& modes_state();
