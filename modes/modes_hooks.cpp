@@ -17,7 +17,6 @@ sys::HookList modes_hook_list() {
                         DUV_HOOK("movement", m, record_changed),
                         DUV_HOOK("movement", m, insert_blank_record),
                         DUV_HOOK("movement", m, append_record_logged),
-                        DUV_HOOK("movement", m, reposition_posted),
                         DUV_HOOK("movement", m, leave_record),
                         DUV_HOOK("movement", m, append_detail_record),
                         DUV_HOOK("movement", m, relink_detail_regions)};
