@@ -110,7 +110,7 @@ class EditRoad : public MainModeDesk {
   void edit_customers() {
     keys({kKeyRight, kKeyRight});
     retype("Harbour Stores");
-    keys({kKeyDown, kKeyDown, kKeyHome, kKeyIns, kKeyRight});
+    keys({kKeyDown, kKeyDown, kKeyCtrlHome, kKeyIns, kKeyRight});
     retype("C107");
     retype("New Shop");
     retype("Hull");
