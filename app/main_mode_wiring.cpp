@@ -4,6 +4,7 @@
 #include "modes/image_removal.h"
 #include "modes/main_mode.h"
 #include "modes/record_commands.h"
+#include "modes/zoom.h"
 #include "storage/share/coedit.h"
 #include "views/field_edit_start.h"
 #include "views/form_view.h"
@@ -15,8 +16,6 @@
 namespace app {
 
 const char* const kMainModeSeams[] = {
-    "zoom_command",              // the record commands of the mode loops: Zoom
-    "zoom_next_command",         // ... and Zoom next
     "editor_menu",               // the text editor's menu
     "refresh_changed_images",    // refresh after other users' changes
     "view_by_index_of_field",    // the secondary-index view order
@@ -24,8 +23,6 @@ const char* const kMainModeSeams[] = {
     "qbe_do_it",                 // query by example: the queries run
     "qbe_mark",                  // ... the check marks of query forms
     "qbe_commit_field",          // ... the pending query field checked
-    "clear_image_command",       // image removal: F8
-    "clear_all_images",          // ... Alt-F8
     "graph_show_current",        // reports and graphs
     "delete_record_command",     // the record commands: Del
     "insert_record_command",     // ... Ins
@@ -57,17 +54,19 @@ int unlock_current_record() { return storage::share::unlock_record_action(curren
 void wire_main_mode() {
   modes::MainModeHooks& h = modes::main_mode().hooks;
   for (int (*modes::MainModeHooks::*f)() :
-       {&modes::MainModeHooks::zoom_command, &modes::MainModeHooks::zoom_next_command,
-        &modes::MainModeHooks::editor_menu,
+       {&modes::MainModeHooks::editor_menu,
         &modes::MainModeHooks::refresh_changed_images, &modes::MainModeHooks::view_by_index_of_field,
         &modes::MainModeHooks::quick_crosstab, &modes::MainModeHooks::qbe_do_it,
         &modes::MainModeHooks::qbe_commit_field,
-        &modes::MainModeHooks::clear_image_command, &modes::MainModeHooks::clear_all_images,
         &modes::MainModeHooks::graph_show_current, &modes::MainModeHooks::delete_record_command,
         &modes::MainModeHooks::insert_record_command, &modes::MainModeHooks::lookup_help_command,
         &modes::MainModeHooks::image_field_mode_active})
     h.*f = none;
   h.qbe_mark = none_key;
+  h.clear_image_command = modes::clear_image_command;
+  h.clear_all_images = modes::clear_all_images;
+  h.zoom_command = modes::zoom_command;
+  h.zoom_next_command = modes::zoom_next_command;
   // The loop takes a command's answer as its next key: a refused form
   // (status 1 or 100) was already told and must not come back as a key.
   h.form_toggle_command = [] {

@@ -1,16 +1,62 @@
 // modes/record_commands.h: the record commands the mode loops share on the
-// current image. Form toggle (F7) switches the current image between its
-// table view and its form view.
+// current image: Zoom and Zoom next (modes/zoom.h), Ditto, insert and delete
+// of a record, Undo, the form toggle (F7), lookup help, and the previous
+// record's value of the current field for the field editor.
+//
+// Every command needs the WAIT scopes to allow it (fields 2, records 3) and
+// beeps otherwise. In CoEdit and in form view the commands hand over to the
+// routines of those modes (RecordCommandHooks while they are still to come);
+// Edit's changes go through the table's undo log.
 #pragma once
+#include <cstdint>
+#include <string>
+
+#include "system/hooks.h"
 
 namespace modes {
 
 constexpr const char* kTextFormToggleNotHere = "Form toggle [F7] cannot be used here";
 constexpr const char* kTextFormToggleCantUse = "Form toggle can't be used here";
+constexpr const char* kTextLinkedFormEdit = "Table being edited using a linked form; make changes using that form";
+constexpr const char* kTextDittoClearFirst = "Clear field with [Ctrl][Backspace] before using Ditto [Ctrl][D]";
+constexpr const char* kTextAllUndone = "All changes have been undone";
 constexpr int kMsgPostMultiTableFirst = 602;
+// Internal errors: a record the table cannot read back, an undo that failed.
+constexpr int kInternalRecordUnreadable = 5424, kInternalUndoFailed = 5425;
+
+// The routines of CoEdit and of the form view the commands hand over to;
+// app/ fills them (the ones still to come as named seams). Each works on
+// the current image and answers 0 done or 100 refused unless stated.
+struct RecordCommandHooks {
+  int (*coedit_open_insert)();        // a blank record opened before the current one
+  int (*coedit_delete_current)();     // the current record deleted (an emptied table offers a blank one)
+  int (*coedit_undo)();               // the record in hand given back as it was
+  int (*coedit_begin_record_edit)();  // the current record locked and taken in hand
+  int (*coedit_step_key_state)();     // the record's key state stepped before lookup help
+  int (*form_insert_record)();        // form view: Ins
+  int (*form_delete_record)();        // form view: Del
+  int (*form_undo)();                 // form view: Undo
+  int (*form_ditto)();                // form view: Ditto
+};
+
+RecordCommandHooks& record_command_hooks();
+sys::HookList record_command_hook_list();
 
 // F7: 0, or the status of entering the form view (views::kFormRefused,
 // views::kFormNotOpened) when the form could not be shown.
 int form_toggle_command();
+// Ctrl-D: the current field's value copied from the previous record; 0.
+int ditto_command();
+// Ins: a blank record before the current one; 0, or 100 when CoEdit refuses.
+int insert_record_command();
+// Del: the current record deleted (in a query image the row cleared); 0.
+int delete_record_command();
+// Ctrl-U: the last change of the current table taken back; 0.
+int undo_key_command();
+// F1 on a field with lookup help: the lookup's result (1 a value was taken).
+int lookup_help_command();
+// The previous record's value of the current field as text (nothing on
+// record 1): 0, or -1 when there is none.
+int previous_record_field_text(std::string* out);
 
 }  // namespace modes
