@@ -1,6 +1,7 @@
 // app/main_mode_wiring.cpp: Main mode's hooks (app/main_mode_wiring.h).
 #include "app/main_mode_wiring.h"
 
+#include "app/main_menu_wiring.h"
 #include "modes/image_removal.h"
 #include "modes/main_mode.h"
 #include "modes/record_commands.h"
@@ -98,6 +99,7 @@ void wire_main_mode() {
   h.close_memo_sessions = [](int, int) {};
   h.script_record_lock = lock_current_record;
   h.script_record_unlock = unlock_current_record;
+  wire_main_menu();
   // The views ask the modes to put an image's table on its record.
   views::form_view_hooks().position_table_on_image = modes::position_table_on_image;
 }
