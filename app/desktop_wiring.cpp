@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/build_setup.h"
+#include "app/edit_mode_wiring.h"
 #include "app/field_editor_wiring.h"
 #include "app/form_link_wiring.h"
 #include "app/form_view_wiring.h"
@@ -27,6 +28,7 @@
 #include "ui/desktop_loop.h"
 #include "ui/ui_engine.h"
 #include "ui/window_arrange.h"
+#include "modes/edit_mode.h"
 #include "modes/main_mode.h"
 #include "views/form_file_standard.h"
 #include "views/image_desktop.h"
@@ -83,6 +85,7 @@ void wire_desktop() {
         &ui::DesktopHooks::editor_mode_loop, &ui::DesktopHooks::index_mode})
     h.*m = ui::mode_handler_seam;
   h.main_mode_loop = modes::main_mode_loop;
+  h.edit_mode_enter = modes::edit_mode_enter;
   wire_ide();
   h.command_line_build = build_from_command_line;
   h.desktop_is_empty = views::desktop_is_empty;
@@ -115,6 +118,7 @@ void wire_desktop() {
   wire_movement();
   wire_validity();
   wire_main_mode();
+  wire_edit_mode();
   // After a window change the kernel leaves the cursor of a data window to
   // the current view: its current field, scrolled into sight.
   sys::view_hooks().update_current_view = current_view_cursor;

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "modes/field_entry.h"
 #include "ui/ui_engine.h"
 #include "views/field_editor.h"
 #include "views/form_view.h"
@@ -16,7 +17,6 @@
 namespace app {
 
 const char* const kFieldEditorSeams[] = {
-    "edit_commit_callback",   // the image fields' validity checks and store
     "previous_record_value",  // Ctrl-D: the previous record's value
     "main_command_dispatch",  // action codes for the main mode
     "qbe_check_mark",         // the query forms' check marks
@@ -42,9 +42,7 @@ void current_view_field_place(views::FieldEditPlace* out) {
   out->field = int16_t(views::current_field_number());
 }
 
-// The seams. No image yet has rights of its own to refuse a change, nor a
-// table whose previous record the editor could reach.
-int accept_field(int) { return 0; }
+// The seams. No table yet has a previous record the editor could reach.
 int no_previous_record(std::string*) { return 0; }
 // F1: the lookup help of the field being edited.
 int current_field_lookup_help() {
@@ -70,7 +68,7 @@ void wire_field_editor() {
   views::FieldEditorHooks& h = views::field_editor_hooks();
   h.check_image_change = [](int kind) { return views::check_image_change(-1, kind) == 0 ? 1 : 0; };
   h.image_wait_loop = image_field_key;
-  h.edit_commit_callback = accept_field;
+  h.edit_commit_callback = modes::edit_commit_callback;
   h.current_field_place = current_view_field_place;
   h.previous_record_value = no_previous_record;
   h.lookup_help = current_field_lookup_help;

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "modes/image_removal.h"
 #include "views/field_editor.h"
 #include "views/image_helpers.h"
 #include "views/table_view.h"
@@ -29,7 +30,6 @@ const char* const kImageActionSeams[] = {
 const int kImageActionSeamCount = int(sizeof kImageActionSeams / sizeof kImageActionSeams[0]);
 
 const char* const kImageServiceSeams[] = {
-    "remove_image",              // the modes' image removal
     "editor_session_file_name",  // the editor's sessions (none has a file yet)
     "query_check_kind",          // the query forms' field marks
 };
@@ -53,7 +53,6 @@ void current_field_lookup_help() {
   if (views::views_state().editor.editor_holds_field && views::current_field_edit_text(&text))
     views::field_editor_set_text(text);
 }
-int image_not_removed(int) { return -1; }
 std::string no_editor_session() { return ""; }
 int no_query_marks(int, int) { return 0; }
 // The characters a field takes as typed (32-126, 128-255).
@@ -80,7 +79,7 @@ void wire_image_actions() {
   h.is_typing_key = is_typing_key;
   h.lookup_help_command = current_field_lookup_help;
   views::ImageServiceHooks& s = views::image_service_hooks();
-  s.remove_image = image_not_removed;
+  s.remove_image = modes::remove_image;
   s.editor_session_file_name = no_editor_session;
   s.query_check_kind = no_query_marks;
 }

@@ -24,8 +24,6 @@ const char* const kMainModeSeams[] = {
     "qbe_do_it",                 // query by example: the queries run
     "qbe_mark",                  // ... the check marks of query forms
     "qbe_commit_field",          // ... the pending query field checked
-    "clear_image_command",       // image removal: F8
-    "clear_all_images",          // ... Alt-F8
     "graph_show_current",        // reports and graphs
     "delete_record_command",     // the record commands: Del
     "insert_record_command",     // ... Ins
@@ -61,12 +59,13 @@ void wire_main_mode() {
         &modes::MainModeHooks::refresh_changed_images, &modes::MainModeHooks::view_by_index_of_field,
         &modes::MainModeHooks::quick_crosstab, &modes::MainModeHooks::qbe_do_it,
         &modes::MainModeHooks::qbe_commit_field,
-        &modes::MainModeHooks::clear_image_command, &modes::MainModeHooks::clear_all_images,
         &modes::MainModeHooks::graph_show_current, &modes::MainModeHooks::delete_record_command,
         &modes::MainModeHooks::insert_record_command, &modes::MainModeHooks::lookup_help_command,
         &modes::MainModeHooks::image_field_mode_active})
     h.*f = none;
   h.qbe_mark = none_key;
+  h.clear_image_command = modes::clear_image_command;
+  h.clear_all_images = modes::clear_all_images;
   h.zoom_command = modes::zoom_command;
   h.zoom_next_command = modes::zoom_next_command;
   // The loop takes a command's answer as its next key: a refused form

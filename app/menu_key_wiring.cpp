@@ -20,6 +20,7 @@
 #include "ui/window_select.h"
 #include "views/field_edit_start.h"
 #include "views/image_actions.h"
+#include "views/image_windows.h"
 #include "views/wait_levels.h"
 #include "system/keyboard.h"
 #include "system/window_order.h"
@@ -39,7 +40,7 @@ const char* const kWindowCommandSeams[] = {
     "editor_new_or_open", "editor_resize",           // the text editor
     "memo_editor_close",                             // the memo editor's closing step
     "refresh_image_window",                          // the views' images
-    "remove_all_images", "free_desktop_editors",     // the desktop's images and editors
+    "free_desktop_editors",                          // the desktop's editors
     "lookup_close_action",                           // the lookup help of validity checks
     "scope_allows_windows", "saved_event",
     "prepare_procedure_data",                        // the script run time's dialogs
@@ -121,7 +122,8 @@ void wire_menu_keys() {
   // With no memo editor yet, only the field view can hold a data window back.
   w.memo_editor_close = [](int) { return 1; };
   w.field_view_allowed = [](int) { return views::field_view_allowed(0); };
-  w.remove_all_images = w.free_desktop_editors = nothing;
+  w.remove_all_images = views::remove_all_images;
+  w.free_desktop_editors = nothing;
   w.editor_new_or_open = nothing_done;
   w.lookup_close_action = no_lookup;
   w.scope_allows_windows = windows_allowed;

@@ -30,6 +30,11 @@ struct FieldInfo {
 };
 bool image_current_field_info(int image, FieldInfo* out);
 
+// Whether image i is a query image (they stand first), and one showing the
+// query's own temporary table (its name holds ".@"), which goes with it.
+bool image_is_query(int image);
+bool image_shows_query_table(int image);
+
 // Removes image n (negative: nothing): its memo editors, its locks with the
 // sharing engine, its buffers, form and windows, its hold on its table; the
 // later images move down a slot and the current image follows. Answers 0.

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "modes/main_menu.h"
+#include "modes/edit_mode.h"
 #include "modes/main_mode.h"
 #include "modes/modes_state.h"
 
@@ -22,6 +23,7 @@ sys::HookList modes_hook_list() {
                         DUV_HOOK("movement", m, relink_detail_regions)};
   for (sys::HookSlot& h : main_mode_hook_list()) list.push_back(std::move(h));
   for (sys::HookSlot& h : main_menu_hook_list()) list.push_back(std::move(h));
+  for (sys::HookSlot& h : edit_mode_hook_list()) list.push_back(std::move(h));
   return list;
 }
 

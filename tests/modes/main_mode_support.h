@@ -51,7 +51,11 @@ inline void expect_files_as_before(const fs::path& dir, const std::map<std::stri
 class MainModeDesk : public ::testing::Test {
  protected:
   void SetUp() override {
-    cwd_ = fs::current_path();
+    // A fixture before this one may have left the process in a directory
+    // that is gone by now: the way back is then the temporary directory.
+    std::error_code gone;
+    cwd_ = fs::current_path(gone);
+    if (gone) cwd_ = fs::temp_directory_path();
     fs::create_directories(dir_.path() / "private");
     ASSERT_EQ(app::write_demo_tables(dir_.str()), "");
     before_ = files_of(dir_.path());
