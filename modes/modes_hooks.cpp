@@ -7,6 +7,7 @@
 #include "modes/edit_mode.h"
 #include "modes/main_mode.h"
 #include "modes/modes_state.h"
+#include "modes/record_commands.h"
 
 namespace modes {
 
@@ -23,6 +24,7 @@ sys::HookList modes_hook_list() {
                         DUV_HOOK("movement", m, relink_detail_regions)};
   for (sys::HookSlot& h : main_mode_hook_list()) list.push_back(std::move(h));
   for (sys::HookSlot& h : main_menu_hook_list()) list.push_back(std::move(h));
+  for (sys::HookSlot& h : record_command_hook_list()) list.push_back(std::move(h));
   for (sys::HookSlot& h : edit_mode_hook_list()) list.push_back(std::move(h));
   return list;
 }
