@@ -260,10 +260,7 @@ static_assert(std::size(kKeys) == 49, "the Edit key table has 49 keys before its
 static_assert(keys_fit_the_byte_list(kKeys), "every key is one of -132..27");
 
 // The default slot: the key goes to the current field.
-int default_key(int key, Turn*) {
-  views::edit_field_key(key);
-  return 0;
-}
+int default_key(int key, Turn*) { return views::edit_field_key(key); }
 
 KeyHandler handler_of(int key) { return key_handler_of(kKeys, key, KeyHandler(default_key)); }
 
@@ -283,10 +280,10 @@ int field_view(int key, Turn*) {
     }
     views::update_current_view();
     m.field_view_active = 1;
-    views::edit_field_key(key);
+    const int next = views::edit_field_key(key);
     m.field_view_active = 0;
     views::redraw_current_field();
-    return 0;
+    return next;
   }
   return ui::call_service(mh().memo_editor_open, image);
 }

@@ -421,9 +421,9 @@ TEST_F(Commit, KeysThatMustPassThroughABlankFieldWithACheckFirst) {
   views::field_editor().editor_holds_field = true;
   expect_refused("the editor holds the field");
   views::field_editor().editor_holds_field = false;
-  views::views_state().edit_session = false;
+  sys::system_state().startup.interface_mode = 128;
   expect_refused("outside the editing modes");
-  views::views_state().edit_session = true;
+  sys::system_state().startup.interface_mode = 129;
   ASSERT_EQ(commit(kCode, "AB1"), modes::kFieldAccepted);
   on_field(kCode);
   expect_refused("a field that is not blank");
