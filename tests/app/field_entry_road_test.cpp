@@ -19,6 +19,7 @@
 #include "storage/table_create.h"
 #include "storage/table_open.h"
 #include "system/system_state.h"
+#include "tests/modes/field_entry_support.h"
 #include "tests/modes/main_mode_support.h"
 #include "views/field_editor.h"
 #include "views/val_file.h"
@@ -40,28 +41,10 @@ class FieldEntryRoad : public MainModeDesk {
  protected:
   void SetUp() override {
     MainModeDesk::SetUp();
-    make("PARTS.DB", {{{1, 5, "Code"}, {3, 2, "Qty"}, {1, 10, "Note"}}, 0}, 2);
-    make("CODES.DB", {{{1, 5, "Code"}, {1, 10, "Note"}}, 0}, 0);
-    int16_t l = -1;
-    ASSERT_EQ(storage::open_table_default(path("CODES.DB"), &l), storage::kOpenOk);
-    for (const char* code : {"AB1", "CD2"}) {
-      std::vector<uint8_t> rec(15, 0);
-      std::memcpy(rec.data(), code, 3);
-      std::memcpy(rec.data() + 5, "from lk ", 8);
-      rec[13] = uint8_t(code[0]);
-      ASSERT_GE(storage::append_record(l, rec.data()), 0);
-    }
-    ASSERT_EQ(storage::release_table(l), 0);
+    field_entry_test::make_table(path("PARTS.DB"), {{{1, 5, "Code"}, {3, 2, "Qty"}, {1, 10, "Note"}}, 0}, 2);
+    field_entry_test::make_codes_table(path("CODES.DB"), 10);
   }
   std::string path(const char* name) const { return (dir_.path() / name).string(); }
-  void make(const char* name, const storage::NewTable& spec, int blank_records) {
-    ASSERT_TRUE(storage::table_create(path(name), spec).ok());
-    int16_t t = -1;
-    ASSERT_EQ(storage::open_table_default(path(name), &t), storage::kOpenOk);
-    const std::vector<uint8_t> blank(storage::table_record_size(t), 0);
-    for (int i = 0; i < blank_records; ++i) ASSERT_GE(storage::append_record(t, blank.data()), 0);
-    ASSERT_EQ(storage::release_table(t), 0);
-  }
   // The checks of PARTS written to its .VAL as the ValCheck dialog leaves
   // them: each (field, kind, answer).
   void checks(const std::vector<std::tuple<int, int, std::string>>& list) {
