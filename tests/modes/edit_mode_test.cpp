@@ -12,6 +12,7 @@
 
 #include "modes/edit_do_it.h"
 #include "modes/edit_mode.h"
+#include "modes/image_removal.h"
 #include "modes/main_mode.h"
 #include "modes/undo_log.h"
 #include "storage/record.h"
