@@ -11,7 +11,6 @@ const char* const kMovementSeams[] = {
     "post_current",               // record posting of Edit and CoEdit: nothing to post in Main
     "insert_blank_record",        // CoEdit's new record: refused, nothing added
     "append_record_logged",       // the undo log's logged append: refused, nothing added
-    "reposition_posted",          // CoEdit: a posted record followed to its place in key order
     "leave_record",               // CoEdit's release of a form's record: nothing held in Main
     "append_detail_record",       // the undo log's logged append of a detail record: refused, nothing added
     "relink_detail_regions",      // Edit's pending detail entries: none outside Edit
@@ -25,7 +24,6 @@ constexpr int kRefused = 100;
 int nothing_to_post(int, int, int) { return 0; }
 // Until the edit modes come no record can be added: the move says so.
 int no_new_record(int) { return kRefused; }
-int stays_in_place(int, int) { return 0; }
 int nothing_held(int) { return 0; }
 
 }  // namespace
@@ -36,7 +34,6 @@ void wire_movement() {
   m.record_changed = views::image_has_unposted_change;
   m.insert_blank_record = no_new_record;
   m.append_record_logged = no_new_record;
-  m.reposition_posted = stays_in_place;
   m.leave_record = nothing_held;
   m.append_detail_record = no_new_record;
   m.relink_detail_regions = nothing_held;

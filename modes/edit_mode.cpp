@@ -139,6 +139,15 @@ bool put_images_on_a_record() {
   return changed;
 }
 
+// Every table the images show is marked as being edited: DO-IT! and Cancel
+// take the mark away with the lock.
+bool tables_in_edit() {
+  const std::vector<int16_t> tables = edited_tables();
+  for (int16_t t : tables)
+    if (storage::open_table_entry(t)->header[storage::kHdrCountsStale] != 1) return false;
+  return !tables.empty();
+}
+
 }  // namespace
 
 EditModeState& edit_mode() { return modes_state().edit; }
@@ -199,15 +208,13 @@ void edit_mode_enter() {
   }
   // FormEdit is Edit entered from a form: the loop runs in Edit's mode.
   if (interface_mode() == kFormEditMode) sys::set_interface_mode(kEditMode);
-  EditModeState& s = edit_mode();
   int prepared = kPrepareUnchanged;
-  if (!s.tables_prepared) {
+  if (!tables_in_edit()) {
     prepared = prepare_images_for_edit();
     if (prepared == kPrepareLockRefused) {
       sys::set_interface_mode(kMainMode);
       return;
     }
-    s.tables_prepared = 1;
   }
   vs().edit_session = true;
   const int image = vs().current_image_index;

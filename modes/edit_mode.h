@@ -44,10 +44,6 @@ struct EditModeState {
   // Set while Edit's DO-IT! runs: record updates leave the undo machinery
   // alone and refilling an emptied table does nothing.
   uint8_t edit_commit_flag = 0;
-  // The images' tables are locked and marked for Edit: entering the mode
-  // again (back from the development environment, or a headless run given
-  // more keys) takes nothing a second time. Cleared when the loop ends in Main.
-  uint8_t tables_prepared = 0;
   EditModeHooks hooks{};
 };
 
@@ -55,7 +51,9 @@ EditModeState& edit_mode();
 sys::HookList edit_mode_hook_list();
 
 // The mode handler of 129 and 135 (in DataEntry, 131, it shows the mode's
-// menu again): prepares the images, then runs the key loop.
+// menu again): prepares the images, then runs the key loop. Tables already
+// in Edit (the mode entered again from the development environment, or a
+// headless run given more keys) are not taken a second time.
 void edit_mode_enter();
 // The key loop on `table` (the current table); returns 0 once the mode has
 // changed or the DO-IT! of DataEntry, Create or Restructure has finished.

@@ -419,11 +419,8 @@ int edit_mode_loop(int table) {
     }
     if (!turn.skip_after) after_key();
   }
-  if (interface_mode() == kMainMode) {
-    // Edit has ended (DO-IT! or Cancel): its tables are free again.
-    edit_mode().tables_prepared = 0;
-    vs().edit_session = false;
-  }
+  // Edit has ended (DO-IT! or Cancel): the record marker goes with it.
+  if (interface_mode() == kMainMode) vs().edit_session = false;
   return 0;
 }
 

@@ -6,6 +6,7 @@
 #include "modes/main_mode.h"
 #include "modes/movement.h"
 #include "modes/undo_log.h"
+#include "modes/structure_checks.h"
 
 namespace modes {
 
@@ -26,6 +27,7 @@ struct ModesState {
   EditModeState edit;         // Edit mode's words and hooks; modes/edit_mode.cpp, app/edit_mode_wiring.cpp
   UndoLogState undo_log;      // the edited tables' undo logs; modes/undo_log.h
   EditDoItState edit_do_it;   // modes/edit_do_it.cpp
+  RestructureNameList restructure_names;  // modes/structure_checks.h
 };
 
 ModesState& modes_state();

@@ -4,8 +4,10 @@
 // which in Restructure may rename a former field or move another row's
 // field to the current row.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace modes {
 
@@ -20,6 +22,17 @@ constexpr int kMsgAlphaWidthRange = 151;
 constexpr int kMsgNotAFieldType = 458;
 constexpr int kMsgMemoNeedsWidth = 487;
 constexpr int kMsgMemoNoStar = 577;
+constexpr const char* kTextMovingField = "Moving ";
+constexpr const char* kTextMovingFieldEnd = " field...";
+
+// The former field names of the table under restructure, one entry a
+// field (a NUL-padded name): a row renamed over one of them renames that
+// entry, so the field keeps its values under the new name. Part of
+// ModesState; filled when Restructure builds its structure table.
+struct RestructureNameList {
+  std::vector<std::array<char, kRestructureNameEntry>> names;
+};
+RestructureNameList& restructure_names();
 
 // 0 when text is a field type the structure table takes, else -1 after the
 // message.

@@ -202,9 +202,11 @@ bool set_up_editor(int image, int16_t table, int field, uint8_t type) {
     col = place.col, row = place.row, width = place.width, lines = place.lines, attr = place.attr;
     context = kEditFormField;
   } else {
-    CurrentFieldText cft;
-    if (!current_field_full_text(&cft)) return false;
-    text = cft.text, col = cft.col, row = cft.row, width = cft.width;
+    CurrentFieldText cft, shown;
+    if (!current_field_full_text(&cft) || !current_field_display_text(&shown)) return false;
+    // The edit area is the column's cells: the whole text's length would
+    // give a blank field a one-cell area that every second key overflows.
+    text = cft.text, col = cft.col, row = cft.row, width = shown.width;
     // The column pads numbers and dates to its width; the editor takes the
     // value alone.
     if (type != uint8_t(FieldTypeCode::Alpha)) {
@@ -235,6 +237,13 @@ bool set_up_editor(int image, int16_t table, int field, uint8_t type) {
 }
 
 }  // namespace
+
+bool set_up_field_editor(int image) {
+  if (!valid_image(image)) return false;
+  int field = 0;
+  const storage::FieldDescriptor* fd = current_field_of(image, &field);
+  return fd && set_up_editor(image, st().images[size_t(image)].table_slot, field, fd->type);
+}
 
 int image_field_mode_active() {
   const uint8_t s = st().record_marker.state;
