@@ -37,13 +37,11 @@ struct EditModeHooks {
   int (*restructure_run)() = nullptr;
 };
 
-// Part of ModesState: the word Edit shares with its DO-IT! and the undo log
-// (the one Cancel sets while it replays is the undo log's own,
-// UndoLogState::cancel_in_progress), the tables' state and the loop's hooks.
+// Part of ModesState: the loop's hooks. The words Edit shares with its
+// DO-IT!, Cancel and the undo log are theirs: the commit flag is the table
+// engine's (edit_commit_flag of storage/table_state.h), the replay flag the undo
+// log's (UndoLogState::cancel_in_progress).
 struct EditModeState {
-  // Set while Edit's DO-IT! runs: record updates leave the undo machinery
-  // alone and refilling an emptied table does nothing.
-  uint8_t edit_commit_flag = 0;
   EditModeHooks hooks{};
 };
 
