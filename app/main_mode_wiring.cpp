@@ -1,6 +1,8 @@
 // app/main_mode_wiring.cpp: Main mode's hooks (app/main_mode_wiring.h).
 #include "app/main_mode_wiring.h"
 
+#include "app/main_menu_wiring.h"
+#include "app/record_command_wiring.h"
 #include "modes/image_removal.h"
 #include "modes/main_mode.h"
 #include "modes/record_commands.h"
@@ -24,9 +26,6 @@ const char* const kMainModeSeams[] = {
     "qbe_mark",                  // ... the check marks of query forms
     "qbe_commit_field",          // ... the pending query field checked
     "graph_show_current",        // reports and graphs
-    "delete_record_command",     // the record commands: Del
-    "insert_record_command",     // ... Ins
-    "lookup_help_command",       // ... lookup help
     "image_field_mode_active",   // field display modes of the views
     "memo_editor_open",          // the text editor on memo fields
     "close_memo_sessions",       // ... and closing them
@@ -58,14 +57,16 @@ void wire_main_mode() {
         &modes::MainModeHooks::refresh_changed_images, &modes::MainModeHooks::view_by_index_of_field,
         &modes::MainModeHooks::quick_crosstab, &modes::MainModeHooks::qbe_do_it,
         &modes::MainModeHooks::qbe_commit_field,
-        &modes::MainModeHooks::graph_show_current, &modes::MainModeHooks::delete_record_command,
-        &modes::MainModeHooks::insert_record_command, &modes::MainModeHooks::lookup_help_command,
+        &modes::MainModeHooks::graph_show_current,
         &modes::MainModeHooks::image_field_mode_active})
     h.*f = none;
   h.qbe_mark = none_key;
   h.clear_image_command = modes::clear_image_command;
   h.clear_all_images = modes::clear_all_images;
   h.zoom_command = modes::zoom_command;
+  h.delete_record_command = modes::delete_record_command;
+  h.insert_record_command = modes::insert_record_command;
+  h.lookup_help_command = modes::lookup_help_command;
   h.zoom_next_command = modes::zoom_next_command;
   // The loop takes a command's answer as its next key: a refused form
   // (status 1 or 100) was already told and must not come back as a key.
@@ -97,6 +98,8 @@ void wire_main_mode() {
   h.close_memo_sessions = [](int, int) {};
   h.script_record_lock = lock_current_record;
   h.script_record_unlock = unlock_current_record;
+  wire_main_menu();
+  wire_record_commands();
   // The views ask the modes to put an image's table on its record.
   views::form_view_hooks().position_table_on_image = modes::position_table_on_image;
 }

@@ -3,9 +3,11 @@
 
 #include <utility>
 
+#include "modes/main_menu.h"
 #include "modes/edit_mode.h"
 #include "modes/main_mode.h"
 #include "modes/modes_state.h"
+#include "modes/record_commands.h"
 
 namespace modes {
 
@@ -21,6 +23,8 @@ sys::HookList modes_hook_list() {
                         DUV_HOOK("movement", m, append_detail_record),
                         DUV_HOOK("movement", m, relink_detail_regions)};
   for (sys::HookSlot& h : main_mode_hook_list()) list.push_back(std::move(h));
+  for (sys::HookSlot& h : main_menu_hook_list()) list.push_back(std::move(h));
+  for (sys::HookSlot& h : record_command_hook_list()) list.push_back(std::move(h));
   for (sys::HookSlot& h : edit_mode_hook_list()) list.push_back(std::move(h));
   return list;
 }

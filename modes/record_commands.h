@@ -23,20 +23,16 @@ constexpr const char* kTextAllUndone = "All changes have been undone";
 constexpr int kMsgPostMultiTableFirst = 602;
 // Internal errors: a record the table cannot read back, an undo that failed.
 constexpr int kInternalRecordUnreadable = 5424, kInternalUndoFailed = 5425;
+// Messages of Ditto and the form toggle's refusal in a held multi-table form.
 
-// The routines of CoEdit and of the form view the commands hand over to;
-// app/ fills them (the ones still to come as named seams). Each works on
-// the current image and answers 0 done or 100 refused unless stated.
+// The form view's own record commands the commands hand over to; app/
+// fills them (named seams while the form view's editing is still to come).
+// Each works on the form in use and answers 0 done or 100 refused.
 struct RecordCommandHooks {
-  int (*coedit_open_insert)();        // a blank record opened before the current one
-  int (*coedit_delete_current)();     // the current record deleted (an emptied table offers a blank one)
-  int (*coedit_undo)();               // the record in hand given back as it was
-  int (*coedit_begin_record_edit)();  // the current record locked and taken in hand
-  int (*coedit_step_key_state)();     // the record's key state stepped before lookup help
-  int (*form_insert_record)();        // form view: Ins
-  int (*form_delete_record)();        // form view: Del
-  int (*form_undo)();                 // form view: Undo
-  int (*form_ditto)();                // form view: Ditto
+  int (*form_insert_record)() = nullptr;  // Ins
+  int (*form_delete_record)() = nullptr;  // Del
+  int (*form_undo)() = nullptr;           // Undo
+  int (*form_ditto)() = nullptr;          // Ditto
 };
 
 RecordCommandHooks& record_command_hooks();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "modes/field_entry.h"
+#include "modes/undo_log.h"
 #include "storage/record.h"
 #include "storage/stored_value.h"
 #include "storage/table_create.h"
@@ -84,6 +85,7 @@ class EditedTable : public ::testing::Test {
   }
   void TearDown() override {
     vm::vm_state().format.clock = nullptr;
+    modes::undo_log_reset_for_tests();
     views::views_state().edit_session = false;
     views::field_editor().editor_holds_field = false;
   }

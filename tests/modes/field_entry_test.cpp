@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "app/validity_wiring.h"
+#include "modes/undo_log.h"
 #include "storage/table_state.h"
 #include "system/keyboard.h"
 #include "tests/modes/field_entry_support.h"
@@ -133,6 +135,61 @@ TEST_F(Commit, EditLogsTheRecordBeforeAndAfterTheChangeAndMainModeLogsNothing) {
   ASSERT_EQ(commit(kCode, "CD2", 2), modes::kFieldAccepted);
   EXPECT_EQ(stored(kCode, 2), alpha("CD2", 5));
   EXPECT_TRUE(undo_entries().empty());
+}
+
+TEST_F(Commit, TheWiredUndoLogTakesTheChangeAndUndoPutsTheFieldBack) {
+  app::wire_validity();  // the product's hooks: the real undo log
+  ASSERT_EQ(commit(kQty, "77"), modes::kFieldAccepted);
+  ASSERT_EQ(modes::has_undo_entries(table_), 1);
+  int32_t n = 0;
+  uint8_t letter = 0;
+  ASSERT_EQ(modes::last_undo_entry_info(table_, &n, &letter), 1);
+  EXPECT_EQ(n, 1);
+  EXPECT_EQ(letter, 'C');
+  EXPECT_EQ(stored(kQty), short_value(77));
+  (void)modes::undo_table_change(table_, 1);
+  EXPECT_EQ(stored(kQty), std::vector<uint8_t>(2, 0));
+  EXPECT_EQ(modes::has_undo_entries(table_), 0);
+}
+
+TEST_F(Commit, TheCallbackKeepsARefusedFieldAndLetsGoOutsideTheEditingModes) {
+  define(kQty, "5", views::kCheckLow);
+  views::FieldEditorState& e = views::field_editor();
+  const auto hold = [&](const char* text) {
+    on_field(kQty);
+    views::field_editor_clear();
+    e.max_length = views::kEditTextLimit;
+    views::field_editor_set_text(text);
+    e.editor_holds_field = true;
+  };
+  hold("3");
+  EXPECT_EQ(modes::edit_commit_callback(kEnter), 1);
+  EXPECT_TRUE(e.editor_holds_field);
+  EXPECT_EQ(stored(kQty), std::vector<uint8_t>(2, 0));
+  hold("8");
+  EXPECT_EQ(modes::edit_commit_callback(kEnter), 0);
+  EXPECT_FALSE(e.editor_holds_field);
+  EXPECT_EQ(stored(kQty), short_value(8));
+  // An editor that holds no field, or Main mode's field view: nothing stored.
+  hold("9");
+  e.editor_holds_field = false;
+  EXPECT_EQ(modes::edit_commit_callback(kEnter), 0);
+  hold("9");
+  sys::system_state().startup.interface_mode = 128;
+  views::views_state().edit_session = false;
+  EXPECT_EQ(modes::edit_commit_callback(kEnter), 0);
+  EXPECT_EQ(stored(kQty), short_value(8));
+  EXPECT_TRUE(h_.internal_errors().empty());
+}
+
+TEST_F(Commit, ACommitWithoutACurrentFieldIsAnInternalErrorAndStoresNothing) {
+  on_field(kCode);
+  storage::open_table_entry(table_)->current_field = 0;
+  const std::vector<uint8_t> before = record(1);
+  views::field_editor_set_text("AB1");
+  EXPECT_EQ(modes::edit_commit_field(), modes::kFieldRefused);
+  EXPECT_EQ(h_.internal_errors(), std::vector<int>{modes::kInternalNoCommitField});
+  EXPECT_EQ(record(1), before);
 }
 
 TEST_F(Commit, TheEditorsTextIsCutToTheCommitBuffer) {
