@@ -37,11 +37,13 @@ struct EditModeHooks {
   int (*restructure_run)() = nullptr;
 };
 
-// Part of ModesState: the loop's hooks. The words Edit shares with its
-// DO-IT!, Cancel and the undo log are theirs: the commit flag is the table
-// engine's (edit_commit_flag of storage/table_state.h), the replay flag the undo
-// log's (UndoLogState::cancel_in_progress).
+// Part of ModesState: the word Edit shares with its DO-IT! and the loop's
+// hooks. While DO-IT! runs its commit flag is set here and in the table
+// engine (edit_commit_flag of storage/table_state.h, which the record updates
+// and the undo log read); the replay flag of Cancel is the undo log's
+// (UndoLogState::cancel_in_progress).
 struct EditModeState {
+  uint8_t edit_commit_flag = 0;
   EditModeHooks hooks{};
 };
 
