@@ -26,8 +26,8 @@ struct ModesState {
   int16_t image_format_level = kImageFormatLevel;  // modes/image_removal.cpp
   EditModeState edit;         // Edit mode's words and hooks; modes/edit_mode.cpp, app/edit_mode_wiring.cpp
   UndoLogState undo_log;      // the edited tables' undo logs; modes/undo_log.h
-  EditDoItState edit_do_it;   // modes/edit_do_it.cpp
   RestructureNameList restructure_names;  // modes/structure_checks.h
+  EditDoItState edit_do_it;   // modes/edit_do_it.cpp
 };
 
 ModesState& modes_state();

@@ -221,15 +221,18 @@ int ditto_in_edit(int image, int16_t t, int field) {
 
 int ditto_command() {
   views::ImageRecord* im = current();
-  if (wait_scope_floor() < 2 || !im || query_image(*im)) return beep(), 0;
+  // Only the edit modes change a record: elsewhere the copy would reach the
+  // table unlogged.
+  if (wait_scope_floor() < 2 || !im || query_image(*im) || !in_edit_session()) return beep(), 0;
   const int image = current_index();
+  // The rights are those of the field the image stands on.
+  position_table_on_image(kCurrentImage);
   if (views::check_image_change(image, views::kChangeModify) != 0) return 0;
   if (vs().form_view_flag) {
     (void)hand_over(record_command_hooks().form_ditto, "form_ditto");
     return 0;
   }
   if (linked_form_edit(*im)) return 0;
-  position_table_on_image(kCurrentImage);
   const int field = current_field(image);
   if (field < 1) return beep(), 0;
   if (!current_field_is_blank()) {
@@ -277,6 +280,7 @@ int insert_record_command() {
   views::ImageRecord* im = current();
   if (wait_scope_floor() < 3 || !im || query_image(*im) || !in_edit_session()) return beep(), 0;
   const int image = current_index();
+  position_table_on_image(kCurrentImage);
   if (views::check_image_change(image, views::kChangeInsert) != 0) return 0;
   if (vs().form_view_flag) return hand_over(record_command_hooks().form_insert_record, "form_insert_record");
   if (linked_form_edit(*im)) return 0;
@@ -338,6 +342,7 @@ int delete_record_command() {
   const int image = current_index();
   if (query_image(*im)) return clear_query_row(image);
   if (!in_edit_session()) return beep(), 0;
+  position_table_on_image(kCurrentImage);
   if (views::check_image_change(image, views::kChangeDelete) != 0) return 0;
   views::erase_record_highlight(image);
   if (vs().form_view_flag) {

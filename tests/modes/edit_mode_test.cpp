@@ -213,24 +213,29 @@ TEST_F(EditDesk, ATypedKeyOnARequiredBlankMemoFieldSaysMemosTakeNoKeys) {
 }
 
 // An empty table in Edit holds one blank record, logged as an insertion,
-// which DO-IT! and Cancel both take away again: the files end as they began.
+// which DO-IT! and Cancel both take away again: the file ends as it began
+// but for its change counter, which every append and delete advances.
 TEST_F(EditDesk, AnEmptyTableGetsOneLoggedBlankRecordThatDoItAndCancelTakeBack) {
   const fs::path db = dir_.path() / "EMPTY.DB";
-  ASSERT_TRUE(storage::table_create(db.string(), storage::NewTable{{{uint8_t(storage::FieldTypeCode::Alpha), 10, "Name"}, {uint8_t(storage::FieldTypeCode::Short), 2, "Count"}}, 0}).ok());
+  ASSERT_TRUE(storage::table_create(db.string(), storage::NewTable{{{uint8_t(storage::FieldTypeCode::Alpha), 10, "Name"},
+                                                                    {uint8_t(storage::FieldTypeCode::Short), 2, "Count"}},
+                                                                   0})
+                  .ok());
   const std::string before = file_bytes(db);
+  view("EMPTY");
+  run();
+  const int16_t t = table_named("EMPTY.DB");
+  ASSERT_GE(t, 0);
   struct Case {
     const char* what;
     bool do_it;
   };
   for (const Case& c : {Case{"DO-IT!", true}, Case{"Cancel", false}}) {
     SCOPED_TRACE(c.what);
-    view("EMPTY");
     keys({kKeyF9});
     run();
     run();
     ASSERT_EQ(mode(), modes::kEditMode);
-    const int16_t t = table_named("EMPTY.DB");
-    ASSERT_GE(t, 0);
     EXPECT_EQ(storage::table_record_count(t), 1u);
     EXPECT_EQ(modes::table_record_is_blank(t, 1), 1);
     int32_t record = 0;
@@ -248,12 +253,18 @@ TEST_F(EditDesk, AnEmptyTableGetsOneLoggedBlankRecordThatDoItAndCancelTakeBack) 
     EXPECT_EQ(mode(), modes::kMainMode);
     EXPECT_EQ(storage::table_record_count(t), 0u);
     EXPECT_EQ(modes::undo_table_of(t), -1);
-    // The image goes, and with it the table: the file as it was made.
-    modes::clear_images_of_table(t);
-    EXPECT_EQ(table_named("EMPTY.DB"), -1);
-    EXPECT_TRUE(file_bytes(db) == before);
-    EXPECT_TRUE(h_.internal_errors().empty());
+    EXPECT_EQ(entry(0).header[storage::kHdrCountsStale], 0);
   }
+  // The image goes, and with it the table.
+  modes::clear_images_of_table(t);
+  EXPECT_EQ(table_named("EMPTY.DB"), -1);
+  const std::string after = file_bytes(db);
+  ASSERT_EQ(after.size(), before.size());
+  for (size_t i = 0; i < before.size(); ++i) {
+    if (i == size_t(storage::kHdrChangeCounter)) continue;
+    EXPECT_EQ(after[i], before[i]) << "byte " << i;
+  }
+  EXPECT_TRUE(h_.internal_errors().empty());
 }
 
 TEST_F(EditDesk, TheModePredicatesFollowTheModeByte) {
