@@ -12,7 +12,9 @@
 
 #include "modes/modes_state.h"
 #include "modes/movement.h"
+#include "storage/keyed_add.h"
 #include "storage/record.h"
+#include "storage/share/coedit.h"
 #include "storage/stored_value.h"
 #include "system/system_state.h"
 #include "tests/modes/movement_keys.h"
@@ -189,6 +191,122 @@ TEST_F(BigTable, ARefusedPostKeepsEveryKeyWhereItWas) {
   EXPECT_EQ(modes::image_cmd_right(kRight), 0);
   EXPECT_EQ(place(), (Place{5000, 3, 4990}));
   m = wired;
+}
+
+}  // namespace
+
+namespace {
+
+// A keyed table: Key A6 (the key), Note A10; keys "K01" to "K10".
+const storage::NewTable kKeyed{{{1, 6, "Key"}, {1, 10, "Note"}}, 1};
+
+// CoEdit's posting, as far as these tests need it: the record in hand is
+// written in place of the image's record, through the key.
+struct KeyedPost {
+  static inline int calls = 0;
+  static int post(int image, int, int) {
+    ++calls;
+    views::ImageRecord& im = views::views_state().images[size_t(image)];
+    const int16_t t = im.table_slot;
+    if (storage::goto_record_number(t, im.current_record) != 0 || storage::delete_record(t) != 0) return 100;
+    int16_t keyviol = storage::kNoSideTable, changed = storage::kNoSideTable;
+    if (storage::keyed_add_record(t, im.edit_buffer.data(), &keyviol, &changed, -1) != 0) return 100;
+    im.record_held = 0;
+    return 0;
+  }
+  static int changed(int) { return 1; }
+};
+
+class KeyedCoEdit : public views_test::TableViewDesk {
+ protected:
+  void SetUp() override {
+    TableViewDesk::SetUp();
+    vm::vm_state().interp.run_mode = 0;
+    const int16_t t = views_test::make_table(db("KEYED.DB"), kKeyed, 0, [](int, uint8_t*) {});
+    for (int i = 1; i <= 10; ++i) {
+      std::vector<uint8_t> r(storage::table_record_size(t), 0);
+      const std::string k = (i < 10 ? "K0" : "K") + std::to_string(i);
+      std::memcpy(r.data(), k.data(), k.size());
+      int16_t keyviol = storage::kNoSideTable, changed = storage::kNoSideTable;
+      ASSERT_EQ(storage::keyed_add_record(t, r.data(), &keyviol, &changed, -1), 0);
+    }
+    (void)storage::release_table(t);
+    ASSERT_EQ(views::add_table_image(db("KEYED.DB")), views::kAddDone);
+    sys::system_state().startup.interface_mode = 130;
+    views::views_state().edit_session = true;
+    modes::MovementHooks& m = modes::modes_state().movement;
+    wired_ = m;
+    m.post_current = KeyedPost::post;
+    m.record_changed = KeyedPost::changed;
+  }
+  void TearDown() override {
+    modes::modes_state().movement = wired_;
+    sys::system_state().startup.interface_mode = 128;
+    views::views_state().edit_session = false;
+  }
+  static views::ImageRecord& im() { return views::views_state().images[0]; }
+  static std::string key_at(int32_t n) {
+    const int16_t t = im().table_slot;
+    if (storage::goto_record_number(t, n) != 0) return "?";
+    return reinterpret_cast<const char*>(storage::refresh_record_pointer(t));
+  }
+  // Record 5 (K05) in hand with its key changed to `key`.
+  static void hold_with_key(const std::string& key) {
+    const int16_t t = im().table_slot;
+    im().current_record = 5;
+    im().current_column = 1;
+    im().first_shown = 1;
+    ASSERT_EQ(storage::goto_record_number(t, 5), 0);
+    const uint8_t* r = storage::refresh_record_pointer(t);
+    im().edit_buffer.assign(r, r + storage::table_record_size(t));
+    std::memset(im().edit_buffer.data(), 0, 6);
+    std::memcpy(im().edit_buffer.data(), key.data(), key.size());
+    im().record_held = 1;
+  }
+  // The record posted under `key` given its own key K05 again, for the next case.
+  static void put_back(const std::string& key) {
+    const int16_t t = im().table_slot;
+    std::vector<uint8_t> probe(storage::table_record_size(t), 0);
+    std::memcpy(probe.data(), key.data(), key.size());
+    int32_t n = 0;
+    ASSERT_EQ(storage::share::coedit_find_key(t, probe.data(), &n), 1);
+    im().current_record = n;
+    const uint8_t* r = storage::refresh_record_pointer(t);
+    im().edit_buffer.assign(r, r + storage::table_record_size(t));
+    std::memset(im().edit_buffer.data(), 0, 6);
+    std::memcpy(im().edit_buffer.data(), "K05", 3);
+    ASSERT_EQ(KeyedPost::post(0, -1, 0), 0);
+  }
+  modes::MovementHooks wired_;
+};
+
+TEST_F(KeyedCoEdit, UpAndDownAfterAKeyChangeLandOnTheRecordThatWasNextToIt) {
+  struct Case {
+    const char* what;
+    KeyCase key;
+    const char* new_key;
+    int32_t record;      // where the image stands afterwards
+    const char* lands;   // the record found there: the old neighbour
+  };
+  const Case cases[] = {
+      {"Up, the record moved up past its neighbour", kUpKey, "K015", 5, "K04"},
+      {"Up, the record moved down", kUpKey, "K085", 4, "K04"},
+      {"Down, the record moved down past its neighbour", kDownKey, "K085", 5, "K06"},
+      {"Down, the record moved up", kDownKey, "K015", 6, "K06"},
+      {"Up, the key kept its place", kUpKey, "K05", 4, "K04"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    hold_with_key(c.new_key);
+    const int before = KeyedPost::calls;
+    EXPECT_EQ(c.key.routine(c.key.key), 0);
+    EXPECT_EQ(KeyedPost::calls, before + 1);
+    EXPECT_EQ(im().current_record, c.record);
+    EXPECT_EQ(key_at(im().current_record), c.lands);
+    put_back(c.new_key);
+    for (int i = 1; i <= 10; ++i) ASSERT_EQ(key_at(i), (i < 10 ? "K0" : "K") + std::to_string(i));
+  }
+  EXPECT_TRUE(h_.internal_errors().empty());
 }
 
 }  // namespace
