@@ -13,6 +13,16 @@ namespace modes {
 constexpr int kDoItDone = 0;
 constexpr int kDoItFailed = -1;  // nothing kept: every table still in Edit with its undo log
 
+// "DO-IT! could not be completed ..." (every table still in Edit as before).
+constexpr int kMsgDoItNotDone = 720;
+
+// Part of ModesState.
+struct EditDoItState {
+  // Writes a table back with its indexes (0, or -1): null is the table
+  // engine's own; tests put a failing one in.
+  int (*write_back)(int16_t table) = nullptr;
+};
+
 // DO-IT! of Edit. Every table is applied first and only then committed, so a
 // failure part-way (a full disk, a damaged table) leaves every table in Edit
 // with its undo log as before, tells the user and answers kDoItFailed; the

@@ -402,6 +402,8 @@ int undo_give_back_new_blocks(int16_t table, uint16_t blocks_in_file) {
     return -1;
   }
   if (!cache_drop_table(table)) return -1;
+  // The header's copy of the block count follows it back, as it followed it up.
+  if (hdr_u16(h, kHdrBlocksCopy) == in_file) hdr_put_u16(h, kHdrBlocksCopy, blocks_in_file);
   hdr_put_u16(h, kHdrBlocksInFile, blocks_in_file);
   e->header_changed = 1;
   const uint32_t bytes = static_cast<uint32_t>(e->header[kHdrBlockKb]) * 1024;
