@@ -276,6 +276,11 @@ int blank_record_logged(int16_t t, bool insert) {
 
 }  // namespace
 
+int append_blank_record_logged(int image) {
+  if (image < 0 || size_t(image) >= vs().images.size() || vs().images[size_t(image)].table_slot < 0) return -1;
+  return blank_record_logged(vs().images[size_t(image)].table_slot, false) == 0 ? 0 : -1;
+}
+
 int insert_record_command() {
   views::ImageRecord* im = current();
   if (wait_scope_floor() < 3 || !im || query_image(*im) || !in_edit_session()) return beep(), 0;
