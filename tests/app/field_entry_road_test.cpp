@@ -14,8 +14,10 @@
 
 #include "modes/edit_mode.h"
 #include "modes/main_mode.h"
+#include "modes/undo_log.h"
 #include "storage/record.h"
 #include "storage/stored_value.h"
+#include "storage/table_check.h"
 #include "storage/table_create.h"
 #include "storage/table_open.h"
 #include "system/system_state.h"
@@ -115,6 +117,20 @@ TEST_F(FieldEntryRoad, ValuesTypedIntoFieldsAreStoredInTheTable) {
   EXPECT_EQ(text_of(kNote, 1), "boxed");
   EXPECT_EQ(text_of(kNote, 2), "") << "Down left the field for the next record";
   EXPECT_EQ(vs().images[size_t(vs().current_image_index)].current_record, 2);
+
+  // DO-IT! keeps them: the table in Main mode holds what was typed, and
+  // its undo log is gone.
+  keys({kKeyF2});
+  run();
+  ASSERT_EQ(mode(), modes::kMainMode);
+  EXPECT_EQ(text_of(kCode, 1), "AB9");
+  EXPECT_EQ(field_of(kQty, 1), short_value(42));
+  EXPECT_EQ(text_of(kNote, 1), "boxed");
+  EXPECT_EQ(modes::undo_table_of(parts()), -1);
+  storage::TableCheckReport report;
+  const platform::Status s = storage::table_check(parts(), &report);
+  EXPECT_TRUE(s.ok()) << s.what << ": " << report.detail;
+  EXPECT_EQ(report.records, 1u) << "the blank record at the end goes at DO-IT!";
   EXPECT_TRUE(h_.internal_errors().empty());
 }
 
