@@ -219,6 +219,12 @@ int edit_commit_callback(int) {
   if (!in_edit_session()) return 0;
   views::FieldEditorState& e = views::field_editor();
   if (!e.editor_holds_field) return 0;
+  // CoEdit's values go into the image's buffer through its own commit,
+  // wired ahead of this one; a CoEdit field must never reach the table here.
+  if (mode() == kCoEditMode) {
+    views::view_internal_error(kInternalCommitResult);
+    return 1;
+  }
   const int r = edit_commit_field();
   if (r == kFieldRefused) return 1;
   if (r != kFieldAccepted) {

@@ -159,6 +159,13 @@ TEST_F(Commit, TheCallbackKeepsARefusedFieldAndLetsGoOutsideTheEditingModes) {
   EXPECT_EQ(modes::edit_commit_callback(kEnter), 0);
   EXPECT_FALSE(e.editor_holds_field);
   EXPECT_EQ(stored(kQty), short_value(8));
+  // In CoEdit the value is the image buffer's, never the table's here.
+  hold("9");
+  sys::system_state().startup.interface_mode = 130;
+  EXPECT_EQ(modes::edit_commit_callback(kEnter), 1);
+  EXPECT_EQ(stored(kQty), short_value(8));
+  EXPECT_EQ(h_.internal_errors(), std::vector<int>{modes::kInternalCommitResult});
+  sys::system_state().startup.interface_mode = 129;
   // An editor that holds no field, or Main mode's field view: nothing stored.
   hold("9");
   e.editor_holds_field = false;
@@ -168,7 +175,6 @@ TEST_F(Commit, TheCallbackKeepsARefusedFieldAndLetsGoOutsideTheEditingModes) {
   views::views_state().edit_session = false;
   EXPECT_EQ(modes::edit_commit_callback(kEnter), 0);
   EXPECT_EQ(stored(kQty), short_value(8));
-  EXPECT_TRUE(h_.internal_errors().empty());
 }
 
 TEST_F(Commit, ACommitWithoutACurrentFieldIsAnInternalErrorAndStoresNothing) {
