@@ -23,6 +23,7 @@
 #include "tests/views/table_view_support.h"
 #include "views/field_editor.h"
 #include "views/image_desktop.h"
+#include "views/std_pictures.h"
 #include "views/table_view.h"
 #include "views/validity.h"
 #include "views/views_state.h"
@@ -106,6 +107,7 @@ class EditedTable : public ::testing::Test {
   void SetUp() override {
     fs::create_directories(dir_.path() / "private");
     views_test::start_storage_and_views(dir_.str(), (dir_.path() / "private").string());
+    ASSERT_TRUE(views::build_std_pictures());  // as start-up builds them: the fields type through them
     vm::vm_state().format.clock = fixed_clock;
     undo_entries().clear();
   }

@@ -464,3 +464,22 @@ TEST_F(Commit, TheEditorStartedForAFieldCheckFillsTheDefaultWithoutAKey) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Commit, ThePicturePredicatesWantTheWholeTextAsItStands) {
+  const struct {
+    const char* text;
+    int rights, short_number;
+  } cases[] = {
+      {"", 1, 1},        {"All", 1, 0},      {"InsDel", 1, 0}, {"ReadOnly", 1, 0}, {"Al", 0, 0},
+      {"Everything", 0, 0}, {"123", 0, 1},   {"-5", 0, 1},     {"12a", 0, 0},      {"--5", 0, 0},
+      {"1.5", 0, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(modes::matches_standard_picture(c.text), c.rights) << c.text;
+    EXPECT_EQ(modes::matches_short_number_picture(c.text), c.short_number) << c.text;
+  }
+}
+
+}  // namespace
