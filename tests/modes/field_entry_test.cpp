@@ -110,6 +110,31 @@ TEST_F(Commit, TypedTextsBecomeStoredValuesOrAreRefusedWithTheirMessage) {
   }
 }
 
+TEST_F(Commit, DatesAreReadInTheColumnsDisplayFormat) {
+  views::ImageRecord& im = views::views_state().images[size_t(image_)];
+  const struct {
+    uint8_t format_code;  // the column's: 0 mm/dd/yy, 1 dd-Mon-yy, 2 dd.mm.yy, 3 yy.mm.dd
+    const char* text;
+    std::vector<uint8_t> stored;
+  } cases[] = {
+      {0, "3/15/2026", date_value(2026, 3, 15)},  {1, "15-Mar-2026", date_value(2026, 3, 15)},
+      {2, "15.03.2026", date_value(2026, 3, 15)}, {3, "2026.03.15", date_value(2026, 3, 15)},
+      {3, "3/15/2026", date_value(2026, 3, 15)},  {2, "2026.03.15", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    im.columns[kWhen].format_code = c.format_code;
+    const int r = commit(kWhen, c.text);
+    if (c.stored.empty()) {
+      EXPECT_EQ(r, modes::kFieldRefused);
+    } else {
+      EXPECT_EQ(r, modes::kFieldAccepted);
+      EXPECT_EQ(stored(kWhen), c.stored);
+    }
+  }
+  EXPECT_EQ(vm::vm_state().dates.order_once, -1) << "the order is the one parse's only";
+}
+
 TEST_F(Commit, EditLogsTheRecordBeforeAndAfterTheChangeAndMainModeLogsNothing) {
   ASSERT_EQ(commit(kCode, "AB1"), modes::kFieldAccepted);
   ASSERT_EQ(undo_entries().size(), 2u);
