@@ -130,8 +130,8 @@ class EditedTable : public ::testing::Test {
     views::views_state().images[size_t(image_)].current_record = 1;
     sys::system_state().startup.interface_mode = uint8_t(mode);
     views::views_state().edit_session = true;
-    views::validity_hooks().log_undo = [](int16_t, char letter, const uint8_t* rec) {
-      undo_entries().push_back({letter, std::vector<uint8_t>(rec, rec + 64)});
+    views::validity_hooks().log_undo = [](int16_t t, char letter, const uint8_t* rec) {
+      undo_entries().push_back({letter, std::vector<uint8_t>(rec, rec + storage::table_record_size(t))});
     };
   }
   void on_field(int field, int32_t record = 1) {
