@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -250,6 +251,43 @@ int dump(int16_t t, const std::string& path) {
   return r == 0 ? n : -1;
 }
 
+std::string field_text(const uint8_t* rec, const storage::FieldDescriptor& f) {
+  static const char* const kHex = "0123456789abcdef";
+  const uint8_t* p = rec + f.offset;
+  if (f.type == 1) return std::string(reinterpret_cast<const char*>(p), strnlen(reinterpret_cast<const char*>(p), f.width));
+  std::string hex;
+  for (int k = 0; k < f.width; ++k) hex += {kHex[p[k] >> 4], kHex[p[k] & 15]};
+  return hex;
+}
+
+int row_text(int16_t t, int32_t n, const std::string& path) {
+  int slot = share::shared_table_slot(t);
+  if (slot >= 0 && share::table_lock_nested(slot) != 0) return -1;
+  int r = share::table_resync(t) < 0 || n < 1 || n > static_cast<int32_t>(storage::table_record_count(t)) ||
+                  storage::goto_record_number(t, n) != 0
+              ? -1
+              : 0;
+  const uint8_t* rec = r == 0 ? storage::refresh_record_pointer(t) : nullptr;
+  std::ofstream out(path);
+  if (rec) {
+    const std::vector<storage::FieldDescriptor>& fields = storage::open_table_entry(t)->fields;
+    for (size_t k = 0; k < fields.size(); ++k) out << (k ? "|" : "") << field_text(rec, fields[k]);
+  }
+  if (slot >= 0) (void)share::table_unlock_nested(slot);
+  return rec ? 0 : -1;
+}
+
+int set_alpha_field(share::CoeditImage& im, int field, std::string text) {
+  const storage::OpenTableEntry* e = storage::open_table_entry(im.table);
+  if (!im.record_held || !e || field < 0 || static_cast<size_t>(field) >= e->fields.size()) return -1;
+  const storage::FieldDescriptor& f = e->fields[static_cast<size_t>(field)];
+  std::replace(text.begin(), text.end(), '_', ' ');
+  std::fill(im.edit.begin() + f.offset, im.edit.begin() + f.offset + f.width, uint8_t(0));
+  std::memcpy(im.edit.data() + f.offset, text.data(), std::min<size_t>(text.size(), f.width));
+  im.edit_flag = true;
+  return 0;
+}
+
 int check(int16_t t) {
   int slot = share::shared_table_slot(t);
   if (slot >= 0 && share::table_lock_nested(slot) != 0) return -1;
@@ -471,6 +509,20 @@ bool coedit_command(const std::string& cmd, std::istringstream& in, int* out) {
   } else if (cmd == "dump") {
     in >> a >> w1;
     *out = dump(static_cast<int16_t>(a), w1);
+  } else if (cmd == "rowtext") {  // rowtext T N PATH: record N read afresh, its fields joined by '|' (alpha as
+                                   // text, the others in hex); 0, -1 none
+    in >> a >> b >> w1;
+    *out = row_text(static_cast<int16_t>(a), b, w1);
+  } else if (cmd == "textat") {  // textat IMAGE FIELD TEXT: an alpha field (from 0) of the held edit; '_' a blank
+    im = image_arg(in, &i);
+    in >> a >> w1;
+    *out = im ? set_alpha_field(*im, a, w1) : -1;
+  } else if (cmd == "newblank") {  // newblank IMAGE: a new record of zeros in hand
+    im = image_arg(in, &i);
+    if (!im) { *out = -1; return true; }
+    std::vector<uint8_t> rec(storage::table_record_size(im->table), 0);
+    share::coedit_begin_new_record(i, rec.data());
+    *out = 0;
   } else if (cmd == "refresh") {
     in >> i;
     share::RefreshFlags f;
