@@ -18,6 +18,7 @@
 #include <string>
 
 #include "modes/coedit_mode.h"
+#include "modes/edit_do_it.h"
 #include "modes/main_mode.h"
 #include "modes/coedit_states.h"
 #include "modes/undo_log.h"
@@ -155,6 +156,16 @@ int validity_command(int code) {
   }
 }
 
+// The Edit bar's Cancel and DO-IT!.
+int cancel_edit(int) {
+  cancel_edit_session();
+  return 0;
+}
+int edit_do_it_command(int) {
+  (void)edit_do_it();
+  return 0;
+}
+
 int coedit_undo_command(int) {
   (void)coedit_undo();
   return 0;
@@ -248,13 +259,15 @@ constexpr Row kRows[] = {
 #undef DUV_IMAGE_ITEMS
     // The Edit bar (menu 2).
     {{809, kReset | kClose, "nothing"}, nothing},
-    {{810, kReset | kClose, "undo_command"}, later},
-    {{811, kStatus, "validity_command"}, later},
-    {{812, kStatus, "validity_command"}, later},
-    {{813, 0, "validity_command"}, later},
+    {{810, kReset | kClose, "undo_last_change"}, undo_last_change},
+    {{811, kStatus, "valcheck_define"}, validity_command},
+    {{812, kStatus, "valcheck_clear_field"}, validity_command},
+    {{813, 0, "valcheck_clear_all"}, validity_command},
     {{814, kReset, "nothing"}, nothing},
-    {{815, kReset | kMain, "cancel_edit_session"}, later},
-    {{817, kReset | kMain, "edit_do_it"}, later},
+    {{815, kReset | kMain, "cancel_edit_session"}, cancel_edit},
+    // Main only once DO-IT! kept every table (it sets the mode itself): a
+    // DO-IT! that could not be completed leaves the user in Edit.
+    {{817, kReset, "edit_do_it"}, edit_do_it_command},
     // The CoEdit bar (menu 7).
     {{2809, 0, "view_order_command"}, view_order},
     {{2810, kReset | kClose, "nothing"}, nothing},
