@@ -56,8 +56,6 @@ constexpr const char* kTableHint = "Enter the name of the table, or choose it fr
 
 MainModeHooks& hk() { return main_mode().hooks; }
 MainMenuHooks& mh() { return main_menu_hooks(); }
-// Rows of the edit bars other files of the modes serve, until they take them.
-int later(int code) { return ui::call_service(hk().menu_command, code); }
 int tools(int code) { return ui::call_service(mh().tools_menu, code); }
 int output(int code) { return ui::call_service(mh().output_command, code); }
 int query(int code) { return ui::call_service(mh().query_command, code); }
