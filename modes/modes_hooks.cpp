@@ -11,6 +11,7 @@ namespace modes {
 sys::HookList modes_hook_list() {
   const TableCloseOps& c = modes_state().close_ops;
   const MovementHooks& m = modes_state().movement;
+  const UndoLogState& u = modes_state().undo_log;
   sys::HookList list = {DUV_HOOK("modes", c, close_all_tables),
                         DUV_HOOK("movement", m, post_current),
                         DUV_HOOK("movement", m, record_changed),
@@ -19,7 +20,8 @@ sys::HookList modes_hook_list() {
                         DUV_HOOK("movement", m, reposition_posted),
                         DUV_HOOK("movement", m, leave_record),
                         DUV_HOOK("movement", m, append_detail_record),
-                        DUV_HOOK("movement", m, relink_detail_regions)};
+                        DUV_HOOK("movement", m, relink_detail_regions),
+                        DUV_HOOK("undo_log", u, undo_last_change)};
   for (sys::HookSlot& h : main_mode_hook_list()) list.push_back(std::move(h));
   return list;
 }
