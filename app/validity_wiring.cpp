@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "modes/undo_log.h"
 #include "platform/paths.h"
 #include "modes/field_entry.h"
 #include "modes/undo_log.h"

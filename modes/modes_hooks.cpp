@@ -15,6 +15,7 @@ namespace modes {
 sys::HookList modes_hook_list() {
   const TableCloseOps& c = modes_state().close_ops;
   const MovementHooks& m = modes_state().movement;
+  const UndoLogState& u = modes_state().undo_log;
   sys::HookList list = {DUV_HOOK("modes", c, close_all_tables),
                         DUV_HOOK("movement", m, post_current),
                         DUV_HOOK("movement", m, record_changed),
@@ -22,7 +23,8 @@ sys::HookList modes_hook_list() {
                         DUV_HOOK("movement", m, append_record_logged),
                         DUV_HOOK("movement", m, leave_record),
                         DUV_HOOK("movement", m, append_detail_record),
-                        DUV_HOOK("movement", m, relink_detail_regions)};
+                        DUV_HOOK("movement", m, relink_detail_regions),
+                        DUV_HOOK("undo_log", u, undo_last_change)};
   const CoeditHooks& k = coedit_mode_state().hooks;
   for (sys::HookSlot& h : sys::HookList{DUV_HOOK("coedit", k, key_view_toggle), DUV_HOOK("coedit", k, record_lock_toggle),
                                         DUV_HOOK("coedit", k, undo), DUV_HOOK("coedit", k, insert_blank_record),
