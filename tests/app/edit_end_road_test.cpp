@@ -13,12 +13,19 @@
 #include "modes/edit_mode.h"
 #include "modes/main_mode.h"
 #include "modes/undo_log.h"
+#include "platform/paths.h"
+#include "storage/share/directory_locks.h"
+#include "storage/share/net_file.h"
+#include "storage/share/open_table_locks.h"
+#include "storage/share/share_state.h"
 #include "storage/storage_state.h"
 #include "storage/table_header.h"
 #include "storage/table_open.h"
 #include "system/system_state.h"
 #include "ui/desktop_loop.h"
 #include "tests/modes/main_mode_support.h"
+#include "tests/app/shared_desk_support.h"
+#include "tests/storage/share_member.h"
 #include "views/views_state.h"
 
 namespace {
@@ -155,5 +162,55 @@ TEST_F(EditEndRoad, UndoFromTheMenuTakesBackTheLastChangeAndSaysWhichRecord) {
   EXPECT_TRUE(h_.find_text("North Star Bakery").found());
   EXPECT_TRUE(h_.internal_errors().empty());
 }
+
+// The same desktop on a directory shared with another user's process: in
+// Edit both tables are this user's alone; DO-IT! and Cancel each give both
+// table locks back (the images' view locks stay, so the other user may write).
+class SharedEditEndRoad : public EditEndRoad {
+ protected:
+  void SetUp() override {
+    EditEndRoad::SetUp();
+    app_test::join_shared_desk(dir_.path(), "editor", &other_);
+    if (HasFatalFailure()) return;
+  }
+  void TearDown() override {
+    (void)storage::share::net_release_all();
+    EditEndRoad::TearDown();
+  }
+  // The other user's write lock on the table: 0 granted (and given back),
+  // else the session of the user in the way.
+  int other_write_lock(const std::string& table) {
+    const std::string path = dir_.str() + "/" + table;
+    const int r = other_.send("lock " + path + " g");
+    if (r == 0) {
+      EXPECT_EQ(other_.send("unlock " + path + " g"), 0);
+    }
+    return r;
+  }
+  void end_edit_and_check_locks(const char* letter);
+  share_test::Member other_;
+};
+
+// letter: the Edit menu's item, C Cancel or D DO-IT!.
+void SharedEditEndRoad::end_edit_and_check_locks(const char* letter) {
+  edit_both();
+  const int me = storage::share::share_state().net_session;
+  EXPECT_EQ(other_write_lock("CUSTOMER.DB"), me);
+  EXPECT_EQ(other_write_lock("NOTES.DB"), me);
+  keys({kKeyF10});
+  type(letter);
+  run();
+  EXPECT_EQ(mode(), modes::kMainMode);
+  EXPECT_EQ(other_write_lock("CUSTOMER.DB"), 0);
+  EXPECT_EQ(other_write_lock("NOTES.DB"), 0);
+  for (const std::string& f : private_files()) {
+    const std::string ext = platform::upper_case(f.substr(f.find_last_of('.') + 1));
+    EXPECT_TRUE(ext != "ED" && ext != "XX") << f;
+  }
+  EXPECT_TRUE(h_.internal_errors().empty());
+}
+
+TEST_F(SharedEditEndRoad, CancelGivesBothTableLocksBack) { end_edit_and_check_locks("C"); }
+TEST_F(SharedEditEndRoad, DoItGivesBothTableLocksBack) { end_edit_and_check_locks("D"); }
 
 }  // namespace
