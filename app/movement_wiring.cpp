@@ -1,14 +1,10 @@
 // app/movement_wiring.cpp: the cursor keys' hooks (app/movement_wiring.h).
 #include "app/movement_wiring.h"
 
-#include <cstdint>
-#include <vector>
-
+#include "modes/coedit_states.h"
 #include "modes/modes_state.h"
 #include "modes/movement.h"
-#include "modes/undo_log.h"
-#include "storage/record.h"
-#include "views/views_state.h"
+#include "modes/record_commands.h"
 #include "views/wait_levels.h"
 
 namespace app {
@@ -26,14 +22,6 @@ constexpr int kRefused = 100;
 // Until the edit modes come no record can be added: the move says so.
 int no_new_record(int) { return kRefused; }
 int nothing_held(int) { return 0; }
-// Edit's new record at the end: a blank one, logged for undo.
-int append_blank_logged(int image) {
-  const views::ViewsState& v = views::views_state();
-  if (image < 0 || size_t(image) >= v.images.size()) return kRefused;
-  const int16_t table = v.images[size_t(image)].table_slot;
-  const std::vector<uint8_t> blank(storage::table_record_size(table), 0);
-  return modes::append_record_logged(table, blank.data()) == 0 ? 0 : kRefused;
-}
 
 }  // namespace
 
@@ -42,7 +30,10 @@ int append_blank_logged(int image) {
 void wire_movement() {
   modes::MovementHooks& m = modes::modes_state().movement;
   m.record_changed = views::image_has_unposted_change;
-  m.append_record_logged = append_blank_logged;
+  // A new record at the end: CoEdit opens one in hand, Edit appends a
+  // blank one, logged.
+  m.insert_blank_record = [](int) { return modes::coedit_insert_blank_record() == 0 ? 0 : kRefused; };
+  m.append_record_logged = modes::append_blank_record_logged;
   m.append_detail_record = no_new_record;
   m.relink_detail_regions = nothing_held;
   views::wait_state().hooks.image_command = modes::movement_image_command;
