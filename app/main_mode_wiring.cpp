@@ -76,7 +76,7 @@ void wire_main_mode() {
   };
   // Field editing in query forms answers no key of its own.
   h.edit_field_key = [](int key) {
-    views::edit_field_key(key);
+    (void)views::edit_field_key(key);
     return 0;
   };
   h.image_mouse_event = views::image_mouse_event;

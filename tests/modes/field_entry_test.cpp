@@ -36,18 +36,7 @@ class Commit : public EditedTable {
     EditedTable::TearDown();
   }
   // A lookup table whose first field holds the codes.
-  void make_lookup() {
-    ASSERT_TRUE(storage::table_create(path("CODES.DB"), {{{kA, 5, "Code"}, {kA, 8, "Note"}}, 0}).ok());
-    int16_t l = -1;
-    ASSERT_EQ(storage::open_table_default(path("CODES.DB"), &l), storage::kOpenOk);
-    for (const char* code : {"AB1", "CD2"}) {
-      std::vector<uint8_t> rec(13, 0);
-      std::memcpy(rec.data(), code, 3);
-      std::memcpy(rec.data() + 5, "from lk", 7);
-      ASSERT_GE(storage::append_record(l, rec.data()), 0);
-    }
-    ASSERT_EQ(storage::release_table(l), 0);
-  }
+  void make_lookup() { make_codes_table(path("CODES.DB"), 8); }
   // A procedure WAIT's level, trapping VALCHECK when asked.
   views::WaitLevel& wait_level(bool trap_valcheck) {
     EXPECT_EQ(views::push_wait_level(), 0);
@@ -223,7 +212,7 @@ TEST_F(Commit, LookupThatFillsAllFieldsCopiesTheCorrespondingFields) {
   define(kCode, std::string(1, '\1') + path("CODES"), views::kCheckLookup);
   ASSERT_EQ(commit(kCode, "CD2"), modes::kFieldAccepted);
   EXPECT_EQ(stored(kCode), alpha("CD2", 5));
-  EXPECT_EQ(stored(kNote), alpha("from lk", 8));
+  EXPECT_EQ(stored(kNote), alpha("from lk ", 8));
 }
 
 TEST_F(Commit, BlankFieldsTakeTheirDefaultAndTodayStandsForTheCurrentDate) {
@@ -421,9 +410,9 @@ TEST_F(Commit, KeysThatMustPassThroughABlankFieldWithACheckFirst) {
   views::field_editor().editor_holds_field = true;
   expect_refused("the editor holds the field");
   views::field_editor().editor_holds_field = false;
-  views::views_state().edit_session = false;
+  sys::system_state().startup.interface_mode = 128;
   expect_refused("outside the editing modes");
-  views::views_state().edit_session = true;
+  sys::system_state().startup.interface_mode = 129;
   ASSERT_EQ(commit(kCode, "AB1"), modes::kFieldAccepted);
   on_field(kCode);
   expect_refused("a field that is not blank");
