@@ -2,6 +2,7 @@
 #include "app/coedit_wiring.h"
 
 #include "modes/coedit_mode.h"
+#include "modes/coedit_states.h"
 #include "modes/edit_mode.h"
 #include "modes/modes_state.h"
 #include "system/system_state.h"
@@ -9,30 +10,17 @@
 #include "ui/ui_engine.h"
 #include "ui/ui_services.h"
 #include "views/field_editor.h"
+#include "views/form_links.h"
 #include "views/validity.h"
 #include "views/views_state.h"
 
 namespace app {
-
-const char* const kCoeditSeams[] = {
-    "key_view_toggle",          // the record states: Alt-K beeps, nothing shown
-    "record_lock_toggle",       // ... Alt-L beeps, nothing locked or replaced
-    "undo",                     // ... Ctrl-U beeps, nothing taken back
-    "insert_blank_record",      // ... a new record after the current one: refused
-};
-const int kCoeditSeamCount = int(sizeof kCoeditSeams / sizeof kCoeditSeams[0]);
 
 namespace {
 
 constexpr int kRefused = 100;
 
 bool in_coedit() { return sys::system_state().startup.interface_mode == modes::kCoEditMode; }
-
-// Until the record states come their keys beep and change nothing.
-int not_yet() {
-  ui::ui_beep();
-  return kRefused;
-}
 
 // The image's record as CoEdit holds it, for the validity checks.
 uint8_t* coedit_record_of(int image) {
@@ -54,13 +42,11 @@ int commit_field(int key) {
 
 void wire_coedit() {
   modes::CoeditHooks& h = modes::coedit_mode_state().hooks;
-  h.key_view_toggle = not_yet;
-  h.record_lock_toggle = not_yet;
-  h.undo = not_yet;
-  h.insert_blank_record = not_yet;
   h.prepare_images_for_edit = modes::prepare_images_for_edit;
   ui::desktop_loop().hooks.coedit_mode_loop = modes::coedit_mode_loop;
   views::validity_hooks().coedit_record = coedit_record_of;
+  // The field editor asks before a key changes the record in CoEdit.
+  views::form_link_hooks().coedit_touch_record = modes::coedit_touch_record;
   views::FieldEditorHooks& fe = views::field_editor_hooks();
   if (fe.edit_commit_callback != commit_field) other_modes_commit = fe.edit_commit_callback;
   fe.edit_commit_callback = commit_field;
@@ -74,7 +60,7 @@ void wire_coedit() {
     // A table view's new record at the end is CoEdit's own; a form's is the
     // record states'.
     if (!views::views_state().form_view_flag) return modes::coedit_next_record_at_end(image);
-    return ui::call_service(modes::coedit_mode_state().hooks.insert_blank_record);
+    return modes::coedit_insert_blank_record();
   };
 }
 

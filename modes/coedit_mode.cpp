@@ -14,6 +14,7 @@
 #include <iterator>
 
 #include "modes/coedit_internal.h"
+#include "modes/coedit_states.h"
 #include "modes/image_removal.h"
 #include "modes/main_menu.h"
 #include "modes/modes_state.h"
@@ -78,9 +79,9 @@ int main_hook(int, bool*) {
   return ui::call_service(mk().*F);
 }
 // A record-state command: its status is told by the command, never a key.
-template <int (*CoeditHooks::*F)()>
-int coedit_hook(int, bool*) {
-  (void)ui::call_service(ck().*F);
+template <int (*F)()>
+int record_state_key(int, bool*) {
+  (void)F();
   return 0;
 }
 
@@ -97,7 +98,7 @@ int on_esc(int, bool*) {
 }
 int on_ctrl_u(int, bool*) {
   main_mode().editor_holds_field = 0;
-  (void)ui::call_service(ck().undo);
+  (void)coedit_undo();
   return 0;
 }
 int on_ctrl_l(int, bool*) {
@@ -162,7 +163,6 @@ struct KeyRow {
   KeyHandler run;
 };
 using H = MainModeHooks;
-using C = CoeditHooks;
 constexpr KeyRow kKeys[] = {
     {kKeyEsc, on_esc},
     {kKeyCtrlZ, main_hook<&H::zoom_command>},
@@ -181,8 +181,8 @@ constexpr KeyRow kKeys[] = {
     {kKeyAltE, on_alt_e},
     {kKeyAltR, on_alt_r},
     {kKeyAltS, on_alt_s},
-    {kKeyAltK, coedit_hook<&C::key_view_toggle>},
-    {kKeyAltL, coedit_hook<&C::record_lock_toggle>},
+    {kKeyAltK, record_state_key<coedit_key_view_toggle>},
+    {kKeyAltL, record_state_key<coedit_record_lock_toggle>},
     {kKeyAltZ, on_alt_z},
     {kKeyF1, on_f1},
     {kKeyF2, on_f2},

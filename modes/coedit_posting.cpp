@@ -23,6 +23,7 @@
 #include "system/system_state.h"
 #include "views/form_view.h"
 #include "views/image_desktop.h"
+#include "views/images.h"
 #include "views/table_view.h"
 #include "views/views_state.h"
 
@@ -175,6 +176,11 @@ int coedit_post_record(int image, int flags) {
     return kCoeditRefused;
   }
   const bool pending_shown = im.key_violation_shown && (im.key_state == 2 || im.key_state == 6 || im.key_state == 7);
+  // The engine's post re-reads the table under the slot lock and finds the
+  // record in hand by its key or its lock, not by the row the image shows:
+  // a refresh of the image here would re-find it by the image's saved key,
+  // which the moves of the edit modes do not keep, and put the image on
+  // another user's record.
   const int32_t left = im.record_state == kRecExisting ? im.record_in_hand : 0;
   coedit_sync_to_share(image);
   const int mode = im.key_state == 5 ? kEngineReplace : kEngineLockClash;
@@ -205,7 +211,10 @@ int coedit_post_record(int image, int flags) {
   CoeditModeState& s = coedit_mode_state();
   s.posted_from = left;
   s.posted_to = landed;
-  if (!vs().form_view_flag) views::draw_image_rows(image, std::max(1, im.first_shown), 0);
+  if (!vs().form_view_flag) {
+    views::draw_image_rows(image, std::max(1, im.first_shown), 0);
+    views::clear_image_refresh_mark(im);
+  }
   return kCoeditDone;
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "modes/coedit_mode.h"
 #include "modes/main_mode.h"
@@ -129,6 +130,61 @@ TEST_F(CoeditDesk, DoItPostsEveryImagesRecordInImageOrder) {
   EXPECT_FALSE(image(0).record_held);
   EXPECT_FALSE(image(1).record_held);
   EXPECT_TRUE(image(0).edit_buffer.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CoeditDesk, TheCoEditKeysThatAreNotEditingDoWhatTheModeSays) {
+  struct Case {
+    const char* what;
+    std::vector<int> keys;
+    int beeps;             // beeps the keys gave
+    const char* text;      // a message box shown, "" none
+    int mode_after;
+  };
+  const Case cases[] = {
+      {"F9 on the desktop", {-67}, 0, modes::kTextEditNotRelevant, modes::kCoEditMode},
+      {"F8 and Alt-F8 are not CoEdit's keys", {-66, -111}, 0, "", modes::kCoEditMode},
+      {"Ctrl-C does nothing", {3}, 0, "", modes::kCoEditMode},
+      {"the bar's DO-IT!", {kKeyF10, 'D'}, 0, "", modes::kMainMode},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    view_table(0);
+    keys({kKeyAltF9});
+    h_.run_desktop();
+    ASSERT_EQ(mode(), modes::kCoEditMode);
+    const int beeps = h_.beeps();
+    const size_t texts = h_.shown_texts().size();
+    const int images = views::views_state().image_count;
+    for (int k : c.keys) h_.key_code(k);
+    h_.run_desktop();
+    EXPECT_EQ(h_.beeps() - beeps, c.beeps);
+    if (*c.text) {
+      ASSERT_GT(h_.shown_texts().size(), texts);
+      EXPECT_EQ(h_.shown_texts().back(), c.text);
+    }
+    EXPECT_EQ(mode(), c.mode_after);
+    EXPECT_EQ(views::views_state().image_count, images);  // no image went
+    if (mode() == modes::kCoEditMode) {
+      keys({kKeyF2});
+      h_.run_desktop();
+    }
+    ASSERT_EQ(mode(), modes::kMainMode);
+  }
+}
+
+TEST_F(CoeditDesk, TheBarsDoItPostsTheRecordInHandAndEndsTheMode) {
+  view_table(0);
+  keys({kKeyAltF9, kKeyRight, kKeyRight});
+  type("!");
+  keys({kKeyEnter, kKeyF10, 'D'});
+  h_.run_desktop();
+  EXPECT_EQ(mode(), modes::kMainMode);
+  EXPECT_EQ(read_back("CUSTOMER.DB", 1, 1), "Harbour Supplies!");
+  EXPECT_FALSE(views::views_state().edit_session);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 
 #include "app/demo_tables.h"
 #include "modes/coedit_mode.h"
+#include "modes/main_mode.h"
 #include "storage/share/directory_locks.h"
 #include "storage/share/keyed_add_locks.h"
 #include "storage/share/net_file.h"
@@ -221,6 +222,50 @@ TEST_F(CoeditShared, AnInsertByAnotherUserMovesTheLockWithTheRecordInHand) {
   EXPECT_EQ(shared_field("NOTES.DB", 1, 0), "Inserted");
   EXPECT_EQ(shared_field("NOTES.DB", 2, 0), first);
   EXPECT_EQ(shared_field("NOTES.DB", 3, 0), second + "Q");
+}
+
+TEST_F(CoeditShared, AltRInCoEditShowsAnotherUsersPost) {
+  view_table(0);
+  keys({kKeyAltF9, kKeyDown});
+  h_.run_desktop();
+  auto bob = other("bob");
+  int t = -1;
+  const int i = member_image(*bob, "CUSTOMER.DB", 3, &t);
+  ASSERT_EQ(bob->send("colock " + std::to_string(i)), 0);
+  ASSERT_EQ(bob->send("textat " + std::to_string(i) + " 1 North_Star_Bread"), 0);
+  ASSERT_EQ(bob->send("post " + std::to_string(i) + " 2 0 1"), 0);
+  EXPECT_FALSE(on_screen("North Star Bread"));  // not before the refresh
+  keys({-19});  // Alt-R
+  h_.run_desktop();
+  EXPECT_TRUE(on_screen("North Star Bread"));
+  EXPECT_EQ(mode(), modes::kCoEditMode);
+  EXPECT_EQ(image(0).current_record, 2);
+}
+
+share_test::Member* g_prober = nullptr;
+int g_probe_image = -1;
+int g_show_while_opening = 99;
+
+TEST_F(CoeditShared, OnAMemoFieldTheSlotLockCoversTheOpeningOfTheMemoEditorOnly) {
+  auto bob = other("bob");
+  int t = -1;
+  g_probe_image = member_image(*bob, "NOTES.DB", 1, &t);
+  ASSERT_EQ(bob->send("fastclock"), 0);
+  g_prober = bob.get();
+  // The memo editor's opening: bob's re-read of the table, which needs the
+  // table's slot lock, is refused while it runs.
+  modes::main_mode().hooks.memo_editor_open = [](int) {
+    g_show_while_opening = g_prober->send("show " + std::to_string(g_probe_image) + " 1");
+    return 0;
+  };
+  view_table(1);
+  keys({kKeyAltF9, kKeyRight, kKeyRight, kKeyCtrlF});  // record 1, Text
+  h_.run_desktop();
+  g_prober = nullptr;
+  EXPECT_EQ(g_show_while_opening, -2);
+  EXPECT_TRUE(image(0).record_held);  // the record was taken first
+  // Once it opened, the user's typing holds no slot lock.
+  EXPECT_EQ(bob->send("show " + std::to_string(g_probe_image) + " 1"), 0);
 }
 
 // Desktops at once (DUV_COEDIT_DESKTOPS, 8 by default): desktop d posts a

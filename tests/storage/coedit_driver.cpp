@@ -17,6 +17,7 @@
 #include "storage/block_cache.h"
 #include "storage/keyed_add.h"
 #include "storage/logical_file.h"
+#include "storage/primary_index.h"
 #include "storage/record.h"
 #include "storage/share/change_notice.h"
 #include "storage/share/coedit.h"
@@ -329,6 +330,27 @@ int slow_open(std::string_view name, int flags, int share_mode, int permission) 
   return h;
 }
 
+// Another user's Del on the image's record: under the table's area lock on
+// the table as it stands, the other users' windows and record locks told,
+// written back at once under new stamps. 0, or -1 when the record is gone.
+int delete_shown(int image) {
+  share::CoeditImage* im = share::coedit_image(image);
+  if (!im || im->current_record < 1) return -1;
+  const int slot = share::shared_table_slot(im->table);
+  if (slot < 0 || share::table_lock_nested(slot) != 0) return -1;
+  int r = share::table_resync(im->table) < 0 ? -1 : storage::delete_matching_record(im->table, im->record.data());
+  if (r == 0) {
+    r = share::notice_record_deleted_others(image, static_cast<uint32_t>(im->current_record));
+    (void)share::bump_change_stamp(im->table);
+    (void)share::bump_second_stamp(im->table);
+    im->stamp1 = share::table_change_stamp(im->table);
+    im->stamp2 = share::table_change_stamp2(im->table);
+    if (storage::flush_open_table(im->table) != 0) r = -1;
+  }
+  (void)share::table_unlock_nested(slot);
+  return r == 0 ? 0 : -1;
+}
+
 share::CoeditImage* image_arg(std::istringstream& in, int* image) {
   in >> *image;
   return share::coedit_image(*image);
@@ -448,6 +470,9 @@ bool coedit_command(const std::string& cmd, std::istringstream& in, int* out) {
   } else if (cmd == "post") {
     in >> i >> a >> b >> c;
     *out = share::post_current_record(i, a, b, c);
+  } else if (cmd == "del") {  // del IMAGE: the image's record deleted, as another user's Del
+    in >> i;
+    *out = delete_shown(i);
   } else if (cmd == "abandon") {
     in >> i;
     abandon(i);
@@ -463,6 +488,22 @@ bool coedit_command(const std::string& cmd, std::istringstream& in, int* out) {
     const int slot = share::shared_table_slot(t);
     if (slot >= 0 && (share::table_lock_nested(slot) != 0 || share::table_resync(t) < 0)) { *out = -1; return true; }
     *out = storage::keyed_add_record(t, rec.data(), &keyviol, &changed, -1);
+    if (slot >= 0) {
+      (void)share::bump_change_stamp(t);
+      (void)share::bump_second_stamp(t);
+    }
+    if (storage::flush_open_table(t) != 0) *out = -1;
+    if (slot >= 0) (void)share::table_unlock_nested(slot);
+  } else if (cmd == "delete") {  // delete T KEY: the record with the key deleted by a keyed write, as a script's
+                                 // deletion makes it, with the other users' record locks moved down
+    in >> a >> w1;
+    const int16_t t = static_cast<int16_t>(a);
+    const int slot = share::shared_table_slot(t);
+    if (slot >= 0 && (share::table_lock_nested(slot) != 0 || share::table_resync(t) < 0)) { *out = -1; return true; }
+    std::vector<uint8_t> rec = make_record(w1, 0);
+    int32_t at = 0;
+    *out = share::coedit_find_key(t, rec.data(), &at) == 1 && storage::delete_matching_record(t, rec.data()) == 0 ? 0 : -1;
+    if (*out == 0 && slot >= 0) (void)share::shift_record_locks(slot, static_cast<uint32_t>(at + 1), -1);
     if (slot >= 0) {
       (void)share::bump_change_stamp(t);
       (void)share::bump_second_stamp(t);
