@@ -203,10 +203,12 @@ bool set_up_editor(int image, int16_t table, int field, uint8_t type) {
     context = kEditFormField;
   } else {
     CurrentFieldText cft, shown;
-    if (!current_field_full_text(&cft) || !current_field_display_text(&shown)) return false;
-    // The edit area is the column's cells: the whole text's length would
-    // give a blank field a one-cell area that every second key overflows.
-    text = cft.text, col = cft.col, row = cft.row, width = shown.width;
+    if (!current_field_full_text(&cft)) return false;
+    text = cft.text, col = cft.col, row = cft.row, width = cft.width;
+    // The edit area is the column's, not the value's: an empty or short
+    // value would leave the area a cell or two wide, and the editor refuses
+    // a key once the cursor has scrolled back to its first cell.
+    if (current_field_display_text(&shown)) width = std::max(width, shown.width);
     // The column pads numbers and dates to its width; the editor takes the
     // value alone.
     if (type != uint8_t(FieldTypeCode::Alpha)) {
@@ -348,7 +350,7 @@ int edit_field_key(int key) {
   FormLinkHooks& h = form_link_hooks();
   if (in_form_view() && result != 0 && hook_ready(h.form_field_changed != nullptr, "form_links.form_field_changed"))
     h.form_field_changed(result);
-  return result;
+  return (result > 0 && result != kKeyUndoField) || result < -1 ? result : 0;
 }
 
 int field_view_allowed(int forced) {

@@ -225,3 +225,37 @@ TEST_F(RecordCommands, AWaitThatKeepsTheRecordRefusesInsDelAndUndo) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RecordCommands, ThePreviousRecordsValueOfTheCurrentFieldAsText) {
+  edit("PEOPLE");
+  struct Case {
+    int32_t record;
+    int column;
+    int result;
+    const char* text;
+  };
+  const Case cases[] = {
+      {3, 1, 0, "Bob"}, {2, 2, 0, ""},  // Ann has no city
+      {3, 3, 0, "20"},  {1, 1, -1, ""},  // record 1 has no previous record
+      {4, 0, -1, ""},                    // the record-number column is no field
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.record) + "/" + std::to_string(c.column));
+    stand(c.record, c.column);
+    std::string text = "x";
+    EXPECT_EQ(modes::previous_record_field_text(&text), c.result);
+    EXPECT_EQ(text, c.text);
+    // The table stays on the image's record.
+    EXPECT_EQ(storage::open_table_entry(table())->record_number, c.record);
+  }
+  // Lookup help needs a lookup table on the field: without one nothing happens.
+  stand(2, 1);
+  const int beeps = h_.beeps();
+  EXPECT_EQ(modes::lookup_help_command(), 0);
+  EXPECT_EQ(h_.beeps(), beeps);
+  EXPECT_TRUE(h_.internal_errors().empty());
+}
+
+}  // namespace
