@@ -15,6 +15,7 @@
 #include "app/main_mode_wiring.h"
 #include "app/movement_wiring.h"
 #include "app/script_services.h"
+#include "app/undo_log_wiring.h"
 #include "app/validity_wiring.h"
 #include "platform/keyboard.h"
 #include "platform/process.h"
@@ -117,6 +118,7 @@ void wire_desktop() {
   wire_image_windows();
   wire_movement();
   wire_validity();
+  wire_undo_log();
   wire_main_mode();
   wire_edit_mode();
   // After a window change the kernel leaves the cursor of a data window to

@@ -4,6 +4,7 @@
 // current, what the window then shows, Scroll Lock, the WAIT scopes, posting
 // and new records at the end, F3/F4 between images and Ctrl-R.
 #include "modes/movement.h"
+#include "modes/undo_log.h"
 
 #include <gtest/gtest.h>
 
@@ -357,14 +358,20 @@ TEST_F(Moves, AtTheEndOfTheTableEditAddsABlankRecordAndMainBeeps) {
   int beeps = h_.beeps();
   EXPECT_EQ(modes::image_cmd_right(kRight), 0);
   EXPECT_EQ(h_.beeps() - beeps, 1);
-  // Edit with the program's wiring: no logged append yet, so nothing is added.
+  // Edit with the program's wiring: the blank record is appended and logged
+  // for undo; one Undo takes it back.
   mode(129);
   views::views_state().edit_session = true;
   beeps = h_.beeps();
   EXPECT_EQ(modes::image_cmd_down(kDown), 0);
-  EXPECT_EQ(h_.beeps() - beeps, 1);
+  EXPECT_EQ(h_.beeps() - beeps, 0);
+  EXPECT_EQ(storage::table_record_count(im().table_slot), 31u);
+  EXPECT_EQ(modes::last_undo_record_number(im().table_slot), 31);
+  EXPECT_EQ(modes::undo_table_change(im().table_slot, 1), 0);
   EXPECT_EQ(storage::table_record_count(im().table_slot), 30u);
-  EXPECT_EQ(place(), (Place{30, 6, 11, 5}));
+  EXPECT_EQ(modes::has_undo_entries(im().table_slot), 0);
+  EXPECT_EQ(modes::undo_log_discard(im().table_slot), 0);
+  stand({30, 6, 11, 5});
   // With the append: a blank record 31, current on its first field, the view back at column 0.
   modes::MovementHooks& m = modes::modes_state().movement;
   const modes::MovementHooks wired = m;
