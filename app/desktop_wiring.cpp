@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/build_setup.h"
+#include "app/coedit_wiring.h"
 #include "app/edit_mode_wiring.h"
 #include "app/field_editor_wiring.h"
 #include "app/form_link_wiring.h"
@@ -121,6 +122,7 @@ void wire_desktop() {
   wire_undo_log();
   wire_main_mode();
   wire_edit_mode();
+  wire_coedit();
   // After a window change the kernel leaves the cursor of a data window to
   // the current view: its current field, scrolled into sight.
   sys::view_hooks().update_current_view = current_view_cursor;

@@ -33,19 +33,6 @@ constexpr size_t kTextRoom = 512;
 
 bool is_type(const storage::FieldDescriptor& f, FieldTypeCode c) { return f.type == uint8_t(c); }
 
-// The field of the record as the user reads it, for matching a pattern.
-bool field_text(const storage::FieldDescriptor& f, const uint8_t* record, std::string* out) {
-  const uint8_t* p = record + f.offset;
-  if (is_type(f, FieldTypeCode::Alpha)) {
-    out->assign(reinterpret_cast<const char*>(p), strnlen(reinterpret_cast<const char*>(p), f.width));
-    return true;
-  }
-  char shown[kTextRoom] = {};
-  if (vm::storage_value_text(p, f.type, f.width, shown, sizeof shown) != 0) return false;
-  *out = shown;
-  return true;
-}
-
 struct Search {
   int16_t t = -1;
   uint8_t field = 0;
@@ -66,7 +53,7 @@ bool record_matches(const Search& s) {
   }
   const uint8_t* rec = storage::refresh_record_pointer(s.t);
   std::string shown;
-  return rec && field_text(*s.f, rec, &shown) && storage::match_pattern_with_captures(s.text, shown, nullptr, 0);
+  return rec && stored_field_text(*s.f, rec, &shown) && storage::match_pattern_with_captures(s.text, shown, nullptr, 0);
 }
 
 // Records from..last walked in table order: 0 on the first match, else 1.
@@ -79,6 +66,18 @@ int scan(const Search& s, int32_t from, int32_t last) {
 }
 
 }  // namespace
+
+bool stored_field_text(const storage::FieldDescriptor& f, const uint8_t* record, std::string* out) {
+  const uint8_t* p = record + f.offset;
+  if (is_type(f, FieldTypeCode::Alpha)) {
+    out->assign(reinterpret_cast<const char*>(p), strnlen(reinterpret_cast<const char*>(p), f.width));
+    return true;
+  }
+  char shown[kTextRoom] = {};
+  if (vm::storage_value_text(p, f.type, f.width, shown, sizeof shown) != 0) return false;
+  *out = shown;
+  return true;
+}
 
 int locate_in_column(int direction, std::string_view value) {
   const views::ViewsState& v = views::views_state();

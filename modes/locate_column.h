@@ -4,7 +4,10 @@
 // else record by record.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <string_view>
+
+#include "storage/table_header.h"
 
 namespace modes {
 
@@ -17,5 +20,10 @@ constexpr int kMsgRecordNumberColumn = 205;
 // the record), 1 not found, -1 a value that does not convert to the field's
 // type or a table that cannot be read.
 int locate_in_column(int direction, std::string_view value);
+
+// A stored field of a record as the user reads it (alphanumeric as stored,
+// numbers, currency and dates by their text forms; blank is ""): false for a
+// type without a text form.
+bool stored_field_text(const storage::FieldDescriptor& f, const uint8_t* record, std::string* out);
 
 }  // namespace modes

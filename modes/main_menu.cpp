@@ -17,6 +17,7 @@
 #include <iterator>
 #include <string>
 
+#include "modes/coedit_mode.h"
 #include "modes/edit_do_it.h"
 #include "modes/main_mode.h"
 #include "modes/coedit_states.h"
@@ -55,8 +56,6 @@ constexpr const char* kTableHint = "Enter the name of the table, or choose it fr
 
 MainModeHooks& hk() { return main_mode().hooks; }
 MainMenuHooks& mh() { return main_menu_hooks(); }
-// Rows of the edit bars other files of the modes serve, until they take them.
-int later(int code) { return ui::call_service(hk().menu_command, code); }
 int tools(int code) { return ui::call_service(mh().tools_menu, code); }
 int output(int code) { return ui::call_service(mh().output_command, code); }
 int query(int code) { return ui::call_service(mh().query_command, code); }
@@ -66,6 +65,10 @@ int image_menu(int code) { return ui::call_service(mh().image_menu, code); }
 int sort_index(int code) { return ui::call_service(mh().sort_index_command, code); }
 int view_order(int code) { return ui::call_service(mh().view_order_command, code); }
 int nothing(int) { return 0; }
+int coedit_do_it(int) {
+  (void)coedit_leave();
+  return 0;
+}
 
 int view(int) {
   MainModeState& m = main_mode();
@@ -269,7 +272,7 @@ constexpr Row kRows[] = {
     {{2811, kReset | kClose, "coedit_undo"}, coedit_undo_command},
     {{2813, 0, "tools_object_command"}, tools},
     {{2814, 0, "tools_info_command"}, tools},
-    {{2815, kReset, "coedit_leave"}, later},
+    {{2815, kReset, "coedit_leave"}, coedit_do_it},
     // The DataEntry bar (menu 8). Its item 8 closes the frames: the
     // Image items stop at KeepSet's place there.
     {{3208, kReset | kClose, "nothing"}, nothing},

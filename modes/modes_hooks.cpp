@@ -3,8 +3,9 @@
 
 #include <utility>
 
-#include "modes/main_menu.h"
+#include "modes/coedit_mode.h"
 #include "modes/edit_mode.h"
+#include "modes/main_menu.h"
 #include "modes/main_mode.h"
 #include "modes/modes_state.h"
 #include "modes/record_commands.h"
@@ -24,6 +25,8 @@ sys::HookList modes_hook_list() {
                         DUV_HOOK("movement", m, append_detail_record),
                         DUV_HOOK("movement", m, relink_detail_regions),
                         DUV_HOOK("undo_log", u, undo_last_change)};
+  const CoeditHooks& k = coedit_mode_state().hooks;
+  list.push_back(DUV_HOOK("coedit", k, prepare_images_for_edit));
   for (sys::HookSlot& h : main_mode_hook_list()) list.push_back(std::move(h));
   for (sys::HookSlot& h : main_menu_hook_list()) list.push_back(std::move(h));
   for (sys::HookSlot& h : record_command_hook_list()) list.push_back(std::move(h));

@@ -12,6 +12,7 @@
 #include "modes/coedit_states.h"
 #include "modes/edit_mode.h"
 #include "modes/image_removal.h"
+#include "modes/locate_column.h"
 #include "modes/main_mode.h"
 #include "modes/record_commands_internal.h"
 #include "modes/modes_state.h"
@@ -35,7 +36,6 @@
 #include "views/validity.h"
 #include "views/views_state.h"
 #include "vm/convert.h"
-#include "vm/storage_value_text.h"
 #include "vm/vm_state.h"
 
 namespace modes {
@@ -145,9 +145,14 @@ int back_to_table(int image) {
   }
   // The table view comes back on the form's record and field, read through
   // the image's own index again (a linked detail's group had replaced it).
-  if (master) (void)views::form_field_column(image, master->current_field);
+  if (master) {
+    if (master->current_record >= 1) im.current_record = master->current_record;
+    (void)views::form_field_column(image, master->current_field);
+  }
   if (storage::OpenTableEntry* e = storage::open_table_entry(im.table_slot)) e->active_index = im.view_index;
   views::leave_form_view();
+  // The edit modes may have changed the records behind the form.
+  if (in_edit_session()) views::redraw_image(image);
   views::update_current_view();
   return 0;
 }
@@ -221,15 +226,18 @@ int ditto_in_edit(int image, int16_t t, int field) {
 
 int ditto_command() {
   views::ImageRecord* im = current();
-  if (wait_scope_floor() < 2 || !im || query_image(*im)) return beep(), 0;
+  // Only the edit modes change a record: elsewhere the copy would reach the
+  // table unlogged.
+  if (wait_scope_floor() < 2 || !im || query_image(*im) || !in_edit_session()) return beep(), 0;
   const int image = current_index();
+  // The rights are those of the field the image stands on.
+  position_table_on_image(kCurrentImage);
   if (views::check_image_change(image, views::kChangeModify) != 0) return 0;
   if (vs().form_view_flag) {
     (void)hand_over(record_command_hooks().form_ditto, "form_ditto");
     return 0;
   }
   if (linked_form_edit(*im)) return 0;
-  position_table_on_image(kCurrentImage);
   const int field = current_field(image);
   if (field < 1) return beep(), 0;
   if (!current_field_is_blank()) {
@@ -273,10 +281,16 @@ int blank_record_logged(int16_t t, bool insert) {
 
 }  // namespace
 
+int append_blank_record_logged(int image) {
+  if (image < 0 || size_t(image) >= vs().images.size() || vs().images[size_t(image)].table_slot < 0) return -1;
+  return blank_record_logged(vs().images[size_t(image)].table_slot, false) == 0 ? 0 : -1;
+}
+
 int insert_record_command() {
   views::ImageRecord* im = current();
   if (wait_scope_floor() < 3 || !im || query_image(*im) || !in_edit_session()) return beep(), 0;
   const int image = current_index();
+  position_table_on_image(kCurrentImage);
   if (views::check_image_change(image, views::kChangeInsert) != 0) return 0;
   if (vs().form_view_flag) return hand_over(record_command_hooks().form_insert_record, "form_insert_record");
   if (linked_form_edit(*im)) return 0;
@@ -338,6 +352,7 @@ int delete_record_command() {
   const int image = current_index();
   if (query_image(*im)) return clear_query_row(image);
   if (!in_edit_session()) return beep(), 0;
+  position_table_on_image(kCurrentImage);
   if (views::check_image_change(image, views::kChangeDelete) != 0) return 0;
   views::erase_record_highlight(image);
   if (vs().form_view_flag) {
@@ -436,12 +451,16 @@ int previous_record_field_text(std::string* out) {
   const storage::FieldDescriptor& f = e->fields[size_t(e->current_field) - 1];
   if (storage::goto_record_number(t, here - 1) != 0) return -1;
   const uint8_t* rec = storage::refresh_record_pointer(t);
-  char text[kTextRoom] = {};
-  const int r = rec ? vm::storage_value_text(rec + f.offset, f.type, f.width, text, sizeof text) : -1;
+  bool done = false;
+  if (rec && f.type == uint8_t(storage::FieldTypeCode::Memo)) {
+    char text[kTextRoom] = {};
+    done = views::memo_value_text(t, rec + f.offset, f.width, text, sizeof text, false) >= 0;
+    if (done) *out = text;
+  } else if (rec) {
+    done = stored_field_text(f, rec, out);
+  }
   (void)storage::goto_record_number(t, here);
-  if (r != 0) return -1;
-  *out = text;
-  return 0;
+  return done ? 0 : -1;
 }
 
 }  // namespace modes

@@ -49,6 +49,10 @@ int insert_record_command();
 int delete_record_command();
 // Ctrl-U: the last change of the current table taken back; 0.
 int undo_key_command();
+// Edit: a blank record appended to the image's table, logged for Undo (the
+// cursor keys' new record at the end); 0, or -1.
+int append_blank_record_logged(int image);
+
 // F1 on a field with lookup help: the lookup's result (1 a value was taken).
 int lookup_help_command();
 // The previous record's value of the current field as text (nothing on

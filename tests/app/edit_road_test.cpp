@@ -111,7 +111,7 @@ class EditRoad : public MainModeDesk {
   void edit_customers() {
     keys({kKeyRight, kKeyRight});
     retype("Harbour Stores");
-    keys({kKeyDown, kKeyDown, kKeyHome, kKeyIns, kKeyRight});
+    keys({kKeyDown, kKeyDown, kKeyCtrlHome, kKeyIns, kKeyRight});
     retype("C107");
     retype("New Shop");
     retype("Hull");
@@ -134,10 +134,10 @@ TEST_F(EditRoad, DoItKeepsEveryChangeOfTheRoadAndTheTablePassesTheCheck) {
     EXPECT_EQ(customers_of(t), in_edit) << "Edit writes every change into the table at once";
   }
   modes::position_table_on_image(modes::kCurrentImageToo);
+  // Enter on the inserted record's last field went on to the next record.
   // Del on the fifth record (C104), Ctrl-U gives it back; Del on C105.
-  const int32_t inserted_at = vs().images[0].current_record;
-  EXPECT_EQ(inserted_at, 3);
-  keys({kKeyDown, kKeyDown, kKeyDel});
+  EXPECT_EQ(vs().images[0].current_record, 4);
+  keys({kKeyDown, kKeyDel});
   run();
   EXPECT_EQ(storage::table_record_count(t), 6u);
   keys({kCtrlU});

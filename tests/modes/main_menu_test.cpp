@@ -113,7 +113,7 @@ TEST_F(MainMenu, EveryCodeOfTheTableReachesItsHandler) {
       {522, kTools},     {513, ""},          {523, kQuery},      {524, kEditor},     {525, kEditor},
       {526, kScript},    {528, kTools},      {531, ""},          {536, kTools},      {800, kImage},
       {807, kImage},     {808, kImage},      {2800, kImage},     {2808, kImage},     {2809, kViewOrder}, {2813, kTools},
-      {2814, kTools},    {2815, kLater},     {3200, kImage},     {3207, kImage},     {3214, kTools},
+      {2814, kTools},    {2815, ""},         {3200, kImage},     {3207, kImage},     {3214, kTools},
       {3216, kTools},    {3217, kTools},     {2003, kTools},     {2005, kTools},     {3605, kTools},
       {3606, kTools},    {3607, kTools},     {809, ""},          {814, ""},          {2810, ""},
       {3208, ""},        {3213, ""},
