@@ -664,4 +664,29 @@ TEST_F(UndoLog, AProtectedTablesLogAndSavedMemosHoldNoPlainText) {
   EXPECT_TRUE(log_files_left().empty());
 }
 
+// A table closed without DO-IT! or Cancel leaves its slot to another table,
+// which never inherits the log: its first change starts a log of its own.
+TEST_F(UndoLog, ALogStaysWithItsTableNotWithItsSlot) {
+  int16_t t = notes_table();
+  go(t, 3);
+  change(t, 10, "first table");
+  const std::string first_log = modes::undo_log_state().tables[size_t(t)].name;
+  ASSERT_EQ(storage::release_table(t), 0);
+  sys::system_state().startup.interface_mode = 128;
+  const int16_t other = create_open(db("OTHER.DB"), notes_spec());
+  ASSERT_EQ(storage::append_record(other, rec(1).data()), 0);
+  sys::system_state().startup.interface_mode = 129;
+  ASSERT_EQ(other, t) << "the slot is the first table's";
+  EXPECT_EQ(modes::undo_table_of(other), -1);
+  EXPECT_EQ(modes::has_undo_entries(other), 0);
+  go(other, 1);
+  change(other, 10, "second table");
+  EXPECT_EQ(letters(other), "cC");
+  EXPECT_FALSE(fs::exists(first_log)) << "the stale log went";
+  undo_everything(other);
+  go(other, 1);
+  EXPECT_TRUE(current(other) == rec(1));
+  EXPECT_TRUE(log_files_left().empty());
+}
+
 }  // namespace
