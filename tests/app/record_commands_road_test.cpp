@@ -61,6 +61,14 @@ TEST_F(RecordCommandsRoad, DelInsAndUndoInEditThenDoItLeaveTheTableTheKeysMade) 
       {"Del on the third record", std::string(kDown) + kDown + kDel, {"C101", "C102", "C104", "C105", "C106"}},
       {"Ins, then Ctrl-U takes the blank record away", std::string(kDown) + kIns + kCtrlU,
        {"C101", "C102", "C103", "C104", "C105", "C106"}},
+      // Right to the key field, Ctrl-Z, "C104", Enter: the key searched down its index; Del then
+      // removes what Zoom found.
+      {"Zoom to a key, then Del", "4D00 2C1A 2E43 0231 0B30 0534 1C0D 5300 ", {"C101", "C102", "C103", "C105", "C106"}},
+      // Right to the name, Ctrl-Z, "quay..", Enter: a pattern, record by record.
+      {"Zoom to a pattern in another field, then Del", "4D00 4D00 2C1A 1071 1675 1E61 1579 342E 342E 1C0D 5300 ",
+       {"C101", "C102", "C103", "C105", "C106"}},
+      // A value no record holds leaves the current record where it was.
+      {"Zoom to nothing, then Del", "4D00 2C1A 2E43 0239 0A39 0A39 1C0D 5300 ", {"C102", "C103", "C104", "C105", "C106"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -73,6 +81,8 @@ TEST_F(RecordCommandsRoad, DelInsAndUndoInEditThenDoItLeaveTheTableTheKeysMade) 
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
     EXPECT_EQ(numbers_of(dir.path() / "CUSTOMER.DB"), c.numbers);
     EXPECT_FALSE(fs::exists(dir.path() / "private" / "CUSTOMER.ED"));
+    // Only the search for nothing says so.
+    EXPECT_EQ(r.out.find("Match not found") != std::string::npos, std::string(c.what) == "Zoom to nothing, then Del");
   }
 }
 
