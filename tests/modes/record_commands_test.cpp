@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "modes/edit_mode.h"
+#include "modes/main_menu.h"
 #include "modes/main_mode.h"
 #include "modes/undo_log.h"
 #include "storage/record.h"
@@ -279,6 +280,25 @@ TEST_F(RecordCommands, UndoWhileTheEditorHoldsAFieldOfAnotherRecordDropsOnlyTheE
   EXPECT_EQ(names(), (std::vector<std::string>{"Ann", "Bob", "Cid", "Dee", "Eve", "Fay"}));
   EXPECT_EQ(last_text(), "Changes for record 2 undone");
   expect_consistent();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RecordCommands, TheUndoMenuItemTakesBackTheLastChangeAndNamesItsRecord) {
+  edit("PEOPLE");
+  stand(4, 1);
+  ASSERT_EQ(modes::delete_record_command(), 0);  // Dee
+  EXPECT_EQ(modes_test::dispatch_choice(modes::kChoiceUndoDataEntry), 0);
+  EXPECT_EQ(last_text(), "Changes for record 4 undone");
+  EXPECT_EQ(names(), (std::vector<std::string>{"Ann", "Bob", "Cid", "Dee", "Eve", "Fay"}));
+  EXPECT_EQ(modes::main_mode().table_status, 0);
+  expect_consistent();
+  const int beeps = h_.beeps();
+  EXPECT_EQ(modes_test::dispatch_choice(modes::kChoiceUndoDataEntry), 0);
+  EXPECT_EQ(h_.beeps(), beeps + 1);
+  EXPECT_EQ(last_text(), "All changes have been undone");
 }
 
 }  // namespace
