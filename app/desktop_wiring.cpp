@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/build_setup.h"
+#include "app/coedit_wiring.h"
 #include "app/edit_mode_wiring.h"
 #include "app/field_editor_wiring.h"
 #include "app/form_link_wiring.h"
@@ -15,6 +16,7 @@
 #include "app/main_mode_wiring.h"
 #include "app/movement_wiring.h"
 #include "app/script_services.h"
+#include "app/undo_log_wiring.h"
 #include "app/validity_wiring.h"
 #include "platform/keyboard.h"
 #include "platform/process.h"
@@ -117,8 +119,10 @@ void wire_desktop() {
   wire_image_windows();
   wire_movement();
   wire_validity();
+  wire_undo_log();
   wire_main_mode();
   wire_edit_mode();
+  wire_coedit();
   // After a window change the kernel leaves the cursor of a data window to
   // the current view: its current field, scrolled into sight.
   sys::view_hooks().update_current_view = current_view_cursor;

@@ -2,6 +2,7 @@
 // (app/image_window_wiring.h).
 #include "app/image_window_wiring.h"
 
+#include "modes/edit_do_it.h"
 #include "modes/image_removal.h"
 #include "modes/movement.h"
 #include "modes/table_delete.h"
@@ -13,7 +14,6 @@ const char* const kImageWindowSeams[] = {
     "coedit_post_current",         // CoEdit record posting: nothing held, nothing to post
     "coedit_leave_record",         // CoEdit: leaving a record
     "coedit_insert_blank_record",  // CoEdit record states: the blank master's new record
-    "cancel_edit_session",         // Edit's Cancel
     "release_shared_records",      // CoEdit: the records of shared images
     "password_confirm_menu",       // PassWord mode's menu: the form stays
     "return_to_main_mode",         // Main mode's menu
@@ -36,7 +36,7 @@ void wire_image_windows() {
   h.coedit_post_current = done;
   h.coedit_leave_record = done_for;
   h.coedit_insert_blank_record = done_for;
-  h.cancel_edit_session = nothing;
+  h.cancel_edit_session = modes::cancel_edit_session;
   h.release_shared_records = nothing;
   h.rotate_current_column = modes::table_view_rotate;
   h.remove_image = [](int image) { (void)modes::remove_image(image); };

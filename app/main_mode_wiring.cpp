@@ -3,6 +3,7 @@
 
 #include "app/main_menu_wiring.h"
 #include "app/record_command_wiring.h"
+#include "modes/image_refresh.h"
 #include "modes/image_removal.h"
 #include "modes/main_mode.h"
 #include "modes/record_commands.h"
@@ -19,7 +20,6 @@ namespace app {
 
 const char* const kMainModeSeams[] = {
     "editor_menu",               // the text editor's menu
-    "refresh_changed_images",    // refresh after other users' changes
     "view_by_index_of_field",    // the secondary-index view order
     "quick_crosstab",            // crosstab commands
     "qbe_do_it",                 // query by example: the queries run
@@ -54,7 +54,7 @@ void wire_main_mode() {
   modes::MainModeHooks& h = modes::main_mode().hooks;
   for (int (*modes::MainModeHooks::*f)() :
        {&modes::MainModeHooks::editor_menu,
-        &modes::MainModeHooks::refresh_changed_images, &modes::MainModeHooks::view_by_index_of_field,
+        &modes::MainModeHooks::view_by_index_of_field,
         &modes::MainModeHooks::quick_crosstab, &modes::MainModeHooks::qbe_do_it,
         &modes::MainModeHooks::qbe_commit_field,
         &modes::MainModeHooks::graph_show_current,
@@ -68,6 +68,7 @@ void wire_main_mode() {
   h.insert_record_command = modes::insert_record_command;
   h.lookup_help_command = modes::lookup_help_command;
   h.zoom_next_command = modes::zoom_next_command;
+  h.refresh_changed_images = modes::refresh_changed_images;
   // The loop takes a command's answer as its next key: a refused form
   // (status 1 or 100) was already told and must not come back as a key.
   h.form_toggle_command = [] {
@@ -76,7 +77,7 @@ void wire_main_mode() {
   };
   // Field editing in query forms answers no key of its own.
   h.edit_field_key = [](int key) {
-    views::edit_field_key(key);
+    (void)views::edit_field_key(key);
     return 0;
   };
   h.image_mouse_event = views::image_mouse_event;

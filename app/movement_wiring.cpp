@@ -10,8 +10,6 @@
 namespace app {
 
 const char* const kMovementSeams[] = {
-    "post_current",               // record posting of Edit and CoEdit: nothing to post in Main
-    "leave_record",               // CoEdit's release of a form's record: nothing held in Main
     "append_detail_record",       // the undo log's logged append of a detail record: refused, nothing added
     "relink_detail_regions",      // Edit's pending detail entries: none outside Edit
 };
@@ -21,22 +19,21 @@ namespace {
 
 constexpr int kRefused = 100;
 
-int nothing_to_post(int, int, int) { return 0; }
 // Until the edit modes come no record can be added: the move says so.
 int no_new_record(int) { return kRefused; }
 int nothing_held(int) { return 0; }
 
 }  // namespace
 
+// Posting, CoEdit's new record, following a posted record and leaving a
+// form's record are CoEdit's: app/coedit_wiring.cpp.
 void wire_movement() {
   modes::MovementHooks& m = modes::modes_state().movement;
-  m.post_current = nothing_to_post;
   m.record_changed = views::image_has_unposted_change;
   // A new record at the end: CoEdit opens one in hand, Edit appends a
   // blank one, logged.
   m.insert_blank_record = [](int) { return modes::coedit_insert_blank_record() == 0 ? 0 : kRefused; };
   m.append_record_logged = modes::append_blank_record_logged;
-  m.leave_record = nothing_held;
   m.append_detail_record = no_new_record;
   m.relink_detail_regions = nothing_held;
   views::wait_state().hooks.image_command = modes::movement_image_command;

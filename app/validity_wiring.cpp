@@ -5,8 +5,10 @@
 #include <utility>
 #include <vector>
 
+#include "modes/undo_log.h"
 #include "platform/paths.h"
 #include "modes/field_entry.h"
+#include "modes/undo_log.h"
 #include "storage/table_open.h"
 #include "system/keyboard.h"
 #include "system/menu_resource.h"
@@ -23,8 +25,6 @@ namespace app {
 
 const char* const kValiditySeams[] = {
     "pick_field",          // the Image menu's field pick
-    "coedit_record",       // CoEdit's record buffer of an image
-    "log_undo",            // the undo log's record entries
     "cascade_master_key",  // multi-table forms: a master key into the details
     "run_lookup_session",  // the image views' nested session on the lookup table
     "mark_image_changed",  // the image's record-changed mark
@@ -113,8 +113,8 @@ int table_prompt(std::string* answer) {
   }
   return prompt_done(l, answer, std::move(name));
 }
-uint8_t* edits_in_place(int) { return nullptr; }
-void no_undo_log(int16_t, char, const uint8_t*) {}
+// The undo log writes the table's current record itself.
+void log_undo(int16_t t, char action, const uint8_t*) { (void)modes::log_undo_entry(t, uint8_t(action)); }
 void no_detail_tables(int, const uint8_t*, const uint8_t*) {}
 int lookup_session_escaped(int16_t) { return 0; }
 // The field rights of the image's table (the refusal is shown there).
@@ -142,8 +142,7 @@ void wire_validity() {
   h.ask_text = value_prompt;
   h.ask_table = table_prompt;
   h.redraw_current_view = views::redraw_current_view;
-  h.coedit_record = edits_in_place;
-  h.log_undo = no_undo_log;
+  h.log_undo = log_undo;
   h.cascade_master_key = no_detail_tables;
   h.run_lookup_session = lookup_session_escaped;
   h.field_modifiable = field_rights_allow;

@@ -44,7 +44,7 @@ constexpr uint8_t kRecNone = 0, kRecExisting = 1, kRecInserted = 2, kRecDeleted 
 // Messages of the mode.
 constexpr int kMsgRecordUnlocked = 142, kMsgKeyViolation = 143, kMsgBlankDropped = 144;
 constexpr int kMsgPostedMultiDetail = 558, kMsgPosted = 559, kMsgRecordLocked = 561;
-constexpr int kMsgMemoKeyOnly = 495, kMsgChangedImagesRefreshed = 565;
+constexpr int kMsgMemoKeyOnly = 495;
 constexpr const char* kTextEditNotRelevant = "Edit/Coedit not relevant in current context";
 constexpr const char* kTextLockedByOther = "Record has been locked by another user";
 
@@ -52,26 +52,19 @@ constexpr const char* kTextLockedByOther = "Record has been locked by another us
 // its key to its details.
 constexpr int kCascadeBufferBytes = 1350;
 
-// The routines of the record states (Alt-K, Alt-L, Ctrl-U on the record in
-// hand, Del, Ins) come from their own module; app/ fills them (seams until
-// they land). Each answers a status (0 done, 100 refused).
+// What CoEdit asks of the modes still to come; app/ fills it (seams until
+// they land).
 struct CoeditHooks {
-  int (*key_view_toggle)() = nullptr;      // Alt-K
-  int (*record_lock_toggle)() = nullptr;   // Alt-L
-  int (*undo)() = nullptr;                 // Ctrl-U, the bar's Undo
-  int (*insert_blank_record)() = nullptr;  // a new record after the current one: 0 or 'd'
-  // Returning from an editor mode to CoEdit without a network: Edit's own
-  // preparation of the images (1 when it changed them).
+  // Entering CoEdit without a network: Edit's own preparation of the
+  // images (1 when it changed them).
   int (*prepare_images_for_edit)() = nullptr;
-  // Refresh after other users' changes: 1 when images were refreshed.
-  int (*refresh_changed_images)() = nullptr;
-  // The image re-read under the slot lock before its record is posted.
-  int (*refresh_image_after_change)(int image) = nullptr;
 };
 
 struct CoeditModeState {
   uint8_t coedit_prepared = 0;           // the set-up has been done for the images on the desktop
   std::vector<uint8_t> scratch_record;   // the edit buffer a new record pushed aside (Undo restores it)
+  int32_t posted_from = 0;               // the last post: the row its record left (0 a new record)
+  int32_t posted_to = 0;                 //   and the row it stands at now; 0 once followed
   CoeditHooks hooks{};
 };
 CoeditModeState& coedit_mode_state();
@@ -91,6 +84,10 @@ int coedit_begin_record_edit(int image);
 int coedit_post_record(int image, int flags);
 int coedit_post_current(int image, int flags);
 int coedit_post_and_clamp(int image, int flags);
+// After a move (key -72 Up or -80 Down) posted a keyed record that moved:
+// the image's record set so that the move lands where the record it was
+// going to now stands; 0.
+int coedit_reposition_posted(int image, int key);
 // A master's changed key carried to its linked detail records: 0, or 1
 // when another user holds one of them (nothing changed).
 int coedit_cascade_master_key(const uint8_t* prior, const uint8_t* edited);
@@ -107,6 +104,9 @@ void coedit_lock_window_check(int image);
 int coedit_adjust_lock_window(int image, int32_t record, int kind);
 int coedit_flush_if_shared(int16_t table);
 void coedit_clamp_record(int image);
+// Down on the last record of a table view: a new record in hand after it
+// (state 4, the edit buffer cleared) and the image redrawn; 0.
+int coedit_next_record_at_end(int image);
 
 // Predicates.
 bool image_record_locked(int image);

@@ -36,8 +36,6 @@ constexpr int kMsgChangedByOther = 145, kMsgDeletedByOther = 146, kMsgKeyTaken =
 constexpr int kMsgRecordGone = 562, kMsgMemoTable = 563, kMsgKeyNotFound = 564;
 constexpr int kMsgUndoInserted = 568, kMsgUndoChanged = 569, kMsgUndoDeleted = 570, kMsgUndoDone = 571;
 constexpr int kMsgLinkedDetails = 606, kMsgBlankRecord = 658, kMsgMasterLocked = 676;
-// The lock service's refusal: another user holds the record.
-constexpr int kMsgHeldByOther = 100;
 
 // Results: 0 done, 1 Undo refused with a message, 100 refused.
 constexpr int kStateDone = 0, kStateRefusedShown = 1, kStateRefused = 100;

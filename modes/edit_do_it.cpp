@@ -310,17 +310,48 @@ int cancel_table_changes(int16_t table) {
   return result;
 }
 
+// In form view the current form comes back on its page and field, on
+// record 1, its unlinked details on their record 1 too.
+struct FormPlace {
+  views::FormInstance* form = nullptr;
+  uint8_t page = 1, field = 1;
+};
+
+FormPlace current_form_place() {
+  FormPlace p;
+  const int cur = vs().current_image_index;
+  if (!vs().form_view_flag || cur < 0 || cur >= vs().image_count) return p;
+  p.form = static_cast<views::FormInstance*>(vs().images[size_t(cur)].form);
+  if (p.form) {
+    p.page = p.form->current_page;
+    p.field = p.form->current_field;
+  }
+  return p;
+}
+
+void restore_form_place(const FormPlace& p) {
+  if (!p.form || !vs().form_view_flag) return;
+  views::FormInstance& f = *p.form;
+  for (views::FormInstance& d : f.details)
+    if (d.link_count == 0) d.current_record = storage::table_record_count(d.table) > 0 ? 1 : 0;
+  f.current_page = p.page;
+  f.current_field = p.field;
+  f.current_record = storage::table_record_count(f.table) > 0 ? 1 : 0;
+  f.first_shown = f.current_record;
+  if (f.window >= 0) sys::bring_window_forward(f.window);
+  views::redraw_form(f, 0);
+}
+
 void cancel_edit_session() {
   views::hide_record_marker();
   (void)views::view_text(kCancelling);
   views::release_view_locks();
-  for (int16_t t : edited_tables()) {
-    const int image = first_image_of_table(t);
-    // A table edited through a multi-table form undoes through the form's
-    // chain of changes: its undo log reaches that through the form posting.
-    (void)image;
-    (void)cancel_table_changes(t);
-  }
+  const FormPlace place = current_form_place();
+  // Every table of a data image, the hidden images of a form's details
+  // among them: a table edited through a multi-table form undoes through
+  // the form's chain of changes, which its undo log reaches through the
+  // form posting (undo_log_state().undo_last_change).
+  for (int16_t t : edited_tables()) (void)cancel_table_changes(t);
   for (int i = 0; i < vs().image_count; ++i) {
     views::ImageRecord& im = vs().images[size_t(i)];
     if (im.window >= 0) sys::bring_window_forward(im.window);
@@ -329,6 +360,7 @@ void cancel_edit_session() {
     if (storage::table_record_count(im.table_slot) == 0) im.current_column = 0;
   }
   images_to_main(true);
+  restore_form_place(place);
 }
 
 int trim_trailing_blank_records(int16_t table) {

@@ -37,12 +37,12 @@ struct EditModeHooks {
   int (*restructure_run)() = nullptr;
 };
 
-// Part of ModesState: the word Edit shares with its DO-IT! and the undo log
-// (the one Cancel sets while it replays is the undo log's own,
-// UndoLogState::cancel_in_progress), the tables' state and the loop's hooks.
+// Part of ModesState: the word Edit shares with its DO-IT! and the loop's
+// hooks. While DO-IT! runs its commit flag is set here and in the table
+// engine (edit_commit_flag of storage/table_state.h, which the record updates
+// and the undo log read); the replay flag of Cancel is the undo log's
+// (UndoLogState::cancel_in_progress).
 struct EditModeState {
-  // Set while Edit's DO-IT! runs: record updates leave the undo machinery
-  // alone and refilling an emptied table does nothing.
   uint8_t edit_commit_flag = 0;
   EditModeHooks hooks{};
 };

@@ -113,7 +113,7 @@ void help_command() { (void)ui::request_help(); }
 void f9_command() { text(kTextEditNotRelevant); }
 void alt_f10_command() { sys::set_interface_mode(kIdeMode); }
 
-int on_move(int key, Turn*) { return mode_movement_key(key); }
+int on_move(int key, Turn*) { return movement_key(key); }
 int on_beep(int, Turn*) {
   beep();
   return 0;
@@ -173,16 +173,7 @@ int on_alt_s(int, Turn*) {
   (void)views::view_msg(kMsgEditAltS);
   return 0;
 }
-int on_f10(int, Turn* turn) {
-  if (ui::main_menu_allowed() != 0) {
-    beep();
-    return 0;
-  }
-  views::hide_record_marker();
-  (void)ui::return_to_main_menu();
-  turn->skip_after = true;
-  return 0;
-}
+int on_f10(int key, Turn* turn) { return back_to_mode_menu(key, &turn->skip_after); }
 int on_ctrl_f7(int, Turn*) {
   if (!desktop_free()) {
     beep();
@@ -259,11 +250,9 @@ constexpr KeyRow kKeys[] = {
 static_assert(std::size(kKeys) == 49, "the Edit key table has 49 keys before its default slot");
 static_assert(keys_fit_the_byte_list(kKeys), "every key is one of -132..27");
 
-// The default slot: the key goes to the current field.
-int default_key(int key, Turn*) {
-  views::edit_field_key(key);
-  return 0;
-}
+// The default slot: the key goes to the current field; the key that ended
+// the field's edit comes back to the loop.
+int default_key(int key, Turn*) { return views::edit_field_key(key); }
 
 KeyHandler handler_of(int key) { return key_handler_of(kKeys, key, KeyHandler(default_key)); }
 
@@ -283,10 +272,10 @@ int field_view(int key, Turn*) {
     }
     views::update_current_view();
     m.field_view_active = 1;
-    views::edit_field_key(key);
+    const int next = views::edit_field_key(key);
     m.field_view_active = 0;
     views::redraw_current_field();
-    return 0;
+    return next;
   }
   return ui::call_service(mh().memo_editor_open, image);
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "modes/edit_mode.h"
 #include "modes/field_entry_internal.h"
 #include "modes/image_removal.h"
 #include "modes/main_mode.h"
@@ -170,7 +171,7 @@ int store_value(int image, int16_t t, const storage::FieldDescriptor& f, const v
 }  // namespace
 
 int edit_key_starts_field(int code, int image) {
-  if (views::field_editor().editor_holds_field || !field_entry_in_edit_session()) return 0;
+  if (views::field_editor().editor_holds_field || !in_edit_session()) return 0;
   if (code == kKeyCtrlU || code == kKeyF2) return 0;
   if (!field_entry_valid_image(image)) return 0;
   views::ImageRecord& im = vs().images[size_t(image)];
@@ -180,8 +181,8 @@ int edit_key_starts_field(int code, int image) {
   const storage::OpenTableEntry* e = storage::open_table_entry(t);
   const storage::FieldDescriptor* f = field_entry_current_field(t);
   if (!e || !f) return 0;
-  if (f->rights != kAllFieldRights || !field_entry_current_field_blank(image)) return 0;
-  if (e->table_rights <= 1 || (e->table_rights <= 7 && e->current_field <= views::table_key_field_count(t))) return 0;
+  if (f->rights != kAllFieldRights || !current_field_is_blank()) return 0;
+  if (e->table_rights <= 1 || (e->table_rights <= 7 && current_field_is_key())) return 0;
   if (code == kKeyCtrlL && vs().form_view_flag && vm::vm_state().interp.run_mode == 1) return 0;
   if (code == kKeyEvent) return action_passes_field() ? 1 : 0;
   if (is_typing_key(code) && views::check_image_change(image, kChangeModify) != 0) return 0;
@@ -215,7 +216,7 @@ int edit_commit_callback(int) {
   const int image = vs().current_image_index;
   if (field_entry_valid_image(image) && vs().images[size_t(image)].form_number > kQueryFormFirst)
     return ui::call_service(main_mode().hooks.qbe_commit_field);
-  if (!field_entry_in_edit_session()) return 0;
+  if (!in_edit_session()) return 0;
   views::FieldEditorState& e = views::field_editor();
   if (!e.editor_holds_field) return 0;
   const int r = edit_commit_field();

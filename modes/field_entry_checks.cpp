@@ -1,14 +1,13 @@
 // modes/field_entry_checks.cpp: a field's validity checks applied to a value
 // (lookup, default, required, range), the WAIT actions that hand them to a
 // script, and the small field and picture predicates (modes/field_entry.h).
-#include <strings.h>
-
 #include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "modes/field_entry.h"
+#include "modes/edit_mode.h"
 #include "modes/field_entry_internal.h"
 #include "storage/key_compare.h"
 #include "storage/record.h"
@@ -90,11 +89,6 @@ int refuse_range(const storage::FieldDescriptor& f, const std::vector<uint8_t>* 
   return kFieldRefused;
 }
 
-bool db_table(const storage::OpenTableEntry& e) {
-  const std::string& n = e.name;
-  return n.size() >= 3 && strcasecmp(n.c_str() + n.size() - 3, ".DB") == 0;
-}
-
 bool value_blank(const storage::FieldDescriptor& f, const uint8_t* value) {
   return vm::is_all_zero(value, f.width) != 0;
 }
@@ -115,8 +109,6 @@ bool field_entry_valid_image(int image) {
   return image >= 0 && size_t(image) < vs().images.size() && vs().images[size_t(image)].table_slot >= 0;
 }
 
-bool field_entry_in_edit_session() { return vs().edit_session; }
-
 const storage::FieldDescriptor* field_entry_current_field(int16_t t) {
   const storage::OpenTableEntry* e = storage::open_table_entry(t);
   if (!e || e->current_field < 1 || e->current_field > e->fields.size()) return nullptr;
@@ -127,15 +119,6 @@ const views::FieldCheck* field_entry_check(int16_t t, int field) {
   const std::vector<views::FieldCheck>* checks = views::field_checks(t);
   if (!checks || field < 1 || size_t(field) > checks->size()) return nullptr;
   return &(*checks)[size_t(field) - 1];
-}
-
-bool field_entry_current_field_blank(int image) {
-  if (!field_entry_valid_image(image)) return false;
-  const storage::FieldDescriptor* f = field_entry_current_field(vs().images[size_t(image)].table_slot);
-  if (!f) return false;
-  std::vector<uint8_t> bytes(f->width, 0);
-  (void)views::field_bytes(image, f->offset, f->width, bytes.data());
-  return vm::is_all_zero(bytes.data(), bytes.size()) != 0;
 }
 
 int field_entry_vm_type(uint8_t type) {
@@ -183,7 +166,7 @@ int check_field_validity(int16_t table, uint8_t* value) {
 
 int check_field_validity_of(int16_t table, int field, uint8_t* value) {
   storage::OpenTableEntry* e = storage::open_table_entry(table);
-  if (!e || field < 1 || size_t(field) > e->fields.size() || !db_table(*e)) return kFieldAccepted;
+  if (!e || field < 1 || size_t(field) > e->fields.size() || !table_has_db_extension(table)) return kFieldAccepted;
   const views::FieldCheck* c = field_entry_check(table, field);
   if (!c) return kFieldAccepted;
   const storage::FieldDescriptor f = e->fields[size_t(field) - 1];
@@ -237,7 +220,7 @@ void push_field_check_actions() {
   if (!field_entry_valid_image(image)) return;
   const views::ImageRecord& im = vs().images[size_t(image)];
   const storage::OpenTableEntry* e = storage::open_table_entry(im.table_slot);
-  if (!e || !db_table(*e)) return;
+  if (!e || !table_has_db_extension(im.table_slot)) return;
   const views::FieldCheck* c = field_entry_check(im.table_slot, e->current_field);
   if (!c) return;
   const bool trapped = views::action_in_trap_set(kActValCheck) != 0;

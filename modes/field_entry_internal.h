@@ -15,15 +15,10 @@ constexpr const char* kTextWrongType = "Please provide a value of the correct ty
 constexpr int kQueryFormFirst = 100;  // form numbers above it are query forms
 
 bool field_entry_valid_image(int image);
-// Field entry runs in the editing modes only.
-bool field_entry_in_edit_session();
 // The current field of t; null for none (the record-number column).
 const storage::FieldDescriptor* field_entry_current_field(int16_t t);
 // The checks of field (1-based) of t; null when it has none.
 const views::FieldCheck* field_entry_check(int16_t t, int field);
-// Every byte of the image's current field is 0 (in the image's record
-// under edit, else in the table's record).
-bool field_entry_current_field_blank(int image);
 // The conversion layer's code of a field type.
 int field_entry_vm_type(uint8_t type);
 // The date style of the current field's display format (0: none given).

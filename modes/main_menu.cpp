@@ -17,6 +17,8 @@
 #include <iterator>
 #include <string>
 
+#include "modes/coedit_mode.h"
+#include "modes/edit_do_it.h"
 #include "modes/main_mode.h"
 #include "modes/coedit_states.h"
 #include "modes/undo_log.h"
@@ -54,8 +56,6 @@ constexpr const char* kTableHint = "Enter the name of the table, or choose it fr
 
 MainModeHooks& hk() { return main_mode().hooks; }
 MainMenuHooks& mh() { return main_menu_hooks(); }
-// Rows of the edit bars other files of the modes serve, until they take them.
-int later(int code) { return ui::call_service(hk().menu_command, code); }
 int tools(int code) { return ui::call_service(mh().tools_menu, code); }
 int output(int code) { return ui::call_service(mh().output_command, code); }
 int query(int code) { return ui::call_service(mh().query_command, code); }
@@ -65,6 +65,10 @@ int image_menu(int code) { return ui::call_service(mh().image_menu, code); }
 int sort_index(int code) { return ui::call_service(mh().sort_index_command, code); }
 int view_order(int code) { return ui::call_service(mh().view_order_command, code); }
 int nothing(int) { return 0; }
+int coedit_do_it(int) {
+  (void)coedit_leave();
+  return 0;
+}
 
 int view(int) {
   MainModeState& m = main_mode();
@@ -148,6 +152,16 @@ int validity_command(int code) {
       if (image >= 0 && image < v.image_count) views::valcheck_clear_all(v.images[size_t(image)].table_slot);
       return 0;
   }
+}
+
+// The Edit bar's Cancel and DO-IT!.
+int cancel_edit(int) {
+  cancel_edit_session();
+  return 0;
+}
+int edit_do_it_command(int) {
+  (void)edit_do_it();
+  return 0;
 }
 
 int coedit_undo_command(int) {
@@ -243,20 +257,22 @@ constexpr Row kRows[] = {
 #undef DUV_IMAGE_ITEMS
     // The Edit bar (menu 2).
     {{809, kReset | kClose, "nothing"}, nothing},
-    {{810, kReset | kClose, "undo_command"}, later},
-    {{811, kStatus, "validity_command"}, later},
-    {{812, kStatus, "validity_command"}, later},
-    {{813, 0, "validity_command"}, later},
+    {{810, kReset | kClose, "undo_last_change"}, undo_last_change},
+    {{811, kStatus, "valcheck_define"}, validity_command},
+    {{812, kStatus, "valcheck_clear_field"}, validity_command},
+    {{813, 0, "valcheck_clear_all"}, validity_command},
     {{814, kReset, "nothing"}, nothing},
-    {{815, kReset | kMain, "cancel_edit_session"}, later},
-    {{817, kReset | kMain, "edit_do_it"}, later},
+    {{815, kReset | kMain, "cancel_edit_session"}, cancel_edit},
+    // Main only once DO-IT! kept every table (it sets the mode itself): a
+    // DO-IT! that could not be completed leaves the user in Edit.
+    {{817, kReset, "edit_do_it"}, edit_do_it_command},
     // The CoEdit bar (menu 7).
     {{2809, 0, "view_order_command"}, view_order},
     {{2810, kReset | kClose, "nothing"}, nothing},
     {{2811, kReset | kClose, "coedit_undo"}, coedit_undo_command},
     {{2813, 0, "tools_object_command"}, tools},
     {{2814, 0, "tools_info_command"}, tools},
-    {{2815, kReset, "coedit_leave"}, later},
+    {{2815, kReset, "coedit_leave"}, coedit_do_it},
     // The DataEntry bar (menu 8). Its item 8 closes the frames: the
     // Image items stop at KeepSet's place there.
     {{3208, kReset | kClose, "nothing"}, nothing},

@@ -1,6 +1,7 @@
 // modes/modes_state.h: the desktop modes' one state record. For now it holds
 // only what shutdown needs of this subsystem: the way to close the tables.
 #pragma once
+#include "modes/coedit_mode.h"
 #include "modes/edit_do_it.h"
 #include "modes/edit_mode.h"
 #include "modes/main_mode.h"
@@ -26,8 +27,9 @@ struct ModesState {
   int16_t image_format_level = kImageFormatLevel;  // modes/image_removal.cpp
   EditModeState edit;         // Edit mode's words and hooks; modes/edit_mode.cpp, app/edit_mode_wiring.cpp
   UndoLogState undo_log;      // the edited tables' undo logs; modes/undo_log.h
-  EditDoItState edit_do_it;   // modes/edit_do_it.cpp
   RestructureNameList restructure_names;  // modes/structure_checks.h
+  EditDoItState edit_do_it;   // modes/edit_do_it.cpp
+  CoeditModeState coedit;     // CoEdit's words and hooks; modes/coedit_mode.cpp, app/coedit_wiring.cpp
 };
 
 ModesState& modes_state();

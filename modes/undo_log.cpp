@@ -19,8 +19,9 @@
 #include "storage/table_header.h"
 #include "storage/table_open.h"
 #include "storage/undo_replay.h"
-#include "system/messages.h"
 #include "system/system_state.h"
+#include "ui/ui_services.h"
+#include "ui/ui_state.h"
 #include "views/form_links.h"
 #include "views/form_view.h"
 #include "views/views_state.h"
@@ -74,7 +75,7 @@ UndoLogTable* undo_log_entry(int16_t table) {
   return &v[static_cast<size_t>(table)];
 }
 
-void undo_log_fail() { sys::report_internal_error(kUndoInternalError); }
+void undo_log_fail() { (void)ui::ui_internal_error(kUndoInternalError); }
 
 bool logging_mode() {
   int mode = sys::system_state().startup.interface_mode;
@@ -139,7 +140,7 @@ int undo_log_create(int16_t table) {
   const storage::OpenTableEntry* e = storage::open_table_entry(table);
   std::string path;
   if (undo_table_name(table, &path) != 0) {
-    (void)sys::show_msg1(kMsgUndoLogName, e->name);
+    (void)ui::ui_state().hooks.show_msg1(kMsgUndoLogName, e->name);
     return -1;
   }
   // The edited table's fields, then "extra". A memo or BLOB field is kept as
@@ -153,20 +154,20 @@ int undo_log_create(int16_t table) {
   spec.fields.push_back({uint8_t(storage::FieldTypeCode::Alpha), uint8_t(kUndoExtraWidth), "extra"});
   (void)platform::dos_delete(path);  // any table of that name goes first
   if (!storage::table_create(path, spec).ok()) {
-    (void)sys::show_msg1(kMsgUndoLogCreate, e->name);
+    (void)ui::ui_state().hooks.show_msg1(kMsgUndoLogCreate, e->name);
     return -1;
   }
   uint8_t key[4] = {};
   if (storage::table_is_enciphered(table) == 1 && storage::table_cipher_word(table, key) &&
       !storage::rewrite_table_cipher(path, key, {}).ok()) {
     (void)platform::dos_delete(path);
-    (void)sys::show_msg1(kMsgUndoLogCreate, e->name);
+    (void)ui::ui_state().hooks.show_msg1(kMsgUndoLogCreate, e->name);
     return -1;
   }
   int16_t undo = -1;
   if (storage::open_table(path, &undo, 0) != storage::kOpenOk) {
     (void)platform::dos_delete(path);
-    (void)sys::show_msg1(kMsgUndoLogCreate, e->name);
+    (void)ui::ui_state().hooks.show_msg1(kMsgUndoLogCreate, e->name);
     return -1;
   }
   log->undo = undo;

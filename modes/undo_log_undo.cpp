@@ -14,9 +14,9 @@
 #include "storage/table_open.h"
 #include "storage/undo_replay.h"
 #include "system/hooks.h"
-#include "system/messages.h"
 #include "system/system_state.h"
 #include "ui/ui_services.h"
+#include "ui/ui_state.h"
 #include "views/form_links.h"
 #include "views/views_state.h"
 
@@ -236,7 +236,7 @@ int undo_table_change(int16_t table, int mode) {
   }
   if (!has_undo_entries(table)) {
     ui::ui_beep();
-    (void)sys::show_msg(kMsgNoMoreUndo);
+    (void)ui::ui_state().hooks.show_msg(kMsgNoMoreUndo);
     return 0;
   }
   const int16_t undo = undo_table_of(table);

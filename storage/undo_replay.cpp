@@ -148,7 +148,10 @@ void cursor_to(int16_t t, int32_t n) {
 }
 
 // Step 6 on a table without a primary index.
-int replay_on_blocks(int16_t t, const UndoTrailer& tr, uint8_t* image, bool for_good) {
+// `moved` carries the record an 'i' took out of the following block to the
+// 'd' that puts it back: that is the record as it stands now (its memo
+// references may have changed since the split was logged).
+int replay_on_blocks(int16_t t, const UndoTrailer& tr, uint8_t* image, bool for_good, std::vector<uint8_t>* moved) {
   if (tr.block == 0) return fail_with(kUndoBlockFailed, 5245);
   if (int r = take_back_from_free_list(t, tr); r != 0) return r;
   OpenTableEntry& e = *open_table_entry(t);
@@ -163,9 +166,13 @@ int replay_on_blocks(int16_t t, const UndoTrailer& tr, uint8_t* image, bool for_
     // The record that ends at the logged offset.
     if (tr.offset < g.size || tr.offset - g.size > last) return fail_with(kUndoBlockFailed, 5245);
     const int index = (tr.offset - g.size) / g.size;
-    if (for_good && hk.blob_free_record_values && hk.blob_free_record_values(t, blk_entry(b, index, g.size)) != 0)
+    // The record an 'i' removes moves back into the block before ('d'):
+    // its memo values stay.
+    if (for_good && tr.operation != kUndoInsertGroup && hk.blob_free_record_values &&
+        hk.blob_free_record_values(t, blk_entry(b, index, g.size)) != 0)
       storage_internal_error(5249);
     std::vector<uint8_t> old(blk_entry(b, index, g.size), blk_entry(b, index, g.size) + g.size);
+    if (tr.operation == kUndoInsertGroup) *moved = old;
     blk_close_gap(b, index, g.size);
     cache_mark_dirty(ref);
     table_add_records(e, -1);
@@ -181,7 +188,11 @@ int replay_on_blocks(int16_t t, const UndoTrailer& tr, uint8_t* image, bool for_
   const int index = tr.offset / g.size;
   if (is_put_back(tr.operation)) {
     if (tr.offset > last + g.size || kBlockHeadSize + last + 2 * g.size > g.bytes) return fail_with(kUndoBlockFailed, 5245);
-    if (for_good && hk.blob_restore_record && hk.blob_restore_record(t, image) != 0) storage_internal_error(5252);
+    if (tr.operation == kUndoDeleteNext && moved->size() == static_cast<size_t>(g.size)) {
+      std::memcpy(image, moved->data(), moved->size());
+    } else if (for_good && hk.blob_restore_record && hk.blob_restore_record(t, image) != 0) {
+      storage_internal_error(5252);
+    }
     blk_open_gap(b, index, g.size);
     std::memcpy(blk_entry(b, index, g.size), image, static_cast<size_t>(g.size));
     cache_mark_dirty(ref);
@@ -193,8 +204,10 @@ int replay_on_blocks(int16_t t, const UndoTrailer& tr, uint8_t* image, bool for_
   }
   // kUndoOldImage
   if (tr.offset > last) return fail_with(kUndoBlockFailed, 5245);
-  if (for_good && hk.blob_swap_record && hk.blob_swap_record(t, image) != 0) storage_internal_error(5253);
   std::vector<uint8_t> old(blk_entry(b, index, g.size), blk_entry(b, index, g.size) + g.size);
+  if (for_good && hk.blob_swap_record && hk.blob_swap_record(t, image, old.data()) != 0) storage_internal_error(5253);
+  b = record_block(t, tr.block, &ref);  // the memo work may have moved it in the cache
+  if (!b) return fail_with(kUndoBlockFailed, 5245);
   std::memcpy(blk_entry(b, index, g.size), image, static_cast<size_t>(g.size));
   cache_mark_dirty(ref);
   table_bump_counter(e);
@@ -209,7 +222,9 @@ int replay_by_key(int16_t t, const UndoTrailer& tr, uint8_t* image, bool for_goo
   int ix = open_table_entry(t)->primary_index;
   if (is_remove(tr.operation)) {
     if (px_descend_to_key(static_cast<int16_t>(ix), t, image, 0) != kPxFound) return fail_with(kUndoBlockFailed, 5245);
-    if (for_good && hk.blob_free_record_values && hk.blob_free_record_values(t, image) != 0) storage_internal_error(5249);
+    if (for_good && tr.operation != kUndoInsertGroup && hk.blob_free_record_values &&
+        hk.blob_free_record_values(t, image) != 0)
+      storage_internal_error(5249);
     if (px_delete_key(static_cast<int16_t>(ix), t) != 0) return fail_with(kUndoNeighbourFailed, 5250);
     return update_secondary(t, image, nullptr);
   }
@@ -226,7 +241,7 @@ int replay_by_key(int16_t t, const UndoTrailer& tr, uint8_t* image, bool for_goo
   Geom g = geom_of(*open_table_entry(t));
   if (!b || tr.offset % g.size != 0 || tr.offset > blk_last(b)) return fail_with(kUndoBlockFailed, 5245);
   std::vector<uint8_t> now(blk_entry(b, tr.offset / g.size, g.size), blk_entry(b, tr.offset / g.size, g.size) + size);
-  if (for_good && hk.blob_swap_record && hk.blob_swap_record(t, image) != 0) storage_internal_error(5253);
+  if (for_good && hk.blob_swap_record && hk.blob_swap_record(t, image, now.data()) != 0) storage_internal_error(5253);
   if (px_compare_keys(t, now.data(), image, 0) == 0) {
     if (keyed_write_record(t, image) != kPxFound) return fail_with(kUndoBlockFailed, 5245);
   } else {
@@ -297,7 +312,7 @@ int undo_replay(int16_t data, int16_t undo, bool for_good) {
     return fail_with(kUndoNoEntry, 5244);
   const uint16_t size = table_record_size(data);
   const bool keyed = d->primary_index >= 0 && !edit_holds_primary_index();
-  std::vector<uint8_t> entry(table_record_size(undo)), kept(size);
+  std::vector<uint8_t> entry(table_record_size(undo)), kept(size), moved;
   int group = 0;
   for (;;) {
     const uint8_t* cur = refresh_record_pointer(undo);
@@ -311,7 +326,8 @@ int undo_replay(int16_t data, int16_t undo, bool for_good) {
                      (tr.operation == kUndoInsert && table_record_count(data) == 1 && u->record_number > 1);
       group = grouped ? group + 1 : 4;
       if (tr.operation != kUndoMarker) {
-        int r = keyed ? replay_by_key(data, tr, entry.data(), for_good) : replay_on_blocks(data, tr, entry.data(), for_good);
+        int r = keyed ? replay_by_key(data, tr, entry.data(), for_good)
+                      : replay_on_blocks(data, tr, entry.data(), for_good, &moved);
         if (r != 0) return r;
       }
     }
@@ -405,6 +421,7 @@ int undo_give_back_new_blocks(int16_t table, uint16_t blocks_in_file) {
   // The header's copy of the block count follows it back, as it followed it up.
   if (hdr_u16(h, kHdrBlocksCopy) == in_file) hdr_put_u16(h, kHdrBlocksCopy, blocks_in_file);
   hdr_put_u16(h, kHdrBlocksInFile, blocks_in_file);
+  hdr_put_u16(h, kHdrBlocksCopy, blocks_in_file);
   e->header_changed = 1;
   const uint32_t bytes = static_cast<uint32_t>(e->header[kHdrBlockKb]) * 1024;
   file_truncate(e->logical_file, hdr_u16(h, kHdrHeaderSize) + blocks_in_file * bytes);

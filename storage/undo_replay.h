@@ -48,7 +48,9 @@ UndoTrailer undo_trailer_decode(const uint8_t in[kUndoTrailerSize]);
 struct UndoHooks {
   int (*blob_free_record_values)(int16_t table, const uint8_t* record);   // an insert undone for good
   int (*blob_restore_record)(int16_t table, uint8_t* record);             // a delete undone for good
-  int (*blob_swap_record)(int16_t table, uint8_t* record);                // a change undone for good
+  // A change undone for good: record is the before-image, current the
+  // record it replaces (whose values the saved ones take the place of).
+  int (*blob_swap_record)(int16_t table, uint8_t* record, uint8_t* current);
   int (*cascade_master_key)(int16_t table, const uint8_t* record, const uint8_t* kept);
   void (*image_state)(uint8_t state);  // the edited image's state byte, from an entry undone for good
   int (*update_secondary)(int16_t table, const uint8_t* old_record, const uint8_t* record);

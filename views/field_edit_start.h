@@ -15,8 +15,9 @@ constexpr const char* kTextMemoNeedsFieldView = "Press Alt-F5 or Ctrl-F if you w
 constexpr const char* kTextEditedThroughLink = "Table being edited using a linked form; make changes using that form";
 constexpr int kInternalEditActionCode = 11555;
 
-// Starts or refuses editing the current field with key.
-void edit_field_key(int key);
+// Starts or refuses editing the current field with key: the key that ended
+// the edit (the mode loop handles it next), 0 when none is left over.
+int edit_field_key(int key);
 // The editor set up on the current field of image (its text, width and
 // place, the picture that governs typing, context 12 in form view and 11 in
 // a table view, the image fields' commit routine): false when the field

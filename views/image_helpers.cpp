@@ -186,11 +186,6 @@ int field_change_allowed(int16_t table, int image) {
   return 0;
 }
 
-int table_key_field_count(int16_t t) {
-  const storage::OpenTableEntry* e = storage::open_table_entry(t);
-  return e ? key_field_count(*e) : 0;
-}
-
 int image_changes_allowed() {
   const int i = st().current_image_index;
   return valid_image(i) && st().images[size_t(i)].image_rights == 2 ? 0 : 1;

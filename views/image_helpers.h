@@ -75,8 +75,6 @@ int remove_images_of_table(int16_t table);
 // The file name of the current editor session; "" when there is none.
 std::string editor_session_file_name();
 
-// The key fields of open table t (0 for none or no table).
-int table_key_field_count(int16_t t);
 // Leaving the current field.
 constexpr int kMsgRequiredField = 103;
 // length bytes of the current record from offset: 1 when taken from the

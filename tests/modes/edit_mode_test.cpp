@@ -25,6 +25,7 @@
 #include "views/validity.h"
 #include "views/val_file.h"
 #include "views/views_state.h"
+#include "views/wait_levels.h"
 
 namespace {
 
@@ -102,6 +103,21 @@ TEST_F(EditDesk, F9KeepsTheFirstImageOfEachTableAndMarksEachTableInMemoryOnly) {
   EXPECT_TRUE(h_.internal_errors().empty());
 }
 
+TEST_F(EditDesk, FormEditRunsAsEditOnTheSameTables) {
+  view("ORDERS");
+  run();
+  sys::set_interface_mode(modes::kFormEditMode);
+  modes::edit_mode_enter();
+  EXPECT_EQ(mode(), modes::kEditMode);
+  EXPECT_EQ(entry(0).header[storage::kHdrCountsStale], 1);
+  // Entered again (the desktop gave it more keys) nothing is taken twice.
+  const int16_t undo = modes::undo_table_of(image(0).table_slot);
+  modes::edit_mode_enter();
+  EXPECT_EQ(mode(), modes::kEditMode);
+  EXPECT_EQ(modes::undo_table_of(image(0).table_slot), undo);
+  EXPECT_EQ(storage::table_record_count(image(0).table_slot), 8u);
+}
+
 // The keys Edit answers itself, each on a fresh Edit of CUSTOMER: what the
 // user hears and reads, and that the table and its image stay as they were.
 TEST_F(EditDesk, TheKeyTableAnswersItsOwnKeys) {
@@ -111,14 +127,22 @@ TEST_F(EditDesk, TheKeyTableAnswersItsOwnKeys) {
     int beeps;
     int message;           // numbered message shown, 0 none
     const char* text;      // one-line text shown, null none
+    int16_t wait_scope;    // of a plain WAIT statement; 5 none
+    int mode;              // the mode the key leaves
   };
+  constexpr int16_t kFree = views::kScopeNone, kWait = views::kScopeWorkspace;
   const Case cases[] = {
-      {"F8 only beeps", kKeyF8, 1, 0, nullptr},
-      {"Alt-F8 only beeps", kKeyAltF8, 1, 0, nullptr},
-      {"Ctrl-C does nothing", 3, 0, 0, nullptr},
-      {"F9 is not for Edit", kKeyF9, 0, 0, "Edit/Coedit not relevant in current context"},
-      {"Alt-S", kKeyAltS, 0, modes::kMsgEditAltS, nullptr},
-      {"Alt-R without a network", kKeyAltR, 1, 0, nullptr},
+      {"F8 only beeps", kKeyF8, 1, 0, nullptr, kFree, modes::kEditMode},
+      {"Alt-F8 only beeps", kKeyAltF8, 1, 0, nullptr, kFree, modes::kEditMode},
+      {"Ctrl-C does nothing", 3, 0, 0, nullptr, kFree, modes::kEditMode},
+      {"F9 is not for Edit", kKeyF9, 0, 0, "Edit/Coedit not relevant in current context", kFree, modes::kEditMode},
+      {"F9 under a WAIT beeps", kKeyF9, 1, 0, nullptr, kWait, modes::kEditMode},
+      {"Alt-S", kKeyAltS, 0, modes::kMsgEditAltS, nullptr, kFree, modes::kEditMode},
+      {"Alt-R without a network", kKeyAltR, 1, 0, nullptr, kFree, modes::kEditMode},
+      {"DO-IT! under a WAIT beeps", kKeyF2, 1, 0, nullptr, kWait, modes::kEditMode},
+      {"Esc under a WAIT beeps", kKeyEsc, 1, 0, nullptr, kWait, modes::kEditMode},
+      {"Alt-F10 under a WAIT beeps", kKeyAltF10, 1, 0, nullptr, kWait, modes::kEditMode},
+      {"Alt-F10 leaves for the development environment", kKeyAltF10, 0, 0, nullptr, kFree, modes::kIdeMode},
   };
   view("CUSTOMER");
   keys({kKeyF9});
@@ -133,9 +157,12 @@ TEST_F(EditDesk, TheKeyTableAnswersItsOwnKeys) {
     const int beeps = h_.beeps();
     const size_t messages = h_.messages().size();
     const size_t texts = h_.shown_texts().size();
+    views::wait_state().statement_scope = c.wait_scope;
     keys({c.key});
     run();
-    EXPECT_EQ(mode(), modes::kEditMode);
+    views::wait_state().statement_scope = views::kScopeNone;
+    EXPECT_EQ(mode(), c.mode);
+    sys::set_interface_mode(modes::kEditMode);
     EXPECT_EQ(h_.beeps() - beeps, c.beeps);
     if (c.message) {
       ASSERT_EQ(h_.messages().size(), messages + 1);
@@ -186,24 +213,29 @@ TEST_F(EditDesk, ATypedKeyOnARequiredBlankMemoFieldSaysMemosTakeNoKeys) {
 }
 
 // An empty table in Edit holds one blank record, logged as an insertion,
-// which DO-IT! and Cancel both take away again: the files end as they began.
+// which DO-IT! and Cancel both take away again: the file ends as it began
+// but for its change counter, which every append and delete advances.
 TEST_F(EditDesk, AnEmptyTableGetsOneLoggedBlankRecordThatDoItAndCancelTakeBack) {
   const fs::path db = dir_.path() / "EMPTY.DB";
-  ASSERT_TRUE(storage::table_create(db.string(), storage::NewTable{{{uint8_t(storage::FieldTypeCode::Alpha), 10, "Name"}, {uint8_t(storage::FieldTypeCode::Short), 2, "Count"}}, 0}).ok());
+  ASSERT_TRUE(storage::table_create(db.string(), storage::NewTable{{{uint8_t(storage::FieldTypeCode::Alpha), 10, "Name"},
+                                                                    {uint8_t(storage::FieldTypeCode::Short), 2, "Count"}},
+                                                                   0})
+                  .ok());
   const std::string before = file_bytes(db);
+  view("EMPTY");
+  run();
+  const int16_t t = table_named("EMPTY.DB");
+  ASSERT_GE(t, 0);
   struct Case {
     const char* what;
     bool do_it;
   };
   for (const Case& c : {Case{"DO-IT!", true}, Case{"Cancel", false}}) {
     SCOPED_TRACE(c.what);
-    view("EMPTY");
     keys({kKeyF9});
     run();
     run();
     ASSERT_EQ(mode(), modes::kEditMode);
-    const int16_t t = table_named("EMPTY.DB");
-    ASSERT_GE(t, 0);
     EXPECT_EQ(storage::table_record_count(t), 1u);
     EXPECT_EQ(modes::table_record_is_blank(t, 1), 1);
     int32_t record = 0;
@@ -221,12 +253,18 @@ TEST_F(EditDesk, AnEmptyTableGetsOneLoggedBlankRecordThatDoItAndCancelTakeBack) 
     EXPECT_EQ(mode(), modes::kMainMode);
     EXPECT_EQ(storage::table_record_count(t), 0u);
     EXPECT_EQ(modes::undo_table_of(t), -1);
-    // The image goes, and with it the table: the file as it was made.
-    modes::clear_images_of_table(t);
-    EXPECT_EQ(table_named("EMPTY.DB"), -1);
-    EXPECT_TRUE(file_bytes(db) == before);
-    EXPECT_TRUE(h_.internal_errors().empty());
+    EXPECT_EQ(entry(0).header[storage::kHdrCountsStale], 0);
   }
+  // The image goes, and with it the table.
+  modes::clear_images_of_table(t);
+  EXPECT_EQ(table_named("EMPTY.DB"), -1);
+  const std::string after = file_bytes(db);
+  ASSERT_EQ(after.size(), before.size());
+  for (size_t i = 0; i < before.size(); ++i) {
+    if (i == size_t(storage::kHdrChangeCounter)) continue;
+    EXPECT_EQ(after[i], before[i]) << "byte " << i;
+  }
+  EXPECT_TRUE(h_.internal_errors().empty());
 }
 
 TEST_F(EditDesk, TheModePredicatesFollowTheModeByte) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "modes/field_entry.h"
+#include "modes/undo_log.h"
 #include "storage/record.h"
 #include "storage/stored_value.h"
 #include "storage/table_create.h"
@@ -74,6 +75,32 @@ inline std::vector<uint8_t> date_value(int year, int month, int day) {
   return long_value(vm::day_number_of_year_day(tm.tm_year, tm.tm_yday));
 }
 
+// A table created at path with blank_records zeroed records.
+inline void make_table(const std::string& path, const storage::NewTable& spec, int blank_records) {
+  ASSERT_TRUE(storage::table_create(path, spec).ok());
+  int16_t t = -1;
+  ASSERT_EQ(storage::open_table_default(path, &t), storage::kOpenOk);
+  const std::vector<uint8_t> blank(storage::table_record_size(t), 0);
+  for (int i = 0; i < blank_records; ++i) ASSERT_GE(storage::append_record(t, blank.data()), 0);
+  ASSERT_EQ(storage::release_table(t), 0);
+}
+
+// The lookup table CODES (Code A5, Note of note_width): the codes AB1 and
+// CD2, each with the note "from lk " and the code's first letter.
+inline void make_codes_table(const std::string& path, uint8_t note_width) {
+  ASSERT_TRUE(storage::table_create(path, {{{kA, 5, "Code"}, {kA, note_width, "Note"}}, 0}).ok());
+  int16_t l = -1;
+  ASSERT_EQ(storage::open_table_default(path, &l), storage::kOpenOk);
+  for (const char* code : {"AB1", "CD2"}) {
+    const std::string note = std::string("from lk ") + code[0];
+    std::vector<uint8_t> rec(5 + note_width, 0);
+    std::memcpy(rec.data(), code, 3);
+    std::memcpy(rec.data() + 5, note.data(), std::min<size_t>(note.size(), note_width));
+    ASSERT_GE(storage::append_record(l, rec.data()), 0);
+  }
+  ASSERT_EQ(storage::release_table(l), 0);
+}
+
 class EditedTable : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -84,6 +111,7 @@ class EditedTable : public ::testing::Test {
   }
   void TearDown() override {
     vm::vm_state().format.clock = nullptr;
+    modes::undo_log_reset_for_tests();
     views::views_state().edit_session = false;
     views::field_editor().editor_holds_field = false;
   }
@@ -93,12 +121,7 @@ class EditedTable : public ::testing::Test {
   // Creates the table with `records` blank records and shows it as the
   // current image of an edit session in mode.
   void show(const char* name, const storage::NewTable& spec, int records, int mode) {
-    ASSERT_TRUE(storage::table_create(path(name), spec).ok());
-    int16_t t = -1;
-    ASSERT_EQ(storage::open_table_default(path(name), &t), storage::kOpenOk);
-    const std::vector<uint8_t> blank(storage::table_record_size(t), 0);
-    for (int i = 0; i < records; ++i) ASSERT_GE(storage::append_record(t, blank.data()), 0);
-    ASSERT_EQ(storage::release_table(t), 0);
+    make_table(path(name), spec, records);
     ASSERT_EQ(views::add_table_image(path(name)), views::kAddDone);
     image_ = views::views_state().current_image_index;
     table_ = views::views_state().images[size_t(image_)].table_slot;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "app/validity_wiring.h"
+#include "modes/undo_log.h"
 #include "storage/table_state.h"
 #include "system/keyboard.h"
 #include "tests/modes/field_entry_support.h"
@@ -34,18 +36,7 @@ class Commit : public EditedTable {
     EditedTable::TearDown();
   }
   // A lookup table whose first field holds the codes.
-  void make_lookup() {
-    ASSERT_TRUE(storage::table_create(path("CODES.DB"), {{{kA, 5, "Code"}, {kA, 8, "Note"}}, 0}).ok());
-    int16_t l = -1;
-    ASSERT_EQ(storage::open_table_default(path("CODES.DB"), &l), storage::kOpenOk);
-    for (const char* code : {"AB1", "CD2"}) {
-      std::vector<uint8_t> rec(13, 0);
-      std::memcpy(rec.data(), code, 3);
-      std::memcpy(rec.data() + 5, "from lk", 7);
-      ASSERT_GE(storage::append_record(l, rec.data()), 0);
-    }
-    ASSERT_EQ(storage::release_table(l), 0);
-  }
+  void make_lookup() { make_codes_table(path("CODES.DB"), 8); }
   // A procedure WAIT's level, trapping VALCHECK when asked.
   views::WaitLevel& wait_level(bool trap_valcheck) {
     EXPECT_EQ(views::push_wait_level(), 0);
@@ -135,6 +126,61 @@ TEST_F(Commit, EditLogsTheRecordBeforeAndAfterTheChangeAndMainModeLogsNothing) {
   EXPECT_TRUE(undo_entries().empty());
 }
 
+TEST_F(Commit, TheWiredUndoLogTakesTheChangeAndUndoPutsTheFieldBack) {
+  app::wire_validity();  // the product's hooks: the real undo log
+  ASSERT_EQ(commit(kQty, "77"), modes::kFieldAccepted);
+  ASSERT_EQ(modes::has_undo_entries(table_), 1);
+  int32_t n = 0;
+  uint8_t letter = 0;
+  ASSERT_EQ(modes::last_undo_entry_info(table_, &n, &letter), 1);
+  EXPECT_EQ(n, 1);
+  EXPECT_EQ(letter, 'C');
+  EXPECT_EQ(stored(kQty), short_value(77));
+  (void)modes::undo_table_change(table_, 1);
+  EXPECT_EQ(stored(kQty), std::vector<uint8_t>(2, 0));
+  EXPECT_EQ(modes::has_undo_entries(table_), 0);
+}
+
+TEST_F(Commit, TheCallbackKeepsARefusedFieldAndLetsGoOutsideTheEditingModes) {
+  define(kQty, "5", views::kCheckLow);
+  views::FieldEditorState& e = views::field_editor();
+  const auto hold = [&](const char* text) {
+    on_field(kQty);
+    views::field_editor_clear();
+    e.max_length = views::kEditTextLimit;
+    views::field_editor_set_text(text);
+    e.editor_holds_field = true;
+  };
+  hold("3");
+  EXPECT_EQ(modes::edit_commit_callback(kEnter), 1);
+  EXPECT_TRUE(e.editor_holds_field);
+  EXPECT_EQ(stored(kQty), std::vector<uint8_t>(2, 0));
+  hold("8");
+  EXPECT_EQ(modes::edit_commit_callback(kEnter), 0);
+  EXPECT_FALSE(e.editor_holds_field);
+  EXPECT_EQ(stored(kQty), short_value(8));
+  // An editor that holds no field, or Main mode's field view: nothing stored.
+  hold("9");
+  e.editor_holds_field = false;
+  EXPECT_EQ(modes::edit_commit_callback(kEnter), 0);
+  hold("9");
+  sys::system_state().startup.interface_mode = 128;
+  views::views_state().edit_session = false;
+  EXPECT_EQ(modes::edit_commit_callback(kEnter), 0);
+  EXPECT_EQ(stored(kQty), short_value(8));
+  EXPECT_TRUE(h_.internal_errors().empty());
+}
+
+TEST_F(Commit, ACommitWithoutACurrentFieldIsAnInternalErrorAndStoresNothing) {
+  on_field(kCode);
+  storage::open_table_entry(table_)->current_field = 0;
+  const std::vector<uint8_t> before = record(1);
+  views::field_editor_set_text("AB1");
+  EXPECT_EQ(modes::edit_commit_field(), modes::kFieldRefused);
+  EXPECT_EQ(h_.internal_errors(), std::vector<int>{modes::kInternalNoCommitField});
+  EXPECT_EQ(record(1), before);
+}
+
 TEST_F(Commit, TheEditorsTextIsCutToTheCommitBuffer) {
   // A text the editor can hold whole, longer than any field: the field takes
   // its width and nothing past the buffer is read.
@@ -166,7 +212,7 @@ TEST_F(Commit, LookupThatFillsAllFieldsCopiesTheCorrespondingFields) {
   define(kCode, std::string(1, '\1') + path("CODES"), views::kCheckLookup);
   ASSERT_EQ(commit(kCode, "CD2"), modes::kFieldAccepted);
   EXPECT_EQ(stored(kCode), alpha("CD2", 5));
-  EXPECT_EQ(stored(kNote), alpha("from lk", 8));
+  EXPECT_EQ(stored(kNote), alpha("from lk ", 8));
 }
 
 TEST_F(Commit, BlankFieldsTakeTheirDefaultAndTodayStandsForTheCurrentDate) {
@@ -364,9 +410,9 @@ TEST_F(Commit, KeysThatMustPassThroughABlankFieldWithACheckFirst) {
   views::field_editor().editor_holds_field = true;
   expect_refused("the editor holds the field");
   views::field_editor().editor_holds_field = false;
-  views::views_state().edit_session = false;
+  sys::system_state().startup.interface_mode = 128;
   expect_refused("outside the editing modes");
-  views::views_state().edit_session = true;
+  sys::system_state().startup.interface_mode = 129;
   ASSERT_EQ(commit(kCode, "AB1"), modes::kFieldAccepted);
   on_field(kCode);
   expect_refused("a field that is not blank");

@@ -6,11 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "modes/main_mode.h"
 #include "modes/modes_state.h"
 #include "platform/paths.h"
 #include "system/window_readers.h"
 #include "views/image_windows.h"
+#include "storage/table_create.h"
 #include "storage/table_header.h"
 #include "storage/table_open.h"
 #include "tests/modes/main_mode_support.h"
@@ -18,6 +22,8 @@
 #include "views/views_state.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 class ImagePosition : public modes_test::MainModeDesk {
  protected:
@@ -193,6 +199,41 @@ TEST_F(ImageRemoval, F8ClearsTheCurrentImageAndAltF8EveryImage) {
   const int beeps = h_.beeps();
   EXPECT_EQ(modes::clear_image_command(), 1);
   EXPECT_EQ(h_.beeps(), beeps + 1);
+}
+
+// A query image's table is the query's temporary table: F8 deletes it with
+// its memo file, and the image goes with it.
+TEST_F(ImageRemoval, F8OnAQueryImageDeletesTheQuerysTable) {
+  const fs::path answer = dir_.path() / "private" / "ANSWER.@01";
+  ASSERT_TRUE(storage::table_create(answer.string(), {{{uint8_t(storage::FieldTypeCode::Alpha), 8, "Name"}}, 0}).ok());
+  std::ofstream(dir_.path() / "private" / "ANSWER.MB", std::ios::binary) << "x";
+  show_three();
+  int16_t t = -1;
+  ASSERT_EQ(storage::open_table_default(answer.string(), &t), storage::kOpenOk);
+  ASSERT_EQ(views::add_image(t), views::kAddDone);
+  image(3).form_number = 101;  // shown as a query form
+  ASSERT_EQ(views::views_state().current_image_index, 3);
+  EXPECT_EQ(modes::clear_image_command(), 0);
+  EXPECT_EQ(views::views_state().image_count, 3);
+  EXPECT_EQ(storage::open_table_entry(t), nullptr);
+  EXPECT_FALSE(fs::exists(answer));
+  EXPECT_FALSE(fs::exists(dir_.path() / "private" / "ANSWER.MB"));
+  EXPECT_TRUE(fs::exists(dir_.path() / "CUSTOMER.DB"));
+}
+
+// The memory report counts what the open tables and the images hold: an
+// image and its table add to it, and removing them gives it all back.
+TEST_F(ImageRemoval, TheMemoryTotalFollowsTheTablesAndImages) {
+  const uint64_t empty = modes::open_tables_memory_total();
+  ASSERT_EQ(views::add_table_image((dir_.path() / "NOTES.DB").string()), views::kAddDone);
+  const uint64_t one = modes::open_tables_memory_total();
+  EXPECT_GT(one, empty + storage::table_record_size(image(0).table_slot));
+  ASSERT_EQ(views::add_table_image((dir_.path() / "ORDERS.DB").string()), views::kAddDone);
+  EXPECT_GT(modes::open_tables_memory_total(), one);
+  ASSERT_EQ(modes::remove_image(1), 0);
+  EXPECT_EQ(modes::open_tables_memory_total(), one);
+  ASSERT_EQ(modes::remove_image(0), 0);
+  EXPECT_EQ(modes::open_tables_memory_total(), empty);
 }
 
 }  // namespace

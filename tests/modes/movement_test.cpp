@@ -4,6 +4,7 @@
 // current, what the window then shows, Scroll Lock, the WAIT scopes, posting
 // and new records at the end, F3/F4 between images and Ctrl-R.
 #include "modes/movement.h"
+#include "modes/undo_log.h"
 
 #include <gtest/gtest.h>
 
