@@ -24,6 +24,7 @@
 #include "storage/page_cache.h"
 #include "storage/record.h"
 #include "storage/share/change_notice.h"
+#include "storage/share/coedit.h"
 #include "storage/share/share_state.h"
 #include "storage/stored_value.h"
 #include "storage/table_open.h"
@@ -512,6 +513,25 @@ TEST_F(RefreshRoad, InCoEditANewRecordHeldAtTheEndStaysPastTheOtherUsersAppend) 
   EXPECT_TRUE(image().record_held);
   EXPECT_EQ(image().record_state, modes::kRecNew);
   EXPECT_TRUE(h_.internal_errors().empty());
+}
+
+// The event fetch's refresh of the current image (for a script's WAIT that
+// traps other users' changes) reaches the sharing engine's entry of that
+// image, which need not have the image's own number.
+TEST_F(RefreshRoad, TheFetchsRefreshOfTheCurrentImageNamesItsOwnSharingEntry) {
+  auto b = other_user(true, {{"K02", 20}, {"K04", 40}});
+  ASSERT_EQ(b->send("create " + table("U") + " 1"), 0);
+  int16_t u = -1;
+  ASSERT_EQ(storage::open_table_default(table("U"), &u), 0);
+  ASSERT_EQ(storage::share::coedit_add_image(u), 0);  // the engine's first entry is another table's
+  view_and_go_to(2);
+  ASSERT_EQ(image().lock_entry, 1);
+  change(b.get(), 2, "K04", 5);
+  int refreshed = 0, changed = 0, deleted = 0;
+  ASSERT_EQ(ui::ui_services().refresh_current_shared_image(&refreshed, &changed, &deleted), 1);
+  EXPECT_EQ(refreshed, 1) << "T's entry was looked at, not U's";
+  EXPECT_EQ(deleted, 0);
+  EXPECT_EQ(ui::ui_services().refresh_current_shared_image(&refreshed, &changed, &deleted), 0) << "current now";
 }
 
 }  // namespace
