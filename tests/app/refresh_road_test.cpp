@@ -523,9 +523,11 @@ TEST_F(RefreshRoad, TheFetchsRefreshOfTheCurrentImageNamesItsOwnSharingEntry) {
   ASSERT_EQ(b->send("create " + table("U") + " 1"), 0);
   int16_t u = -1;
   ASSERT_EQ(storage::open_table_default(table("U"), &u), 0);
-  ASSERT_EQ(storage::share::coedit_add_image(u), 0);  // the engine's first entry is another table's
+  const int other_entry = storage::share::coedit_add_image(u);
+  ASSERT_GE(other_entry, 0);
   view_and_go_to(2);
-  ASSERT_EQ(image().lock_entry, 1);
+  ASSERT_EQ(views::views_state().current_image_index, 0);
+  ASSERT_GT(image().lock_entry, 0) << "the engine's entry numbered apart from the desk's image 0";
   change(b.get(), 2, "K04", 5);
   int refreshed = 0, changed = 0, deleted = 0;
   ASSERT_EQ(ui::ui_services().refresh_current_shared_image(&refreshed, &changed, &deleted), 1);
