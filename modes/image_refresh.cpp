@@ -284,9 +284,9 @@ int finish_image_refresh() {
   if (cur < 0 || cur >= vs().image_count) return 1;
   views::ImageRecord& im = vs().images[size_t(cur)];
   views::FormInstance* f = form_of(im);
-  const bool holds_field = views::field_editor().editor_holds_field;
+  const bool form_view = vs().form_view_flag && f;
   bool drew = false;
-  if (vs().form_view_flag && f) {
+  if (form_view) {
     for (views::FormInstance& d : f->details) {
       views::ImageRecord* di = image_at(d.image);
       if (!di || !views::image_refresh_marked(*di)) continue;
@@ -301,12 +301,7 @@ int finish_image_refresh() {
       views::redraw_form(*f, 2);
       drew = true;
     }
-    if (holds_field) views::place_edit_cursor();
   } else if (views::image_refresh_marked(im)) {
-    if (holds_field) {
-      views::field_editor().area_row = im.cursor_row;
-      views::place_edit_cursor();
-    }
     const int mode = interface_mode();
     if (mode == kEditMode || mode == kCoEditMode) views::hide_record_marker();
     views::clear_image_refresh_mark(im);
@@ -316,6 +311,13 @@ int finish_image_refresh() {
   if (!drew) return 1;
   views::show_record_position();
   views::update_current_view();
+  // A field in the editor keeps its cursor: in a table view on the row the
+  // record now stands on.
+  if (views::FieldEditorState& e = views::field_editor(); e.editor_holds_field) {
+    views::CurrentFieldText place;
+    if (!form_view && views::current_field_display_text(&place)) e.area_row = int16_t(place.row);
+    views::place_edit_cursor();
+  }
   return 0;
 }
 

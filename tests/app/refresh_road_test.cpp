@@ -36,7 +36,10 @@
 #include "tests/views/shared_desk_support.h"
 #include "ui/event_fetch.h"
 #include "ui/ui_services.h"
+#include "views/field_editor.h"
 #include "views/form_instances.h"
+#include "views/table_view.h"
+#include "system/window.h"
 #include "views/image_desktop.h"
 #include "views/views_state.h"
 
@@ -595,6 +598,33 @@ TEST_F(RefreshRoad, AFormsDetailIsLinkedAgainToItsMasterAfterAnInsertOrADeleteIn
   EXPECT_EQ(d.group_count, 0);
   EXPECT_EQ(views::detail_has_records(&d), 0);
   EXPECT_TRUE(h_.internal_errors().empty());
+}
+
+// A field held in the field editor during a refresh keeps its cursor on the
+// row its record now stands on.
+TEST_F(RefreshRoad, TheFieldEditorsCursorFollowsTheRecordToItsNewRow) {
+  auto b = other_user(true, {{"K01", 10}, {"K02", 20}, {"K03", 30}});
+  view_and_go_to(2);
+  press(kKeyRight);  // the Id column
+  views::CurrentFieldText before;
+  ASSERT_TRUE(views::current_field_display_text(&before));
+  views::FieldEditorState& e = views::field_editor();
+  e.editor_holds_field = true;
+  e.area_col = int16_t(before.col);
+  e.area_row = int16_t(before.row);
+  e.cursor_col = 1;
+  e.cursor_row = 0;
+  remove(b.get(), 1);
+  EXPECT_EQ(modes::refresh_changed_images(), 0);
+  e.editor_holds_field = false;
+  ASSERT_EQ(image().current_record, 1);
+  views::CurrentFieldText after;
+  ASSERT_TRUE(views::current_field_display_text(&after));
+  ASSERT_EQ(after.row, before.row - 1);
+  const sys::WindowDescriptor* w = sys::window_descriptor(image().window);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->out_cursor_row, after.row);
+  EXPECT_EQ(w->out_cursor_col, before.col + 1);
 }
 
 }  // namespace
