@@ -186,16 +186,27 @@ int32_t refind_keyed(const Target& t, bool current, int* message) {
   return std::min(n, count);
 }
 
+// In form view, the detail of the current image's form that image i shows
+// (a hidden slot or a desktop image the detail took); null for none.
+views::FormInstance* current_form_detail_of(int image) {
+  const int cur = vs().current_image_index;
+  if (!vs().form_view_flag || cur < 0 || cur >= vs().image_count) return nullptr;
+  views::FormInstance* f = form_of(vs().images[size_t(cur)]);
+  if (!f) return nullptr;
+  for (views::FormInstance& d : f->details)
+    if (d.image == image) return &d;
+  return nullptr;
+}
+
 // A detail of the current multi-table form shown beside the current image:
 // linked to its master again, on the table's record.
-int32_t relink_detail(views::ImageRecord& im, int32_t n) {
-  views::FormInstance* d = form_of(im);
-  views::FormInstance* master = views::master_form_of(d);
-  if (!master || master == d) return n;
-  const uint8_t field = d->current_field;
-  (void)views::link_detail_form(*master, *d);
-  d->current_field = field;
-  if (im.record_held && (im.record_state == kRecordNewHeld || im.record_state == kRecordNewAtEnd)) ++d->group_count;
+int32_t relink_detail(views::ImageRecord& im, views::FormInstance& d, int32_t n) {
+  views::FormInstance* master = views::master_form_of(&d);
+  if (!master || master == &d) return n;
+  const uint8_t field = d.current_field;
+  (void)views::link_detail_form(*master, d);
+  d.current_field = field;
+  if (im.record_held && (im.record_state == kRecordNewHeld || im.record_state == kRecordNewAtEnd)) ++d.group_count;
   return storage::open_table_entry(im.table_slot)->record_number;
 }
 
@@ -257,8 +268,9 @@ int refresh_image_after_change(int image) {
   if (n < 0) return kImageNotRefreshed;
   const int32_t count = record_count(t.table);
   if (!(interface_mode() == kCoEditMode && im.record_held)) n = std::min(n, count);
-  views::FormInstance* f = form_of(im);
-  if (vs().form_view_flag && !current && image_is_current_form_detail(f)) n = relink_detail(im, n);
+  views::FormInstance* detail = current ? nullptr : current_form_detail_of(image);
+  if (detail) n = relink_detail(im, *detail, n);
+  views::FormInstance* f = detail ? detail : form_of(im);
   if (im.record_held && im.record_state == kRecordNewAtEnd) n = count + 1;
   im.current_record = n;
   if (f) f->current_record = n;

@@ -542,7 +542,14 @@ TEST_F(RefreshRoad, TheFetchsRefreshOfTheCurrentImageNamesItsOwnSharingEntry) {
 // the detail record shown and changes that record; the detail is linked to
 // its master again (on the same record, one number higher) and redrawn.
 // Then he deletes it: the detail shows no record for the master.
-TEST_F(RefreshRoad, AFormsDetailIsLinkedAgainToItsMasterAfterAnInsertOrADeleteInItsTable) {
+// The detail is shown through a hidden slot of its own, or through the
+// desktop image of its table that it took.
+class RefreshDetail : public RefreshRoad, public ::testing::WithParamInterface<bool> {};
+INSTANTIATE_TEST_SUITE_P(Shown, RefreshDetail, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& i) {
+  return std::string(i.param ? "ThroughADesktopImage" : "ThroughAHiddenSlot");
+});
+
+TEST_P(RefreshDetail, AFormsDetailIsLinkedAgainToItsMasterAfterAnInsertOrADeleteInItsTable) {
   auto b = other_user(true, {{"K01", 10}, {"K02", 20}});  // T, the master
   ASSERT_EQ(b->send("create " + table("D") + " 1"), 0);
   const int dt = b->send("open " + table("D"));
@@ -557,6 +564,9 @@ TEST_F(RefreshRoad, AFormsDetailIsLinkedAgainToItsMasterAfterAnInsertOrADeleteIn
   };
   post_detail("K01", 1);
   post_detail("K02", 2);
+  if (GetParam()) {
+    ASSERT_EQ(views::add_table_image(table("D")), views::kAddDone);
+  }
   view_and_go_to(2);  // the master on K02
   const uint32_t stamp = storage::hdr_u32(storage::open_table_entry(image().table_slot)->header.data(), 96);
   ASSERT_TRUE(test_support::write_bytes(
