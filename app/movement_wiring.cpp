@@ -1,14 +1,15 @@
 // app/movement_wiring.cpp: the cursor keys' hooks (app/movement_wiring.h).
 #include "app/movement_wiring.h"
 
+#include "modes/coedit_states.h"
 #include "modes/modes_state.h"
 #include "modes/movement.h"
+#include "modes/record_commands.h"
 #include "views/wait_levels.h"
 
 namespace app {
 
 const char* const kMovementSeams[] = {
-    "append_record_logged",       // the undo log's logged append: refused, nothing added
     "append_detail_record",       // the undo log's logged append of a detail record: refused, nothing added
     "relink_detail_regions",      // Edit's pending detail entries: none outside Edit
 };
@@ -29,7 +30,10 @@ int nothing_held(int) { return 0; }
 void wire_movement() {
   modes::MovementHooks& m = modes::modes_state().movement;
   m.record_changed = views::image_has_unposted_change;
-  m.append_record_logged = no_new_record;
+  // A new record at the end: CoEdit opens one in hand, Edit appends a
+  // blank one, logged.
+  m.insert_blank_record = [](int) { return modes::coedit_insert_blank_record() == 0 ? 0 : kRefused; };
+  m.append_record_logged = modes::append_blank_record_logged;
   m.append_detail_record = no_new_record;
   m.relink_detail_regions = nothing_held;
   views::wait_state().hooks.image_command = modes::movement_image_command;
