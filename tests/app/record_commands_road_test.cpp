@@ -47,7 +47,20 @@ std::vector<std::string> numbers_of(const fs::path& db) {
   return out;
 }
 
-class RecordCommandsRoad : public views_test::TableViewDesk {};
+// The desk's storage works in a directory of its own, which goes with the
+// test: the tests after it in this binary start from the directory before.
+class RecordCommandsRoad : public views_test::TableViewDesk {
+ protected:
+  void SetUp() override {
+    cwd_ = std::filesystem::current_path();
+    TableViewDesk::SetUp();
+  }
+  void TearDown() override {
+    TableViewDesk::TearDown();
+    std::filesystem::current_path(cwd_);
+  }
+  std::filesystem::path cwd_;
+};
 
 TEST_F(RecordCommandsRoad, DelInsAndUndoInEditThenDoItLeaveTheTableTheKeysMade) {
   struct Case {
