@@ -2,6 +2,9 @@
 #include "app/edit_mode_wiring.h"
 
 #include "modes/edit_mode.h"
+#include "modes/main_mode.h"
+#include "storage/storage_state.h"
+#include "system/system_state.h"
 
 namespace app {
 
@@ -22,6 +25,12 @@ int not_finished() { return kNotFinished; }
 }  // namespace
 
 void wire_edit_mode() {
+  // Storage asks whether the desktop is in Edit (129, or FormEdit 135, which
+  // the same loop serves): its tables' primary indexes then wait for DO-IT!.
+  storage::storage_state().tables.hooks.in_edit_mode = [] {
+    const int mode = sys::system_state().startup.interface_mode;
+    return mode == modes::kEditMode || mode == modes::kFormEditMode;
+  };
   modes::EditModeHooks& h = modes::edit_mode().hooks;
   h.data_entry_do_it = not_finished;
   h.create_table_do_it = not_finished;
