@@ -29,6 +29,7 @@
 #include "storage/table_header.h"
 #include "storage/table_open.h"
 #include "system/system_state.h"
+#include "ui/desktop_loop.h"
 #include "tests/modes/main_mode_support.h"
 #include "tests/app/shared_desk_support.h"
 #include "tests/storage/share_member.h"
@@ -90,7 +91,11 @@ class EditRoad : public MainModeDesk {
     }
     // The desktop ends with its input; what the keys left for the mode it
     // is in runs in that mode's handler.
-    for (int guard = 0; guard < 4 && mode() == modes::kEditMode; ++guard) modes::edit_mode_enter();
+    // Each pass as the desktop's loop makes it: the mode's menu bar first.
+    for (int guard = 0; guard < 4 && mode() == modes::kEditMode; ++guard) {
+      ui::set_mode_menu(mode());
+      modes::edit_mode_enter();
+    }
   }
   // The first keys through the desktop, whatever mode they leave it in.
   void run_main_first() {
