@@ -25,9 +25,10 @@ int not_finished() { return kNotFinished; }
 }  // namespace
 
 void wire_edit_mode() {
-  // Storage asks whether the desktop is in Edit (129, or FormEdit 135, which
-  // the same loop serves): its tables' primary indexes then wait for DO-IT!.
-  storage::storage_state().tables.hooks.in_edit_mode = [] {
+  // The table engine asks whether Edit holds the primary indexes (its
+  // changes reach them at DO-IT!), so that undo replays Edit's changes on
+  // the data blocks.
+  storage::storage_state().tables.hooks.in_edit_mode = []() -> bool {
     const int mode = sys::system_state().startup.interface_mode;
     return mode == modes::kEditMode || mode == modes::kFormEditMode;
   };
