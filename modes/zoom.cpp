@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "modes/coedit_states.h"
 #include "modes/image_removal.h"
 #include "modes/locate_column.h"
 #include "modes/main_mode.h"
@@ -168,7 +169,10 @@ bool post_first(const Target& z) {
   const MovementHooks& m = modes_state().movement;
   if (m.post_current && m.post_current(z.image, -1, 0) == kStatusRefused) return false;
   views::ImageRecord& im = vs().images[size_t(z.image)];
+  // Standing on no record after the post, the image is offered a blank one again.
+  if (views::image_record_count(z.image) == 0 || im.current_record < 1) (void)coedit_offer_blank_record();
   im.current_record = std::min<int32_t>(im.current_record, views::image_record_count(z.image));
+  position_table_on_image(kCurrentImage);
   return true;
 }
 

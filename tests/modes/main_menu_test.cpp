@@ -62,16 +62,7 @@ class MainMenu : public modes_test::MainModeDesk {
     keys({kKeyF10});
     type(letters);
   }
-  // The current event made a menu choice of the code, then dispatched.
-  static int dispatch(int code) {
-    sys::EventRecord& e = sys::keyboard_state().current;
-    e = sys::EventRecord{};
-    e.kind = sys::kEventMessage;
-    e.word[0] = 3;
-    const char tag[2] = {char(code & 0xFF), char((code >> 8) & 0xFF)};
-    e.text = sys::event_text_add(std::string_view(tag, 2));
-    return modes::dispatch_main_menu();
-  }
+  static int dispatch(int code) { return modes_test::dispatch_choice(code); }
 };
 
 TEST_F(MainMenu, ChoicesThroughTheMenusReachTheirCommands) {
@@ -143,6 +134,9 @@ TEST_F(MainMenu, AnUnknownCodeClosesTheMenusBeepsAndSays674) {
     ASSERT_EQ(h_.messages().size(), messages + 1);
     EXPECT_EQ(h_.messages().back().number, modes::kMsgUnknownCommand);
     EXPECT_TRUE(g_calls.empty());
+    // The menus were closed and the main menu offered again.
+    EXPECT_EQ(ui::top_ui_level().kind, ui::kLevelMainMenu);
+    ui::reset_ui_levels();
   }
 }
 
