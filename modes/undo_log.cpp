@@ -59,6 +59,17 @@ bool name_free_in_private_dir(const std::string& base) {
   return true;
 }
 
+// Closes the log's undo table (when the slot still holds it) and deletes
+// its file: 0, or -1 when either fails.
+int drop_undo_table(UndoLogTable* log) {
+  int result = 0;
+  const storage::OpenTableEntry* u = log->undo >= 0 ? storage::open_table_entry(log->undo) : nullptr;
+  if (u && u->name == log->undo_name && storage::release_table(log->undo) != 0) result = -1;
+  if (!log->name.empty() && platform::dos_delete(log->name) != 0) result = -1;
+  *log = UndoLogTable{};
+  return result;
+}
+
 void copy_trailer(uint8_t* entry, uint16_t size, const storage::UndoTrailer& tr) {
   storage::undo_trailer_encode(tr, entry + size);
 }
@@ -130,13 +141,20 @@ int undo_table_name(int16_t table, std::string* out) {
 int16_t undo_table_of(int16_t table) {
   const std::vector<UndoLogTable>& v = undo_log_state().tables;
   if (table < 0 || static_cast<size_t>(table) >= v.size()) return -1;
-  return v[static_cast<size_t>(table)].undo;
+  const UndoLogTable& log = v[static_cast<size_t>(table)];
+  const storage::OpenTableEntry* e = storage::open_table_entry(table);
+  // A log belongs to the table it was made for, never to a later user of the slot.
+  const storage::OpenTableEntry* u = log.undo >= 0 ? storage::open_table_entry(log.undo) : nullptr;
+  if (!u || !e || e->name != log.table_name || u->name != log.undo_name) return -1;
+  return log.undo;
 }
 
 int undo_log_create(int16_t table) {
   UndoLogTable* log = undo_log_entry(table);
   if (!log) return -1;
-  if (log->undo >= 0) return 0;
+  if (undo_table_of(table) >= 0) return 0;
+  // A log left by a table that had this slot before goes with its files.
+  if (log->undo >= 0 || !log->name.empty()) (void)drop_undo_table(log);
   const storage::OpenTableEntry* e = storage::open_table_entry(table);
   std::string path;
   if (undo_table_name(table, &path) != 0) {
@@ -172,6 +190,8 @@ int undo_log_create(int16_t table) {
   }
   log->undo = undo;
   log->name = path;
+  log->table_name = e->name;
+  log->undo_name = storage::open_table_entry(undo)->name;
   log->blocks_at_start = storage::hdr_u16(e->header.data(), storage::kHdrBlocksInFile);
   return 0;
 }
@@ -183,12 +203,7 @@ int undo_table_append(int16_t table, const uint8_t* entry) {
 
 int undo_log_discard(int16_t table) {
   UndoLogTable* log = undo_log_entry(table);
-  int result = 0;
-  if (log && log->undo >= 0) {
-    if (storage::release_table(log->undo) != 0) result = -1;
-    if (platform::dos_delete(log->name) != 0) result = -1;
-  }
-  if (log) *log = UndoLogTable{};
+  int result = log ? drop_undo_table(log) : 0;
   if (storage::open_table_entry(table) && storage::blob_temp_close(table) != 0) result = -1;
   return result;
 }

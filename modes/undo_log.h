@@ -24,6 +24,8 @@ struct UndoLogTable {
   int16_t undo = -1;        // open-table index of the undo table; -1 none yet
   std::string name;         // full path of the .ED; empty until named
   uint16_t blocks_at_start = 0;  // the edited table's blocks in its file when the log began
+  std::string table_name;   // the edited table's name as opened: a slot reused by another table has no log
+  std::string undo_name;    // the undo table's name as opened, for the same check of its slot
 };
 
 // The undo logs of this run, by open-table index of the edited table, and

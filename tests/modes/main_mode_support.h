@@ -13,6 +13,7 @@
 
 #include "app/demo_tables.h"
 #include "modes/main_menu.h"
+#include "modes/main_mode.h"
 #include "system/keyboard.h"
 #include "system/window_groups.h"
 #include "tests/support/desktop_harness.h"
@@ -84,6 +85,14 @@ class MainModeDesk : public ::testing::Test {
   }
   void type(const std::string& text) {
     for (char c : text) h_.key_code(uint8_t(c));
+  }
+  // View from the main menu: the prompt's list takes the keys and the n-th
+  // table (from 0, in name order: CUSTOMER, NOTES, ORDERS) is chosen.
+  void view_table(int nth) {
+    using namespace modes::main_keys;
+    keys({kKeyF10, kKeyEnter, kKeyTab});
+    for (int i = 0; i < nth; ++i) keys({kKeyDown});
+    keys({kKeyEnter});
   }
 
   test_support::DesktopHarness h_{100000};

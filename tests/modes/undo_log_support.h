@@ -146,7 +146,10 @@ class UndoLogDesk : public MainModeDesk {
     for (int guard = 0; modes::has_undo_entries(t) && guard < 100000; ++guard) ASSERT_GE(modes::undo_table_change(t, 1), 0);
     modes::undo_log_state().cancel_in_progress = false;
     EXPECT_EQ(modes::has_undo_entries(t), 0);
+    const int16_t u = modes::undo_table_of(t);
     EXPECT_EQ(modes::undo_log_discard(t), 0);
+    EXPECT_EQ(storage::open_table_entry(u), nullptr) << "the undo table is closed";
+    EXPECT_EQ(modes::undo_table_of(t), -1);
   }
 };
 

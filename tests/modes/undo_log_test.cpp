@@ -26,6 +26,7 @@
 #include "storage/table_open.h"
 #include "tests/modes/undo_log_support.h"
 #include "tests/support/random_seed.h"
+#include "views/views_state.h"
 
 namespace {
 
@@ -354,6 +355,35 @@ TEST_F(UndoLog, StoringIntoAMarkedFieldOrAnotherRecordsEntryIsAnInternalError) {
   for (size_t i = errors; i < errors + 3; ++i) EXPECT_EQ(h_.internal_errors()[i], 5110);
 }
 
+// In CoEdit the image that holds the record edits its own copy: the table
+// and its .MB are not touched and nothing is logged.
+TEST_F(UndoLog, InCoEditOnlyTheImagesCopyOfTheMemoIsEmptied) {
+  sys::system_state().startup.interface_mode = 128;
+  const int16_t t = create_open(db("MEMOS.DB"), memo_spec());
+  std::vector<uint8_t> r(kMemoRecord, 0);
+  std::memcpy(r.data(), "M1", 2);
+  ASSERT_EQ(storage::append_record(t, r.data()), 0);
+  store_memo(t, std::string(300, 'v'), false);
+  const std::vector<uint8_t> stored = current(t);
+  sys::system_state().startup.interface_mode = 130;
+  views::ViewsState& vs = views::views_state();
+  ASSERT_FALSE(vs.images.empty());
+  views::ImageRecord& im = vs.images[0];
+  im.table_slot = t;
+  im.record_held = 1;
+  im.edit_buffer = stored;
+  vs.current_image_index = 0;
+  ASSERT_EQ(modes::store_field_with_undo(t, 1, 2), 0);
+  EXPECT_TRUE(std::all_of(im.edit_buffer.begin() + 10, im.edit_buffer.end(), [](uint8_t b) { return b == 0; }));
+  EXPECT_EQ(std::memcmp(im.edit_buffer.data(), "M1", 2), 0);
+  go(t, 1);
+  EXPECT_TRUE(current(t) == stored);
+  EXPECT_EQ(memo_of(t), std::string(300, 'v'));
+  EXPECT_EQ(modes::undo_table_of(t), -1);
+  vs.current_image_index = -1;
+  im = views::ImageRecord{};
+}
+
 // --- Cancel of a random edit ------------------------------------------------
 
 constexpr int kBigRecord = 10 + 60 + 30;  // Id A10, Note A60, Memo M30: twenty to a 2 KB block
@@ -661,6 +691,31 @@ TEST_F(UndoLog, AProtectedTablesLogAndSavedMemosHoldNoPlainText) {
   go(t, 1);
   EXPECT_EQ(std::memcmp(current(t).data(), "PLAINID", 7), 0);
   EXPECT_EQ(memo_of(t), memo);
+  EXPECT_TRUE(log_files_left().empty());
+}
+
+// A table closed without DO-IT! or Cancel leaves its slot to another table,
+// which never inherits the log: its first change starts a log of its own.
+TEST_F(UndoLog, ALogStaysWithItsTableNotWithItsSlot) {
+  int16_t t = notes_table();
+  go(t, 3);
+  change(t, 10, "first table");
+  const std::string first_log = modes::undo_log_state().tables[size_t(t)].name;
+  ASSERT_EQ(storage::release_table(t), 0);
+  sys::system_state().startup.interface_mode = 128;
+  const int16_t other = create_open(db("OTHER.DB"), notes_spec());
+  ASSERT_EQ(storage::append_record(other, rec(1).data()), 0);
+  sys::system_state().startup.interface_mode = 129;
+  ASSERT_EQ(other, t) << "the slot is the first table's";
+  EXPECT_EQ(modes::undo_table_of(other), -1);
+  EXPECT_EQ(modes::has_undo_entries(other), 0);
+  go(other, 1);
+  change(other, 10, "second table");
+  EXPECT_EQ(letters(other), "cC");
+  EXPECT_FALSE(fs::exists(first_log)) << "the stale log went";
+  undo_everything(other);
+  go(other, 1);
+  EXPECT_TRUE(current(other) == rec(1));
   EXPECT_TRUE(log_files_left().empty());
 }
 
