@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/validity_wiring.h"
+#include "modes/main_mode.h"
 #include "modes/undo_log.h"
 #include "storage/table_state.h"
 #include "system/keyboard.h"
@@ -505,6 +506,29 @@ TEST_F(Commit, ThePicturePredicatesWantTheWholeTextAsItStands) {
     EXPECT_EQ(modes::matches_standard_picture(c.text), c.rights) << c.text;
     EXPECT_EQ(modes::matches_short_number_picture(c.text), c.short_number) << c.text;
   }
+}
+
+}  // namespace
+
+namespace {
+
+int query_commits = 0;
+
+TEST_F(Commit, AQueryImagesFieldGoesToTheQueryFormsOwnCheck) {
+  modes::MainModeHooks& mh = modes::main_mode().hooks;
+  const modes::MainModeHooks saved = mh;
+  query_commits = 0;
+  mh.qbe_commit_field = [] { return ++query_commits == 1 ? 1 : 0; };
+  views::views_state().images[size_t(image_)].form_number = 101;
+  on_field(kQty);
+  views::field_editor_set_text("5");
+  views::field_editor().editor_holds_field = true;
+  EXPECT_EQ(modes::edit_commit_callback(kEnter), 1) << "the query field's refusal keeps it";
+  EXPECT_EQ(modes::edit_commit_callback(kEnter), 0);
+  EXPECT_EQ(query_commits, 2);
+  EXPECT_EQ(stored(kQty), std::vector<uint8_t>(2, 0)) << "a query form's text is no record's value";
+  views::views_state().images[size_t(image_)].form_number = 0;
+  mh = saved;
 }
 
 }  // namespace
