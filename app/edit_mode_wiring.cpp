@@ -2,6 +2,9 @@
 #include "app/edit_mode_wiring.h"
 
 #include "modes/edit_mode.h"
+#include "modes/main_mode.h"
+#include "storage/storage_state.h"
+#include "system/system_state.h"
 
 namespace app {
 
@@ -22,6 +25,13 @@ int not_finished() { return kNotFinished; }
 }  // namespace
 
 void wire_edit_mode() {
+  // The table engine asks whether Edit holds the primary indexes (its
+  // changes reach them at DO-IT!), so that undo replays Edit's changes on
+  // the data blocks.
+  storage::storage_state().tables.hooks.in_edit_mode = []() -> bool {
+    const int mode = sys::system_state().startup.interface_mode;
+    return mode == modes::kEditMode || mode == modes::kFormEditMode;
+  };
   modes::EditModeHooks& h = modes::edit_mode().hooks;
   h.data_entry_do_it = not_finished;
   h.create_table_do_it = not_finished;

@@ -270,6 +270,10 @@ int edit_do_it() {
   for (size_t i = 0; ok && i < tables.size(); ++i) ok = write_back(tables[i]) == 0;
   if (!ok) {
     restore_all(copies);
+    // Every table is still in Edit, its mark with it.
+    for (int16_t t : tables)
+      if (storage::OpenTableEntry* e = storage::open_table_entry(t); e && e->header.size() > storage::kHdrCountsStale)
+        e->header[storage::kHdrCountsStale] = 1;
     set_commit_flag(false);
     (void)views::view_msg(kMsgDoItNotDone);
     views::update_current_view();

@@ -187,8 +187,7 @@ void push_prompt(const std::string& answer) {
 }
 
 int zoom_events(const Target& z) {
-  views::ImageRecord& im = vs().images[size_t(z.image)];
-  push_prompt(stored_value(im, z.field));
+  push_prompt(stored_value(vs().images[size_t(z.image)], z.field));
   const ui::DesktopHooks& d = ui::desktop_loop().hooks;
   for (;;) {
     const int key = ui::next_ui_event();
@@ -207,7 +206,9 @@ int zoom_events(const Target& z) {
         push_prompt(text);
         continue;
       }
-      store_value(im, z.field, text);
+      // The image is taken again: the events may have moved the image list.
+      if (size_t(z.image) >= vs().images.size()) return 0;
+      store_value(vs().images[size_t(z.image)], z.field, text);
       ui::reset_ui_levels();
       (void)show_result(z, locate_in_column(0, text));
       return 0;

@@ -243,7 +243,13 @@ int note_record_update(int16_t t) {
 }
 
 void stamp_primary_index(int16_t t) {
-  if (OpenTableEntry* e = entry_or_null(t)) index_follow_table(*e);
+  OpenTableEntry* e = entry_or_null(t);
+  OpenTableEntry* x = e && e->primary_index >= 0 ? entry_or_null(e->primary_index) : nullptr;
+  if (!x) return;
+  const uint8_t stamp = static_cast<uint8_t>(sort_order_stamp_in_force(e->header[kHdrChangeCounter]));
+  if (x->header[kHdrIndexStamp] == stamp) return;
+  x->header[kHdrIndexStamp] = stamp;
+  x->header_changed = 1;
 }
 
 void index_follow_table(OpenTableEntry& e) {

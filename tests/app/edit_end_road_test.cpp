@@ -49,14 +49,6 @@ bool advanced_by_changes(size_t at) {
 
 class EditEndRoad : public MainModeDesk {
  protected:
-  void SetUp() override {
-    MainModeDesk::SetUp();
-    // As the program's start-up wires it: Edit holds the primary indexes.
-    storage::storage_state().tables.hooks.in_edit_mode = [] {
-      const int m = sys::system_state().startup.interface_mode;
-      return m == modes::kEditMode || m == modes::kFormEditMode;
-    };
-  }
   void view(const std::string& name) {
     keys({kKeyF10, kKeyEnter});
     type(name);

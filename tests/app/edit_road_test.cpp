@@ -183,36 +183,59 @@ TEST_F(NotesRoad, DoItKeepsEveryChangeAndTheTablePassesTheCheck) {
   EXPECT_TRUE(h_.internal_errors().empty());
 }
 
-// On the keyed CUSTOMER table: a name changed, a record deleted, given back
-// by Ctrl-U and another deleted; DO-IT! keeps the table in key order.
-TEST_F(EditRoad, DoItOnAKeyedTableKeepsEveryChangeAndTheTablePassesTheCheck) {
-  view("CUSTOMER");
-  keys({kKeyF9, kKeyRight, kKeyRight});
-  retype("Harbour Stores");
-  keys({kKeyDown, kKeyDown, kKeyDel});
-  run();
-  ASSERT_EQ(mode(), modes::kEditMode);
-  const int16_t t = table_named("CUSTOMER.DB");
-  std::vector<Customer> expected = demo_customers();
-  expected[0].name = "Harbour Stores";
-  std::vector<Customer> without_c103 = expected;
-  without_c103.erase(without_c103.begin() + 2);
-  EXPECT_EQ(customers_of(t), without_c103);
-  keys({kCtrlU});
-  run();
-  EXPECT_EQ(customers_of(t), expected);
-  keys({kKeyEnd, kKeyDel});
-  run();
+// The road on the keyed CUSTOMER table: the first name retyped, a customer
+// inserted before the third and filled, the fifth record deleted and given
+// back by Ctrl-U, the last deleted.
+class CustomerRoad : public EditRoad {
+ protected:
+  void edit_customers() {
+    view("CUSTOMER");
+    keys({kKeyF9, kKeyRight, kKeyRight});
+    retype("Harbour Stores");
+    keys({kKeyDown, kKeyDown, kKeyCtrlHome, kKeyIns, kKeyRight});
+    retype("C107");
+    retype("New Shop");
+    retype("Hull");
+    run();
+    ASSERT_EQ(mode(), modes::kEditMode);
+    t_ = table_named("CUSTOMER.DB");
+    expected_ = demo_customers();
+    expected_[0].name = "Harbour Stores";
+    std::vector<Customer> in_edit = expected_;
+    in_edit.insert(in_edit.begin() + 2, Customer{"C107", "New Shop", "Hull"});
+    EXPECT_EQ(customers_of(t_), in_edit) << "Edit writes every change into the table at once, in place";
+    // Enter on the new record's last field went on to the next record.
+    EXPECT_EQ(views::views_state().images[0].current_record, 4);
+    keys({kKeyDown, kKeyDel});
+    run();
+    std::vector<Customer> without_c104 = in_edit;
+    without_c104.erase(without_c104.begin() + 4);
+    EXPECT_EQ(customers_of(t_), without_c104);
+    keys({kCtrlU});
+    run();
+    EXPECT_EQ(customers_of(t_), in_edit);
+    keys({kKeyEnd, kKeyDel});
+    run();
+    in_edit.pop_back();
+    EXPECT_EQ(customers_of(t_), in_edit);
+  }
+  int16_t t_ = -1;
+  std::vector<Customer> expected_;
+};
+
+TEST_F(CustomerRoad, DoItKeepsEveryChangeInKeyOrderAndTheTablePassesTheCheck) {
+  edit_customers();
   keys({kKeyF2});
   run();
   EXPECT_EQ(mode(), modes::kMainMode);
-  expected.pop_back();  // C106
-  EXPECT_EQ(customers_of(t), expected);
+  expected_.pop_back();  // C106
+  expected_.push_back({"C107", "New Shop", "Hull"});
+  EXPECT_EQ(customers_of(t_), expected_);
   storage::TableCheckReport report;
-  const platform::Status s = storage::table_check(t, &report);
+  const platform::Status s = storage::table_check(t_, &report);
   EXPECT_TRUE(s.ok()) << s.what << ": " << report.detail;
-  EXPECT_EQ(report.records, 5u);
-  EXPECT_EQ(modes::undo_table_of(t), -1);
+  EXPECT_EQ(report.records, 6u);
+  EXPECT_EQ(modes::undo_table_of(t_), -1);
   expect_nothing_left_in(dir_.path() / "private");
   EXPECT_TRUE(h_.internal_errors().empty());
 }
@@ -231,18 +254,11 @@ bool stamp_byte(size_t at) {
   return kStamps.count(at) != 0;
 }
 
-TEST_F(NotesRoad, CancelPutsEveryFileBackByteForByte) {
-  edit_notes();
-  // Cancel from the Edit menu.
-  keys({kKeyF10, 'C'});
-  run();
-  EXPECT_EQ(mode(), modes::kMainMode);
-  EXPECT_EQ(subjects_of(t_), (std::vector<std::string>{"Opening hours", "Delivery rules", "Year-end stock count"}));
-  EXPECT_EQ(modes::undo_table_of(t_), -1);
-  ASSERT_EQ(storage::close_all_open_tables(), 0);
-  const auto after = modes_test::files_of(dir_.path());
-  EXPECT_EQ(after.size(), before_.size());
-  for (const auto& [name, bytes] : before_) {
+// Every file of the directory as it was, but for the stamp bytes.
+void expect_files_back(const fs::path& dir, const std::map<std::string, std::string>& before) {
+  const auto after = modes_test::files_of(dir);
+  EXPECT_EQ(after.size(), before.size());
+  for (const auto& [name, bytes] : before) {
     SCOPED_TRACE(name);
     ASSERT_EQ(after.count(name), 1u);
     const std::string& now = after.at(name);
@@ -253,6 +269,30 @@ TEST_F(NotesRoad, CancelPutsEveryFileBackByteForByte) {
         break;
       }
   }
+}
+
+TEST_F(NotesRoad, CancelPutsEveryFileBackByteForByte) {
+  edit_notes();
+  // Cancel from the Edit menu.
+  keys({kKeyF10, 'C'});
+  run();
+  EXPECT_EQ(mode(), modes::kMainMode);
+  EXPECT_EQ(subjects_of(t_), (std::vector<std::string>{"Opening hours", "Delivery rules", "Year-end stock count"}));
+  EXPECT_EQ(modes::undo_table_of(t_), -1);
+  ASSERT_EQ(storage::close_all_open_tables(), 0);
+  expect_files_back(dir_.path(), before_);
+  expect_nothing_left_in(dir_.path() / "private");
+  EXPECT_TRUE(h_.internal_errors().empty());
+}
+
+TEST_F(CustomerRoad, CancelPutsTheTableAndItsIndexBackByteForByte) {
+  edit_customers();
+  keys({kKeyF10, 'C'});
+  run();
+  EXPECT_EQ(mode(), modes::kMainMode);
+  EXPECT_EQ(customers_of(t_), demo_customers());
+  ASSERT_EQ(storage::close_all_open_tables(), 0);
+  expect_files_back(dir_.path(), before_);
   expect_nothing_left_in(dir_.path() / "private");
   EXPECT_TRUE(h_.internal_errors().empty());
 }

@@ -16,7 +16,7 @@
 #include "storage/table_open.h"
 #include "tests/support/desktop_harness.h"
 #include "tests/support/temp_dir.h"
-#include "tests/views/table_view_support.h"
+#include "tests/modes/main_mode_support.h"
 
 namespace {
 
@@ -47,20 +47,9 @@ std::vector<std::string> numbers_of(const fs::path& db) {
   return out;
 }
 
-// The desk's storage works in a directory of its own, which goes with the
-// test: the tests after it in this binary start from the directory before.
-class RecordCommandsRoad : public views_test::TableViewDesk {
- protected:
-  void SetUp() override {
-    cwd_ = std::filesystem::current_path();
-    TableViewDesk::SetUp();
-  }
-  void TearDown() override {
-    TableViewDesk::TearDown();
-    std::filesystem::current_path(cwd_);
-  }
-  std::filesystem::path cwd_;
-};
+// The storage engine started in process (the working directory kept) to
+// read the tables the program left.
+class RecordCommandsRoad : public modes_test::MainModeDesk {};
 
 TEST_F(RecordCommandsRoad, DelInsAndUndoInEditThenDoItLeaveTheTableTheKeysMade) {
   struct Case {

@@ -59,15 +59,6 @@ void expect_same_but_stamps(const std::string& name, const std::string& before, 
 
 class EditEnd : public modes_test::MainModeDesk {
  protected:
-  void SetUp() override {
-    MainModeDesk::SetUp();
-    // The table engine asks the mode byte whether Edit holds the primary
-    // indexes, as the program's start-up wires it.
-    storage::storage_state().tables.hooks.in_edit_mode = [] {
-      const int m = sys::system_state().startup.interface_mode;
-      return m == modes::kEditMode || m == modes::kFormEditMode;
-    };
-  }
   void show(const char* name) {
     ASSERT_EQ(views::add_table_image((dir_.path() / name).string()), views::kAddDone);
   }

@@ -14,6 +14,7 @@
 #include "platform/paths.h"
 #include "system/window_readers.h"
 #include "views/image_windows.h"
+#include "views/wait_levels.h"
 #include "storage/table_create.h"
 #include "storage/table_header.h"
 #include "storage/table_open.h"
@@ -199,6 +200,22 @@ TEST_F(ImageRemoval, F8ClearsTheCurrentImageAndAltF8EveryImage) {
   const int beeps = h_.beeps();
   EXPECT_EQ(modes::clear_image_command(), 1);
   EXPECT_EQ(h_.beeps(), beeps + 1);
+}
+
+// Under a script's WAIT the desktop is not free: F8 and Alt-F8 beep and
+// every image stays.
+TEST_F(ImageRemoval, UnderAWaitF8AndAltF8BeepAndKeepEveryImage) {
+  show_three();
+  views::WaitState& w = views::wait_state();
+  const int saved = w.statement_scope;
+  w.statement_scope = 3;  // a record-scope WAIT
+  const int beeps = h_.beeps();
+  EXPECT_EQ(modes::clear_image_command(), 0);
+  EXPECT_EQ(modes::clear_all_images(), 0);
+  w.statement_scope = saved;
+  EXPECT_EQ(h_.beeps(), beeps + 2);
+  EXPECT_EQ(views::views_state().image_count, 3);
+  for (int i = 0; i < 3; ++i) EXPECT_NE(storage::open_table_entry(image(i).table_slot), nullptr);
 }
 
 // A query image's table is the query's temporary table: F8 deletes it with

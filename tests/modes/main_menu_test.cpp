@@ -37,8 +37,7 @@ int record(int code) {
   return g_answer;
 }
 constexpr char kTools[] = "tools", kOutput[] = "output", kQuery[] = "query", kEditor[] = "editor",
-               kScript[] = "script", kImage[] = "image", kSortIndex[] = "sort_index", kViewOrder[] = "view_order",
-               kLater[] = "later";
+               kScript[] = "script", kImage[] = "image", kSortIndex[] = "sort_index", kViewOrder[] = "view_order";
 
 class MainMenu : public modes_test::MainModeDesk {
  protected:
@@ -55,7 +54,6 @@ class MainMenu : public modes_test::MainModeDesk {
     m.image_menu = record<kImage>;
     m.sort_index_command = record<kSortIndex>;
     m.view_order_command = record<kViewOrder>;
-    modes::main_mode().hooks.menu_command = record<kLater>;
   }
   // F10 and the hot letters of a bar item and of the items below it.
   void choose(const std::string& letters) {
