@@ -30,7 +30,6 @@ const char* const kMainModeSeams[] = {
     "memo_editor_open",          // the text editor on memo fields
     "close_memo_sessions",       // ... and closing them
     "script_action",             // the script action handlers not built yet
-    "menu_command",              // the menu commands not built yet
 };
 const int kMainModeSeamCount = int(sizeof kMainModeSeams / sizeof kMainModeSeams[0]);
 
@@ -95,7 +94,6 @@ void wire_main_mode() {
     return 0;
   };
   h.script_action = none_key;
-  h.menu_command = none_key;
   h.close_memo_sessions = [](int, int) {};
   h.script_record_lock = lock_current_record;
   h.script_record_unlock = unlock_current_record;

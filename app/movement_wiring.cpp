@@ -1,7 +1,6 @@
 // app/movement_wiring.cpp: the cursor keys' hooks (app/movement_wiring.h).
 #include "app/movement_wiring.h"
 
-#include "modes/coedit_states.h"
 #include "modes/modes_state.h"
 #include "modes/movement.h"
 #include "modes/record_commands.h"
@@ -30,9 +29,8 @@ int nothing_held(int) { return 0; }
 void wire_movement() {
   modes::MovementHooks& m = modes::modes_state().movement;
   m.record_changed = views::image_has_unposted_change;
-  // A new record at the end: CoEdit opens one in hand, Edit appends a
-  // blank one, logged.
-  m.insert_blank_record = [](int) { return modes::coedit_insert_blank_record() == 0 ? 0 : kRefused; };
+  // A new record at the end in Edit: a blank one appended, logged (CoEdit's
+  // own new record is filled by its wiring).
   m.append_record_logged = modes::append_blank_record_logged;
   m.append_detail_record = no_new_record;
   m.relink_detail_regions = nothing_held;

@@ -51,6 +51,7 @@ constexpr const char* kTextLockedByOther = "Record has been locked by another us
 // The cascade work buffers: a master record larger than this cannot carry
 // its key to its details.
 constexpr int kCascadeBufferBytes = 1350;
+constexpr int kMsgCascadeTooLarge = 740;
 
 // What CoEdit asks of the modes still to come; app/ fills it (seams until
 // they land).

@@ -30,6 +30,7 @@
 #include "views/views_state.h"
 #include "views/wait_levels.h"
 #include "vm/convert.h"
+#include "vm/dates.h"
 #include "vm/vm_state.h"
 
 namespace modes {
@@ -47,6 +48,8 @@ constexpr int kStructTypeField = 2, kStructNameField = 1;
 constexpr int kCommitBuffer = 256;        // the committed text's buffer, its NUL included
 constexpr int kShortTextMax = 6;
 constexpr int kBlankValueBytes = 8;
+constexpr int kDayFirstStyle = 9, kYearFirstStyle = 12;  // dd.mm.yy and yy.mm.dd columns
+constexpr int16_t kOrderDayFirst = 2, kOrderYearFirst = 3;
 
 // The action codes of an action event that must pass through the field.
 constexpr uint8_t kPassingActions[] = {0, 4, 5, 6, 7, 9, 11, 14, 15, 27, 28, 29, 35, 38};
@@ -117,6 +120,9 @@ bool stored_value_of(const storage::FieldDescriptor& f, const std::string& text,
   }
   std::vector<char> buf(std::max<size_t>(text.size() + 1, vm::kFieldBufferMin), 0);
   std::memcpy(buf.data(), text.data(), text.size());
+  // A column shown year first reads a date with dots year first too.
+  if (f.type == uint8_t(FieldTypeCode::Date) && (date_style == kYearFirstStyle || date_style == kDayFirstStyle))
+    vm::date_set_order_once(date_style == kYearFirstStyle ? kOrderYearFirst : kOrderDayFirst);
   const int r = with_date_style(date_style, [&] {
     return vm::value_from_text(buf.data(), buf.size(), field_entry_vm_type(f.type), true);
   });
@@ -219,6 +225,12 @@ int edit_commit_callback(int) {
   if (!in_edit_session()) return 0;
   views::FieldEditorState& e = views::field_editor();
   if (!e.editor_holds_field) return 0;
+  // CoEdit's values go into the image's buffer through its own commit,
+  // wired ahead of this one; a CoEdit field must never reach the table here.
+  if (mode() == kCoEditMode) {
+    views::view_internal_error(kInternalCommitResult);
+    return 1;
+  }
   const int r = edit_commit_field();
   if (r == kFieldRefused) return 1;
   if (r != kFieldAccepted) {

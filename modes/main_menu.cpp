@@ -9,8 +9,8 @@
 // Close also closes every frame above the bar; Refresh redraws the current
 // highlight afterwards; Resume shows the interrupted menu again when the
 // result is not 0; Main sets Main mode afterwards; Status leaves the result
-// in table_status. A row whose routine is not this file's runs
-// MainModeHooks::menu_command with its code.
+// in table_status. A row whose routine belongs to another subsystem runs
+// that subsystem's MainMenuHooks entry with its code.
 #include "modes/main_menu.h"
 
 #include <cstring>

@@ -1,9 +1,7 @@
 // modes/main_menu.h: the menu commands of the mode bars, dispatched by their
 // choice codes (menu number times 400 plus the item). The code table is
 // atop modes/main_menu.cpp. Commands of other subsystems go to their
-// MainMenuHooks; the rows of the edit modes' own bars that other files of
-// the modes serve go to MainModeHooks::menu_command until those files
-// take them.
+// MainMenuHooks; the modes' own commands are called directly.
 #pragma once
 #include <cstdint>
 

@@ -488,7 +488,7 @@ sys::HookList main_mode_hook_list() {
           DUV_HOOK(p, h, memo_editor_open),      DUV_HOOK(p, h, close_memo_sessions),      DUV_HOOK(p, h, refresh_current_highlight),
           DUV_HOOK(p, h, scroll_image_rows),     DUV_HOOK(p, h, scroll_image_columns),
           DUV_HOOK(p, h, script_record_lock),    DUV_HOOK(p, h, script_record_unlock),
-          DUV_HOOK(p, h, script_action),         DUV_HOOK(p, h, menu_command)};
+          DUV_HOOK(p, h, script_action)};
 }
 
 }  // namespace modes

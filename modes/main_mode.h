@@ -80,9 +80,6 @@ struct MainModeHooks {
   // The script action handlers still to come (codes of main_command_dispatch
   // other than 9, 16, 22, 29, 33, 34, 39): the handler's status.
   int (*script_action)(int code);
-  // The main menu's commands still to come (every code dispatch_main_menu
-  // does not serve itself): the command's result.
-  int (*menu_command)(int code);
 };
 
 // Part of ModesState: Main mode's words and its hooks.

@@ -361,7 +361,8 @@ int delete_record_command() {
   }
   if (linked_form_edit(*im)) return 0;
   if (coedit()) {
-    (void)coedit_delete_current();
+    // An emptied table offers a blank record in hand.
+    if (coedit_delete_current() == 0 && views::image_record_count(image) == 0) (void)coedit_offer_blank_record();
   } else {
     (void)delete_in_edit(image);
   }

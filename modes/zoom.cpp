@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "modes/coedit_states.h"
 #include "modes/image_removal.h"
 #include "modes/locate_column.h"
 #include "modes/main_mode.h"
@@ -168,7 +169,10 @@ bool post_first(const Target& z) {
   const MovementHooks& m = modes_state().movement;
   if (m.post_current && m.post_current(z.image, -1, 0) == kStatusRefused) return false;
   views::ImageRecord& im = vs().images[size_t(z.image)];
+  // Standing on no record after the post, the image is offered a blank one again.
+  if (views::image_record_count(z.image) == 0 || im.current_record < 1) (void)coedit_offer_blank_record();
   im.current_record = std::min<int32_t>(im.current_record, views::image_record_count(z.image));
+  position_table_on_image(kCurrentImage);
   return true;
 }
 
@@ -183,8 +187,7 @@ void push_prompt(const std::string& answer) {
 }
 
 int zoom_events(const Target& z) {
-  views::ImageRecord& im = vs().images[size_t(z.image)];
-  push_prompt(stored_value(im, z.field));
+  push_prompt(stored_value(vs().images[size_t(z.image)], z.field));
   const ui::DesktopHooks& d = ui::desktop_loop().hooks;
   for (;;) {
     const int key = ui::next_ui_event();
@@ -203,7 +206,9 @@ int zoom_events(const Target& z) {
         push_prompt(text);
         continue;
       }
-      store_value(im, z.field, text);
+      // The image is taken again: the events may have moved the image list.
+      if (size_t(z.image) >= vs().images.size()) return 0;
+      store_value(vs().images[size_t(z.image)], z.field, text);
       ui::reset_ui_levels();
       (void)show_result(z, locate_in_column(0, text));
       return 0;

@@ -25,7 +25,10 @@
 #include "storage/share/open_table_locks.h"
 #include "storage/share/share_state.h"
 #include "storage/table_open.h"
+#include "views/form_view.h"
 #include "tests/app/coedit_support.h"
+#include "storage/table_header.h"
+#include "tests/support/form_writer.h"
 #include "tests/support/subprocess.h"
 #include "tests/support/tmux_pane.h"
 
@@ -240,6 +243,38 @@ TEST_F(CoeditShared, AltRInCoEditShowsAnotherUsersPost) {
   EXPECT_TRUE(on_screen("North Star Bread"));
   EXPECT_EQ(mode(), modes::kCoEditMode);
   EXPECT_EQ(image(0).current_record, 2);
+}
+
+TEST_F(CoeditShared, AMastersKeyIsNotCarriedWhileAnotherUserHoldsOneOfItsDetailRecords) {
+  auto bob = other("bob");
+  int t = -1;
+  const int i = member_image(*bob, "ORDERS.DB", 2, &t);  // C101's second order
+  ASSERT_EQ(bob->send("colock " + std::to_string(i)), 0);
+  view_table(0);
+  h_.run_desktop();
+  test_support::FormSpec s = test_support::master_detail_form(
+      storage::hdr_u32(storage::open_table_entry(image(0).table_slot)->header.data(), 96),
+      test_support::place(2, 2, 25, 1), "ORDERS", 8);
+  s.pages[0].data.insert(s.pages[0].data.begin(), test_support::place(1, 2, 6, 0));
+  ASSERT_TRUE(test_support::write_bytes((dir_.path() / "CUSTOMER.F").string(), test_support::write_form(s).bytes));
+  keys({kKeyAltF9, kKeyF7, kKeyBackspace});
+  type("9");
+  keys({kKeyPgDn});
+  h_.run_desktop();
+  ASSERT_EQ(views::views_state().form_view_flag, 1);
+  EXPECT_TRUE(image(0).record_held);  // refused: the record stays in hand
+  ASSERT_FALSE(h_.shown_texts().empty());
+  EXPECT_EQ(h_.shown_texts().back(), modes::kTextLockedByOther);
+  EXPECT_EQ(shared_field("CUSTOMER.DB", 1, 0), "C101");
+  EXPECT_EQ(shared_field("ORDERS.DB", 1, 0), "C101");
+  EXPECT_EQ(shared_field("ORDERS.DB", 2, 0), "C101");
+  // Once bob lets go, the same post carries both orders.
+  ASSERT_EQ(bob->send("unlockrec " + std::to_string(i)), 0);
+  keys({kKeyPgDn});
+  h_.run_desktop();
+  EXPECT_FALSE(image(0).record_held);
+  EXPECT_EQ(shared_field("ORDERS.DB", 7, 0), "C109");
+  EXPECT_EQ(shared_field("ORDERS.DB", 8, 0), "C109");
 }
 
 share_test::Member* g_prober = nullptr;

@@ -203,3 +203,31 @@ TEST_F(FieldEntryRoad, ALookupFillsTheRelatedFieldsAndRefusesAnUnknownCode) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FieldEntryRoad, InFormViewTheFormsFieldsAreCheckedAndStoredToo) {
+  checks({{kQty, views::kCheckLow, "5"}});
+  keys({kKeyF10, kKeyEnter});
+  type("PARTS");
+  keys({kKeyEnter, kKeyF9, kKeyF7});
+  type("AB9");
+  keys({kKeyEnter});
+  type("3");
+  keys({kKeyEnter});
+  run();
+  ASSERT_EQ(mode(), modes::kEditMode);
+  ASSERT_EQ(vs().form_view_flag, 1) << "F7 shows the form";
+  EXPECT_EQ(views::field_editor().context, views::kEditFormField);
+  EXPECT_EQ(text_of(kCode, 1), "AB9");
+  EXPECT_TRUE(has_message(229, {"5"}));
+  EXPECT_EQ(field_of(kQty, 1), std::vector<uint8_t>(2, 0));
+
+  keys({kKeyDelChar});
+  type("12");
+  keys({kKeyEnter});
+  run();
+  EXPECT_EQ(field_of(kQty, 1), short_value(12));
+}
+
+}  // namespace

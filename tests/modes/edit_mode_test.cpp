@@ -212,6 +212,30 @@ TEST_F(EditDesk, ATypedKeyOnARequiredBlankMemoFieldSaysMemosTakeNoKeys) {
   EXPECT_EQ(modes::undo_table_of(notes), -1) << "nothing was changed";
 }
 
+// Alt-F5 and Ctrl-F on a memo field open it in the memo editor; the key
+// goes nowhere else, and the field is not changed.
+TEST_F(EditDesk, FieldViewKeysOnAMemoFieldOpenTheMemoEditor) {
+  view("NOTES");
+  keys({kKeyF9, kKeyRight, kKeyRight});
+  run();
+  run();
+  ASSERT_EQ(mode(), modes::kEditMode);
+  ASSERT_EQ(image(0).current_column, 2);
+  static std::vector<int> opened;
+  opened.clear();
+  modes::main_mode().hooks.memo_editor_open = [](int image) {
+    opened.push_back(image);
+    return 0;
+  };
+  const size_t messages = h_.messages().size();
+  keys({kKeyAltF5, kKeyCtrlF});
+  run();
+  EXPECT_EQ(opened, (std::vector<int>{0, 0}));
+  EXPECT_EQ(h_.messages().size(), messages);
+  EXPECT_EQ(modes::undo_table_of(image(0).table_slot), -1);
+  EXPECT_EQ(modes::main_mode().field_view_active, 0);
+}
+
 // An empty table in Edit holds one blank record, logged as an insertion,
 // which DO-IT! and Cancel both take away again: the file ends as it began
 // but for its change counter, which every append and delete advances.

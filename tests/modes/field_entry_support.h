@@ -23,6 +23,7 @@
 #include "tests/views/table_view_support.h"
 #include "views/field_editor.h"
 #include "views/image_desktop.h"
+#include "views/std_pictures.h"
 #include "views/table_view.h"
 #include "views/validity.h"
 #include "views/views_state.h"
@@ -106,6 +107,7 @@ class EditedTable : public ::testing::Test {
   void SetUp() override {
     fs::create_directories(dir_.path() / "private");
     views_test::start_storage_and_views(dir_.str(), (dir_.path() / "private").string());
+    ASSERT_TRUE(views::build_std_pictures());  // as start-up builds them: the fields type through them
     vm::vm_state().format.clock = fixed_clock;
     undo_entries().clear();
   }
@@ -128,8 +130,8 @@ class EditedTable : public ::testing::Test {
     views::views_state().images[size_t(image_)].current_record = 1;
     sys::system_state().startup.interface_mode = uint8_t(mode);
     views::views_state().edit_session = true;
-    views::validity_hooks().log_undo = [](int16_t, char letter, const uint8_t* rec) {
-      undo_entries().push_back({letter, std::vector<uint8_t>(rec, rec + 64)});
+    views::validity_hooks().log_undo = [](int16_t t, char letter, const uint8_t* rec) {
+      undo_entries().push_back({letter, std::vector<uint8_t>(rec, rec + storage::table_record_size(t))});
     };
   }
   void on_field(int field, int32_t record = 1) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/validity_wiring.h"
+#include "modes/main_mode.h"
 #include "modes/undo_log.h"
 #include "storage/table_state.h"
 #include "system/keyboard.h"
@@ -110,6 +111,31 @@ TEST_F(Commit, TypedTextsBecomeStoredValuesOrAreRefusedWithTheirMessage) {
   }
 }
 
+TEST_F(Commit, DatesAreReadInTheColumnsDisplayFormat) {
+  views::ImageRecord& im = views::views_state().images[size_t(image_)];
+  const struct {
+    uint8_t format_code;  // the column's: 0 mm/dd/yy, 1 dd-Mon-yy, 2 dd.mm.yy, 3 yy.mm.dd
+    const char* text;
+    std::vector<uint8_t> stored;
+  } cases[] = {
+      {0, "3/15/2026", date_value(2026, 3, 15)},  {1, "15-Mar-2026", date_value(2026, 3, 15)},
+      {2, "15.03.2026", date_value(2026, 3, 15)}, {3, "2026.03.15", date_value(2026, 3, 15)},
+      {3, "3/15/2026", date_value(2026, 3, 15)},  {2, "2026.03.15", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    im.columns[kWhen].format_code = c.format_code;
+    const int r = commit(kWhen, c.text);
+    if (c.stored.empty()) {
+      EXPECT_EQ(r, modes::kFieldRefused);
+    } else {
+      EXPECT_EQ(r, modes::kFieldAccepted);
+      EXPECT_EQ(stored(kWhen), c.stored);
+    }
+  }
+  EXPECT_EQ(vm::vm_state().dates.order_once, -1) << "the order is the one parse's only";
+}
+
 TEST_F(Commit, EditLogsTheRecordBeforeAndAfterTheChangeAndMainModeLogsNothing) {
   ASSERT_EQ(commit(kCode, "AB1"), modes::kFieldAccepted);
   ASSERT_EQ(undo_entries().size(), 2u);
@@ -159,6 +185,13 @@ TEST_F(Commit, TheCallbackKeepsARefusedFieldAndLetsGoOutsideTheEditingModes) {
   EXPECT_EQ(modes::edit_commit_callback(kEnter), 0);
   EXPECT_FALSE(e.editor_holds_field);
   EXPECT_EQ(stored(kQty), short_value(8));
+  // In CoEdit the value is the image buffer's, never the table's here.
+  hold("9");
+  sys::system_state().startup.interface_mode = 130;
+  EXPECT_EQ(modes::edit_commit_callback(kEnter), 1);
+  EXPECT_EQ(stored(kQty), short_value(8));
+  EXPECT_EQ(h_.internal_errors(), std::vector<int>{modes::kInternalCommitResult});
+  sys::system_state().startup.interface_mode = 129;
   // An editor that holds no field, or Main mode's field view: nothing stored.
   hold("9");
   e.editor_holds_field = false;
@@ -168,7 +201,6 @@ TEST_F(Commit, TheCallbackKeepsARefusedFieldAndLetsGoOutsideTheEditingModes) {
   views::views_state().edit_session = false;
   EXPECT_EQ(modes::edit_commit_callback(kEnter), 0);
   EXPECT_EQ(stored(kQty), short_value(8));
-  EXPECT_TRUE(h_.internal_errors().empty());
 }
 
 TEST_F(Commit, ACommitWithoutACurrentFieldIsAnInternalErrorAndStoresNothing) {
@@ -455,6 +487,48 @@ TEST_F(Commit, TheEditorStartedForAFieldCheckFillsTheDefaultWithoutAKey) {
   on_field(kNote);
   EXPECT_EQ(modes::edit_start_field(modes::kActFieldCheckStart, image_), 0);
   EXPECT_EQ(stored(kNote), alpha("n/a", 8));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Commit, ThePicturePredicatesWantTheWholeTextAsItStands) {
+  const struct {
+    const char* text;
+    int rights, short_number;
+  } cases[] = {
+      {"", 1, 1},        {"All", 1, 0},      {"InsDel", 1, 0}, {"ReadOnly", 1, 0}, {"Al", 0, 0},
+      {"Everything", 0, 0}, {"123", 0, 1},   {"-5", 0, 1},     {"12a", 0, 0},      {"--5", 0, 0},
+      {"1.5", 0, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(modes::matches_standard_picture(c.text), c.rights) << c.text;
+    EXPECT_EQ(modes::matches_short_number_picture(c.text), c.short_number) << c.text;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+int query_commits = 0;
+
+TEST_F(Commit, AQueryImagesFieldGoesToTheQueryFormsOwnCheck) {
+  modes::MainModeHooks& mh = modes::main_mode().hooks;
+  const modes::MainModeHooks saved = mh;
+  query_commits = 0;
+  mh.qbe_commit_field = [] { return ++query_commits == 1 ? 1 : 0; };
+  views::views_state().images[size_t(image_)].form_number = 101;
+  on_field(kQty);
+  views::field_editor_set_text("5");
+  views::field_editor().editor_holds_field = true;
+  EXPECT_EQ(modes::edit_commit_callback(kEnter), 1) << "the query field's refusal keeps it";
+  EXPECT_EQ(modes::edit_commit_callback(kEnter), 0);
+  EXPECT_EQ(query_commits, 2);
+  EXPECT_EQ(stored(kQty), std::vector<uint8_t>(2, 0)) << "a query form's text is no record's value";
+  views::views_state().images[size_t(image_)].form_number = 0;
+  mh = saved;
 }
 
 }  // namespace

@@ -37,8 +37,7 @@ int record(int code) {
   return g_answer;
 }
 constexpr char kTools[] = "tools", kOutput[] = "output", kQuery[] = "query", kEditor[] = "editor",
-               kScript[] = "script", kImage[] = "image", kSortIndex[] = "sort_index", kViewOrder[] = "view_order",
-               kLater[] = "later";
+               kScript[] = "script", kImage[] = "image", kSortIndex[] = "sort_index", kViewOrder[] = "view_order";
 
 class MainMenu : public modes_test::MainModeDesk {
  protected:
@@ -55,23 +54,13 @@ class MainMenu : public modes_test::MainModeDesk {
     m.image_menu = record<kImage>;
     m.sort_index_command = record<kSortIndex>;
     m.view_order_command = record<kViewOrder>;
-    modes::main_mode().hooks.menu_command = record<kLater>;
   }
   // F10 and the hot letters of a bar item and of the items below it.
   void choose(const std::string& letters) {
     keys({kKeyF10});
     type(letters);
   }
-  // The current event made a menu choice of the code, then dispatched.
-  static int dispatch(int code) {
-    sys::EventRecord& e = sys::keyboard_state().current;
-    e = sys::EventRecord{};
-    e.kind = sys::kEventMessage;
-    e.word[0] = 3;
-    const char tag[2] = {char(code & 0xFF), char((code >> 8) & 0xFF)};
-    e.text = sys::event_text_add(std::string_view(tag, 2));
-    return modes::dispatch_main_menu();
-  }
+  static int dispatch(int code) { return modes_test::dispatch_choice(code); }
 };
 
 TEST_F(MainMenu, ChoicesThroughTheMenusReachTheirCommands) {
@@ -143,6 +132,9 @@ TEST_F(MainMenu, AnUnknownCodeClosesTheMenusBeepsAndSays674) {
     ASSERT_EQ(h_.messages().size(), messages + 1);
     EXPECT_EQ(h_.messages().back().number, modes::kMsgUnknownCommand);
     EXPECT_TRUE(g_calls.empty());
+    // The menus were closed and the main menu offered again.
+    EXPECT_EQ(ui::top_ui_level().kind, ui::kLevelMainMenu);
+    ui::reset_ui_levels();
   }
 }
 

@@ -12,7 +12,9 @@
 #include <string>
 
 #include "app/demo_tables.h"
+#include "modes/main_menu.h"
 #include "modes/main_mode.h"
+#include "system/keyboard.h"
 #include "system/window_groups.h"
 #include "tests/support/desktop_harness.h"
 #include "tests/support/temp_dir.h"
@@ -47,6 +49,18 @@ inline void expect_files_as_before(const fs::path& dir, const std::map<std::stri
   if (!others_allowed) {
     EXPECT_EQ(after.size(), before.size());
   }
+}
+
+// The current event made a menu choice of the code (as the menus leave
+// it), then dispatched: the command's result.
+inline int dispatch_choice(int code) {
+  sys::EventRecord& e = sys::keyboard_state().current;
+  e = sys::EventRecord{};
+  e.kind = sys::kEventMessage;
+  e.word[0] = 3;  // a menu item was chosen
+  const char tag[2] = {char(code & 0xFF), char((code >> 8) & 0xFF)};
+  e.text = sys::event_text_add(std::string_view(tag, 2));
+  return modes::dispatch_main_menu();
 }
 
 class MainModeDesk : public ::testing::Test {

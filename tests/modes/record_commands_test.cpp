@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "modes/edit_mode.h"
+#include "modes/main_menu.h"
 #include "modes/main_mode.h"
 #include "modes/undo_log.h"
 #include "storage/record.h"
@@ -256,6 +257,48 @@ TEST_F(RecordCommands, ThePreviousRecordsValueOfTheCurrentFieldAsText) {
   EXPECT_EQ(modes::lookup_help_command(), 0);
   EXPECT_EQ(h_.beeps(), beeps);
   EXPECT_TRUE(h_.internal_errors().empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RecordCommands, UndoWhileTheEditorHoldsAFieldOfAnotherRecordDropsOnlyTheEdit) {
+  edit("PEOPLE");
+  stand(2, 1);
+  ASSERT_EQ(modes::delete_record_command(), 0);  // the last change: record 2
+  const std::vector<std::string> after_delete = names();
+  stand(4, 1);
+  views::views_state().editor.editor_holds_field = true;
+  EXPECT_EQ(modes::undo_key_command(), 0);
+  EXPECT_FALSE(views::views_state().editor.editor_holds_field);
+  EXPECT_EQ(last_text(), "Changes for record 4 undone");
+  EXPECT_EQ(names(), after_delete);                // the deletion stays
+  EXPECT_EQ(modes::has_undo_entries(table()), 1);
+  // Without the editor the deletion itself is taken back.
+  EXPECT_EQ(modes::undo_key_command(), 0);
+  EXPECT_EQ(names(), (std::vector<std::string>{"Ann", "Bob", "Cid", "Dee", "Eve", "Fay"}));
+  EXPECT_EQ(last_text(), "Changes for record 2 undone");
+  expect_consistent();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RecordCommands, TheUndoMenuItemTakesBackTheLastChangeAndNamesItsRecord) {
+  edit("PEOPLE");
+  stand(4, 1);
+  ASSERT_EQ(modes::delete_record_command(), 0);  // Dee
+  EXPECT_EQ(modes_test::dispatch_choice(modes::kChoiceUndoDataEntry), 0);
+  EXPECT_EQ(last_text(), "Changes for record 4 undone");
+  EXPECT_EQ(names(), (std::vector<std::string>{"Ann", "Bob", "Cid", "Dee", "Eve", "Fay"}));
+  EXPECT_EQ(modes::main_mode().table_status, 0);
+  expect_consistent();
+  const int beeps = h_.beeps();
+  EXPECT_EQ(modes_test::dispatch_choice(modes::kChoiceUndoDataEntry), 0);
+  EXPECT_EQ(h_.beeps(), beeps + 1);
+  EXPECT_EQ(last_text(), "All changes have been undone");
 }
 
 }  // namespace

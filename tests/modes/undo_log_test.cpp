@@ -26,6 +26,7 @@
 #include "storage/table_open.h"
 #include "tests/modes/undo_log_support.h"
 #include "tests/support/random_seed.h"
+#include "views/views_state.h"
 
 namespace {
 
@@ -352,6 +353,35 @@ TEST_F(UndoLog, StoringIntoAMarkedFieldOrAnotherRecordsEntryIsAnInternalError) {
   EXPECT_EQ(modes::undo_entry_store_field(t, 1, 1, ref), -1) << "no memo field";
   ASSERT_EQ(h_.internal_errors().size(), errors + 3);
   for (size_t i = errors; i < errors + 3; ++i) EXPECT_EQ(h_.internal_errors()[i], 5110);
+}
+
+// In CoEdit the image that holds the record edits its own copy: the table
+// and its .MB are not touched and nothing is logged.
+TEST_F(UndoLog, InCoEditOnlyTheImagesCopyOfTheMemoIsEmptied) {
+  sys::system_state().startup.interface_mode = 128;
+  const int16_t t = create_open(db("MEMOS.DB"), memo_spec());
+  std::vector<uint8_t> r(kMemoRecord, 0);
+  std::memcpy(r.data(), "M1", 2);
+  ASSERT_EQ(storage::append_record(t, r.data()), 0);
+  store_memo(t, std::string(300, 'v'), false);
+  const std::vector<uint8_t> stored = current(t);
+  sys::system_state().startup.interface_mode = 130;
+  views::ViewsState& vs = views::views_state();
+  ASSERT_FALSE(vs.images.empty());
+  views::ImageRecord& im = vs.images[0];
+  im.table_slot = t;
+  im.record_held = 1;
+  im.edit_buffer = stored;
+  vs.current_image_index = 0;
+  ASSERT_EQ(modes::store_field_with_undo(t, 1, 2), 0);
+  EXPECT_TRUE(std::all_of(im.edit_buffer.begin() + 10, im.edit_buffer.end(), [](uint8_t b) { return b == 0; }));
+  EXPECT_EQ(std::memcmp(im.edit_buffer.data(), "M1", 2), 0);
+  go(t, 1);
+  EXPECT_TRUE(current(t) == stored);
+  EXPECT_EQ(memo_of(t), std::string(300, 'v'));
+  EXPECT_EQ(modes::undo_table_of(t), -1);
+  vs.current_image_index = -1;
+  im = views::ImageRecord{};
 }
 
 // --- Cancel of a random edit ------------------------------------------------

@@ -298,11 +298,11 @@ TEST_F(CnfBuild, RefusesBadSourceWithFileAndLine) {
 }
 
 TEST_F(CnfBuild, AcceptsEveryValidClassAndTheLimitsOfItsFields) {
-  append_row(src(), "messages.tsv", "880\t1\t-32768\ta");
+  append_row(src(), "messages.tsv", "900\t1\t-32768\ta");
   for (int klass : {2, 3, 4, 5, 6, 7, 8, 10, 11})
-    append_row(src(), "messages.tsv", (std::to_string(880 + klass) + "\t" + std::to_string(klass) + "\t0\tb").c_str());
+    append_row(src(), "messages.tsv", (std::to_string(900 + klass) + "\t" + std::to_string(klass) + "\t0\tb").c_str());
   append_row(src(), "messages.tsv", "0x400\t2\t0\thex");
-  append_row(src(), "messages.tsv", "0860\t2\t-010\tleading zeros are decimal");
+  append_row(src(), "messages.tsv", "0760\t2\t-010\tleading zeros are decimal");
   append_row(src(), "messages.tsv", "0x3F0\t2\t-0x10\tnegative hex");
   append_row(src(), "menus.tsv", "menu\t99\ntable\ttop\nitem\t~Last\t-\t-\t-");
   edit_source(src(), Edit::Replace, "params.tsv", "2\t", "2\tSTACK\t256\t32000\t32000");
@@ -311,11 +311,11 @@ TEST_F(CnfBuild, AcceptsEveryValidClassAndTheLimitsOfItsFields) {
   ASSERT_EQ(r.exit_code, 0) << r.output;
   ASSERT_TRUE(sys::cnf_open_memory(r.image, "X").ok());
   ASSERT_TRUE(sys::cnf_load_tables(0).ok());
-  EXPECT_EQ(sys::message_class(891), 11);
-  EXPECT_EQ(sys::message_error_code(880), -32768);
+  EXPECT_EQ(sys::message_class(911), 11);
+  EXPECT_EQ(sys::message_error_code(900), -32768);
   EXPECT_EQ(sys::message_text(1024), "hex");
-  EXPECT_EQ(sys::message_text(860), "leading zeros are decimal");
-  EXPECT_EQ(sys::message_error_code(860), -10);
+  EXPECT_EQ(sys::message_text(760), "leading zeros are decimal");
+  EXPECT_EQ(sys::message_error_code(760), -10);
   EXPECT_EQ(sys::message_text(1008), "negative hex");
   EXPECT_EQ(sys::message_error_code(1008), -16);
   EXPECT_EQ(sys::param_word(8), 32000u);
