@@ -523,19 +523,26 @@ TEST_P(UndoLogCancel, RandomEditsUndoneLeaveTheFilesAsTheyWere) {
   ASSERT_EQ(storage::open_table(path, &t, 0), storage::kOpenOk);
   sys::system_state().startup.interface_mode = 129;
 
-  int splits = 0, freed = 0, memos = 0;
+  int splits = 0, memos = 0;
   // A block filled up at its start until an insert splits it.
   for (int k = 0; k < 25 && splits == 0; ++k) {
     go(t, 1);
     ASSERT_EQ(modes::insert_record_logged(t, big_rec(3000 + k, rng()).data()), 0);
     if (letters(t).back() == 'S') ++splits;
   }
+  // And the last block emptied by deletions, which frees it.
+  auto blocks_used = [&] { return storage::hdr_u16(storage::open_table_entry(t)->header.data(), storage::kHdrBlocksUsed); };
+  const uint16_t used = blocks_used();
+  while (blocks_used() == used && storage::table_record_count(t) > 1) {
+    go(t, int32_t(storage::table_record_count(t)));
+    remove(t);
+  }
+  ASSERT_LT(blocks_used(), used) << "a block was freed";
   const int steps = 120;
   for (int step = 0; step < steps; ++step) {
     const int32_t count = int32_t(storage::table_record_count(t));
     std::uniform_int_distribution<int32_t> any(1, std::max(count, 1));
     const int op = int(rng() % 6);
-    const uint16_t used_before = storage::hdr_u16(storage::open_table_entry(t)->header.data(), storage::kHdrBlocksUsed);
     if (count == 0 || op == 0) {
       ASSERT_EQ(modes::append_record_logged(t, big_rec(1000 + step, rng()).data()), 0);
     } else if (op == 1 || op == 2) {
@@ -563,10 +570,8 @@ TEST_P(UndoLogCancel, RandomEditsUndoneLeaveTheFilesAsTheyWere) {
       ASSERT_EQ(modes::log_undo_entry(t, 'C'), 0);
       ++memos;
     }
-    if (storage::hdr_u16(storage::open_table_entry(t)->header.data(), storage::kHdrBlocksUsed) < used_before) ++freed;
   }
   EXPECT_GT(splits, 0);
-  EXPECT_GT(freed, 0);
   EXPECT_GT(memos, 0);
 
   undo_everything(t);
@@ -608,6 +613,23 @@ std::vector<std::vector<uint8_t>> in_key_order(int16_t t) {
   return out;
 }
 
+// DO-IT! of the keyed table: the log used up, the records `want` in key
+// order, every key found through the index, once, and the checker passes.
+void expect_applied(int16_t t, const std::vector<std::vector<uint8_t>>& want) {
+  ASSERT_EQ(modes::apply_keyed_changes(t), 0);
+  EXPECT_EQ(modes::has_undo_entries(t), 0);
+  sys::system_state().startup.interface_mode = 128;
+  EXPECT_TRUE(in_key_order(t) == want);
+  for (const auto& r : want) {
+    ASSERT_EQ(storage::px_descend_to_key(storage::open_table_entry(t)->primary_index, t, r.data(), 0), storage::kPxFound);
+    EXPECT_TRUE(UndoLogDesk::current(t) == r);
+  }
+  storage::TableCheckReport report;
+  EXPECT_TRUE(storage::table_check(t, &report).ok()) << report.detail;
+  EXPECT_EQ(report.records, want.size());
+  EXPECT_EQ(modes::undo_log_discard(t), 0);
+}
+
 TEST_F(UndoLog, DoItOnAKeyedTableWritesTheChangesThroughItsIndex) {
   std::vector<uint8_t> moved = rec(3);
   std::memcpy(moved.data(), "R1001", 5);
@@ -643,21 +665,53 @@ TEST_F(UndoLog, DoItOnAKeyedTableWritesTheChangesThroughItsIndex) {
     for (int i = 1; i <= 4; ++i) ASSERT_EQ(storage::keyed_write_record(t, rec(i).data()), 0);
     sys::system_state().startup.interface_mode = 129;
     c.act(t);
-    ASSERT_EQ(modes::apply_keyed_changes(t), 0);
-    EXPECT_EQ(modes::has_undo_entries(t), 0);
-    sys::system_state().startup.interface_mode = 128;
-    const std::vector<std::vector<uint8_t>>& want = c.expected;
-    EXPECT_TRUE(in_key_order(t) == want);
-    // Every key is found through the index, once.
-    for (const auto& r : want) {
-      ASSERT_EQ(storage::px_descend_to_key(storage::open_table_entry(t)->primary_index, t, r.data(), 0), storage::kPxFound);
-      EXPECT_TRUE(current(t) == r);
-    }
-    storage::TableCheckReport report;
-    EXPECT_TRUE(storage::table_check(t, &report).ok()) << report.detail;
-    EXPECT_EQ(report.records, want.size());
-    EXPECT_EQ(modes::undo_log_discard(t), 0);
+    expect_applied(t, c.expected);
   }
+}
+
+// DO-IT! after a random edit of a keyed table: the table holds exactly the
+// records the edit left (blank ones aside), in key order, every key found
+// through the index, and the checker passes.
+TEST_F(UndoLog, DoItAfterRandomEditsHoldsWhatTheEditLeftInKeyOrder) {
+  const uint32_t seed = test_support::test_seed("undo log keyed DO-IT!");
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 rng(seed);
+  sys::system_state().startup.interface_mode = 128;
+  const int16_t t = create_open(db("KEYED.DB"), notes_spec(1));
+  for (int i = 0; i < 60; ++i) ASSERT_EQ(storage::keyed_write_record(t, rec(i * 10).data()), 0);
+  sys::system_state().startup.interface_mode = 129;
+  int fresh = 1;  // keys never used yet: rec(n) with n not a multiple of 10
+  auto new_key = [&] { return (fresh++) * 10 + 1 + int(rng() % 9); };
+  for (int step = 0; step < 150; ++step) {
+    const int32_t count = int32_t(storage::table_record_count(t));
+    std::uniform_int_distribution<int32_t> any(1, std::max(count, 1));
+    const int op = count == 0 ? 0 : int(rng() % 5);
+    if (op == 0) {
+      ASSERT_EQ(modes::append_record_logged(t, rec(new_key()).data()), 0);
+    } else if (op == 1) {
+      go(t, any(rng));
+      ASSERT_EQ(modes::insert_record_logged(t, rec(new_key()).data()), 0);
+    } else if (op == 2) {
+      go(t, any(rng));
+      remove(t);
+    } else if (op == 3) {
+      go(t, any(rng));
+      change(t, 10, "note " + std::to_string(rng() % 100000));
+    } else {
+      go(t, any(rng));
+      const std::vector<uint8_t> moved = rec(new_key());
+      change(t, 0, std::string(moved.begin(), moved.begin() + 10));
+    }
+  }
+  // What the edit left, by key.
+  std::map<std::string, std::vector<uint8_t>> model;
+  for (int r = storage::first_record(t); r == 0; r = storage::next_record(t)) {
+    const std::vector<uint8_t> now = current(t);
+    model[std::string(now.begin(), now.begin() + 10)] = now;
+  }
+  std::vector<std::vector<uint8_t>> want;
+  for (const auto& [key, r] : model) want.push_back(r);
+  expect_applied(t, want);
 }
 
 // --- Names and protection ---------------------------------------------------------
