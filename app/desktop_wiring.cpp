@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/build_setup.h"
+#include "app/coedit_wiring.h"
 #include "app/field_editor_wiring.h"
 #include "app/form_link_wiring.h"
 #include "app/form_view_wiring.h"
@@ -117,6 +118,7 @@ void wire_desktop() {
   wire_validity();
   wire_undo_log();
   wire_main_mode();
+  wire_coedit();
   // After a window change the kernel leaves the cursor of a data window to
   // the current view: its current field, scrolled into sight.
   sys::view_hooks().update_current_view = current_view_cursor;

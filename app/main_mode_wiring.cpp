@@ -1,6 +1,7 @@
 // app/main_mode_wiring.cpp: Main mode's hooks (app/main_mode_wiring.h).
 #include "app/main_mode_wiring.h"
 
+#include "modes/image_refresh.h"
 #include "modes/image_removal.h"
 #include "modes/main_mode.h"
 #include "modes/record_commands.h"
@@ -18,7 +19,6 @@ const char* const kMainModeSeams[] = {
     "zoom_command",              // the record commands of the mode loops: Zoom
     "zoom_next_command",         // ... and Zoom next
     "editor_menu",               // the text editor's menu
-    "refresh_changed_images",    // refresh after other users' changes
     "view_by_index_of_field",    // the secondary-index view order
     "quick_crosstab",            // crosstab commands
     "qbe_do_it",                 // query by example: the queries run
@@ -59,7 +59,7 @@ void wire_main_mode() {
   for (int (*modes::MainModeHooks::*f)() :
        {&modes::MainModeHooks::zoom_command, &modes::MainModeHooks::zoom_next_command,
         &modes::MainModeHooks::editor_menu,
-        &modes::MainModeHooks::refresh_changed_images, &modes::MainModeHooks::view_by_index_of_field,
+        &modes::MainModeHooks::view_by_index_of_field,
         &modes::MainModeHooks::quick_crosstab, &modes::MainModeHooks::qbe_do_it,
         &modes::MainModeHooks::qbe_commit_field,
         &modes::MainModeHooks::clear_image_command, &modes::MainModeHooks::clear_all_images,
@@ -68,6 +68,7 @@ void wire_main_mode() {
         &modes::MainModeHooks::image_field_mode_active})
     h.*f = none;
   h.qbe_mark = none_key;
+  h.refresh_changed_images = modes::refresh_changed_images;
   // The loop takes a command's answer as its next key: a refused form
   // (status 1 or 100) was already told and must not come back as a key.
   h.form_toggle_command = [] {

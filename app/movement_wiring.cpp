@@ -14,10 +14,6 @@
 namespace app {
 
 const char* const kMovementSeams[] = {
-    "post_current",               // record posting of Edit and CoEdit: nothing to post in Main
-    "insert_blank_record",        // CoEdit's new record: refused, nothing added
-    "reposition_posted",          // CoEdit: a posted record followed to its place in key order
-    "leave_record",               // CoEdit's release of a form's record: nothing held in Main
     "append_detail_record",       // the undo log's logged append of a detail record: refused, nothing added
     "relink_detail_regions",      // Edit's pending detail entries: none outside Edit
 };
@@ -27,10 +23,8 @@ namespace {
 
 constexpr int kRefused = 100;
 
-int nothing_to_post(int, int, int) { return 0; }
 // Until the edit modes come no record can be added: the move says so.
 int no_new_record(int) { return kRefused; }
-int stays_in_place(int, int) { return 0; }
 int nothing_held(int) { return 0; }
 // Edit's new record at the end: a blank one, logged for undo.
 int append_blank_logged(int image) {
@@ -43,14 +37,12 @@ int append_blank_logged(int image) {
 
 }  // namespace
 
+// Posting, CoEdit's new record, following a posted record and leaving a
+// form's record are CoEdit's: app/coedit_wiring.cpp.
 void wire_movement() {
   modes::MovementHooks& m = modes::modes_state().movement;
-  m.post_current = nothing_to_post;
   m.record_changed = views::image_has_unposted_change;
-  m.insert_blank_record = no_new_record;
   m.append_record_logged = append_blank_logged;
-  m.reposition_posted = stays_in_place;
-  m.leave_record = nothing_held;
   m.append_detail_record = no_new_record;
   m.relink_detail_regions = nothing_held;
   views::wait_state().hooks.image_command = modes::movement_image_command;

@@ -7,6 +7,7 @@
 #include "app/dialog_wiring.h"
 #include "app/menu_key_wiring.h"
 #include "app/menu_wiring.h"
+#include "modes/image_refresh.h"
 #include "storage/share/change_notice.h"
 #include "storage/share/share_state.h"
 #include "system/keyboard.h"
@@ -28,7 +29,6 @@
 namespace app {
 
 const char* const kUiServiceSeams[] = {
-    "refresh_changed_images",   // refresh after other users' changes
     "ui_wait_flag",             // the script's WAIT and its menu keys
     "wait_push_pending_code",   // the wait level's pending-code stack
     "dispatch_event_to_wait",   // events offered to the running script's WAIT
@@ -61,14 +61,17 @@ const vm::InputOps kInputOps = {read_key_event_marked, next_mouse_event_marked};
 
 int current_image_refresh(int* refreshed, int* changed, int* deleted) {
   storage::share::RefreshFlags f;
-  const int16_t image = views::views_state().current_image_index;
-  if (image < 0 || storage::share::refresh_current_shared_image(image, &f) != 1) return 0;
+  // The sharing engine numbers its images apart from the desktop's.
+  const views::ViewsState& v = views::views_state();
+  const int16_t image = v.current_image_index;
+  if (image < 0 || image >= v.image_count) return 0;
+  const int16_t entry = v.images[size_t(image)].lock_entry;
+  if (entry < 0 || storage::share::refresh_current_shared_image(entry, &f) != 1) return 0;
   *refreshed = f.refreshed, *changed = f.changed, *deleted = f.deleted;
   return 1;
 }
 
 // The seams.
-void no_refresh() {}
 int no_wait_flag() { return 0; }
 void no_pending_stack(int) {}
 int not_for_a_wait(int) { return -1; }
@@ -103,7 +106,7 @@ void wire_ui_services() {
   s.refresh_current_shared_image = current_image_refresh;
   s.action_trapped_by_wait = vm::action_is_trapped;
   s.mouse_frame_command = frame_click;
-  s.refresh_changed_images = no_refresh;
+  s.refresh_changed_images = [] { (void)modes::refresh_changed_images(); };
   s.ui_wait_flag = no_wait_flag;
   s.wait_push_pending_code = no_pending_stack;
   s.dispatch_event_to_wait = not_for_a_wait;

@@ -22,7 +22,6 @@ namespace app {
 
 const char* const kValiditySeams[] = {
     "pick_field",          // the Image menu's field pick
-    "coedit_record",       // CoEdit's record buffer of an image
     "cascade_master_key",  // multi-table forms: a master key into the details
     "run_lookup_session",  // the image views' nested session on the lookup table
     "check_field_validity",  // field entry's checks of a value
@@ -112,7 +111,6 @@ int table_prompt(std::string* answer) {
   }
   return prompt_done(l, answer, std::move(name));
 }
-uint8_t* edits_in_place(int) { return nullptr; }
 // The undo log logs the table's current record, which the caller stands on.
 void log_undo(int16_t table, char action, const uint8_t*) { (void)modes::log_undo_entry(table, uint8_t(action)); }
 void no_detail_tables(int, const uint8_t*, const uint8_t*) {}
@@ -135,7 +133,6 @@ void wire_validity() {
   h.ask_text = value_prompt;
   h.ask_table = table_prompt;
   h.redraw_current_view = views::redraw_current_view;
-  h.coedit_record = edits_in_place;
   h.log_undo = log_undo;
   h.cascade_master_key = no_detail_tables;
   h.run_lookup_session = lookup_session_escaped;

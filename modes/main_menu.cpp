@@ -17,6 +17,7 @@
 #include <iterator>
 #include <string>
 
+#include "modes/coedit_mode.h"
 #include "modes/main_mode.h"
 #include "modes/view_table.h"
 #include "system/keyboard.h"
@@ -46,6 +47,10 @@ constexpr const char* kTableHint = "Enter the name of the table, or choose it fr
 MainModeHooks& hk() { return main_mode().hooks; }
 int later(int code) { return ui::call_service(hk().menu_command, code); }
 int nothing(int) { return 0; }
+int coedit_do_it(int) {
+  (void)coedit_leave();
+  return 0;
+}
 
 int view(int) {
   MainModeState& m = main_mode();
@@ -174,7 +179,7 @@ constexpr Row kRows[] = {
     {{2811, kReset | kClose, "coedit_undo"}, later},
     {{2813, 0, "tools_object_command"}, later},
     {{2814, 0, "tools_info_command"}, later},
-    {{2815, kReset, "coedit_leave"}, later},
+    {{2815, kReset, "coedit_leave"}, coedit_do_it},
     // The DataEntry bar (menu 8). Its item 8 closes the frames: the
     // Image items stop at KeepSet's place there.
     {{3208, kReset | kClose, "nothing"}, nothing},

@@ -91,29 +91,7 @@ int call_hook(int, bool*) {
   return ui::call_service(hk().*F);
 }
 
-// The cursor keys' own routines (modes/movement.h) take the key.
-int on_move(int key, bool*) {
-  using Move = int (*)(int);
-  struct MoveRow {
-    int16_t key;
-    Move run;
-  };
-  static constexpr MoveRow kMoves[] = {
-      {kKeyLeft, image_cmd_left},           {kKeyRight, image_cmd_right},
-      {kKeyUp, image_cmd_up},               {kKeyDown, image_cmd_down},
-      {kKeyPgUp, image_cmd_page_up},        {kKeyPgDn, image_cmd_page_down},
-      {kKeyHome, image_cmd_home},           {kKeyEnd, image_cmd_end},
-      {kKeyCtrlLeft, image_cmd_ctrl_left},  {kKeyCtrlRight, image_cmd_ctrl_right},
-      {kKeyCtrlHome, image_cmd_ctrl_home},  {kKeyCtrlEnd, image_cmd_ctrl_end},
-      {kKeyCtrlPgUp, image_cmd_ctrl_page_up}, {kKeyCtrlPgDn, image_cmd_ctrl_page_down},
-      {kKeyF3, image_cmd_up_image},         {kKeyF4, image_cmd_down_image},
-      {kKeyEnter, image_cmd_right_no_scroll_lock}, {kKeyTab, image_cmd_right_no_scroll_lock},
-      {kKeyShiftTab, image_cmd_left_no_scroll_lock}, {kKeyCtrlR, rotate_key},
-  };
-  for (const MoveRow& m : kMoves)
-    if (m.key == key) return m.run(key);
-  return 0;
-}
+int on_move(int key, bool*) { return movement_key(key); }
 
 int on_esc(int, bool*) {
   if (desktop_free() && has_current_image()) views::update_current_view();
@@ -195,16 +173,6 @@ int on_alt_f10(int, bool*) {
   else beep();
   return 0;
 }
-int on_f10(int, bool* skip_after) {
-  if (ui::main_menu_allowed() != 0) {
-    beep();
-    return 0;
-  }
-  views::hide_record_marker();
-  (void)ui::return_to_main_menu();
-  *skip_after = true;
-  return 0;
-}
 int on_ctrl_f7(int, bool*) {
   if (!desktop_free()) {
     beep();
@@ -260,7 +228,7 @@ constexpr KeyRow kKeys[] = {
     {kKeyF9, on_f9},
     {kKeyAltF9, on_alt_f9},
     {kKeyAltF10, on_alt_f10},
-    {kKeyF10, on_f10},
+    {kKeyF10, back_to_mode_menu},
     {kKeyCtrlF7, on_ctrl_f7},
     {kKeyAltF8, on_alt_f8},
     {kKeyDel, on_del},
@@ -426,13 +394,46 @@ int wait_scope_floor() {
   return std::min(w.statement_scope, w.level_scope);
 }
 
-void main_mode_loop() {
-  loop_start();
+int back_to_mode_menu(int, bool* skip_after) {
+  if (ui::main_menu_allowed() != 0) {
+    beep();
+    return 0;
+  }
+  views::hide_record_marker();
+  (void)ui::return_to_main_menu();
+  *skip_after = true;
+  return 0;
+}
+
+int movement_key(int key) {
+  using Move = int (*)(int);
+  struct MoveRow {
+    int16_t key;
+    Move run;
+  };
+  static constexpr MoveRow kMoves[] = {
+      {kKeyLeft, image_cmd_left},           {kKeyRight, image_cmd_right},
+      {kKeyUp, image_cmd_up},               {kKeyDown, image_cmd_down},
+      {kKeyPgUp, image_cmd_page_up},        {kKeyPgDn, image_cmd_page_down},
+      {kKeyHome, image_cmd_home},           {kKeyEnd, image_cmd_end},
+      {kKeyCtrlLeft, image_cmd_ctrl_left},  {kKeyCtrlRight, image_cmd_ctrl_right},
+      {kKeyCtrlHome, image_cmd_ctrl_home},  {kKeyCtrlEnd, image_cmd_ctrl_end},
+      {kKeyCtrlPgUp, image_cmd_ctrl_page_up}, {kKeyCtrlPgDn, image_cmd_ctrl_page_down},
+      {kKeyF3, image_cmd_up_image},         {kKeyF4, image_cmd_down_image},
+      {kKeyEnter, image_cmd_right_no_scroll_lock}, {kKeyTab, image_cmd_right_no_scroll_lock},
+      {kKeyShiftTab, image_cmd_left_no_scroll_lock}, {kKeyCtrlR, rotate_key},
+  };
+  for (const MoveRow& m : kMoves)
+    if (m.key == key) return m.run(key);
+  return 0;
+}
+
+void run_mode_key_loop(int mode, ModeKeyHandler dispatch, void (*after)()) {
   int pending = 0;
   bool has_pending = false;
   // Headless, the loop ends with the input, but not before the codes already
   // queued (a returned key, the WAIT level's actions) are done.
-  while (interface_mode() == kMainMode &&
+  while (interface_mode() == mode &&
          (!input_ended() || has_pending || (views::wait_state().level_scope != views::kScopeNone &&
                                             views::actions_pending()))) {
     // 1.
@@ -467,15 +468,21 @@ void main_mode_loop() {
       else code = r;
     }
     // 5.
-    if (!performed) next = handler_of(code)(code, &skip_after);
+    if (!performed) next = dispatch(code, &skip_after);
     if (next != 0) {
       pending = next;
       has_pending = true;
     }
     if (skip_after) continue;
     // 6.
-    after_handler();
+    after();
   }
+}
+
+void main_mode_loop() {
+  loop_start();
+  run_mode_key_loop(kMainMode, [](int code, bool* skip_after) { return handler_of(code)(code, skip_after); },
+                    after_handler);
 }
 
 sys::HookList main_mode_hook_list() {

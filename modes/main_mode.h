@@ -101,6 +101,20 @@ sys::HookList main_mode_hook_list();
 // The mode's handler (a row of the mode table): returns when the mode byte
 // is no longer 128 (or, headless, when the input ended).
 void main_mode_loop();
+// The key loop of the desktop's modes: while the mode byte is `mode` (and,
+// headless, input or queued codes remain) one pass takes a code (a handler's
+// returned key first), lets a running WAIT have its image actions, hands the
+// code to dispatch (which answers the key to handle next and may set
+// *skip_after to keep the pass from its closing step) and then runs after.
+using ModeKeyHandler = int (*)(int code, bool* skip_after);
+void run_mode_key_loop(int mode, ModeKeyHandler dispatch, void (*after)());
+// The movement command of a cursor key (the arrows, Home ... Ctrl-PgUp,
+// Enter, Tab, Shift-Tab, F3, F4, Ctrl-R): its answer; 0 for any other key.
+int movement_key(int key);
+// F10: back to the mode's menu when the menus may be shown (else a beep);
+// the pass ends there (*skip_after). 0.
+int back_to_mode_menu(int key, bool* skip_after);
+
 // The current event handed to Main mode (the key table's -1): a script
 // request, a mouse event, a menu choice, a cancel. Answers the key to
 // handle next (0 none).

@@ -1,6 +1,7 @@
 // modes/modes_state.h: the desktop modes' one state record. For now it holds
 // only what shutdown needs of this subsystem: the way to close the tables.
 #pragma once
+#include "modes/coedit_mode.h"
 #include "modes/main_mode.h"
 #include "modes/movement.h"
 #include "modes/undo_log.h"
@@ -17,6 +18,7 @@ struct ModesState {
   MovementHooks movement{};   // what the cursor keys ask of the edit modes; filled by app/
   MainModeState main;         // Main mode's words and hooks; modes/main_mode.cpp, app/main_mode_wiring.cpp
   UndoLogState undo_log;      // the edited tables' undo logs; modes/undo_log.h
+  CoeditModeState coedit;     // CoEdit's words and hooks; modes/coedit_mode.cpp, app/coedit_wiring.cpp
 };
 
 ModesState& modes_state();

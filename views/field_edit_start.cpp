@@ -202,9 +202,13 @@ bool set_up_editor(int image, int16_t table, int field, uint8_t type) {
     col = place.col, row = place.row, width = place.width, lines = place.lines, attr = place.attr;
     context = kEditFormField;
   } else {
-    CurrentFieldText cft;
+    CurrentFieldText cft, shown;
     if (!current_field_full_text(&cft)) return false;
     text = cft.text, col = cft.col, row = cft.row, width = cft.width;
+    // The edit area is the column's, not the value's: an empty or short
+    // value would leave the area a cell or two wide, and the editor refuses
+    // a key once the cursor has scrolled back to its first cell.
+    if (current_field_display_text(&shown)) width = std::max(width, shown.width);
     // The column pads numbers and dates to its width; the editor takes the
     // value alone.
     if (type != uint8_t(FieldTypeCode::Alpha)) {
@@ -267,31 +271,31 @@ void set_field_editor_attribute(int image, uint8_t attribute) {
   else if (im.record_highlight != 255 && (!f || form_has_region(*f))) e.attribute = im.record_highlight;
 }
 
-void edit_field_key(int key) {
+int edit_field_key(int key) {
   const int taken = take_marker_action();
-  if (taken < 0) return;
+  if (taken < 0) return 0;
   const int image = edited_image();
-  if (!valid_image(image)) return;
+  if (!valid_image(image)) return 0;
   ImageRecord& im = st().images[size_t(image)];
   if (!in_form_view() && im.current_column == 0 && !is_query_image(im)) {
     (void)view_text(kTextCantEditField);
     ui::ui_beep();
-    return;
+    return 0;
   }
   int field = 0;
   const storage::FieldDescriptor* fd = current_field_of(image, &field);
-  if (!fd) return;
+  if (!fd) return 0;
   const uint8_t type = fd->type;
-  if (type == uint8_t(FieldTypeCode::Blob)) return;
+  if (type == uint8_t(FieldTypeCode::Blob)) return 0;
   const bool memo = type == uint8_t(FieldTypeCode::Memo) || type == kFormattedMemo;
 
   if (is_typing_key(key) || key == kKeyDitto) {
     const int who = image == st().current_image_index ? -1 : (image & 0xFF) | (field << 8);
-    if (check_image_change(who, kChangeFieldAsTyping) != 0) return;
+    if (check_image_change(who, kChangeFieldAsTyping) != 0) return 0;
     const FormInstance* active = in_form_view() ? form_view_state().active_form : nullptr;
     if (active && active->detail_number != 0 && active->link_count > 0 && image_record_key_blank(ruling_image())) {
       (void)view_text(kTextBlankMaster);
-      return;
+      return 0;
     }
   }
   if (key != kKeyAltF5 && key != kKeyCtrlF) {
@@ -299,11 +303,11 @@ void edit_field_key(int key) {
       if (image_field_mode_active() && key != kKeyDel) {
         if (key != kKeyBackspace) (void)view_text(kTextValueBeyondDisplay);
         ui::ui_beep();
-        return;
+        return 0;
       }
     } else if (key != kKeyDel && key != kKeyDitto) {
       (void)view_text(kTextMemoNeedsFieldView);
-      return;
+      return 0;
     }
   }
   const int ruling = ruling_image();
@@ -311,14 +315,14 @@ void edit_field_key(int key) {
     const uint8_t state = st().images[size_t(ruling)].edit_state;
     if (state == kEditStateDetail || (!in_form_view() && state > kEditStateDirect && state != 255)) {
       (void)view_text(kTextEditedThroughLink);
-      return;
+      return 0;
     }
   }
-  if (defer_first_key(key, taken, im)) return;
-  if (in_coedit() && !touch_allowed(key)) return;
+  if (defer_first_key(key, taken, im)) return 0;
+  if (in_coedit() && !touch_allowed(key)) return 0;
   if (memo && !is_query_image(im)) {
     memo_field_key(key, im.table_slot, im.current_record, field);
-    return;
+    return 0;
   }
 
   // Only an edit session marks the image edited: a field view in Main mode
@@ -327,11 +331,11 @@ void edit_field_key(int key) {
   if (in_coedit()) im.record_changed = 1;
   if ((key < 32 || key > 127) && key != kKeyDitto && key != kKeyCtrlF && key != kKeyBackspace && key != kKeyAltF5 &&
       key != kKeyF5)
-    return;
+    return 0;
   FieldEditorState& e = field_editor();
   if (!e.editor_holds_field) {
     if (in_coedit() && im.lock_entry >= 0) (void)storage::share::image_update_key_state(im.lock_entry);
-    if (!set_up_editor(image, im.table_slot, field, type)) return;
+    if (!set_up_editor(image, im.table_slot, field, type)) return 0;
   }
   e.editor_holds_field = true;
   const int result = run_field_editor(key, 1);
@@ -339,6 +343,7 @@ void edit_field_key(int key) {
   FormLinkHooks& h = form_link_hooks();
   if (in_form_view() && result != 0 && hook_ready(h.form_field_changed != nullptr, "form_links.form_field_changed"))
     h.form_field_changed(result);
+  return (result > 0 && result != kKeyUndoField) || result < -1 ? result : 0;
 }
 
 int field_view_allowed(int forced) {

@@ -15,8 +15,9 @@ constexpr const char* kTextMemoNeedsFieldView = "Press Alt-F5 or Ctrl-F if you w
 constexpr const char* kTextEditedThroughLink = "Table being edited using a linked form; make changes using that form";
 constexpr int kInternalEditActionCode = 11555;
 
-// Starts or refuses editing the current field with key.
-void edit_field_key(int key);
+// Starts or refuses editing the current field with key: the key that ended
+// the edit (the mode loop handles it next), 0 when none is left over.
+int edit_field_key(int key);
 // Width of the entry area for a field type: D 11, S 6, $ and N 23, else
 // the current field's width; 255 for a query image.
 int field_entry_width(int type);

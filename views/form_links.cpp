@@ -198,7 +198,7 @@ void take_desktop_image(FormInstance& d, int i) {
     d.view_index = im.view_index;
   }
   if (im.window >= 0) sys::hide_image_with_memos(im.window, im.form_window);
-  if (im.kind != kImageHiddenDetail) {
+  if (image_base_kind(im) != kImageHiddenDetail) {
     if (FormLinkHooks& h = form_link_hooks(); h.remove_lock_entry) h.remove_lock_entry(i);
     else (void)sys::hook_unfilled("form_links.remove_lock_entry");
   }

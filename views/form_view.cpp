@@ -304,7 +304,7 @@ int enter_form_view(int image) {
     if (multi_table_edit_check(image) != 0) return kFormRefused;
     if (f->window >= 0) {
       sys::unhide_image_with_memos(im.window, f->window);
-      if (im.kind == kImageHiddenDetail) im.kind = kImageDesktop;
+      if (image_base_kind(im) == kImageHiddenDetail) im.kind = kImageDesktop;
       sys::raise_window(f->window, false);
       page_before = f->current_page;
       form_extents(*f);

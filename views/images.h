@@ -90,6 +90,20 @@ struct ImageRecord {
   uint8_t form_page_drawn = 0;    // 1 after the form page was drawn
 };
 
+// The kind byte carries the refresh mark (kImageRefreshPending added) on top
+// of the image's kind; compare kinds only through image_base_kind. The lookup
+// help image's kind is never marked.
+inline bool image_refresh_marked(const ImageRecord& im) {
+  return im.kind >= kImageRefreshPending && im.kind < kImageLookupHelp;
+}
+inline uint8_t image_base_kind(const ImageRecord& im) {
+  return image_refresh_marked(im) ? uint8_t(im.kind - kImageRefreshPending) : im.kind;
+}
+inline void set_image_refresh_mark(ImageRecord& im) {
+  if (im.kind < kImageRefreshPending) im.kind = uint8_t(im.kind + kImageRefreshPending);
+}
+inline void clear_image_refresh_mark(ImageRecord& im) { im.kind = image_base_kind(im); }
+
 // The kernel's questions (meanings in system/view_hooks.h).
 int table_window_of_form(int slot);
 int image_companion_window(int slot);

@@ -439,8 +439,11 @@ FieldDisplayState format_image_field(int image, int column, int width, std::stri
     *text = std::to_string(v.e->record_number);
     return kShowFits;
   }
-  const uint8_t* record = under_edit(*v.im, v.e->record_number) ? v.im->edit_buffer.data()
-                                                                 : storage::refresh_record_pointer(v.im->table_slot);
+  // A new record in hand past the table's last one has no cursor place of
+  // its own: its fields are the edit buffer's, never the last record's.
+  const bool past_end = v.im->current_record > int32_t(storage::table_record_count(v.im->table_slot));
+  const bool edited = under_edit(*v.im, v.e->record_number) || (past_end && under_edit(*v.im, v.im->current_record));
+  const uint8_t* record = edited ? v.im->edit_buffer.data() : storage::refresh_record_pointer(v.im->table_slot);
   return format_record_value(v, c, record, width, text, attr);
 }
 

@@ -13,7 +13,7 @@ ViewsState& views_state() {
 void views_reset_for_tests() {
   for (ImageRecord& im : views_state().images) {
     FormInstance* f = static_cast<FormInstance*>(im.form);
-    if (f && im.kind != kImageHiddenDetail && f->detail_number == 0) delete f;
+    if (f && image_base_kind(im) != kImageHiddenDetail && f->detail_number == 0) delete f;
   }
   views_state() = ViewsState{};
 }

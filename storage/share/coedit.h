@@ -58,6 +58,8 @@ struct CoeditImage {
   uint8_t top_moved = 0;          // 1 from image_goto_record moving first_shown until the lock window followed
   uint8_t form_object = 2;        // object index of the form the image shows (2 the standard form, n + 2 form n)
   uint8_t form_lock = 0;          // object index of the form lock the image holds (form_locks.cpp), 0 none
+  uint8_t changed_fields[32] = {}; // CoEdit: one bit a field changed in the edit buffer, from the most
+                                  //   significant bit of the first byte (a deleted record marks its memos)
   std::vector<uint8_t> saved_key; // keyed tables: the key of the current record, set wherever the image
                                   //   takes a record; reposition_image_record finds the record by it
 };

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include "storage/block_cache.h"
 #include "storage/keyed_add.h"
 #include "storage/logical_file.h"
+#include "storage/primary_index.h"
 #include "storage/record.h"
 #include "storage/share/change_notice.h"
 #include "storage/share/coedit.h"
@@ -250,6 +252,43 @@ int dump(int16_t t, const std::string& path) {
   return r == 0 ? n : -1;
 }
 
+std::string field_text(const uint8_t* rec, const storage::FieldDescriptor& f) {
+  static const char* const kHex = "0123456789abcdef";
+  const uint8_t* p = rec + f.offset;
+  if (f.type == 1) return std::string(reinterpret_cast<const char*>(p), strnlen(reinterpret_cast<const char*>(p), f.width));
+  std::string hex;
+  for (int k = 0; k < f.width; ++k) hex += {kHex[p[k] >> 4], kHex[p[k] & 15]};
+  return hex;
+}
+
+int row_text(int16_t t, int32_t n, const std::string& path) {
+  int slot = share::shared_table_slot(t);
+  if (slot >= 0 && share::table_lock_nested(slot) != 0) return -1;
+  int r = share::table_resync(t) < 0 || n < 1 || n > static_cast<int32_t>(storage::table_record_count(t)) ||
+                  storage::goto_record_number(t, n) != 0
+              ? -1
+              : 0;
+  const uint8_t* rec = r == 0 ? storage::refresh_record_pointer(t) : nullptr;
+  std::ofstream out(path);
+  if (rec) {
+    const std::vector<storage::FieldDescriptor>& fields = storage::open_table_entry(t)->fields;
+    for (size_t k = 0; k < fields.size(); ++k) out << (k ? "|" : "") << field_text(rec, fields[k]);
+  }
+  if (slot >= 0) (void)share::table_unlock_nested(slot);
+  return rec ? 0 : -1;
+}
+
+int set_alpha_field(share::CoeditImage& im, int field, std::string text) {
+  const storage::OpenTableEntry* e = storage::open_table_entry(im.table);
+  if (!im.record_held || !e || field < 0 || static_cast<size_t>(field) >= e->fields.size()) return -1;
+  const storage::FieldDescriptor& f = e->fields[static_cast<size_t>(field)];
+  std::replace(text.begin(), text.end(), '_', ' ');
+  std::fill(im.edit.begin() + f.offset, im.edit.begin() + f.offset + f.width, uint8_t(0));
+  std::memcpy(im.edit.data() + f.offset, text.data(), std::min<size_t>(text.size(), f.width));
+  im.edit_flag = true;
+  return 0;
+}
+
 int check(int16_t t) {
   int slot = share::shared_table_slot(t);
   if (slot >= 0 && share::table_lock_nested(slot) != 0) return -1;
@@ -289,6 +328,27 @@ int slow_open(std::string_view name, int flags, int share_mode, int permission) 
   const size_t n = name.size();
   if (n > 4 && name[n - 4] == '.' && (name[n - 3] == 'X' || name[n - 3] == 'Y')) ::usleep(static_cast<useconds_t>(slow_index_ms) * 1000);
   return h;
+}
+
+// Another user's Del on the image's record: under the table's area lock on
+// the table as it stands, the other users' windows and record locks told,
+// written back at once under new stamps. 0, or -1 when the record is gone.
+int delete_shown(int image) {
+  share::CoeditImage* im = share::coedit_image(image);
+  if (!im || im->current_record < 1) return -1;
+  const int slot = share::shared_table_slot(im->table);
+  if (slot < 0 || share::table_lock_nested(slot) != 0) return -1;
+  int r = share::table_resync(im->table) < 0 ? -1 : storage::delete_matching_record(im->table, im->record.data());
+  if (r == 0) {
+    r = share::notice_record_deleted_others(image, static_cast<uint32_t>(im->current_record));
+    (void)share::bump_change_stamp(im->table);
+    (void)share::bump_second_stamp(im->table);
+    im->stamp1 = share::table_change_stamp(im->table);
+    im->stamp2 = share::table_change_stamp2(im->table);
+    if (storage::flush_open_table(im->table) != 0) r = -1;
+  }
+  (void)share::table_unlock_nested(slot);
+  return r == 0 ? 0 : -1;
 }
 
 share::CoeditImage* image_arg(std::istringstream& in, int* image) {
@@ -410,6 +470,9 @@ bool coedit_command(const std::string& cmd, std::istringstream& in, int* out) {
   } else if (cmd == "post") {
     in >> i >> a >> b >> c;
     *out = share::post_current_record(i, a, b, c);
+  } else if (cmd == "del") {  // del IMAGE: the image's record deleted, as another user's Del
+    in >> i;
+    *out = delete_shown(i);
   } else if (cmd == "abandon") {
     in >> i;
     abandon(i);
@@ -471,6 +534,20 @@ bool coedit_command(const std::string& cmd, std::istringstream& in, int* out) {
   } else if (cmd == "dump") {
     in >> a >> w1;
     *out = dump(static_cast<int16_t>(a), w1);
+  } else if (cmd == "rowtext") {  // rowtext T N PATH: record N read afresh, its fields joined by '|' (alpha as
+                                   // text, the others in hex); 0, -1 none
+    in >> a >> b >> w1;
+    *out = row_text(static_cast<int16_t>(a), b, w1);
+  } else if (cmd == "textat") {  // textat IMAGE FIELD TEXT: an alpha field (from 0) of the held edit; '_' a blank
+    im = image_arg(in, &i);
+    in >> a >> w1;
+    *out = im ? set_alpha_field(*im, a, w1) : -1;
+  } else if (cmd == "newblank") {  // newblank IMAGE: a new record of zeros in hand
+    im = image_arg(in, &i);
+    if (!im) { *out = -1; return true; }
+    std::vector<uint8_t> rec(storage::table_record_size(im->table), 0);
+    share::coedit_begin_new_record(i, rec.data());
+    *out = 0;
   } else if (cmd == "refresh") {
     in >> i;
     share::RefreshFlags f;
