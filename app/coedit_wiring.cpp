@@ -2,6 +2,7 @@
 #include "app/coedit_wiring.h"
 
 #include "modes/coedit_mode.h"
+#include "modes/coedit_states.h"
 #include "modes/modes_state.h"
 #include "system/system_state.h"
 #include "ui/desktop_loop.h"
@@ -14,10 +15,6 @@
 namespace app {
 
 const char* const kCoeditSeams[] = {
-    "key_view_toggle",          // the record states: Alt-K beeps, nothing shown
-    "record_lock_toggle",       // ... Alt-L beeps, nothing locked or replaced
-    "undo",                     // ... Ctrl-U beeps, nothing taken back
-    "insert_blank_record",      // ... a new record after the current one: refused
     "prepare_images_for_edit",  // Edit's preparation of the images: nothing changed
 };
 const int kCoeditSeamCount = int(sizeof kCoeditSeams / sizeof kCoeditSeams[0]);
@@ -28,11 +25,6 @@ constexpr int kRefused = 100;
 
 bool in_coedit() { return sys::system_state().startup.interface_mode == modes::kCoEditMode; }
 
-// Until the record states come their keys beep and change nothing.
-int not_yet() {
-  ui::ui_beep();
-  return kRefused;
-}
 int images_unchanged() { return 0; }
 
 // The image's record as CoEdit holds it, for the validity checks.
@@ -55,10 +47,10 @@ int commit_field(int key) {
 
 void wire_coedit() {
   modes::CoeditHooks& h = modes::coedit_mode_state().hooks;
-  h.key_view_toggle = not_yet;
-  h.record_lock_toggle = not_yet;
-  h.undo = not_yet;
-  h.insert_blank_record = not_yet;
+  h.key_view_toggle = modes::coedit_key_view_toggle;
+  h.record_lock_toggle = modes::coedit_record_lock_toggle;
+  h.undo = modes::coedit_undo;
+  h.insert_blank_record = modes::coedit_insert_blank_record;
   h.prepare_images_for_edit = images_unchanged;
   ui::desktop_loop().hooks.coedit_mode_loop = modes::coedit_mode_loop;
   views::validity_hooks().coedit_record = coedit_record_of;

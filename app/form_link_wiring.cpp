@@ -3,13 +3,13 @@
 
 #include <cstdint>
 
+#include "modes/coedit_states.h"
 #include "views/form_links.h"
 
 namespace app {
 
 const char* const kFormLinkSeams[] = {
     "remove_lock_entry",      // the sharing engine: an image's form entry in the lock-control pages
-    "coedit_touch_record",    // CoEdit: locking the record a key touches
     "store_field_with_undo",  // the undo log: a field stored anew with its entry
     "refresh_memo_sessions",  // the memo editor: its sessions of a field
     "ditto_command",          // the record commands: Ditto
@@ -19,10 +19,9 @@ const int kFormLinkSeamCount = int(sizeof kFormLinkSeams / sizeof kFormLinkSeams
 
 namespace {
 
-// No lock-control pages hold a form entry yet, no CoEdit lock refuses a
-// touch, no undo log, memo session or change handling is there to follow.
+// No lock-control pages hold a form entry yet, no undo log, memo session
+// or change handling is there to follow.
 void no_lock_entry(int) {}
-int touch_allowed(int) { return 1; }
 void nothing() {}
 void no_undo_log(int16_t, int32_t, int) {}
 void no_memo_sessions(int16_t, int) {}
@@ -33,7 +32,7 @@ void no_change_handling(int) {}
 void wire_form_links() {
   views::FormLinkHooks& h = views::form_link_hooks();
   h.remove_lock_entry = no_lock_entry;
-  h.coedit_touch_record = touch_allowed;
+  h.coedit_touch_record = modes::coedit_touch_record;
   h.store_field_with_undo = no_undo_log;
   h.refresh_memo_sessions = no_memo_sessions;
   h.ditto_command = nothing;

@@ -17,7 +17,7 @@
 #include "storage/share/share_journal.h"
 #include "storage/table_header.h"
 #include "storage/table_open.h"
-#include "system/messages.h"
+#include "views/image_desktop.h"
 #include "ui/ui_services.h"
 #include "views/table_view.h"
 #include "views/views_state.h"
@@ -223,10 +223,10 @@ int release_key_view_lock(const views::ImageRecord& im) {
   return 0;
 }
 
-void internal_error(int n) { sys::report_internal_error(n); }
+void internal_error(int n) { views::view_internal_error(n); }
 
 void show_status(views::ImageRecord&, int message) {
-  (void)sys::show_msg(message);
+  (void)views::view_msg(message);
   views::show_record_position();
 }
 

@@ -20,7 +20,7 @@
 #include "storage/share/change_notice.h"
 #include "storage/share/coedit.h"
 #include "storage/table_open.h"
-#include "system/messages.h"
+#include "views/image_desktop.h"
 #include "ui/ui_services.h"
 #include "views/table_view.h"
 #include "views/views_state.h"
@@ -71,19 +71,21 @@ int find_posted_copy(Undo& u, int refusal, int32_t* at) {
     }
     std::vector<uint8_t> now;
     if (found == 0 || !read_record(u.t, *at, &now) || now != u.im.edit_buffer) {
-      (void)sys::show_msg(kMsgChangedByOther);
+      (void)views::view_msg(kMsgChangedByOther);
       return refusal;
     }
     return 0;
   }
-  *at = today(u, u.im.record_in_hand);
+  // The row the engine's last post of this image wrote, today.
+  const share::CoeditImage* e = share::coedit_image(u.im.lock_entry);
+  *at = today(u, e && e->posted_record > 0 ? e->posted_record : u.im.record_in_hand);
   std::vector<uint8_t> now;
   if (!read_record(u.t, *at, &now)) {
-    (void)sys::show_msg(kMsgDeletedByOther);
+    (void)views::view_msg(kMsgDeletedByOther);
     return refusal;
   }
   if (now != u.im.edit_buffer) {
-    (void)sys::show_msg(kMsgChangedByOther);
+    (void)views::view_msg(kMsgChangedByOther);
     return refusal;
   }
   return 0;
@@ -115,7 +117,7 @@ int undo_posted_change(Undo& u) {
     const int found = find_by_key(u.t, im.prior_buffer.data(), &taken);
     if (found < 0) return failed(10060);
     if (found == 1) {
-      (void)sys::show_msg(kMsgKeyTaken);
+      (void)views::view_msg(kMsgKeyTaken);
       return kStateRefused;
     }
     // A record the post replaced (a confirmed violation) comes back in its
@@ -143,7 +145,7 @@ int undo_deletion(Undo& u, bool emptied) {
     const int found = find_by_key(u.t, im.prior_buffer.data(), &taken);
     if (found < 0) return failed(emptied ? 10074 : 10070);
     if (found == 1) {
-      (void)sys::show_msg(kMsgKeyTaken);
+      (void)views::view_msg(kMsgKeyTaken);
       return kStateRefused;
     }
     if (insert_keyed(im, im.prior_buffer.data(), &u.record) != 0) return failed(emptied ? 10075 : 10071);
@@ -198,7 +200,7 @@ int undo_held_new(Undo& u) {
   views::ImageRecord& im = u.im;
   if (!im.record_changed && !im.key_violation_shown) {
     if (storage::table_record_count(u.t) == 0) {
-      (void)sys::show_msg(kMsgNothingToUndo);
+      (void)views::view_msg(kMsgNothingToUndo);
       return kStateDone;
     }
     // An untouched new record is taken back: the record before it comes
@@ -269,14 +271,14 @@ int undo_by_state(Undo& u) {
 // Nothing in hand: only the record lock is undone.
 int undo_lock_only(int image, views::ImageRecord& im) {
   if (im.record_lock_state == 0) {
-    (void)sys::show_msg(kMsgNothingToUndo);
+    (void)views::view_msg(kMsgNothingToUndo);
     return kStateDone;
   }
   SlotLock lock(im.table_slot, 10123);
   if (!lock.ok()) return kStateRefused;
   if (remove_own_lock(image) != 0) internal_error(10049);
   views::update_image_view(image);
-  (void)sys::show_msg(kMsgRecordUnlocked);
+  (void)views::view_msg(kMsgRecordUnlocked);
   return kStateDone;
 }
 
@@ -300,7 +302,7 @@ int coedit_undo() {
     const int held = e ? share::own_window_record_state(im.lock_entry, e->image_number, im.record_in_hand) : -1;
     if (held == -1) internal_error(10051);
     if (held == -2 || held == -3) {
-      (void)sys::show_msg(held == -2 ? kMsgChangedByOther : kMsgDeletedByOther);
+      (void)views::view_msg(held == -2 ? kMsgChangedByOther : kMsgDeletedByOther);
       return kStateRefusedShown;
     }
     (void)refresh_image_after_change(image);
