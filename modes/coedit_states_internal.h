@@ -59,7 +59,7 @@ int delete_at(views::ImageRecord& im, int32_t n);                       // recor
 int insert_keyed(views::ImageRecord& im, const uint8_t* rec, int32_t* at);  // by its key
 int insert_at(views::ImageRecord& im, const uint8_t* rec, int32_t n);     // unkeyed: before record n
 // After a change: the table's stamps raised and adopted by the image, the
-// table written back when shared; 0 or -1.
+// table written back at once; 0 or -1.
 int finish_change(views::ImageRecord& im);
 
 // This image's own record lock removed (shared tables; 0 when none).

@@ -187,10 +187,10 @@ int finish_change(views::ImageRecord& im) {
     e->stamp1 = share::table_change_stamp(t);
     e->stamp2 = share::table_change_stamp2(t);
   }
-  if (shared_slot(t) < 0) return 0;
-  // The write-back is journaled: a user killed part way leaves the table
-  // as it was before the change for the next user to put back.
-  const bool journaled = share::journal_begin(t) == 0;
+  // Written back at once, as a post is; on a shared table the write-back
+  // is journaled: a user killed part way leaves the table as it was
+  // before the change for the next user to put back.
+  const bool journaled = shared_slot(t) >= 0 && share::journal_begin(t) == 0;
   const bool flushed = storage::flush_open_table(t) == 0;
   if (journaled && share::journal_end(t, flushed) != 0) return -1;
   return flushed ? 0 : -1;
