@@ -131,6 +131,16 @@ int delete_existing(int image, views::ImageRecord& im, int slot) {
   return 0;
 }
 
+// A table view whose table the deletion emptied offers a blank record in
+// hand at once (a form's own Del offers its detail's). Offering again is
+// harmless: the Del command may offer it too.
+void offer_blank_if_emptied(const views::ImageRecord& im) {
+  if (views::views_state().form_view_flag || storage::table_record_count(im.table_slot) != 0) return;
+  const uint8_t s = im.record_state;
+  if (s == kRecDeleted || s == kRecEmptiedDeleted || s == kRecNew || s == kRecNewDiscarded || s == kRecEmptiedNew)
+    (void)coedit_offer_blank_record();
+}
+
 }  // namespace
 
 int coedit_delete_current() {
@@ -158,6 +168,7 @@ int coedit_delete_current() {
     im.current_record = 1;
     im.record_held = 0;
     im.record_changed = 0;
+    offer_blank_if_emptied(im);
     redraw(image);
     return kStateDone;
   }
@@ -169,6 +180,7 @@ int coedit_delete_current() {
   }
   coedit_clamp_record(image);
   if (im.current_record > 0) (void)storage::goto_record_number(im.table_slot, im.current_record);
+  offer_blank_if_emptied(im);
   redraw(image);
   return kStateDone;
 }

@@ -194,8 +194,9 @@ INSTANTIATE_TEST_SUITE_P(Events, CoeditStateTable, ::testing::ValuesIn(kStateCas
 
 TEST_F(CoeditStates, UndoOfADeletedOnlyRecordShowsItAtRecordOne) {
   const int16_t t = open(kKeyed, 1);
-  event(Ev::Del);
+  ASSERT_EQ(modes::coedit_delete_current(), 0);  // the emptied table offers its blank record itself
   EXPECT_EQ(im().record_state, modes::kRecEmptiedDeleted);
+  EXPECT_EQ(im().record_held, 1);
   EXPECT_EQ(im().current_record, 1);
   EXPECT_EQ(im().edit_buffer, std::vector<uint8_t>(14, 0));
   EXPECT_EQ(im().prior_buffer, row("K1", 10));
