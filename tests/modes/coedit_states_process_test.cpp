@@ -137,6 +137,21 @@ TEST_P(CoeditStatesLostUpdate, UndoNeverOverwritesAnotherUsersLaterChange) {
 INSTANTIATE_TEST_SUITE_P(Tables, CoeditStatesLostUpdate, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "keyed" : "unkeyed"; });
 
+TEST_F(CoeditStatesShared, UndoOfAChangeToARecordAnotherUserDeletedIsRefused) {
+  auto b = other_with({{"K2", 20}, {"K1", 10}}, false);
+  post_change(1, "K1", 11);
+  (void)b->send("refresh 0");
+  ASSERT_EQ(b->send("delrec 0 1"), 0);
+  const std::vector<std::string> before = rows();
+  ASSERT_EQ(before, (std::vector<std::string>{"K2:20"}));
+  EXPECT_EQ(modes::coedit_undo(), modes::kStateRefusedShown);
+  EXPECT_EQ(last_message(), modes::kMsgDeletedByOther);
+  EXPECT_EQ(rows(), before);
+  EXPECT_EQ(im().record_state, modes::kRecExisting);
+  expect_slot_free();
+  expect_checked(b.get());
+}
+
 TEST_F(CoeditStatesShared, AnotherUsersRecordLockRefusesDelAndUndo) {
   auto b = other_with({{"K2", 20}, {"K1", 10}}, true);
   post_change(1, "K1", 11);
