@@ -35,6 +35,8 @@
 #include "system/system_state.h"
 #include "ui/ui_services.h"
 #include "views/form_instances.h"
+#include "views/form_links.h"
+#include "views/form_view.h"
 #include "views/table_view.h"
 #include "views/views_state.h"
 
@@ -145,11 +147,20 @@ int coedit_touch_record(int key) {
   return 1;
 }
 
+// A detail's new record takes its master's link values.
+void fill_detail_links(views::ImageRecord& im) {
+  int mi = -1;
+  views::FormInstance* master = active_detail_master(&mi);
+  if (master) (void)views::fill_link_fields(*master, *views::form_view_state().active_form, im.edit_buffer.data());
+}
+
 int coedit_open_insert() {
   int image = -1;
   views::ImageRecord* im = current_image(&image);
   if (!im) return kStateRefused;
+  if (lock_master_for_detail(10124, 10125) != 0) return kStateRefused;
   open_new_record(*im, kRecInserted);
+  fill_detail_links(*im);
   im->record_in_hand = std::max<int32_t>(im->current_record, 1);
   im->current_record = im->record_in_hand;
   if (im->first_shown == 0) im->first_shown = 1;
@@ -171,7 +182,12 @@ int coedit_insert_blank_record() {
   if (coedit_post_current(-1, 0) != kCoeditDone) return kCoeditRefusedKey;
   im = current_image(&image);
   if (!im) return kCoeditRefusedKey;
+  int mi = -1;
+  const views::FormInstance* master = active_detail_master(&mi);
+  if (master && storage::table_record_count(master->table) > 0 && lock_master_for_detail(10126, 10127) != 0)
+    return kCoeditRefusedKey;
   open_new_record(*im, kRecNew);
+  fill_detail_links(*im);
   im->record_in_hand = im->current_record + 1;
   im->current_record = im->record_in_hand;
   if (im->first_shown == 0) im->first_shown = 1;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "views/form_instances.h"
 #include "views/images.h"
 
 namespace modes::coedit_states_detail {
@@ -67,6 +68,15 @@ int remove_own_lock(int image);
 // The lock on a key-view record (key states 2, 5, 6, 7 of a held record):
 // 0 given back or none held, -1 the index failed.
 int release_key_view_lock(const views::ImageRecord& im);
+// Form view with a detail form active: the master form whose detail it is
+// (its image in *master_image), else null.
+views::FormInstance* active_detail_master(int* master_image);
+// A detail's new record belongs to its master's record: that record is
+// locked for this user when the master's image does not lock it yet.
+// 0, or 100 refused (another user holds it: message 676 naming him).
+int lock_master_for_detail(int lock_error, int add_error);
+// The same test without taking the lock (Del): 0, or 100 refused.
+int master_held_by_other();
 void internal_error(int n);
 // The field editor's words of the edit modes.
 void release_editor_field();

@@ -150,6 +150,7 @@ int coedit_delete_current() {
   views::ImageRecord& im = *found;
   SlotLock lock(im.table_slot, 10104);
   if (!lock.ok()) return kStateRefused;
+  if (lock.shared() && master_held_by_other() != 0) return kStateRefused;
   const bool held_new = im.record_held && (im.record_state == kRecInserted || im.record_state == kRecNew ||
                                            im.record_state == kRecEmptiedDeleted || im.record_state == kRecEmptiedNew);
   if (lock.shared() && !held_new && storage::table_record_count(im.table_slot) > 0) {

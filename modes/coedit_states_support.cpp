@@ -5,6 +5,8 @@
 // the change stamps.
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "modes/coedit_mode.h"
 #include "modes/coedit_states_internal.h"
@@ -14,11 +16,14 @@
 #include "storage/share/change_notice.h"
 #include "storage/share/coedit.h"
 #include "storage/share/lock_area.h"
+#include "storage/share/net_file.h"
 #include "storage/share/share_journal.h"
 #include "storage/table_header.h"
 #include "storage/table_open.h"
 #include "views/image_desktop.h"
 #include "ui/ui_services.h"
+#include "modes/coedit_states.h"
+#include "views/form_view.h"
 #include "views/table_view.h"
 #include "views/views_state.h"
 
@@ -221,6 +226,79 @@ int release_key_view_lock(const views::ImageRecord& im) {
   if (found < 0) return -1;
   if (found == 1) (void)share::remove_record_lock(slot, share::kKindRecord, uint32_t(at));
   return 0;
+}
+
+views::FormInstance* active_detail_master(int* master_image) {
+  views::ViewsState& vs = views::views_state();
+  const views::FormInstance* active = views::form_view_state().active_form;
+  if (!vs.form_view_flag || !active || active->detail_number == 0) return nullptr;
+  for (int i = 0; i < vs.image_count && size_t(i) < vs.images.size(); ++i) {
+    auto* master = static_cast<views::FormInstance*>(vs.images[size_t(i)].form);
+    if (!master) continue;
+    for (const views::FormInstance& d : master->details)
+      if (&d == active) {
+        *master_image = i;
+        return master;
+      }
+  }
+  return nullptr;
+}
+
+namespace {
+
+// The master record of the active detail: its image, and whether another
+// user holds it (1; message 676 shown naming him), 0 not, -1 unknown.
+int master_lock_test(const views::FormInstance& master, const views::ImageRecord& mim) {
+  const int slot = shared_slot(mim.table_slot);
+  const int32_t n = mim.current_record > 0 ? mim.current_record : master.current_record;
+  if (slot < 0 || n < 1) return 0;
+  std::vector<uint8_t> rec;
+  if (!read_record(mim.table_slot, n, &rec)) return -1;
+  const std::string_view key =
+      table_keyed(mim.table_slot)
+          ? std::string_view(reinterpret_cast<const char*>(rec.data()), size_t(storage::px_key_bytes(mim.table_slot)))
+          : std::string_view();
+  const int held = share::records_locked_by_other(slot, uint32_t(n), uint32_t(n), key);
+  if (held == 1) {
+    std::string owner;
+    (void)share::lock_owner_name(&owner);
+    (void)views::view_msg1(kMsgMasterLocked, owner);
+  }
+  return held < 0 ? -1 : held > 0 ? 1 : 0;
+}
+
+}  // namespace
+
+int lock_master_for_detail(int lock_error, int add_error) {
+  int mi = -1;
+  views::FormInstance* master = active_detail_master(&mi);
+  if (!master) return 0;
+  views::ImageRecord& mim = views::views_state().images[size_t(mi)];
+  if (mim.record_lock_state != 0) return 0;
+  SlotLock lock(mim.table_slot, lock_error);
+  if (!lock.ok()) return kStateRefused;
+  const int held = master_lock_test(*master, mim);
+  if (held < 0) internal_error(lock_error);
+  if (held != 0) return kStateRefused;
+  const int32_t n = mim.current_record > 0 ? mim.current_record : master->current_record;
+  if (share::coedit_image(mim.lock_entry) && n > 0) {
+    coedit_sync_to_share(mi);
+    (void)share::coedit_show_record(mim.lock_entry, n);
+    if (share::image_lock_record(mim.lock_entry) != 0) {
+      internal_error(add_error);
+      return kStateRefused;
+    }
+  }
+  mim.record_lock_state = share::kLockRecord;
+  return 0;
+}
+
+int master_held_by_other() {
+  int mi = -1;
+  const views::FormInstance* master = active_detail_master(&mi);
+  const views::FormInstance* active = views::form_view_state().active_form;
+  if (!master || !active || active->link_count == 0) return 0;
+  return master_lock_test(*master, views::views_state().images[size_t(mi)]) != 0 ? kStateRefused : 0;
 }
 
 void internal_error(int n) { views::view_internal_error(n); }

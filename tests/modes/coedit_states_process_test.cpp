@@ -24,6 +24,8 @@
 #include "tests/storage/share_member.h"
 #include "tests/views/shared_desk_support.h"
 #include "views/image_desktop.h"
+#include "views/form_instances.h"
+#include "views/form_view.h"
 #include "views/views_state.h"
 
 namespace {
@@ -204,6 +206,66 @@ TEST_F(CoeditStatesShared, DelOfARecordAnotherUserDeletedShowsItHasGone) {
   EXPECT_EQ(rows(), (std::vector<std::string>{"K2:20"}));
   EXPECT_EQ(im().record_state, modes::kRecNone);
   expect_slot_free();
+}
+
+TEST_F(CoeditStatesShared, ADetailsNewRecordWaitsForItsMasterRecordAnotherUserHolds) {
+  // The other user's master table M (K1) and detail table D (K1's order),
+  // an image on each; this user shows M through a form with D linked.
+  auto b = join();
+  ASSERT_EQ(b->send("create " + table("M") + " 1"), 0);
+  ASSERT_EQ(b->send("create " + table("D") + " 1"), 0);
+  const int bm = b->send("open " + table("M"));
+  ASSERT_EQ(b->send("image " + std::to_string(bm)), 0);
+  (void)b->send("fastclock");
+  ASSERT_EQ(b->send("new 0 K1 10"), 0);
+  ASSERT_EQ(b->send("post 0 0 0 1"), 0);
+  ASSERT_EQ(views::add_table_image(table("M")), views::kAddDone);
+  ASSERT_EQ(views::add_table_image(table("D")), views::kAddDone);
+  ASSERT_EQ(modes::coedit_prepare_images(), 0);
+  views::ViewsState& vs = views::views_state();
+  views::FormInstance form;
+  form.table = vs.images[0].table_slot;
+  form.image = 0;
+  form.current_record = 1;
+  form.details.emplace_back();
+  views::FormInstance& d = form.details[0];
+  d.table = vs.images[1].table_slot;
+  d.image = 1;
+  d.detail_number = 1;
+  d.link_count = 1;
+  d.link_kind = views::kLinkOneToMany;
+  d.link_map = {1, 0, 0};  // D's Id takes M's Id
+  form.detail_count = 1;
+  vs.images[0].form = &form;
+  vs.images[0].current_record = 1;
+  vs.form_view_flag = 1;
+  views::form_view_state().active_form = &d;
+  vs.current_image_index = 1;
+  const int master_slot = storage::share::shared_table_slot(vs.images[0].table_slot);
+  // The other user holds K1: Ins in the detail is refused, nothing opened.
+  ASSERT_EQ(b->send("show 0 1"), 0);
+  ASSERT_EQ(b->send("colock 0"), 0);
+  const uint8_t held = vs.images[1].record_held, state = vs.images[1].record_state;  // D's blank record of the start
+  EXPECT_EQ(modes::coedit_open_insert(), modes::kStateRefused);
+  EXPECT_EQ(last_message(), modes::kMsgMasterLocked);
+  EXPECT_EQ(h_.messages().back().inserts, std::vector<std::string>{"user1"});
+  EXPECT_EQ(vs.images[1].record_held, held);
+  EXPECT_EQ(vs.images[1].record_state, state);
+  EXPECT_EQ(vs.images[0].record_lock_state, 0);
+  EXPECT_EQ(storage::share::share_state().slots[size_t(master_slot)].nest_depth, 0);
+  // Once the other user lets it go, Ins locks the master record for this
+  // user and the new record carries its link value.
+  ASSERT_EQ(b->send("unlockrec 0"), 0);
+  EXPECT_EQ(modes::coedit_open_insert(), modes::kStateDone);
+  EXPECT_EQ(vs.images[1].record_state, modes::kRecInserted);
+  EXPECT_EQ(vs.images[0].record_lock_state, 1);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(vs.images[1].edit_buffer.data()), 2), "K1");
+  EXPECT_EQ(b->send("show 0 1"), 0);
+  EXPECT_EQ(b->send("ilock 0"), 1);  // now this user holds K1
+  EXPECT_EQ(storage::share::share_state().slots[size_t(master_slot)].nest_depth, 0);
+  vs.images[0].form = nullptr;
+  views::form_view_state().active_form = nullptr;
+  vs.form_view_flag = 0;
 }
 
 }  // namespace
