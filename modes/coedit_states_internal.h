@@ -77,6 +77,11 @@ views::FormInstance* active_detail_master(int* master_image);
 int lock_master_for_detail(int lock_error, int add_error);
 // The same test without taking the lock (Del): 0, or 100 refused.
 int master_held_by_other();
+// Form view, the active form showing the image: the form follows the
+// image's record; a linked detail's group of records grows or shrinks by
+// delta, or becomes the one record at first (delta 0). Nothing otherwise.
+void form_follows_image(int image);
+void detail_group_change(int image, int delta, int32_t first);
 void internal_error(int n);
 // The field editor's words of the edit modes.
 void release_editor_field();

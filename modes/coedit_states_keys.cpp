@@ -229,10 +229,18 @@ int coedit_record_lock_toggle() {
   } else if (storage::table_record_count(im.table_slot) > 0) {
     share::CoeditImage* e = share::coedit_image(im.lock_entry);
     if (!e) return kStateRefused;
+    // A linked detail's record is locked with its master's.
+    int mi = -1;
+    const bool master_first = active_detail_master(&mi) && views::views_state().images[size_t(mi)].record_lock_state == 0;
+    if (master_first && lock_master_for_detail(10086, 10087) != 0) return kStateRefused;
     (void)share::coedit_show_record(im.lock_entry, im.current_record);
     // The engine tests the record against other users' locks and shows 561.
-    if (share::image_lock_record(im.lock_entry) != 0) r = kStateRefused;
-    else im.record_lock_state = share::kLockRecord;
+    if (share::image_lock_record(im.lock_entry) != 0) {
+      r = kStateRefused;
+      if (master_first && remove_own_lock(mi) != 0) internal_error(10088);
+    } else {
+      im.record_lock_state = share::kLockRecord;
+    }
   } else {
     ui::ui_beep();
   }

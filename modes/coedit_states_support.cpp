@@ -4,6 +4,7 @@
 // secondary indexes, the other users' lock windows and record locks, and
 // the change stamps.
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -299,6 +300,32 @@ int master_held_by_other() {
   const views::FormInstance* active = views::form_view_state().active_form;
   if (!master || !active || active->link_count == 0) return 0;
   return master_lock_test(*master, views::views_state().images[size_t(mi)]) != 0 ? kStateRefused : 0;
+}
+
+namespace {
+
+views::FormInstance* active_form_of(int image) {
+  views::FormInstance* f = views::form_view_state().active_form;
+  return views::views_state().form_view_flag && f && f->image == image ? f : nullptr;
+}
+
+}  // namespace
+
+void form_follows_image(int image) {
+  if (views::FormInstance* f = active_form_of(image)) f->current_record = views::views_state().images[size_t(image)].current_record;
+}
+
+void detail_group_change(int image, int delta, int32_t first) {
+  views::FormInstance* f = active_form_of(image);
+  if (!f || f->detail_number == 0 || f->link_count == 0) return;
+  if (delta == 0) {
+    f->group_first = std::max<int32_t>(first, 1);
+    f->group_count = 1;
+    return;
+  }
+  if (delta > 0 && f->group_count == 0) f->group_first = std::max<int32_t>(first, 1);
+  f->group_count = int16_t(std::clamp<int>(f->group_count + delta, 0, INT16_MAX));
+  if (f->group_count == 0) f->current_record = 0;  // an emptied group has no record
 }
 
 void internal_error(int n) { views::view_internal_error(n); }

@@ -158,12 +158,14 @@ int undo_deletion(Undo& u, bool emptied) {
   im.record_held = 0;
   im.edit_buffer = im.prior_buffer;
   std::fill(im.prior_buffer.begin(), im.prior_buffer.end(), 0);
+  detail_group_change(u.image, emptied ? 0 : 1, u.record);
   u.status = kMsgUndoInserted;
   return 0;
 }
 
 // States 5 to 8 and 10: a dropped or discarded new record is held again.
-void hold_again(Undo& u, uint8_t state, bool clear, int status) {
+// group: the linked detail's group grows by one, or (0) becomes this one record.
+void hold_again(Undo& u, uint8_t state, bool clear, int status, int group = 1) {
   views::ImageRecord& im = u.im;
   if (clear) std::fill(im.edit_buffer.begin(), im.edit_buffer.end(), 0);
   im.record_held = 1;
@@ -172,6 +174,7 @@ void hold_again(Undo& u, uint8_t state, bool clear, int status) {
   im.saved_record_state = 0;
   u.record = std::max<int32_t>(im.record_in_hand, 1);
   im.record_in_hand = u.record;
+  detail_group_change(u.image, group, u.record);
   u.status = status;
 }
 
@@ -189,6 +192,7 @@ int undo_posted_new(Undo& u) {
   if (finish_change(im) != 0) return failed(10067);
   u.record = std::min<int32_t>(at, int32_t(storage::table_record_count(u.t)));
   std::fill(im.edit_buffer.begin(), im.edit_buffer.end(), 0);
+  detail_group_change(u.image, -1, u.record);
   u.status = kMsgUndoDeleted;
   return 0;
 }
@@ -260,7 +264,7 @@ int undo_by_state(Undo& u) {
     case kRecNewDiscarded: hold_again(u, kRecNew, false, kMsgUndoChanged); return 0;
     case kRecEmptiedNew:
       im.edit_buffer = im.prior_buffer;
-      hold_again(u, kRecNew, false, kMsgUndoChanged);
+      hold_again(u, kRecNew, false, kMsgUndoChanged, 0);
       return 0;
     case kRecInserted:
     case kRecNew: return im.record_held ? undo_held_new(u) : undo_posted_new(u);
@@ -320,6 +324,7 @@ int coedit_undo() {
   if (release_key_view_lock(before) != 0) internal_error(10203);
   if (u.record > 0) im.current_record = u.record;
   if (storage::table_record_count(u.t) == 0 && !im.record_held) im.current_record = 0;
+  form_follows_image(image);
   if (im.record_lock_state != 0 && remove_own_lock(image) != 0) internal_error(10133);
   if (!im.record_held) coedit_reset_record(image);
   if (im.current_record > 0) (void)storage::goto_record_number(u.t, im.current_record);
