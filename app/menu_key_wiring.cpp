@@ -20,8 +20,10 @@
 #include "ui/window_select.h"
 #include "views/field_edit_start.h"
 #include "views/image_actions.h"
+#include "views/image_desktop.h"
 #include "views/wait_levels.h"
 #include "system/keyboard.h"
+#include "system/window.h"
 #include "system/window_order.h"
 #include "vm/expr_opcodes.h"
 #include "vm/value_fetch.h"
@@ -38,7 +40,6 @@ const int kMenuKeySeamCount = int(sizeof kMenuKeySeams / sizeof kMenuKeySeams[0]
 const char* const kWindowCommandSeams[] = {
     "editor_new_or_open", "editor_resize",           // the text editor
     "memo_editor_close",                             // the memo editor's closing step
-    "refresh_image_window",                          // the views' images
     "remove_all_images", "free_desktop_editors",     // the desktop's images and editors
     "lookup_close_action",                           // the lookup help of validity checks
     "scope_allows_windows", "saved_event",
@@ -117,7 +118,12 @@ void wire_menu_keys() {
   w.window_tile_cascade = ui::window_tile_cascade;
   w.set_screen_lines = ui::set_screen_lines;
   w.editor_resize = [](int, int) {};
-  w.refresh_image_window = nothing_for;
+  // At the end of a move by keys the window's views take its size again and
+  // are drawn, the current one with its cursor and record position.
+  w.refresh_image_window = [](int window) {
+    const sys::WindowDescriptor* d = sys::window_descriptor(window);
+    if (d) views::relayout_window_views(int16_t(window), d->inner_width, d->inner_height);
+  };
   // With no memo editor yet, only the field view can hold a data window back.
   w.memo_editor_close = [](int) { return 1; };
   w.field_view_allowed = [](int) { return views::field_view_allowed(0); };

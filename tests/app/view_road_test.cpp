@@ -11,6 +11,7 @@
 #include "modes/main_mode.h"
 #include "storage/table_open.h"
 #include "system/system_state.h"
+#include "system/window.h"
 #include "system/window_groups.h"
 #include "tests/modes/main_mode_support.h"
 #include "views/views_state.h"
@@ -116,3 +117,21 @@ TEST_F(ViewRoad, ATypedNameThatIsNoTableIsToldAndThePromptComesAgain) {
 }
 
 }  // namespace
+
+constexpr int kCtrlF5 = -98;
+
+TEST_F(ViewRoad, MovingATableWindowByKeysRedrawsItsImageInThePlaceItWasLeft) {
+  view_table(0);
+  h_.run_desktop();
+  ASSERT_TRUE(h_.find_text("1 of 6").found());
+  const int16_t window = int16_t(image(0).window);
+  const int column = sys::window_descriptor(window)->a.origincol;
+  // Ctrl-F5, three columns right and one row down, Enter.
+  keys({kCtrlF5, kKeyRight, kKeyRight, kKeyRight, kKeyDown, kKeyEnter});
+  modes::main_mode_loop();
+  EXPECT_EQ(sys::window_descriptor(window)->a.origincol, column + 3);
+  EXPECT_TRUE(h_.find_text("Harbour Supplies").found());
+  EXPECT_TRUE(h_.find_text("1 of 6").found());
+  EXPECT_TRUE(h_.internal_errors().empty());
+  modes_test::expect_files_as_before(dir_.path(), before_);
+}
