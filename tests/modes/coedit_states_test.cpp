@@ -24,6 +24,7 @@
 #include "system/system_state.h"
 #include "tests/modes/working_dir_guard.h"
 #include "tests/views/table_view_support.h"
+#include "views/form_instances.h"
 #include "views/views_state.h"
 
 namespace {
@@ -82,16 +83,21 @@ class CoeditStates : public views_test::TableViewDesk {
     sys::system_state().startup.interface_mode = 130;
   }
   // A table of `records` rows K1:10, K2:20, ... with its image current.
-  int16_t open(const storage::NewTable& spec, int records) {
-    EXPECT_TRUE(storage::table_create(db("T.DB"), spec).ok());
+  int16_t open(const storage::NewTable& spec, int records, const std::string& name = "T.DB") {
+    std::vector<std::vector<uint8_t>> rows;
+    for (int i = 0; i < records; ++i) rows.push_back(row("K" + std::to_string(i + 1), 10 * (i + 1)));
+    return open_rows(spec, rows, name);
+  }
+  // A table of these rows with its image current, CoEdit set up.
+  int16_t open_rows(const storage::NewTable& spec, const std::vector<std::vector<uint8_t>>& rows,
+                    const std::string& name) {
+    EXPECT_TRUE(storage::table_create(db(name), spec).ok());
     int16_t t = -1;
-    EXPECT_EQ(storage::open_table_default(db("T.DB"), &t), storage::kOpenOk);
-    for (int i = 0; i < records; ++i) {
-      const std::vector<uint8_t> v = row("K" + std::to_string(i + 1), 10 * (i + 1));
+    EXPECT_EQ(storage::open_table_default(db(name), &t), storage::kOpenOk);
+    for (const std::vector<uint8_t>& v : rows)
       EXPECT_EQ(spec.key_fields ? storage::keyed_write_record(t, v.data()) : storage::append_record(t, v.data()), 0);
-    }
     (void)storage::release_table(t);
-    EXPECT_EQ(views::add_table_image(db("T.DB")), views::kAddDone);
+    EXPECT_EQ(views::add_table_image(db(name)), views::kAddDone);
     EXPECT_EQ(modes::coedit_prepare_images(), 0);
     return im().table_slot;
   }
@@ -263,6 +269,39 @@ TEST_F(CoeditStates, UndoOfAHeldNewRecordWithChangesClearsItThenLetsItGo) {
   EXPECT_EQ(im().record_state, modes::kRecNone);
   EXPECT_EQ(im().current_record, 2);
   EXPECT_EQ(rows_of(t), (std::vector<std::string>{"K1:10", "K2:20"}));
+}
+
+TEST_F(CoeditStates, UndoOfAMastersKeyChangeCarriesThePriorKeyBackToItsDetails) {
+  // The master's K1 was posted as K9 and its one-to-many details carried along.
+  const int16_t master = open_rows(kKeyed, {row("K9", 1)}, "M.DB");
+  const storage::NewTable detail_spec{{{1, 10, "Id"}, {2, 4, "Qty"}}, 2};
+  const int16_t detail = open_rows(detail_spec, {row("K9", 1), row("K9", 2), row("K5", 3)}, "D.DB");
+  views::ViewsState& vs = views::views_state();
+  views::FormInstance form;
+  form.table = master;
+  form.image = 0;
+  form.current_record = 1;
+  form.details.emplace_back();
+  views::FormInstance& d = form.details[0];
+  d.table = detail;
+  d.image = 1;
+  d.detail_number = 1;
+  d.link_count = 1;
+  d.link_kind = views::kLinkOneToMany;
+  d.link_map = {1, 0, 0};  // D's Id takes M's Id
+  form.detail_count = 1;
+  vs.images[0].form = &form;
+  vs.form_view_flag = 1;
+  vs.current_image_index = 0;
+  EXPECT_EQ(modes::coedit_undo_master_key(row("K1", 1).data(), row("K9", 1).data()), 0);
+  EXPECT_EQ(rows_of(detail), (std::vector<std::string>{"K1:1", "K1:2", "K5:3"}));
+  storage::TableCheckReport report;
+  EXPECT_TRUE(storage::table_check(detail, &report).ok());
+  // Outside form view nothing is carried.
+  vs.form_view_flag = 0;
+  EXPECT_EQ(modes::coedit_undo_master_key(row("K5", 1).data(), row("K1", 1).data()), 0);
+  EXPECT_EQ(rows_of(detail), (std::vector<std::string>{"K1:1", "K1:2", "K5:3"}));
+  vs.images[0].form = nullptr;
 }
 
 TEST_F(CoeditStates, KeyViewOnATableWithAMemoFieldIsRefused) {
