@@ -20,6 +20,7 @@
 #include "storage/table_check.h"
 #include "storage/table_open.h"
 #include "system/system_state.h"
+#include "tests/modes/coedit_form_support.h"
 #include "tests/modes/working_dir_guard.h"
 #include "tests/storage/share_member.h"
 #include "tests/views/shared_desk_support.h"
@@ -224,21 +225,8 @@ TEST_F(CoeditStatesShared, ADetailsNewRecordWaitsForItsMasterRecordAnotherUserHo
   ASSERT_EQ(modes::coedit_prepare_images(), 0);
   views::ViewsState& vs = views::views_state();
   views::FormInstance form;
-  form.table = vs.images[0].table_slot;
-  form.image = 0;
-  form.current_record = 1;
-  form.details.emplace_back();
-  views::FormInstance& d = form.details[0];
-  d.table = vs.images[1].table_slot;
-  d.image = 1;
-  d.detail_number = 1;
-  d.link_count = 1;
-  d.link_kind = views::kLinkOneToMany;
-  d.link_map = {1, 0, 0};  // D's Id takes M's Id
-  form.detail_count = 1;
-  vs.images[0].form = &form;
+  views::FormInstance& d = modes_test::link_one_to_many(form);
   vs.images[0].current_record = 1;
-  vs.form_view_flag = 1;
   views::form_view_state().active_form = &d;
   vs.current_image_index = 1;
   const int master_slot = storage::share::shared_table_slot(vs.images[0].table_slot);

@@ -22,6 +22,7 @@
 #include "storage/table_check.h"
 #include "storage/table_open.h"
 #include "system/system_state.h"
+#include "tests/modes/coedit_form_support.h"
 #include "tests/modes/working_dir_guard.h"
 #include "tests/views/table_view_support.h"
 #include "views/form_instances.h"
@@ -273,25 +274,12 @@ TEST_F(CoeditStates, UndoOfAHeldNewRecordWithChangesClearsItThenLetsItGo) {
 
 TEST_F(CoeditStates, UndoOfAMastersKeyChangeCarriesThePriorKeyBackToItsDetails) {
   // The master's K1 was posted as K9 and its one-to-many details carried along.
-  const int16_t master = open_rows(kKeyed, {row("K9", 1)}, "M.DB");
+  (void)open_rows(kKeyed, {row("K9", 1)}, "M.DB");
   const storage::NewTable detail_spec{{{1, 10, "Id"}, {2, 4, "Qty"}}, 2};
   const int16_t detail = open_rows(detail_spec, {row("K9", 1), row("K9", 2), row("K5", 3)}, "D.DB");
   views::ViewsState& vs = views::views_state();
   views::FormInstance form;
-  form.table = master;
-  form.image = 0;
-  form.current_record = 1;
-  form.details.emplace_back();
-  views::FormInstance& d = form.details[0];
-  d.table = detail;
-  d.image = 1;
-  d.detail_number = 1;
-  d.link_count = 1;
-  d.link_kind = views::kLinkOneToMany;
-  d.link_map = {1, 0, 0};  // D's Id takes M's Id
-  form.detail_count = 1;
-  vs.images[0].form = &form;
-  vs.form_view_flag = 1;
+  ASSERT_EQ(modes_test::link_one_to_many(form).table, detail);
   vs.current_image_index = 0;
   EXPECT_EQ(modes::coedit_undo_master_key(row("K1", 1).data(), row("K9", 1).data()), 0);
   EXPECT_EQ(rows_of(detail), (std::vector<std::string>{"K1:1", "K1:2", "K5:3"}));
