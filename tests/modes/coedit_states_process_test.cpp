@@ -209,6 +209,31 @@ TEST_F(CoeditStatesShared, DelOfARecordAnotherUserDeletedShowsItHasGone) {
   expect_slot_free();
 }
 
+TEST_F(CoeditStatesShared, UndoOfAKeyViolationGivesBackTheLockOnTheOtherRecord) {
+  auto b = other_with({{"K2", 20}, {"K1", 10}}, true);
+  im().current_record = 1;  // K1 takes K2's key
+  ASSERT_EQ(modes::coedit_touch_record('x'), 1);
+  std::memcpy(im().edit_buffer.data(), "K2", 2);
+  im().record_changed = 1;
+  ASSERT_EQ(modes::coedit_post_current(-1, 0), modes::kCoeditRefused);
+  ASSERT_EQ(im().key_violation_shown, 1);
+  // This user now holds K2 (record 2) as well as its own K1.
+  (void)b->send("refresh 0");
+  ASSERT_EQ(b->send("show 0 2"), 0);
+  EXPECT_EQ(b->send("ilock 0"), 1);
+  EXPECT_EQ(modes::coedit_undo(), modes::kStateDone);
+  EXPECT_EQ(last_message(), modes::kMsgUndoDone);
+  EXPECT_EQ(im().record_held, 0);
+  EXPECT_EQ(im().record_lock_state, 0);
+  expect_slot_free();
+  // Both locks are given back: the other user can take either record.
+  EXPECT_EQ(b->send("ilock 0"), 0);
+  ASSERT_EQ(b->send("unlockrec 0"), 0);
+  ASSERT_EQ(b->send("show 0 1"), 0);
+  EXPECT_EQ(b->send("ilock 0"), 0);
+  EXPECT_EQ(rows(), (std::vector<std::string>{"K1:10", "K2:20"}));
+}
+
 TEST_F(CoeditStatesShared, ADetailsNewRecordWaitsForItsMasterRecordAnotherUserHolds) {
   // The other user's master table M (K1) and detail table D (K1's order),
   // an image on each; this user shows M through a form with D linked.
