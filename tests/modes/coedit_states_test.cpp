@@ -293,7 +293,9 @@ TEST_F(CoeditStates, UndoOfAMastersKeyChangeCarriesThePriorKeyBackToItsDetails) 
 }
 
 TEST_F(CoeditStates, KeyViewOnATableWithAMemoFieldIsRefused) {
-  open(kWithMemo, 1);
+  std::vector<uint8_t> record(30, 0);  // Id and an empty memo
+  std::memcpy(record.data(), "K1", 2);
+  open_rows(kWithMemo, {record}, "T.DB");
   ASSERT_EQ(modes::coedit_touch_record('x'), 1);
   const std::vector<uint8_t> edit = im().edit_buffer;
   const uint8_t key_state = im().key_state;
