@@ -9,6 +9,7 @@
 #include "ui/ui_engine.h"
 #include "ui/ui_services.h"
 #include "views/field_editor.h"
+#include "views/form_links.h"
 #include "views/validity.h"
 #include "views/views_state.h"
 
@@ -47,13 +48,11 @@ int commit_field(int key) {
 
 void wire_coedit() {
   modes::CoeditHooks& h = modes::coedit_mode_state().hooks;
-  h.key_view_toggle = modes::coedit_key_view_toggle;
-  h.record_lock_toggle = modes::coedit_record_lock_toggle;
-  h.undo = modes::coedit_undo;
-  h.insert_blank_record = modes::coedit_insert_blank_record;
   h.prepare_images_for_edit = images_unchanged;
   ui::desktop_loop().hooks.coedit_mode_loop = modes::coedit_mode_loop;
   views::validity_hooks().coedit_record = coedit_record_of;
+  // The field editor asks before a key changes the record in CoEdit.
+  views::form_link_hooks().coedit_touch_record = modes::coedit_touch_record;
   views::FieldEditorHooks& fe = views::field_editor_hooks();
   if (fe.edit_commit_callback != commit_field) other_modes_commit = fe.edit_commit_callback;
   fe.edit_commit_callback = commit_field;
@@ -68,7 +67,7 @@ void wire_coedit() {
     // A table view's new record at the end is CoEdit's own; a form's is the
     // record states'.
     if (!views::views_state().form_view_flag) return modes::coedit_next_record_at_end(image);
-    return ui::call_service(modes::coedit_mode_state().hooks.insert_blank_record);
+    return modes::coedit_insert_blank_record();
   };
 }
 

@@ -3,7 +3,6 @@
 
 #include <cstdint>
 
-#include "modes/coedit_states.h"
 #include "views/form_links.h"
 
 namespace app {
@@ -19,8 +18,8 @@ const int kFormLinkSeamCount = int(sizeof kFormLinkSeams / sizeof kFormLinkSeams
 
 namespace {
 
-// No lock-control pages hold a form entry yet, no undo log, memo session
-// or change handling is there to follow.
+// No lock-control pages hold a form entry yet, no undo log, memo session or
+// change handling is there to follow. (CoEdit's touch of a record: app/coedit_wiring.cpp.)
 void no_lock_entry(int) {}
 void nothing() {}
 void no_undo_log(int16_t, int32_t, int) {}
@@ -32,7 +31,6 @@ void no_change_handling(int) {}
 void wire_form_links() {
   views::FormLinkHooks& h = views::form_link_hooks();
   h.remove_lock_entry = no_lock_entry;
-  h.coedit_touch_record = modes::coedit_touch_record;
   h.store_field_with_undo = no_undo_log;
   h.refresh_memo_sessions = no_memo_sessions;
   h.ditto_command = nothing;

@@ -40,6 +40,7 @@ constexpr uint8_t kQueryFormNumber = 100;  // form numbers above it are query fo
 constexpr uint8_t kRecordNewHeld = 2, kRecordNewAtEnd = 4;
 
 bool g_in_progress = false;
+bool g_record_news = false;  // 666 or 667 was shown by the refresh under way
 
 views::ViewsState& vs() { return views::views_state(); }
 int interface_mode() { return sys::system_state().startup.interface_mode; }
@@ -270,7 +271,10 @@ int refresh_image_after_change(int image) {
       return kImageNotRefreshed;
     }
   }
-  if (message) (void)views::view_msg(message);
+  if (message) {
+    (void)views::view_msg(message);
+    g_record_news = true;
+  }
   views::set_image_refresh_mark(im);
   return kImageRefreshed;
 }
@@ -328,6 +332,7 @@ int refresh_changed_images() {
   }
   const int16_t output = sys::system_state().draw.output.slot;
   const bool pending = any_image_refresh_pending() != 0;
+  g_record_news = false;
   if (pending) (void)views::view_msg(kMsgRefreshPending);
   for (int i = first; i < limit; ++i) {
     const int16_t table = vs().images[size_t(i)].table_slot;
@@ -344,7 +349,7 @@ int refresh_changed_images() {
   }
   const int r = finish_image_refresh();
   // Only the waiting message goes: a message about the user's own record stays.
-  if (r == 0 && pending) sys::clear_message();
+  if (r == 0 && pending && !g_record_news) sys::clear_message();
   g_in_progress = false;
   if (output >= 0) sys::select_output_window(output);
   return r;

@@ -22,10 +22,7 @@ sys::HookList modes_hook_list() {
                         DUV_HOOK("movement", m, append_detail_record),
                         DUV_HOOK("movement", m, relink_detail_regions)};
   const CoeditHooks& k = coedit_mode_state().hooks;
-  for (sys::HookSlot& h : sys::HookList{DUV_HOOK("coedit", k, key_view_toggle), DUV_HOOK("coedit", k, record_lock_toggle),
-                                        DUV_HOOK("coedit", k, undo), DUV_HOOK("coedit", k, insert_blank_record),
-                                        DUV_HOOK("coedit", k, prepare_images_for_edit)})
-    list.push_back(std::move(h));
+  list.push_back(DUV_HOOK("coedit", k, prepare_images_for_edit));
   for (sys::HookSlot& h : main_mode_hook_list()) list.push_back(std::move(h));
   return list;
 }

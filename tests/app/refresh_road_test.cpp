@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "modes/coedit_mode.h"
 #include "modes/image_refresh.h"
 #include "platform/clock.h"
 #include "modes/main_mode.h"
@@ -32,6 +33,7 @@
 #include "tests/views/shared_desk_support.h"
 #include "ui/event_fetch.h"
 #include "ui/ui_services.h"
+#include "views/form_instances.h"
 #include "views/image_desktop.h"
 #include "views/views_state.h"
 
@@ -421,6 +423,95 @@ TEST_F(RefreshRoad, AHeldNewRecordAtTheEndStaysPastTheLastRecordAfterAnAppend) {
   im.record_held = 0;
   im.record_state = 0;
   sys::system_state().startup.interface_mode = modes::kMainMode;
+}
+
+// A refresh that finds an earlier one waiting says so (148) and takes that
+// message down once it has redrawn, but the news about the user's own record
+// stays on the screen.
+TEST_F(RefreshRoad, TheWaitingMessageGoesWhenTheRedrawIsDoneButNewsOfTheUsersRecordStays) {
+  auto b = other_user(true, {{"K02", 20}, {"K04", 40}});
+  view_and_go_to(2);
+  struct Case {
+    const char* what;
+    bool change_mine;
+    const char* stays;
+  };
+  for (const Case& c : {Case{"another record changed", false, nullptr},
+                        Case{"the user's record changed", true, "The record was changed by another user"}}) {
+    SCOPED_TRACE(c.what);
+    views::set_image_refresh_mark(image());
+    while_waiting() = [&] { change(b.get(), c.change_mine ? 2 : 1, c.change_mine ? "K04" : "K02", 5); };
+    press(kKeyAltR);
+    EXPECT_TRUE(shown(modes::kMsgRefreshPending));
+    EXPECT_FALSE(views::image_refresh_marked(image()));
+    EXPECT_FALSE(h_.find_text("Waiting for shared images").found());
+    if (c.stays) {
+      EXPECT_TRUE(h_.find_text(c.stays).found());
+    }
+  }
+}
+
+// In form view (F7) the form takes the image's refreshed record and is
+// drawn again.
+TEST_F(RefreshRoad, TheFormOfTheCurrentImageFollowsItsRecordAfterAnInsertBeforeIt) {
+  auto b = other_user(true, {{"K02", 20}, {"K04", 40}});
+  view_and_go_to(2);
+  press(kKeyF7);
+  ASSERT_EQ(views::views_state().form_view_flag, 1);
+  auto* f = static_cast<views::FormInstance*>(image().form);
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(f->current_record, 2);
+  auto form_shows = [&](const std::string& text) {
+    for (int r = 0; r < 23; ++r)
+      if (views_test::inner_row(f->window, r).find(text) != std::string::npos) return true;
+    return false;
+  };
+  ASSERT_TRUE(form_shows("K04"));
+  auto form_text = [&] {
+    std::string all;
+    for (int r = 0; r < 23; ++r) all += views_test::inner_row(f->window, r) + "\n";
+    return all;
+  };
+  const std::string before = form_text();
+
+  while_waiting() = [&] {
+    post_new(b.get(), "K03", 30);
+    change(b.get(), 3, "K04", 5);
+  };
+  press(kKeyAltR);
+  EXPECT_EQ(image().current_record, 3);
+  EXPECT_EQ(f->current_record, 3);
+  EXPECT_TRUE(shown(modes::kMsgOwnRecordChanged));
+  EXPECT_TRUE(form_shows("K04"));
+  EXPECT_FALSE(form_shows("K03"));
+  EXPECT_NE(form_text(), before) << "the form was drawn with the new values";
+  EXPECT_FALSE(views::image_refresh_marked(image()));
+  EXPECT_TRUE(h_.internal_errors().empty());
+}
+
+// Through CoEdit's own loop: Alt-F9, a new record begun past the last one;
+// the other user appends; CoEdit's Alt-R keeps the record in hand past the
+// new last record.
+TEST_F(RefreshRoad, InCoEditANewRecordHeldAtTheEndStaysPastTheOtherUsersAppend) {
+  auto b = other_user(true, {{"K02", 20}, {"K04", 40}});
+  view_and_go_to(2);
+  h_.key_code(kKeyAltF9);
+  h_.key_code(kKeyDown);  // past the last record: a new one
+  h_.run_desktop();
+  ASSERT_EQ(sys::system_state().startup.interface_mode, modes::kCoEditMode);
+  ASSERT_TRUE(image().record_held);
+  ASSERT_EQ(image().record_state, modes::kRecNew);
+  ASSERT_EQ(image().current_record, 3);
+
+  while_waiting() = [&] { post_new(b.get(), "K09", 90); };
+  h_.key_code(kKeyAltR);
+  h_.run_desktop();
+  EXPECT_EQ(sys::system_state().startup.interface_mode, modes::kCoEditMode);
+  EXPECT_EQ(count(), 3) << "the other user's record is seen";
+  EXPECT_EQ(image().current_record, 4) << "count + 1";
+  EXPECT_TRUE(image().record_held);
+  EXPECT_EQ(image().record_state, modes::kRecNew);
+  EXPECT_TRUE(h_.internal_errors().empty());
 }
 
 }  // namespace
