@@ -186,16 +186,27 @@ int32_t refind_keyed(const Target& t, bool current, int* message) {
   return std::min(n, count);
 }
 
+// In form view, the detail of the current image's form that image i shows
+// (a hidden slot or a desktop image the detail took); null for none.
+views::FormInstance* current_form_detail_of(int image) {
+  const int cur = vs().current_image_index;
+  if (!vs().form_view_flag || cur < 0 || cur >= vs().image_count) return nullptr;
+  views::FormInstance* f = form_of(vs().images[size_t(cur)]);
+  if (!f) return nullptr;
+  for (views::FormInstance& d : f->details)
+    if (d.image == image) return &d;
+  return nullptr;
+}
+
 // A detail of the current multi-table form shown beside the current image:
 // linked to its master again, on the table's record.
-int32_t relink_detail(views::ImageRecord& im, int32_t n) {
-  views::FormInstance* d = form_of(im);
-  views::FormInstance* master = views::master_form_of(d);
-  if (!master || master == d) return n;
-  const uint8_t field = d->current_field;
-  (void)views::link_detail_form(*master, *d);
-  d->current_field = field;
-  if (im.record_held && (im.record_state == kRecordNewHeld || im.record_state == kRecordNewAtEnd)) ++d->group_count;
+int32_t relink_detail(views::ImageRecord& im, views::FormInstance& d, int32_t n) {
+  views::FormInstance* master = views::master_form_of(&d);
+  if (!master || master == &d) return n;
+  const uint8_t field = d.current_field;
+  (void)views::link_detail_form(*master, d);
+  d.current_field = field;
+  if (im.record_held && (im.record_state == kRecordNewHeld || im.record_state == kRecordNewAtEnd)) ++d.group_count;
   return storage::open_table_entry(im.table_slot)->record_number;
 }
 
@@ -257,8 +268,9 @@ int refresh_image_after_change(int image) {
   if (n < 0) return kImageNotRefreshed;
   const int32_t count = record_count(t.table);
   if (!(interface_mode() == kCoEditMode && im.record_held)) n = std::min(n, count);
-  views::FormInstance* f = form_of(im);
-  if (vs().form_view_flag && !current && image_is_current_form_detail(f)) n = relink_detail(im, n);
+  views::FormInstance* detail = current ? nullptr : current_form_detail_of(image);
+  if (detail) n = relink_detail(im, *detail, n);
+  views::FormInstance* f = detail ? detail : form_of(im);
   if (im.record_held && im.record_state == kRecordNewAtEnd) n = count + 1;
   im.current_record = n;
   if (f) f->current_record = n;
@@ -284,9 +296,9 @@ int finish_image_refresh() {
   if (cur < 0 || cur >= vs().image_count) return 1;
   views::ImageRecord& im = vs().images[size_t(cur)];
   views::FormInstance* f = form_of(im);
-  const bool holds_field = views::field_editor().editor_holds_field;
+  const bool form_view = vs().form_view_flag && f;
   bool drew = false;
-  if (vs().form_view_flag && f) {
+  if (form_view) {
     for (views::FormInstance& d : f->details) {
       views::ImageRecord* di = image_at(d.image);
       if (!di || !views::image_refresh_marked(*di)) continue;
@@ -301,12 +313,7 @@ int finish_image_refresh() {
       views::redraw_form(*f, 2);
       drew = true;
     }
-    if (holds_field) views::place_edit_cursor();
   } else if (views::image_refresh_marked(im)) {
-    if (holds_field) {
-      views::field_editor().area_row = im.cursor_row;
-      views::place_edit_cursor();
-    }
     const int mode = interface_mode();
     if (mode == kEditMode || mode == kCoEditMode) views::hide_record_marker();
     views::clear_image_refresh_mark(im);
@@ -316,6 +323,13 @@ int finish_image_refresh() {
   if (!drew) return 1;
   views::show_record_position();
   views::update_current_view();
+  // A field in the editor keeps its cursor: in a table view on the row the
+  // record now stands on.
+  if (views::FieldEditorState& e = views::field_editor(); e.editor_holds_field) {
+    views::CurrentFieldText place;
+    if (!form_view && views::current_field_display_text(&place)) e.area_row = int16_t(place.row);
+    views::place_edit_cursor();
+  }
   return 0;
 }
 

@@ -24,16 +24,22 @@
 #include "storage/page_cache.h"
 #include "storage/record.h"
 #include "storage/share/change_notice.h"
+#include "storage/share/coedit.h"
 #include "storage/share/share_state.h"
 #include "storage/stored_value.h"
+#include "storage/table_header.h"
 #include "storage/table_open.h"
+#include "tests/support/form_writer.h"
 #include "system/window_groups.h"
 #include "system/system_state.h"
 #include "tests/storage/share_member.h"
 #include "tests/views/shared_desk_support.h"
 #include "ui/event_fetch.h"
 #include "ui/ui_services.h"
+#include "views/field_editor.h"
 #include "views/form_instances.h"
+#include "views/table_view.h"
+#include "system/window.h"
 #include "views/image_desktop.h"
 #include "views/views_state.h"
 
@@ -123,6 +129,12 @@ class RefreshRoad : public views_test::SharedDesk {
   static std::string row_of(int n) {
     const views::ImageRecord& im = image();
     return views_test::inner_row(im.window, n - im.first_shown + 1);
+  }
+  // The rows of a form's window.
+  static std::string form_text(const views::FormInstance& f) {
+    std::string all;
+    for (int r = 0; r < 23; ++r) all += views_test::inner_row(f.window, r) + "\n";
+    return all;
   }
   static int32_t count() { return int32_t(storage::table_record_count(image().table_slot)); }
   // The Id of record n as this user's table reads it.
@@ -461,18 +473,9 @@ TEST_F(RefreshRoad, TheFormOfTheCurrentImageFollowsItsRecordAfterAnInsertBeforeI
   auto* f = static_cast<views::FormInstance*>(image().form);
   ASSERT_NE(f, nullptr);
   ASSERT_EQ(f->current_record, 2);
-  auto form_shows = [&](const std::string& text) {
-    for (int r = 0; r < 23; ++r)
-      if (views_test::inner_row(f->window, r).find(text) != std::string::npos) return true;
-    return false;
-  };
+  auto form_shows = [&](const std::string& text) { return form_text(*f).find(text) != std::string::npos; };
   ASSERT_TRUE(form_shows("K04"));
-  auto form_text = [&] {
-    std::string all;
-    for (int r = 0; r < 23; ++r) all += views_test::inner_row(f->window, r) + "\n";
-    return all;
-  };
-  const std::string before = form_text();
+  const std::string before = form_text(*f);
 
   while_waiting() = [&] {
     post_new(b.get(), "K03", 30);
@@ -484,7 +487,7 @@ TEST_F(RefreshRoad, TheFormOfTheCurrentImageFollowsItsRecordAfterAnInsertBeforeI
   EXPECT_TRUE(shown(modes::kMsgOwnRecordChanged));
   EXPECT_TRUE(form_shows("K04"));
   EXPECT_FALSE(form_shows("K03"));
-  EXPECT_NE(form_text(), before) << "the form was drawn with the new values";
+  EXPECT_NE(form_text(*f), before) << "the form was drawn with the new values";
   EXPECT_FALSE(views::image_refresh_marked(image()));
   EXPECT_TRUE(h_.internal_errors().empty());
 }
@@ -512,6 +515,126 @@ TEST_F(RefreshRoad, InCoEditANewRecordHeldAtTheEndStaysPastTheOtherUsersAppend) 
   EXPECT_TRUE(image().record_held);
   EXPECT_EQ(image().record_state, modes::kRecNew);
   EXPECT_TRUE(h_.internal_errors().empty());
+}
+
+// The event fetch's refresh of the current image (for a script's WAIT that
+// traps other users' changes) reaches the sharing engine's entry of that
+// image, which need not have the image's own number.
+TEST_F(RefreshRoad, TheFetchsRefreshOfTheCurrentImageNamesItsOwnSharingEntry) {
+  auto b = other_user(true, {{"K02", 20}, {"K04", 40}});
+  ASSERT_EQ(b->send("create " + table("U") + " 1"), 0);
+  int16_t u = -1;
+  ASSERT_EQ(storage::open_table_default(table("U"), &u), 0);
+  const int other_entry = storage::share::coedit_add_image(u);
+  ASSERT_GE(other_entry, 0);
+  view_and_go_to(2);
+  ASSERT_EQ(views::views_state().current_image_index, 0);
+  ASSERT_GT(image().lock_entry, 0) << "the engine's entry numbered apart from the desk's image 0";
+  change(b.get(), 2, "K04", 5);
+  int refreshed = 0, changed = 0, deleted = 0;
+  ASSERT_EQ(ui::ui_services().refresh_current_shared_image(&refreshed, &changed, &deleted), 1);
+  EXPECT_EQ(refreshed, 1) << "T's entry was looked at, not U's";
+  EXPECT_EQ(deleted, 0);
+  EXPECT_EQ(ui::ui_services().refresh_current_shared_image(&refreshed, &changed, &deleted), 0) << "current now";
+}
+
+// A multi-table form: the other user inserts into the detail's table before
+// the detail record shown and changes that record; the detail is linked to
+// its master again (on the same record, one number higher) and redrawn.
+// Then he deletes it: the detail shows no record for the master.
+// The detail is shown through a hidden slot of its own, or through the
+// desktop image of its table that it took.
+class RefreshDetail : public RefreshRoad, public ::testing::WithParamInterface<bool> {};
+INSTANTIATE_TEST_SUITE_P(Shown, RefreshDetail, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& i) {
+  return std::string(i.param ? "ThroughADesktopImage" : "ThroughAHiddenSlot");
+});
+
+TEST_P(RefreshDetail, AFormsDetailIsLinkedAgainToItsMasterAfterAnInsertOrADeleteInItsTable) {
+  auto b = other_user(true, {{"K01", 10}, {"K02", 20}});  // T, the master
+  ASSERT_EQ(b->send("create " + table("D") + " 1"), 0);
+  const int dt = b->send("open " + table("D"));
+  ASSERT_GT(dt, 0);
+  const int di = b->send("image " + std::to_string(dt));
+  ASSERT_GT(di, 0);
+  const std::string d_image = std::to_string(di);
+  auto post_detail = [&](const std::string& key, int qty) {
+    (void)b->send("show " + d_image + " 1");
+    ASSERT_EQ(b->send("new " + d_image + " " + key + " " + std::to_string(qty)), 0);
+    ASSERT_EQ(b->send("post " + d_image + " 0 0 1"), 0) << key;
+  };
+  post_detail("K01", 1);
+  post_detail("K02", 2);
+  if (GetParam()) {
+    ASSERT_EQ(views::add_table_image(table("D")), views::kAddDone);
+  }
+  view_and_go_to(2);  // the master on K02
+  const uint32_t stamp = storage::hdr_u32(storage::open_table_entry(image().table_slot)->header.data(), 96);
+  ASSERT_TRUE(test_support::write_bytes(
+      table("T").substr(0, table("T").size() - 3) + ".F",
+      test_support::write_form(test_support::master_detail_form(stamp, test_support::place(2, 2, 11, 0), "D", 10))
+          .bytes));
+  press(kKeyF7);
+  ASSERT_EQ(views::views_state().form_view_flag, 1);
+  auto* f = static_cast<views::FormInstance*>(image().form);
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(f->details.size(), 1u);
+  views::FormInstance& d = f->details[0];
+  ASSERT_EQ(d.current_record, 2);
+  const std::string before = form_text(*f);
+
+  while_waiting() = [&] {
+    post_detail("K00", 9);
+    ASSERT_EQ(b->send("show " + d_image + " 3"), 0);
+    ASSERT_EQ(b->send("colock " + d_image), 0);
+    ASSERT_EQ(b->send("set " + d_image + " K02 5"), 0);
+    ASSERT_EQ(b->send("post " + d_image + " 0 0 1"), 0);
+  };
+  press(kKeyAltR);
+  EXPECT_EQ(d.current_record, 3) << "the master's K02 in the detail's table, one number higher";
+  ASSERT_GE(d.image, 0);
+  const views::ImageRecord& detail_image = views::views_state().images[size_t(d.image)];
+  EXPECT_EQ(detail_image.current_record, 3);
+  EXPECT_FALSE(views::image_refresh_marked(detail_image)) << "redrawn with the master's page";
+  EXPECT_EQ(image().current_record, 2) << "the master's table did not change";
+  EXPECT_NE(form_text(*f), before) << "the detail's new value is shown";
+
+  // The detail record of the master goes: the detail shows none, not the
+  // record that now stands nearest its key.
+  while_waiting() = [&] {
+    ASSERT_EQ(b->send("show " + d_image + " 3"), 0);
+    ASSERT_EQ(b->send("del " + d_image), 0);
+  };
+  press(kKeyAltR);
+  EXPECT_EQ(d.group_count, 0);
+  EXPECT_EQ(views::detail_has_records(&d), 0);
+  EXPECT_TRUE(h_.internal_errors().empty());
+}
+
+// A field held in the field editor during a refresh keeps its cursor on the
+// row its record now stands on.
+TEST_F(RefreshRoad, TheFieldEditorsCursorFollowsTheRecordToItsNewRow) {
+  auto b = other_user(true, {{"K01", 10}, {"K02", 20}, {"K03", 30}});
+  view_and_go_to(2);
+  press(kKeyRight);  // the Id column
+  views::CurrentFieldText before;
+  ASSERT_TRUE(views::current_field_display_text(&before));
+  views::FieldEditorState& e = views::field_editor();
+  e.editor_holds_field = true;
+  e.area_col = int16_t(before.col);
+  e.area_row = int16_t(before.row);
+  e.cursor_col = 1;
+  e.cursor_row = 0;
+  remove(b.get(), 1);
+  EXPECT_EQ(modes::refresh_changed_images(), 0);
+  e.editor_holds_field = false;
+  ASSERT_EQ(image().current_record, 1);
+  views::CurrentFieldText after;
+  ASSERT_TRUE(views::current_field_display_text(&after));
+  ASSERT_EQ(after.row, before.row - 1);
+  const sys::WindowDescriptor* w = sys::window_descriptor(image().window);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->out_cursor_row, after.row);
+  EXPECT_EQ(w->out_cursor_col, before.col + 1);
 }
 
 }  // namespace
