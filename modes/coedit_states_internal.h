@@ -13,7 +13,7 @@ namespace modes::coedit_states_detail {
 
 // The current image (its index in *index), or null when there is none.
 views::ImageRecord* current_image(int* index);
-// The same with its CoEdit buffers sized; none beeps.
+// The same with its CoEdit buffers sized; none, or a query image, beeps.
 views::ImageRecord* image_or_beep(int* index);
 bool table_keyed(int16_t t);
 bool table_has_memo(int16_t t);

@@ -188,13 +188,12 @@ int coedit_delete_current() {
 
 int coedit_record_lock_toggle() {
   int image = -1;
-  views::ImageRecord* found = current_image(&image);
-  if (!found || field_view_active()) {
-    ui::ui_beep();
+  views::ImageRecord* found = field_view_active() ? nullptr : image_or_beep(&image);
+  if (!found) {
+    if (field_view_active()) ui::ui_beep();
     return kStateDone;
   }
   views::ImageRecord& im = *found;
-  ensure_buffers(im);
   if (shared_slot(im.table_slot) >= 0 && storage::table_record_count(im.table_slot) > 0) {
     SlotLock lock(im.table_slot, 10079);
     if (!lock.ok()) return kStateRefused;
@@ -251,8 +250,9 @@ int coedit_record_lock_toggle() {
 
 int coedit_key_view_toggle() {
   int image = -1;
-  views::ImageRecord* found = current_image(&image);
-  if (!found || !table_keyed(found->table_slot)) {
+  views::ImageRecord* found = image_or_beep(&image);
+  if (!found) return kStateDone;
+  if (!table_keyed(found->table_slot)) {
     ui::ui_beep();
     return kStateDone;
   }

@@ -43,8 +43,9 @@ views::ImageRecord* current_image(int* index) {
 }
 
 views::ImageRecord* image_or_beep(int* index) {
+  constexpr uint8_t kQueryForm = 100;  // form numbers above it are query forms
   views::ImageRecord* im = current_image(index);
-  if (!im) {
+  if (!im || im->form_number > kQueryForm) {
     ui::ui_beep();
     return nullptr;
   }

@@ -292,6 +292,21 @@ TEST_F(CoeditStates, UndoOfAMastersKeyChangeCarriesThePriorKeyBackToItsDetails) 
   vs.images[0].form = nullptr;
 }
 
+TEST_F(CoeditStates, AQueryImageBeepsAtEachRecordStateKey) {
+  const int16_t t = open(kKeyed, 2);
+  im().form_number = 101;  // a query form
+  im().current_record = 1;
+  for (int (*key)() : {modes::coedit_undo, modes::coedit_record_lock_toggle, modes::coedit_key_view_toggle,
+                       modes::coedit_delete_current}) {
+    const int beeps = h_.beeps();
+    EXPECT_EQ(key(), 0);
+    EXPECT_EQ(h_.beeps(), beeps + 1);
+    EXPECT_EQ(im().record_state, modes::kRecNone);
+    EXPECT_EQ(im().record_lock_state, 0);
+    EXPECT_EQ(rows_of(t), (std::vector<std::string>{"K1:10", "K2:20"}));
+  }
+}
+
 TEST_F(CoeditStates, KeyViewOnATableWithAMemoFieldIsRefused) {
   std::vector<uint8_t> record(30, 0);  // Id and an empty memo
   std::memcpy(record.data(), "K1", 2);
