@@ -307,6 +307,24 @@ TEST_F(CoeditStates, AQueryImageBeepsAtEachRecordStateKey) {
   }
 }
 
+TEST_F(CoeditStates, BackspaceOnABlankFieldOfARecordNotInHandIsRefused) {
+  std::vector<uint8_t> blank_qty(14, 0);
+  std::memcpy(blank_qty.data(), "K1", 2);
+  open_rows(kUnkeyed, {blank_qty}, "T.DB");
+  im().current_record = 1;
+  im().current_column = 2;  // Qty, blank
+  const int beeps = h_.beeps();
+  EXPECT_EQ(modes::coedit_touch_record(8), 0);
+  EXPECT_EQ(h_.beeps(), beeps + 1);
+  EXPECT_EQ(im().record_held, 0);
+  EXPECT_EQ(im().record_lock_state, 0);
+  im().current_column = 1;  // Id, not blank: Backspace takes the record
+  EXPECT_EQ(modes::coedit_touch_record(8), 1);
+  EXPECT_EQ(im().record_held, 1);
+  EXPECT_EQ(im().record_state, modes::kRecExisting);
+  EXPECT_EQ(im().record_lock_state, 1);
+}
+
 TEST_F(CoeditStates, KeyViewOnATableWithAMemoFieldIsRefused) {
   std::vector<uint8_t> record(30, 0);  // Id and an empty memo
   std::memcpy(record.data(), "K1", 2);
