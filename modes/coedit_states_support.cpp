@@ -212,7 +212,19 @@ int remove_own_lock(int image) {
   }
   // The engine finds the lock by the record it is on; the image's word says it is held.
   if (e->lock_state == share::kLockNone) e->lock_state = im.record_lock_state;
-  const int r = share::coedit_unlock_record(im.lock_entry);
+  int r = 0;
+  if (im.record_lock_state == share::kLockWithDetails) {
+    // A master holding its details: their key locks go with its own, and
+    // the detail images no longer lock their records.
+    r = share::coedit_release_current_record_lock(im.lock_entry);
+    views::ViewsState& vs = views::views_state();
+    for (int i = 0; i < vs.image_count && size_t(i) < vs.images.size(); ++i) {
+      const share::CoeditImage* d = share::coedit_image(vs.images[size_t(i)].lock_entry);
+      if (d && i != image && d->master == im.lock_entry) vs.images[size_t(i)].record_lock_state = 0;
+    }
+  } else {
+    r = share::coedit_unlock_record(im.lock_entry);
+  }
   im.record_lock_state = 0;
   return r == 0 ? 0 : -1;
 }

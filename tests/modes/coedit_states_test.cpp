@@ -18,6 +18,7 @@
 #include "storage/record.h"
 #include "storage/storage_state.h"
 #include "storage/table_create.h"
+#include "storage/share/coedit.h"
 #include "storage/stored_value.h"
 #include "storage/table_check.h"
 #include "storage/table_open.h"
@@ -323,6 +324,22 @@ TEST_F(CoeditStates, BackspaceOnABlankFieldOfARecordNotInHandIsRefused) {
   EXPECT_EQ(im().record_held, 1);
   EXPECT_EQ(im().record_state, modes::kRecExisting);
   EXPECT_EQ(im().record_lock_state, 1);
+}
+
+TEST_F(CoeditStates, UndoOfAMasterHoldingItsDetailsLetsTheDetailsGoToo) {
+  (void)open_rows(kKeyed, {row("K1", 1)}, "M.DB");
+  (void)open_rows(kKeyed, {row("K1", 5)}, "D.DB");
+  views::ViewsState& vs = views::views_state();
+  storage::share::coedit_image(vs.images[1].lock_entry)->master = vs.images[0].lock_entry;
+  vs.images[1].record_lock_state = 1;
+  vs.current_image_index = 0;
+  im().current_record = 1;
+  ASSERT_EQ(modes::coedit_touch_record('x'), 1);
+  im().record_lock_state = storage::share::kLockWithDetails;  // the master locked with its details' records
+  event(Ev::Undo);
+  EXPECT_EQ(im().record_lock_state, 0);
+  EXPECT_EQ(vs.images[1].record_lock_state, 0);
+  EXPECT_EQ(im().record_state, modes::kRecNone);
 }
 
 TEST_F(CoeditStates, KeyViewOnATableWithAMemoFieldIsRefused) {
