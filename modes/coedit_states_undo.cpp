@@ -42,6 +42,7 @@ struct Undo {
   int slot;             // -1 on a table that is not shared
   int status = 0;       // the status message shown at the end (568 to 571), 0 none
   int32_t record = 0;   // the record the image shows afterwards (0: as it stands)
+  bool failed = false;  // an internal error after the table may have been changed
 };
 
 bool same_key(const Undo& u, const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
@@ -98,8 +99,11 @@ int refuse_if_locked(const Undo& u, int32_t n, const uint8_t* rec, int error) {
   return c != 0 ? kStateRefused : 0;
 }
 
-int failed(int error) {
+// A write that failed part way: what the Undo changed in the table held in
+// memory is dropped when the routine returns (the file never saw it).
+int failed(Undo& u, int error) {
   internal_error(error);
+  u.failed = true;
   return kStateRefused;
 }
 
@@ -110,12 +114,12 @@ int undo_posted_change(Undo& u) {
   if (int r = find_posted_copy(u, u.keyed ? kStateRefused : kStateRefusedShown, &at); r != 0) return r;
   if (int r = refuse_if_locked(u, at, im.edit_buffer.data(), u.keyed ? 10058 : 10057); r != 0) return r;
   if (!u.keyed || same_key(u, im.prior_buffer, im.edit_buffer)) {
-    if (write_over(im, at, im.prior_buffer.data()) != 0) return failed(u.keyed ? 10059 : 10057);
+    if (write_over(im, at, im.prior_buffer.data()) != 0) return failed(u, u.keyed ? 10059 : 10057);
     u.record = at;
   } else {
     int32_t taken = 0;
     const int found = find_by_key(u.t, im.prior_buffer.data(), &taken);
-    if (found < 0) return failed(10060);
+    if (found < 0) return failed(u, 10060);
     if (found == 1) {
       (void)views::view_msg(kMsgKeyTaken);
       return kStateRefused;
@@ -123,14 +127,14 @@ int undo_posted_change(Undo& u) {
     // A record the post replaced (a confirmed violation) comes back in its
     // place; otherwise the posted record leaves.
     if (im.key_state == kKeyReplaced) {
-      if (write_over(im, at, im.key_view_buffer.data()) != 0) return failed(10062);
+      if (write_over(im, at, im.key_view_buffer.data()) != 0) return failed(u, 10062);
     } else if (delete_at(im, at) != 0) {
-      return failed(10061);
+      return failed(u, 10061);
     }
-    if (insert_keyed(im, im.prior_buffer.data(), &u.record) != 0) return failed(10064);
+    if (insert_keyed(im, im.prior_buffer.data(), &u.record) != 0) return failed(u, 10064);
     (void)coedit_undo_master_key(im.prior_buffer.data(), im.edit_buffer.data());
   }
-  if (finish_change(im) != 0) return failed(10064);
+  if (finish_change(im) != 0) return failed(u, 10064);
   im.edit_buffer = im.prior_buffer;
   std::fill(im.prior_buffer.begin(), im.prior_buffer.end(), 0);
   u.status = kMsgUndoDone;
@@ -143,18 +147,18 @@ int undo_deletion(Undo& u, bool emptied) {
   if (u.keyed) {
     int32_t taken = 0;
     const int found = find_by_key(u.t, im.prior_buffer.data(), &taken);
-    if (found < 0) return failed(emptied ? 10074 : 10070);
+    if (found < 0) return failed(u, emptied ? 10074 : 10070);
     if (found == 1) {
       (void)views::view_msg(kMsgKeyTaken);
       return kStateRefused;
     }
-    if (insert_keyed(im, im.prior_buffer.data(), &u.record) != 0) return failed(emptied ? 10075 : 10071);
+    if (insert_keyed(im, im.prior_buffer.data(), &u.record) != 0) return failed(u, emptied ? 10075 : 10071);
   } else {
     u.record = emptied ? 1 : std::clamp<int32_t>(today(u, im.record_in_hand), 1,
                                                  int32_t(storage::table_record_count(u.t)) + 1);
-    if (insert_at(im, im.prior_buffer.data(), u.record) != 0) return failed(emptied ? 10073 : 10069);
+    if (insert_at(im, im.prior_buffer.data(), u.record) != 0) return failed(u, emptied ? 10073 : 10069);
   }
-  if (finish_change(im) != 0) return failed(10072);
+  if (finish_change(im) != 0) return failed(u, 10072);
   im.record_held = 0;
   im.edit_buffer = im.prior_buffer;
   std::fill(im.prior_buffer.begin(), im.prior_buffer.end(), 0);
@@ -185,11 +189,11 @@ int undo_posted_new(Undo& u) {
   if (int r = find_posted_copy(u, u.keyed ? kStateRefused : kStateRefusedShown, &at); r != 0) return r;
   if (int r = refuse_if_locked(u, at, im.edit_buffer.data(), u.keyed ? 10066 : 10065); r != 0) return r;
   if (u.keyed && im.key_state == kKeyReplaced) {
-    if (write_over(im, at, im.key_view_buffer.data()) != 0) return failed(10066);
+    if (write_over(im, at, im.key_view_buffer.data()) != 0) return failed(u, 10066);
   } else if (delete_at(im, at) != 0) {
-    return failed(u.keyed ? 10066 : 10065);
+    return failed(u, u.keyed ? 10066 : 10065);
   }
-  if (finish_change(im) != 0) return failed(10067);
+  if (finish_change(im) != 0) return failed(u, 10067);
   u.record = std::min<int32_t>(at, int32_t(storage::table_record_count(u.t)));
   std::fill(im.edit_buffer.begin(), im.edit_buffer.end(), 0);
   detail_group_change(u.image, -1, u.record);
@@ -252,7 +256,7 @@ int undo_by_state(Undo& u) {
       u.status = kMsgUndoDone;
       return 0;
     case kRecDeleted:
-      if (im.record_held) return failed(10068);
+      if (im.record_held) return failed(u, 10068);
       return undo_deletion(u, false);
     case kRecEmptiedDeleted: return undo_deletion(u, true);
     case kRecInsertDropped: hold_again(u, kRecInserted, true, kMsgUndoInserted); return 0;
@@ -268,7 +272,7 @@ int undo_by_state(Undo& u) {
       return 0;
     case kRecInserted:
     case kRecNew: return im.record_held ? undo_held_new(u) : undo_posted_new(u);
-    default: return failed(10076);
+    default: return failed(u, 10076);
   }
 }
 
@@ -317,6 +321,7 @@ int coedit_undo() {
   const views::ImageRecord before = im;
   const int r = undo_by_state(u);
   if (r != 0) {
+    if (u.failed) (void)share::table_reload(u.t);
     im = before;
     views::update_image_view(image);
     return r;
