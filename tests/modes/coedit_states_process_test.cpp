@@ -93,6 +93,41 @@ class CoeditStatesShared : public views_test::SharedDesk {
     ASSERT_EQ(im().record_held, 0);
   }
   int last_message() const { return h_.messages().empty() ? 0 : h_.messages().back().number; }
+  // The other user's master table M (K1) and detail table D (with K1's
+  // order when detail_row), an image on each (B's images 0 and 1); this
+  // user's images on M and D.
+  std::unique_ptr<Member> master_and_detail(bool detail_row) {
+    auto m = join();
+    EXPECT_EQ(m->send("create " + table("M") + " 1"), 0);
+    EXPECT_EQ(m->send("create " + table("D") + " 1"), 0);
+    EXPECT_EQ(m->send("image " + std::to_string(m->send("open " + table("M")))), 0);
+    EXPECT_EQ(m->send("image " + std::to_string(m->send("open " + table("D")))), 1);
+    (void)m->send("fastclock");
+    EXPECT_EQ(m->send("new 0 K1 10"), 0);
+    EXPECT_EQ(m->send("post 0 0 0 1"), 0);
+    if (detail_row) {
+      EXPECT_EQ(m->send("new 1 K1 5"), 0);
+      EXPECT_EQ(m->send("post 1 0 0 1"), 0);
+    }
+    EXPECT_EQ(views::add_table_image(table("M")), views::kAddDone);
+    EXPECT_EQ(views::add_table_image(table("D")), views::kAddDone);
+    EXPECT_EQ(modes::coedit_prepare_images(), 0);
+    return m;
+  }
+  // This user shows M through a form with D linked, in the detail.
+  static views::FormInstance& in_detail(views::FormInstance& form) {
+    views::ViewsState& vs = views::views_state();
+    views::FormInstance& d = modes_test::link_one_to_many(form);
+    vs.images[0].current_record = 1;
+    views::form_view_state().active_form = &d;
+    vs.current_image_index = 1;
+    return d;
+  }
+  static void leave_form() {
+    views::views_state().images[0].form = nullptr;
+    views::form_view_state().active_form = nullptr;
+    views::views_state().form_view_flag = 0;
+  }
   // The other user's table is sound and holds what this user sees.
   void expect_checked(Member* m) { EXPECT_EQ(m->send("check " + std::to_string(other_table_)), int(rows().size())); }
 
@@ -235,25 +270,10 @@ TEST_F(CoeditStatesShared, UndoOfAKeyViolationGivesBackTheLockOnTheOtherRecord) 
 }
 
 TEST_F(CoeditStatesShared, ADetailsNewRecordWaitsForItsMasterRecordAnotherUserHolds) {
-  // The other user's master table M (K1) and detail table D (K1's order),
-  // an image on each; this user shows M through a form with D linked.
-  auto b = join();
-  ASSERT_EQ(b->send("create " + table("M") + " 1"), 0);
-  ASSERT_EQ(b->send("create " + table("D") + " 1"), 0);
-  const int bm = b->send("open " + table("M"));
-  ASSERT_EQ(b->send("image " + std::to_string(bm)), 0);
-  (void)b->send("fastclock");
-  ASSERT_EQ(b->send("new 0 K1 10"), 0);
-  ASSERT_EQ(b->send("post 0 0 0 1"), 0);
-  ASSERT_EQ(views::add_table_image(table("M")), views::kAddDone);
-  ASSERT_EQ(views::add_table_image(table("D")), views::kAddDone);
-  ASSERT_EQ(modes::coedit_prepare_images(), 0);
+  auto b = master_and_detail(false);
   views::ViewsState& vs = views::views_state();
   views::FormInstance form;
-  views::FormInstance& d = modes_test::link_one_to_many(form);
-  vs.images[0].current_record = 1;
-  views::form_view_state().active_form = &d;
-  vs.current_image_index = 1;
+  in_detail(form);
   const int master_slot = storage::share::shared_table_slot(vs.images[0].table_slot);
   // The other user holds K1: Ins in the detail is refused, nothing opened.
   ASSERT_EQ(b->send("show 0 1"), 0);
@@ -276,9 +296,35 @@ TEST_F(CoeditStatesShared, ADetailsNewRecordWaitsForItsMasterRecordAnotherUserHo
   EXPECT_EQ(b->send("show 0 1"), 0);
   EXPECT_EQ(b->send("ilock 0"), 1);  // now this user holds K1
   EXPECT_EQ(storage::share::share_state().slots[size_t(master_slot)].nest_depth, 0);
-  vs.images[0].form = nullptr;
-  views::form_view_state().active_form = nullptr;
-  vs.form_view_flag = 0;
+  leave_form();
+}
+
+TEST_F(CoeditStatesShared, AltLOnADetailRecordLocksItsMasterRecordToo) {
+  auto b = master_and_detail(true);
+  views::ViewsState& vs = views::views_state();
+  views::FormInstance form;
+  in_detail(form);
+  vs.images[1].current_record = 1;
+  ASSERT_EQ(vs.images[1].record_held, 0);
+  // The other user holds K1 of M: Alt-L in the detail locks nothing.
+  ASSERT_EQ(b->send("show 0 1"), 0);
+  ASSERT_EQ(b->send("colock 0"), 0);
+  EXPECT_EQ(modes::coedit_record_lock_toggle(), modes::kStateRefused);
+  EXPECT_EQ(last_message(), modes::kMsgMasterLocked);
+  EXPECT_EQ(vs.images[1].record_lock_state, 0);
+  EXPECT_EQ(vs.images[0].record_lock_state, 0);
+  ASSERT_EQ(b->send("show 1 1"), 0);
+  EXPECT_EQ(b->send("ilock 1"), 0);  // D's record is free
+  ASSERT_EQ(b->send("unlockrec 1"), 0);
+  // Once K1 is free, Alt-L locks the detail record and its master's.
+  ASSERT_EQ(b->send("unlockrec 0"), 0);
+  EXPECT_EQ(modes::coedit_record_lock_toggle(), modes::kStateDone);
+  EXPECT_EQ(vs.images[1].record_lock_state, 1);
+  EXPECT_EQ(vs.images[0].record_lock_state, 1);
+  EXPECT_EQ(b->send("ilock 0"), 1);
+  EXPECT_EQ(b->send("ilock 1"), 1);
+  expect_slot_free();
+  leave_form();
 }
 
 }  // namespace
