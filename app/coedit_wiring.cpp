@@ -3,6 +3,7 @@
 
 #include "modes/coedit_mode.h"
 #include "modes/coedit_states.h"
+#include "modes/edit_mode.h"
 #include "modes/modes_state.h"
 #include "system/system_state.h"
 #include "ui/desktop_loop.h"
@@ -15,18 +16,11 @@
 
 namespace app {
 
-const char* const kCoeditSeams[] = {
-    "prepare_images_for_edit",  // Edit's preparation of the images: nothing changed
-};
-const int kCoeditSeamCount = int(sizeof kCoeditSeams / sizeof kCoeditSeams[0]);
-
 namespace {
 
 constexpr int kRefused = 100;
 
 bool in_coedit() { return sys::system_state().startup.interface_mode == modes::kCoEditMode; }
-
-int images_unchanged() { return 0; }
 
 // The image's record as CoEdit holds it, for the validity checks.
 uint8_t* coedit_record_of(int image) {
@@ -48,7 +42,7 @@ int commit_field(int key) {
 
 void wire_coedit() {
   modes::CoeditHooks& h = modes::coedit_mode_state().hooks;
-  h.prepare_images_for_edit = images_unchanged;
+  h.prepare_images_for_edit = modes::prepare_images_for_edit;
   ui::desktop_loop().hooks.coedit_mode_loop = modes::coedit_mode_loop;
   views::validity_hooks().coedit_record = coedit_record_of;
   // The field editor asks before a key changes the record in CoEdit.
@@ -60,7 +54,6 @@ void wire_coedit() {
   // The cursor keys post the record in hand before they leave it.
   modes::MovementHooks& m = modes::modes_state().movement;
   m.post_current = [](int image, int, int flags) { return in_coedit() ? modes::coedit_post_current(image, flags) : 0; };
-  m.reposition_posted = [](int image, int key) { return in_coedit() ? modes::coedit_reposition_posted(image, key) : 0; };
   m.leave_record = [](int image) { return in_coedit() ? modes::coedit_post_current(image, 0) : 0; };
   m.insert_blank_record = [](int image) {
     if (!in_coedit()) return kRefused;
