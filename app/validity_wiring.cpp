@@ -5,7 +5,6 @@
 #include <utility>
 #include <vector>
 
-#include "modes/undo_log.h"
 #include "platform/paths.h"
 #include "modes/field_entry.h"
 #include "modes/undo_log.h"
@@ -27,7 +26,6 @@ const char* const kValiditySeams[] = {
     "pick_field",          // the Image menu's field pick
     "cascade_master_key",  // multi-table forms: a master key into the details
     "run_lookup_session",  // the image views' nested session on the lookup table
-    "mark_image_changed",  // the image's record-changed mark
 };
 const int kValiditySeamCount = int(sizeof kValiditySeams / sizeof kValiditySeams[0]);
 
@@ -131,7 +129,6 @@ int field_entry_checks(int16_t t, int field, const uint8_t* value) {
   std::vector<uint8_t> copy(value, value + e->fields[size_t(field) - 1].width);
   return modes::check_field_validity_of(t, field, copy.data());
 }
-void no_change_mark(int) {}
 
 }  // namespace
 
@@ -147,7 +144,6 @@ void wire_validity() {
   h.run_lookup_session = lookup_session_escaped;
   h.field_modifiable = field_rights_allow;
   h.check_field_validity = field_entry_checks;
-  h.mark_image_changed = no_change_mark;
 }
 
 }  // namespace app
