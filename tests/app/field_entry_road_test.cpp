@@ -349,3 +349,44 @@ TEST_F(ValCheckRoad, ChecksDefinedInEditAreKeptByDoItAndInForceWhenEditStartsAga
 }
 
 }  // namespace
+
+namespace {
+
+// F1 on a field whose lookup table offers help: the lookup table's image,
+// the cursor keys moving in it, F2 taking the record under the cursor into
+// the field, Esc leaving with the field as it was; then the edited image is
+// current again, and the lookup image gone.
+TEST_F(FieldEntryRoad, LookupHelpShowsTheLookupTableAndF2TakesTheRecordUnderTheCursor) {
+  checks({{kCode, views::kCheckLookup, std::string(1, '\2') + path("CODES")}});
+  edit_parts();
+  run();
+  ASSERT_EQ(mode(), modes::kEditMode);
+  const int images = vs().image_count, edited = vs().current_image_index;
+  struct Case {
+    const char* name;
+    std::vector<int> keys;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"Esc leaves without a value", {kKeyF1, kKeyDown, kKeyEsc}, ""},
+      {"F2 on the first record", {kKeyF1, kKeyF2}, "AB1"},
+      {"Down then F2: the second record", {kKeyF1, kKeyDown, kKeyF2}, "CD2"},
+      {"End, Up, F2: back to the first", {kKeyF1, kKeyEnd, kKeyUp, kKeyF2}, "AB1"},
+      {"an unlisted key beeps and the session goes on", {kKeyF1, kKeyDown, 'x', kKeyF2}, "CD2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    vs().images[size_t(edited)].record_changed = 0;
+    for (int k : c.keys) keys({k});
+    run();
+    EXPECT_EQ(mode(), modes::kEditMode);
+    EXPECT_EQ(vs().image_count, images) << "the lookup image is gone";
+    EXPECT_EQ(vs().current_image_index, edited);
+    EXPECT_EQ(views::in_lookup_help(), 0);
+    EXPECT_EQ(text_of(kCode, 1), c.want);
+    EXPECT_EQ(vs().images[size_t(edited)].record_changed, *c.want ? 1 : 0);
+  }
+  EXPECT_TRUE(h_.internal_errors().empty());
+}
+
+}  // namespace
