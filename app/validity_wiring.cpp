@@ -128,7 +128,8 @@ void no_detail_tables(int, const uint8_t*, const uint8_t*) {}
 // search, F2 takes the record under the cursor, Esc leaves without one,
 // every other key beeps. The image goes again, and the current image, the
 // mode and the WAIT level come back as they were; the lookup table stays
-// open (its check keeps it), on the record taken.
+// open (its check keeps it), on the record taken. Ctrl-Z searches, Alt-Z
+// searches again, as in Main mode.
 bool moves_in_lookup(int key) {
   using namespace modes::main_keys;
   static constexpr int kMoves[] = {kKeyUp,       kKeyDown,      kKeyPgUp,     kKeyPgDn,     kKeyHome,
@@ -146,8 +147,10 @@ LookupTurn lookup_session_key(int key) {
   if (key == kKeyEsc) return LookupTurn::Left;
   if (moves_in_lookup(key))
     (void)modes::movement_key(key);
-  else if (key == kKeyCtrlZ || key == kKeyAltZ)
+  else if (key == kKeyCtrlZ)
     (void)ui::call_service(modes::main_mode().hooks.zoom_command);
+  else if (key == kKeyAltZ)
+    modes::main_mode().table_status = int16_t(ui::call_service(modes::main_mode().hooks.zoom_next_command));
   else
     ui::ui_beep();
   return LookupTurn::Goes;
