@@ -389,4 +389,18 @@ TEST_F(FieldEntryRoad, LookupHelpShowsTheLookupTableAndF2TakesTheRecordUnderTheC
   EXPECT_TRUE(h_.internal_errors().empty());
 }
 
+// With all corresponding fields filled, F2 in the lookup help fills the
+// fields of the same name too.
+TEST_F(FieldEntryRoad, LookupHelpThatFillsAllTakesTheFieldsOfTheSameName) {
+  checks({{kCode, views::kCheckLookup, std::string(1, '\3') + path("CODES")}});
+  edit_parts();
+  keys({kKeyF1, kKeyDown, kKeyF2});
+  run();
+  ASSERT_EQ(mode(), modes::kEditMode);
+  EXPECT_EQ(text_of(kCode, 1), "CD2");
+  EXPECT_EQ(text_of(kNote, 1), "from lk C");
+  EXPECT_EQ(field_of(kQty, 1), std::vector<uint8_t>(2, 0)) << "CODES has no Qty";
+  EXPECT_EQ(views::in_lookup_help(), 0);
+}
+
 }  // namespace
