@@ -137,14 +137,22 @@ TEST_P(CodeBlockMarks, TheCodeBlockMarksItsWindowAndTheFocusComesBackInTheLastAc
   const int w = top().window;
   ASSERT_GE(w, 0);
   const uint8_t dialog_style = desc(w).a.style;
+  ASSERT_NE(dialog_style, desc(w).colours[5]);  // else the code's ground could not be told apart
   const int16_t focus_before = sys::system_state().windows.focus_window;
   if (c.code_block) top().code_entry = int16_t(ui::frame_pool_alloc(ui::ui_frame_depth(), 4));
   static bool raise_other = false;
   static int16_t other_slot = -1, running_window = -1;
-  static uint8_t marks_while_running = 0;
+  static uint8_t marks_while_running = 0, ground_while_running = 0;
+  static int ground_col = 0, ground_row = 0;
+  static DesktopHarness* harness = nullptr;
+  // A cell of no control inside the frame: the code's clean ground.
+  ground_col = desc(w).a.origincol + 1 + 35, ground_row = desc(w).a.originrow + 1 + 2, harness = &h;
+  ASSERT_EQ(h.owner_at(ground_col, ground_row), w);
   raise_other = c.other_active, other_slot = other, running_window = int16_t(w), marks_while_running = 0;
+  ground_while_running = 0;
   ui::dialog_state().script.run_control_code = [](int, int) {
     marks_while_running = sys::window_descriptor(running_window)->marks;
+    ground_while_running = harness->attr_at(ground_col, ground_row);
     if (raise_other) sys::set_frame_active(other_slot, true);
     return 1;
   };
@@ -155,6 +163,7 @@ TEST_P(CodeBlockMarks, TheCodeBlockMarksItsWindowAndTheFocusComesBackInTheLastAc
     EXPECT_EQ(desc(w).marks, sys::kMarkRunningCode);
     EXPECT_EQ(sys::system_state().windows.focus_window, w);
     EXPECT_EQ(desc(w).a.style, desc(w).colours[5]);
+    EXPECT_EQ(ground_while_running, desc(w).colours[5]);  // on the screen as in the record
   } else {
     EXPECT_EQ(desc(w).marks, 0);
     desc(w).marks = sys::kMarkRunningCode;  // without a block 143 still clears the mark
