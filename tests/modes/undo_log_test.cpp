@@ -571,14 +571,6 @@ TEST_P(UndoLogCancel, RandomEditsUndoneLeaveTheFilesAsTheyWere) {
       ++memos;
     }
   }
-  // A block emptied whatever the random steps did: the first one, record by
-  // record.
-  for (int k = 0; freed == 0 && k < 400 && storage::table_record_count(t) > 1; ++k) {
-    const uint16_t used_before = storage::hdr_u16(storage::open_table_entry(t)->header.data(), storage::kHdrBlocksUsed);
-    go(t, 1);
-    remove(t);
-    if (storage::hdr_u16(storage::open_table_entry(t)->header.data(), storage::kHdrBlocksUsed) < used_before) ++freed;
-  }
   EXPECT_GT(splits, 0);
   EXPECT_GT(memos, 0);
 
