@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "modes/image_refresh.h"
 #include "views/field_editor.h"
 #include "views/image_helpers.h"
 #include "views/table_view.h"
@@ -83,6 +84,7 @@ void wire_image_actions() {
   s.remove_image = image_not_removed;
   s.editor_session_file_name = no_editor_session;
   s.query_check_kind = no_query_marks;
+  s.resync_image_with_table = modes::resync_image_with_table;
 }
 
 }  // namespace app

@@ -17,6 +17,7 @@ const char* const kImageWindowSeams[] = {
     "delete_open_table",           // table deletion of a query image's table
     "password_confirm_menu",       // PassWord mode's menu: the form stays
     "return_to_main_mode",         // Main mode's menu
+    "redraw_field_types_help",     // Create mode: the structure image's field-types help
 };
 const int kImageWindowSeamCount = int(sizeof kImageWindowSeams / sizeof kImageWindowSeams[0]);
 
@@ -45,6 +46,7 @@ void wire_image_windows() {
   h.delete_open_table = nothing_for_table;
   h.password_confirm_menu = keep_form;
   h.return_to_main_mode = nothing;
+  h.redraw_field_types_help = nothing_for;
 }
 
 }  // namespace app
