@@ -2,38 +2,25 @@
 #include "app/coedit_wiring.h"
 
 #include "modes/coedit_mode.h"
+#include "modes/coedit_states.h"
+#include "modes/edit_mode.h"
 #include "modes/modes_state.h"
 #include "system/system_state.h"
 #include "ui/desktop_loop.h"
 #include "ui/ui_engine.h"
 #include "ui/ui_services.h"
 #include "views/field_editor.h"
+#include "views/form_links.h"
 #include "views/validity.h"
 #include "views/views_state.h"
 
 namespace app {
-
-const char* const kCoeditSeams[] = {
-    "key_view_toggle",          // the record states: Alt-K beeps, nothing shown
-    "record_lock_toggle",       // ... Alt-L beeps, nothing locked or replaced
-    "undo",                     // ... Ctrl-U beeps, nothing taken back
-    "insert_blank_record",      // ... a new record after the current one: refused
-    "prepare_images_for_edit",  // Edit's preparation of the images: nothing changed
-};
-const int kCoeditSeamCount = int(sizeof kCoeditSeams / sizeof kCoeditSeams[0]);
 
 namespace {
 
 constexpr int kRefused = 100;
 
 bool in_coedit() { return sys::system_state().startup.interface_mode == modes::kCoEditMode; }
-
-// Until the record states come their keys beep and change nothing.
-int not_yet() {
-  ui::ui_beep();
-  return kRefused;
-}
-int images_unchanged() { return 0; }
 
 // The image's record as CoEdit holds it, for the validity checks.
 uint8_t* coedit_record_of(int image) {
@@ -55,13 +42,11 @@ int commit_field(int key) {
 
 void wire_coedit() {
   modes::CoeditHooks& h = modes::coedit_mode_state().hooks;
-  h.key_view_toggle = not_yet;
-  h.record_lock_toggle = not_yet;
-  h.undo = not_yet;
-  h.insert_blank_record = not_yet;
-  h.prepare_images_for_edit = images_unchanged;
+  h.prepare_images_for_edit = modes::prepare_images_for_edit;
   ui::desktop_loop().hooks.coedit_mode_loop = modes::coedit_mode_loop;
   views::validity_hooks().coedit_record = coedit_record_of;
+  // The field editor asks before a key changes the record in CoEdit.
+  views::form_link_hooks().coedit_touch_record = modes::coedit_touch_record;
   views::FieldEditorHooks& fe = views::field_editor_hooks();
   if (fe.edit_commit_callback != commit_field) other_modes_commit = fe.edit_commit_callback;
   fe.edit_commit_callback = commit_field;
@@ -69,14 +54,13 @@ void wire_coedit() {
   // The cursor keys post the record in hand before they leave it.
   modes::MovementHooks& m = modes::modes_state().movement;
   m.post_current = [](int image, int, int flags) { return in_coedit() ? modes::coedit_post_current(image, flags) : 0; };
-  m.reposition_posted = [](int image, int key) { return in_coedit() ? modes::coedit_reposition_posted(image, key) : 0; };
   m.leave_record = [](int image) { return in_coedit() ? modes::coedit_post_current(image, 0) : 0; };
   m.insert_blank_record = [](int image) {
     if (!in_coedit()) return kRefused;
     // A table view's new record at the end is CoEdit's own; a form's is the
     // record states'.
     if (!views::views_state().form_view_flag) return modes::coedit_next_record_at_end(image);
-    return ui::call_service(modes::coedit_mode_state().hooks.insert_blank_record);
+    return modes::coedit_insert_blank_record();
   };
 }
 

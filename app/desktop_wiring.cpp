@@ -6,6 +6,7 @@
 
 #include "app/build_setup.h"
 #include "app/coedit_wiring.h"
+#include "app/edit_mode_wiring.h"
 #include "app/field_editor_wiring.h"
 #include "app/form_link_wiring.h"
 #include "app/form_view_wiring.h"
@@ -15,6 +16,7 @@
 #include "app/main_mode_wiring.h"
 #include "app/movement_wiring.h"
 #include "app/script_services.h"
+#include "app/undo_log_wiring.h"
 #include "app/validity_wiring.h"
 #include "platform/keyboard.h"
 #include "platform/process.h"
@@ -28,6 +30,7 @@
 #include "ui/desktop_loop.h"
 #include "ui/ui_engine.h"
 #include "ui/window_arrange.h"
+#include "modes/edit_mode.h"
 #include "modes/main_mode.h"
 #include "views/form_file_standard.h"
 #include "views/image_desktop.h"
@@ -84,6 +87,7 @@ void wire_desktop() {
         &ui::DesktopHooks::editor_mode_loop, &ui::DesktopHooks::index_mode})
     h.*m = ui::mode_handler_seam;
   h.main_mode_loop = modes::main_mode_loop;
+  h.edit_mode_enter = modes::edit_mode_enter;
   wire_ide();
   h.command_line_build = build_from_command_line;
   h.desktop_is_empty = views::desktop_is_empty;
@@ -115,7 +119,9 @@ void wire_desktop() {
   wire_image_windows();
   wire_movement();
   wire_validity();
+  wire_undo_log();
   wire_main_mode();
+  wire_edit_mode();
   wire_coedit();
   // After a window change the kernel leaves the cursor of a data window to
   // the current view: its current field, scrolled into sight.

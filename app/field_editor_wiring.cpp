@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "modes/field_entry.h"
+#include "modes/record_commands.h"
 #include "ui/ui_engine.h"
 #include "views/field_editor.h"
 #include "views/form_view.h"
@@ -16,8 +18,6 @@
 namespace app {
 
 const char* const kFieldEditorSeams[] = {
-    "edit_commit_callback",   // the image fields' validity checks and store
-    "previous_record_value",  // Ctrl-D: the previous record's value
     "main_command_dispatch",  // action codes for the main mode
     "qbe_check_mark",         // the query forms' check marks
 };
@@ -42,10 +42,8 @@ void current_view_field_place(views::FieldEditPlace* out) {
   out->field = int16_t(views::current_field_number());
 }
 
-// The seams. No image yet has rights of its own to refuse a change, nor a
-// table whose previous record the editor could reach.
-int accept_field(int) { return 0; }
-int no_previous_record(std::string*) { return 0; }
+// Ctrl-D in the editor: the previous record's value of the field, as text.
+int previous_record_value(std::string* text) { return modes::previous_record_field_text(text) == 0 ? 1 : 0; }
 // F1: the lookup help of the field being edited.
 int current_field_lookup_help() {
   const views::ViewsState& s = views::views_state();
@@ -70,9 +68,9 @@ void wire_field_editor() {
   views::FieldEditorHooks& h = views::field_editor_hooks();
   h.check_image_change = [](int kind) { return views::check_image_change(-1, kind) == 0 ? 1 : 0; };
   h.image_wait_loop = image_field_key;
-  h.edit_commit_callback = accept_field;
+  h.edit_commit_callback = modes::edit_commit_callback;
   h.current_field_place = current_view_field_place;
-  h.previous_record_value = no_previous_record;
+  h.previous_record_value = previous_record_value;
   h.lookup_help = current_field_lookup_help;
   h.main_command_dispatch = no_main_dispatch;
   h.qbe_check_mark = no_query_marks;

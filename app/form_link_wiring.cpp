@@ -3,14 +3,13 @@
 
 #include <cstdint>
 
+#include "modes/undo_log.h"
 #include "views/form_links.h"
 
 namespace app {
 
 const char* const kFormLinkSeams[] = {
     "remove_lock_entry",      // the sharing engine: an image's form entry in the lock-control pages
-    "coedit_touch_record",    // CoEdit: locking the record a key touches
-    "store_field_with_undo",  // the undo log: a field stored anew with its entry
     "refresh_memo_sessions",  // the memo editor: its sessions of a field
     "ditto_command",          // the record commands: Ditto
     "form_field_changed",     // the form view's editing actions: a field changed
@@ -19,12 +18,13 @@ const int kFormLinkSeamCount = int(sizeof kFormLinkSeams / sizeof kFormLinkSeams
 
 namespace {
 
-// No lock-control pages hold a form entry yet, no CoEdit lock refuses a
-// touch, no undo log, memo session or change handling is there to follow.
+// No lock-control pages hold a form entry yet, no memo session or change
+// handling is there to follow. (CoEdit's touch of a record: app/coedit_wiring.cpp.)
 void no_lock_entry(int) {}
-int touch_allowed(int) { return 1; }
 void nothing() {}
-void no_undo_log(int16_t, int32_t, int) {}
+void store_field_with_undo(int16_t table, int32_t record, int field) {
+  (void)modes::store_field_with_undo(table, record, field);
+}
 void no_memo_sessions(int16_t, int) {}
 void no_change_handling(int) {}
 
@@ -33,8 +33,7 @@ void no_change_handling(int) {}
 void wire_form_links() {
   views::FormLinkHooks& h = views::form_link_hooks();
   h.remove_lock_entry = no_lock_entry;
-  h.coedit_touch_record = touch_allowed;
-  h.store_field_with_undo = no_undo_log;
+  h.store_field_with_undo = store_field_with_undo;
   h.refresh_memo_sessions = no_memo_sessions;
   h.ditto_command = nothing;
   h.form_field_changed = no_change_handling;

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "modes/image_refresh.h"
+#include "modes/image_removal.h"
+#include "modes/record_commands.h"
 #include "views/field_editor.h"
 #include "views/image_helpers.h"
 #include "views/table_view.h"
@@ -22,15 +24,11 @@ const char* const kImageActionSeams[] = {
     "call_wait_procedure",        // the WAIT statement's procedure call
     "pending_menu_request_kind",  // the menu handler's request to close a WAIT
     "lookup_help_available",      // the validity checks' lookup help
-    "delete_record_now",          // the modes' record commands: Del
-    "undo_now",                   // the undo log
     "record_undo_trigger",        // the CoEdit record states
-    "lookup_help_command",        // the modes' lookup help (without CoEdit's key-state step)
 };
 const int kImageActionSeamCount = int(sizeof kImageActionSeams / sizeof kImageActionSeams[0]);
 
 const char* const kImageServiceSeams[] = {
-    "remove_image",              // the modes' image removal
     "editor_session_file_name",  // the editor's sessions (none has a file yet)
     "query_check_kind",          // the query forms' field marks
 };
@@ -43,18 +41,7 @@ constexpr int kUndoChange = 533;
 void no_procedure(int) {}
 int no_menu_request() { return 0; }
 int no_lookup_help() { return 0; }
-void nothing() {}
 int undo_change() { return kUndoChange; }
-// F1's lookup help on the current field; a taken value is the editor's
-// text again.
-void current_field_lookup_help() {
-  const views::FieldEditorHooks& e = views::field_editor_hooks();
-  if (!e.lookup_help || e.lookup_help() != 1) return;
-  std::string text;
-  if (views::views_state().editor.editor_holds_field && views::current_field_edit_text(&text))
-    views::field_editor_set_text(text);
-}
-int image_not_removed(int) { return -1; }
 std::string no_editor_session() { return ""; }
 int no_query_marks(int, int) { return 0; }
 // The characters a field takes as typed (32-126, 128-255).
@@ -75,13 +62,13 @@ void wire_image_actions() {
   h.form_place = views::form_current_place;
   h.mouse_actions = views::image_click_actions;
   h.lookup_help_available = no_lookup_help;
-  h.delete_record_now = nothing;
-  h.undo_now = nothing;
+  h.delete_record_now = [] { (void)modes::delete_record_command(); };
+  h.undo_now = [] { (void)modes::undo_key_command(); };
   h.record_undo_trigger = undo_change;
   h.is_typing_key = is_typing_key;
-  h.lookup_help_command = current_field_lookup_help;
+  h.lookup_help_command = [] { (void)modes::lookup_help_command(); };
   views::ImageServiceHooks& s = views::image_service_hooks();
-  s.remove_image = image_not_removed;
+  s.remove_image = modes::remove_image;
   s.editor_session_file_name = no_editor_session;
   s.query_check_kind = no_query_marks;
   s.resync_image_with_table = modes::resync_image_with_table;

@@ -2,7 +2,10 @@
 // (app/image_window_wiring.h).
 #include "app/image_window_wiring.h"
 
+#include "modes/edit_do_it.h"
+#include "modes/image_removal.h"
 #include "modes/movement.h"
+#include "modes/table_delete.h"
 #include "views/image_windows.h"
 
 namespace app {
@@ -11,10 +14,7 @@ const char* const kImageWindowSeams[] = {
     "coedit_post_current",         // CoEdit record posting: nothing held, nothing to post
     "coedit_leave_record",         // CoEdit: leaving a record
     "coedit_insert_blank_record",  // CoEdit record states: the blank master's new record
-    "cancel_edit_session",         // Edit's Cancel
     "release_shared_records",      // CoEdit: the records of shared images
-    "remove_image",                // image removal
-    "delete_open_table",           // table deletion of a query image's table
     "password_confirm_menu",       // PassWord mode's menu: the form stays
     "return_to_main_mode",         // Main mode's menu
     "redraw_field_types_help",     // Create mode: the structure image's field-types help
@@ -28,8 +28,6 @@ constexpr int kKeepForm = 0;
 int done() { return 0; }
 int done_for(int) { return 0; }
 void nothing() {}
-void nothing_for(int) {}
-void nothing_for_table(int16_t) {}
 int keep_form() { return kKeepForm; }
 
 }  // namespace
@@ -39,11 +37,11 @@ void wire_image_windows() {
   h.coedit_post_current = done;
   h.coedit_leave_record = done_for;
   h.coedit_insert_blank_record = done_for;
-  h.cancel_edit_session = nothing;
+  h.cancel_edit_session = modes::cancel_edit_session;
   h.release_shared_records = nothing;
   h.rotate_current_column = modes::table_view_rotate;
-  h.remove_image = nothing_for;
-  h.delete_open_table = nothing_for_table;
+  h.remove_image = [](int image) { (void)modes::remove_image(image); };
+  h.delete_open_table = [](int16_t table) { (void)modes::delete_open_table(table); };
   h.password_confirm_menu = keep_form;
   h.return_to_main_mode = nothing;
   h.redraw_field_types_help = nothing_for;

@@ -87,15 +87,6 @@ void wire_editor_sessions() {
   e.allocate = editor::editor_sessions_allocate;
 }
 
-// Storage asks whether the desktop is in Edit (129, or FormEdit 135, which
-// the same loop serves) from the mode byte until the modes layer answers.
-void wire_edit_mode() {
-  storage::storage_state().tables.hooks.in_edit_mode = [] {
-    const int mode = sys::system_state().startup.interface_mode;
-    return mode == 129 || mode == 135;
-  };
-}
-
 // With a SYSTEM directory and a network type the run joins the network
 // control file and claims its private and working directories; a claim that
 // is refused ends the start-up (another run owns the private directory, or
@@ -128,7 +119,6 @@ void init_storage() {
   join_network(dirs);
   storage::share::install_keyed_add_locks();
   app::wire_password_prompt();
-  wire_edit_mode();
   // The private directory is this run's now: what a killed sort left in it goes.
   (void)storage::remove_killed_sort_files();
 }

@@ -1,10 +1,13 @@
 // app/main_mode_wiring.cpp: Main mode's hooks (app/main_mode_wiring.h).
 #include "app/main_mode_wiring.h"
 
+#include "app/main_menu_wiring.h"
+#include "app/record_command_wiring.h"
 #include "modes/image_refresh.h"
 #include "modes/image_removal.h"
 #include "modes/main_mode.h"
 #include "modes/record_commands.h"
+#include "modes/zoom.h"
 #include "storage/share/coedit.h"
 #include "views/field_edit_start.h"
 #include "views/form_view.h"
@@ -16,25 +19,17 @@
 namespace app {
 
 const char* const kMainModeSeams[] = {
-    "zoom_command",              // the record commands of the mode loops: Zoom
-    "zoom_next_command",         // ... and Zoom next
     "editor_menu",               // the text editor's menu
     "view_by_index_of_field",    // the secondary-index view order
     "quick_crosstab",            // crosstab commands
     "qbe_do_it",                 // query by example: the queries run
     "qbe_mark",                  // ... the check marks of query forms
     "qbe_commit_field",          // ... the pending query field checked
-    "clear_image_command",       // image removal: F8
-    "clear_all_images",          // ... Alt-F8
     "graph_show_current",        // reports and graphs
-    "delete_record_command",     // the record commands: Del
-    "insert_record_command",     // ... Ins
-    "lookup_help_command",       // ... lookup help
     "image_field_mode_active",   // field display modes of the views
     "memo_editor_open",          // the text editor on memo fields
     "close_memo_sessions",       // ... and closing them
     "script_action",             // the script action handlers not built yet
-    "menu_command",              // the menu commands not built yet
 };
 const int kMainModeSeamCount = int(sizeof kMainModeSeams / sizeof kMainModeSeams[0]);
 
@@ -57,17 +52,21 @@ int unlock_current_record() { return storage::share::unlock_record_action(curren
 void wire_main_mode() {
   modes::MainModeHooks& h = modes::main_mode().hooks;
   for (int (*modes::MainModeHooks::*f)() :
-       {&modes::MainModeHooks::zoom_command, &modes::MainModeHooks::zoom_next_command,
-        &modes::MainModeHooks::editor_menu,
+       {&modes::MainModeHooks::editor_menu,
         &modes::MainModeHooks::view_by_index_of_field,
         &modes::MainModeHooks::quick_crosstab, &modes::MainModeHooks::qbe_do_it,
         &modes::MainModeHooks::qbe_commit_field,
-        &modes::MainModeHooks::clear_image_command, &modes::MainModeHooks::clear_all_images,
-        &modes::MainModeHooks::graph_show_current, &modes::MainModeHooks::delete_record_command,
-        &modes::MainModeHooks::insert_record_command, &modes::MainModeHooks::lookup_help_command,
+        &modes::MainModeHooks::graph_show_current,
         &modes::MainModeHooks::image_field_mode_active})
     h.*f = none;
   h.qbe_mark = none_key;
+  h.clear_image_command = modes::clear_image_command;
+  h.clear_all_images = modes::clear_all_images;
+  h.zoom_command = modes::zoom_command;
+  h.delete_record_command = modes::delete_record_command;
+  h.insert_record_command = modes::insert_record_command;
+  h.lookup_help_command = modes::lookup_help_command;
+  h.zoom_next_command = modes::zoom_next_command;
   h.refresh_changed_images = modes::refresh_changed_images;
   // The loop takes a command's answer as its next key: a refused form
   // (status 1 or 100) was already told and must not come back as a key.
@@ -77,7 +76,7 @@ void wire_main_mode() {
   };
   // Field editing in query forms answers no key of its own.
   h.edit_field_key = [](int key) {
-    views::edit_field_key(key);
+    (void)views::edit_field_key(key);
     return 0;
   };
   h.image_mouse_event = views::image_mouse_event;
@@ -95,10 +94,11 @@ void wire_main_mode() {
     return 0;
   };
   h.script_action = none_key;
-  h.menu_command = none_key;
   h.close_memo_sessions = [](int, int) {};
   h.script_record_lock = lock_current_record;
   h.script_record_unlock = unlock_current_record;
+  wire_main_menu();
+  wire_record_commands();
   // The views ask the modes to put an image's table on its record.
   views::form_view_hooks().position_table_on_image = modes::position_table_on_image;
 }

@@ -21,6 +21,7 @@
 #include "views/field_edit_start.h"
 #include "views/image_actions.h"
 #include "views/image_desktop.h"
+#include "views/image_windows.h"
 #include "views/wait_levels.h"
 #include "system/keyboard.h"
 #include "system/window.h"
@@ -40,7 +41,7 @@ const int kMenuKeySeamCount = int(sizeof kMenuKeySeams / sizeof kMenuKeySeams[0]
 const char* const kWindowCommandSeams[] = {
     "editor_new_or_open", "editor_resize",           // the text editor
     "memo_editor_close",                             // the memo editor's closing step
-    "remove_all_images", "free_desktop_editors",     // the desktop's images and editors
+    "free_desktop_editors",                          // the desktop's editors
     "lookup_close_action",                           // the lookup help of validity checks
     "scope_allows_windows", "saved_event",
     "prepare_procedure_data",                        // the script run time's dialogs
@@ -127,7 +128,8 @@ void wire_menu_keys() {
   // With no memo editor yet, only the field view can hold a data window back.
   w.memo_editor_close = [](int) { return 1; };
   w.field_view_allowed = [](int) { return views::field_view_allowed(0); };
-  w.remove_all_images = w.free_desktop_editors = nothing;
+  w.remove_all_images = views::remove_all_images;
+  w.free_desktop_editors = nothing;
   w.editor_new_or_open = nothing_done;
   w.lookup_close_action = no_lookup;
   w.scope_allows_windows = windows_allowed;

@@ -3,12 +3,12 @@
 
 #include "modes/modes_state.h"
 #include "modes/movement.h"
+#include "modes/record_commands.h"
 #include "views/wait_levels.h"
 
 namespace app {
 
 const char* const kMovementSeams[] = {
-    "append_record_logged",       // the undo log's logged append: refused, nothing added
     "append_detail_record",       // the undo log's logged append of a detail record: refused, nothing added
     "relink_detail_regions",      // Edit's pending detail entries: none outside Edit
 };
@@ -29,7 +29,9 @@ int nothing_held(int) { return 0; }
 void wire_movement() {
   modes::MovementHooks& m = modes::modes_state().movement;
   m.record_changed = views::image_has_unposted_change;
-  m.append_record_logged = no_new_record;
+  // A new record at the end in Edit: a blank one appended, logged (CoEdit's
+  // own new record is filled by its wiring).
+  m.append_record_logged = modes::append_blank_record_logged;
   m.append_detail_record = no_new_record;
   m.relink_detail_regions = nothing_held;
   views::wait_state().hooks.image_command = modes::movement_image_command;

@@ -3,8 +3,12 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "modes/undo_log.h"
 #include "platform/paths.h"
+#include "modes/field_entry.h"
+#include "modes/undo_log.h"
 #include "storage/table_open.h"
 #include "system/keyboard.h"
 #include "system/menu_resource.h"
@@ -21,10 +25,8 @@ namespace app {
 
 const char* const kValiditySeams[] = {
     "pick_field",          // the Image menu's field pick
-    "log_undo",            // the undo log's record entries
     "cascade_master_key",  // multi-table forms: a master key into the details
     "run_lookup_session",  // the image views' nested session on the lookup table
-    "check_field_validity",  // field entry's checks of a value
     "mark_image_changed",  // the image's record-changed mark
 };
 const int kValiditySeamCount = int(sizeof kValiditySeams / sizeof kValiditySeams[0]);
@@ -111,7 +113,8 @@ int table_prompt(std::string* answer) {
   }
   return prompt_done(l, answer, std::move(name));
 }
-void no_undo_log(int16_t, char, const uint8_t*) {}
+// The undo log writes the table's current record itself.
+void log_undo(int16_t t, char action, const uint8_t*) { (void)modes::log_undo_entry(t, uint8_t(action)); }
 void no_detail_tables(int, const uint8_t*, const uint8_t*) {}
 int lookup_session_escaped(int16_t) { return 0; }
 // The field rights of the image's table (the refusal is shown there).
@@ -120,7 +123,14 @@ int field_rights_allow(int image) {
   if (image < 0 || size_t(image) >= s.images.size()) return 0;
   return views::field_change_allowed(s.images[size_t(image)].table_slot, image) == 0 ? 1 : 0;
 }
-int value_accepted(int16_t, int, const uint8_t*) { return 0; }
+// Field entry's checks of a value the caller keeps: a default the checks
+// take is the caller's own to store.
+int field_entry_checks(int16_t t, int field, const uint8_t* value) {
+  const storage::OpenTableEntry* e = storage::open_table_entry(t);
+  if (!e || field < 1 || size_t(field) > e->fields.size()) return 0;
+  std::vector<uint8_t> copy(value, value + e->fields[size_t(field) - 1].width);
+  return modes::check_field_validity_of(t, field, copy.data());
+}
 void no_change_mark(int) {}
 
 }  // namespace
@@ -132,11 +142,11 @@ void wire_validity() {
   h.ask_text = value_prompt;
   h.ask_table = table_prompt;
   h.redraw_current_view = views::redraw_current_view;
-  h.log_undo = no_undo_log;
+  h.log_undo = log_undo;
   h.cascade_master_key = no_detail_tables;
   h.run_lookup_session = lookup_session_escaped;
   h.field_modifiable = field_rights_allow;
-  h.check_field_validity = value_accepted;
+  h.check_field_validity = field_entry_checks;
   h.mark_image_changed = no_change_mark;
 }
 

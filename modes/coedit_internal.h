@@ -3,9 +3,24 @@
 // too, gives it back.
 #pragma once
 
+#include <cstdint>
+
 #include "storage/share/lock_area.h"
 
+namespace storage {
+struct FieldDescriptor;
+}
+
 namespace modes {
+
+// An image of the desktop, or a form's detail in its hidden slot above them.
+bool coedit_image_slot(int image);
+// The image whose field is edited: the active form's in form view, else the
+// current image (-1 none).
+int coedit_edited_image();
+// The field (from 1) the edited image is on, with its descriptor; 0 and null
+// on the record-number column or without one.
+int coedit_current_field(int image, const storage::FieldDescriptor** out);
 
 // The slot lock of a shared table (slot < 0: the table is not shared and
 // nothing is locked). held() is false when the lock could not be taken.

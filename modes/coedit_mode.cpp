@@ -12,8 +12,10 @@
 
 #include <algorithm>
 #include <iterator>
+#include <vector>
 
 #include "modes/coedit_internal.h"
+#include "modes/coedit_states.h"
 #include "modes/image_removal.h"
 #include "modes/main_menu.h"
 #include "modes/modes_state.h"
@@ -78,9 +80,9 @@ int main_hook(int, bool*) {
   return ui::call_service(mk().*F);
 }
 // A record-state command: its status is told by the command, never a key.
-template <int (*CoeditHooks::*F)()>
-int coedit_hook(int, bool*) {
-  (void)ui::call_service(ck().*F);
+template <int (*F)()>
+int record_state_key(int, bool*) {
+  (void)F();
   return 0;
 }
 
@@ -97,7 +99,7 @@ int on_esc(int, bool*) {
 }
 int on_ctrl_u(int, bool*) {
   main_mode().editor_holds_field = 0;
-  (void)ui::call_service(ck().undo);
+  (void)coedit_undo();
   return 0;
 }
 int on_ctrl_l(int, bool*) {
@@ -162,7 +164,6 @@ struct KeyRow {
   KeyHandler run;
 };
 using H = MainModeHooks;
-using C = CoeditHooks;
 constexpr KeyRow kKeys[] = {
     {kKeyEsc, on_esc},
     {kKeyCtrlZ, main_hook<&H::zoom_command>},
@@ -181,8 +182,8 @@ constexpr KeyRow kKeys[] = {
     {kKeyAltE, on_alt_e},
     {kKeyAltR, on_alt_r},
     {kKeyAltS, on_alt_s},
-    {kKeyAltK, coedit_hook<&C::key_view_toggle>},
-    {kKeyAltL, coedit_hook<&C::record_lock_toggle>},
+    {kKeyAltK, record_state_key<coedit_key_view_toggle>},
+    {kKeyAltL, record_state_key<coedit_record_lock_toggle>},
     {kKeyAltZ, on_alt_z},
     {kKeyF1, on_f1},
     {kKeyF2, on_f2},
@@ -242,23 +243,29 @@ bool take_record_for_edit(int image) {
 }
 
 bool memo_field(int image) {
-  FieldInfo f;
-  if (!image_current_field_info(image, &f)) return false;
-  return f.type == uint8_t(storage::FieldTypeCode::Memo) || f.type == uint8_t(storage::FieldTypeCode::Blob);
+  const storage::FieldDescriptor* f = nullptr;
+  if (coedit_current_field(image, &f) == 0) return false;
+  return f->type == uint8_t(storage::FieldTypeCode::Memo) || f->type == uint8_t(storage::FieldTypeCode::Blob);
 }
+
+// A field of the edited image is current: in form view always, in a table
+// view off the record-number column.
+bool on_a_field(const views::ImageRecord& im) { return vs().form_view_flag || im.current_column != 0; }
 
 // The default: typing keys start (or go on with) the current field's edit.
 int default_key(int key, bool*) {
-  const bool typing = key == kKeyBackspace || key == kKeyCtrlBackspace || (key > 0 && (key & 0xFF) >= 32 && (key & 0xFF) <= 126);
+  const bool typing = key == kKeyBackspace || key == kKeyCtrlBackspace || key == kKeyCtrlD ||
+                      (key > 0 && (key & 0xFF) >= 32 && (key & 0xFF) <= 126);
   if (!typing || !has_current_image()) return 0;
-  const int image = vs().current_image_index;
+  const int image = coedit_edited_image();
+  if (image < 0) return 0;
   const views::ImageRecord& im = vs().images[size_t(image)];
   if (!vs().form_view_flag && im.edit_state >= 2 && im.edit_state != 255) return 0;
   if (memo_field(image) && !is_query_image(image)) {
     (void)views::view_msg(kMsgMemoKeyOnly);
     return 0;
   }
-  if (!is_query_image(image) && im.current_column != 0 && !take_record_for_edit(image)) return 0;
+  if (!is_query_image(image) && on_a_field(im) && !take_record_for_edit(image)) return 0;
   MainModeState& m = main_mode();
   m.editor_holds_field = 1;
   const int next = views::edit_field_key(key);
@@ -301,9 +308,10 @@ int on_event(int, bool*) {
 // user's typing after it opened.
 int field_view(int key, bool* skip) {
   if (!has_current_image()) return 0;
-  const int image = vs().current_image_index;
+  const int image = coedit_edited_image();
+  if (image < 0) return 0;
   views::ImageRecord& im = vs().images[size_t(image)];
-  if (im.current_column == 0 && !is_query_image(image)) {
+  if (!on_a_field(im) && !is_query_image(image)) {
     beep();
     return 0;
   }
@@ -321,6 +329,18 @@ int field_view(int key, bool* skip) {
   return default_key(key, skip);
 }
 
+// A new record opened at the end of a table view stays after the last
+// record when other users' records came in meanwhile (the table is re-read
+// whenever this user posts, locks or positions): the cursor keys would
+// otherwise take it for one of theirs.
+void keep_new_record_at_end(int image) {
+  views::ImageRecord& im = vs().images[size_t(image)];
+  if (vs().form_view_flag || !im.record_held || im.record_state != kRecNew || im.current_record != im.record_in_hand)
+    return;
+  const int32_t end = int32_t(storage::table_record_count(im.table_slot)) + 1;
+  if (im.current_record < end) im.current_record = im.record_in_hand = end;
+}
+
 // After each key: the position shown, the lock window checked and the
 // table put on the image's record.
 void after_handler() {
@@ -328,6 +348,7 @@ void after_handler() {
   views::show_record_position();
   coedit_lock_window_check(vs().current_image_index);
   position_table_on_image(kCurrentImageToo);
+  keep_new_record_at_end(vs().current_image_index);
 }
 
 // Only this image's lock goes: another image of this user keeps its own.
@@ -406,11 +427,30 @@ void coedit_mode_loop() {
   CoeditModeState& s = coedit_mode_state();
   vs().edit_session = true;
   if (!s.coedit_prepared) prepare_for_coedit();
-  run_mode_key_loop(kCoEditMode, [](int code, bool* skip_after) { return handler_of(code)(code, skip_after); },
+  run_mode_key_loop(kCoEditMode,
+                    [](int code, bool* skip_after) {
+                      if (has_current_image()) keep_new_record_at_end(vs().current_image_index);
+                      return handler_of(code)(code, skip_after);
+                    },
                     after_handler);
 }
 
 int coedit_leave() {
+  // A linked detail the user is in is posted first; a refusal keeps CoEdit
+  // on it.
+  if (vs().form_view_flag) {
+    views::FormInstance* f = views::form_view_state().active_form;
+    if (f && f->detail_number != 0 && f->link_count != 0 && coedit_image_slot(f->image)) {
+      if (coedit_post_current(f->image, kPostNoBlankKey) != kCoeditDone) {
+        views::update_current_view();
+        return kCoeditRefusedKey;
+      }
+      views::ImageRecord& d = vs().images[size_t(f->image)];
+      std::fill(d.edit_buffer.begin(), d.edit_buffer.end(), uint8_t(0));
+      coedit_clamp_record(f->image);
+      f->current_record = std::min(f->current_record, d.current_record);
+    }
+  }
   // Every image's record, in image order; the first refusal keeps CoEdit
   // on that image.
   for (int i = 0; i < vs().image_count; ++i) {
@@ -426,10 +466,22 @@ int coedit_leave() {
     std::fill(im.edit_buffer.begin(), im.edit_buffer.end(), uint8_t(0));
     coedit_clamp_record(i);
   }
+  // Locks, buffers and checks go, the details' in their hidden slots too.
+  std::vector<int> ended;
   for (int i = 0; i < vs().image_count; ++i) {
     if (!data_image(i)) continue;
+    ended.push_back(i);
+    if (const auto* f = static_cast<const views::FormInstance*>(vs().images[size_t(i)].form))
+      for (const views::FormInstance& d : f->details)
+        if (d.image >= vs().image_count && coedit_image_slot(d.image)) ended.push_back(d.image);
+  }
+  for (int i : ended) {
     release_image_lock(i);
     views::ImageRecord& im = vs().images[size_t(i)];
+    if (i >= vs().image_count && im.lock_entry >= 0) {
+      storage::share::coedit_remove_image(im.lock_entry);
+      im.lock_entry = -1;
+    }
     im.edit_buffer.clear();
     im.prior_buffer.clear();
     im.key_view_buffer.clear();

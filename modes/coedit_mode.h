@@ -51,16 +51,11 @@ constexpr const char* kTextLockedByOther = "Record has been locked by another us
 // The cascade work buffers: a master record larger than this cannot carry
 // its key to its details.
 constexpr int kCascadeBufferBytes = 1350;
+constexpr int kMsgCascadeTooLarge = 740;
 
-// The routines of the record states (Alt-K, Alt-L, Ctrl-U on the record in
-// hand, a new record after the current one) and Edit's preparation come
-// from their own modules; app/ fills them (seams until they land). Each
-// answers a status (0 done, 100 refused).
+// What CoEdit asks of the modes still to come; app/ fills it (seams until
+// they land).
 struct CoeditHooks {
-  int (*key_view_toggle)() = nullptr;      // Alt-K
-  int (*record_lock_toggle)() = nullptr;   // Alt-L
-  int (*undo)() = nullptr;                 // Ctrl-U, the bar's Undo
-  int (*insert_blank_record)() = nullptr;  // a new record after the current one: 0 or 'd'
   // Entering CoEdit without a network: Edit's own preparation of the
   // images (1 when it changed them).
   int (*prepare_images_for_edit)() = nullptr;

@@ -10,19 +10,25 @@
 // image's words (views::ImageRecord) in step with what the engine did.
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "modes/coedit_internal.h"
 #include "modes/coedit_mode.h"
+#include "modes/coedit_states.h"
 #include "modes/main_mode.h"
 #include "modes/modes_state.h"
+#include "storage/primary_index.h"
 #include "storage/record.h"
 #include "storage/share/change_notice.h"
 #include "storage/share/coedit.h"
+#include "storage/share/lock_area.h"
 #include "storage/share/share_state.h"
 #include "storage/table_open.h"
 #include "system/system_state.h"
+#include "views/form_instances.h"
 #include "views/form_view.h"
 #include "views/image_desktop.h"
+#include "views/images.h"
 #include "views/table_view.h"
 #include "views/views_state.h"
 
@@ -37,13 +43,13 @@ constexpr int kInternalPostArea = 10004;
 constexpr int kInternalLockWindowKind = 10101;
 constexpr int kInternalLockWindowShift = 10098;
 constexpr int kInternalLockWindowMove = 10097;
-constexpr int kInternalCascadeBuffer = 10128;
+constexpr int kInternalCascadeSlot = 10128, kInternalCascadeRange = 10131, kInternalCascadeLocks = 10132;
 // Engine post modes: replace the record that has the key, or lock it and
 // report the clash.
 constexpr int kEngineReplace = 1, kEngineLockClash = 2;
 
 views::ViewsState& vs() { return views::views_state(); }
-bool valid_image(int image) { return image >= 0 && image < vs().image_count; }
+bool valid_image(int image) { return coedit_image_slot(image); }
 bool in_coedit() { return sys::system_state().startup.interface_mode == kCoEditMode; }
 bool new_record_state(uint8_t s) { return s == kRecInserted || s == kRecNew; }
 bool keyed(int16_t t) {
@@ -112,11 +118,22 @@ bool blank_key_taken(const views::ImageRecord& im) {
   return share::coedit_find_key(im.table_slot, im.edit_buffer.data(), &at) == 1;
 }
 
+// A changed master key already in the table (its record in *at).
+bool master_key_taken(const views::ImageRecord& im, int32_t* at) {
+  SlotLock lock(share::shared_table_slot(im.table_slot));
+  if (!lock.held()) return true;
+  if (share::shared_table_slot(im.table_slot) >= 0 && share::table_resync(im.table_slot) < 0) return true;
+  return share::coedit_find_key(im.table_slot, im.edit_buffer.data(), at) == 1;
+}
+
 }  // namespace
 
 void coedit_sync_to_share(int image) {
   if (!valid_image(image)) return;
-  const views::ImageRecord& im = vs().images[size_t(image)];
+  views::ImageRecord& im = vs().images[size_t(image)];
+  // A form's detail in its hidden slot has no entry with the sharing engine
+  // of its own until CoEdit edits it; coedit_leave gives it back.
+  if (im.lock_entry < 0) im.lock_entry = int16_t(share::coedit_add_image(im.table_slot));
   share::CoeditImage* ci = share::coedit_image(im.lock_entry);
   if (!ci) return;
   ci->current_record = im.record_held && im.record_in_hand > 0 ? im.record_in_hand : im.current_record;
@@ -165,9 +182,16 @@ int coedit_post_record(int image, int flags) {
       (!keyed(t) || (flags & kPostNoBlankKey) != 0 || !blank_key_taken(im)))
     return drop_blank_record(image);
   if (im.record_state != kRecExisting && !is_new) return kCoeditDone;
-  if (im.record_state == kRecExisting && !coedit_key_unchanged(image) && form_has_linked_details() &&
-      coedit_cascade_master_key(im.prior_buffer.data(), im.edit_buffer.data()) != 0)
-    return kCoeditRefused;
+  if (im.record_state == kRecExisting && !coedit_key_unchanged(image) && form_has_linked_details()) {
+    // The new key is looked up before any detail record is carried to it:
+    // carried first, a key that turns out taken would leave the details
+    // under another master.
+    if (int32_t at = 0; master_key_taken(im, &at)) {
+      (void)views::view_msg1(kMsgPostedMultiDetail, std::to_string(at));
+      return kCoeditRefused;
+    }
+    if (coedit_cascade_master_key(im.prior_buffer.data(), im.edit_buffer.data()) != 0) return kCoeditRefused;
+  }
 
   share::CoeditImage* ci = share::coedit_image(im.lock_entry);
   if (!ci) {
@@ -175,6 +199,11 @@ int coedit_post_record(int image, int flags) {
     return kCoeditRefused;
   }
   const bool pending_shown = im.key_violation_shown && (im.key_state == 2 || im.key_state == 6 || im.key_state == 7);
+  // The engine's post re-reads the table under the slot lock and finds the
+  // record in hand by its key or its lock, not by the row the image shows:
+  // a refresh of the image here would re-find it by the image's saved key,
+  // which the moves of the edit modes do not keep, and put the image on
+  // another user's record.
   const int32_t left = im.record_state == kRecExisting ? im.record_in_hand : 0;
   coedit_sync_to_share(image);
   const int mode = im.key_state == 5 ? kEngineReplace : kEngineLockClash;
@@ -205,7 +234,15 @@ int coedit_post_record(int image, int flags) {
   CoeditModeState& s = coedit_mode_state();
   s.posted_from = left;
   s.posted_to = landed;
-  if (!vs().form_view_flag) views::draw_image_rows(image, std::max(1, im.first_shown), 0);
+  if (!vs().form_view_flag) {
+    views::draw_image_rows(image, std::max(1, im.first_shown), 0);
+    views::clear_image_refresh_mark(im);
+  } else if (views::FormInstance* f = views::form_view_state().active_form; f && f->image == image) {
+    // The form's own record of a keyed table, found again by its key: the
+    // form stays on it wherever the key put it.
+    if ((flags & kPostFindMaster) != 0 && keyed(t) && f->detail_number == 0) f->current_record = im.current_record = landed;
+    views::redraw_form(*f, 0);
+  }
   return kCoeditDone;
 }
 
@@ -237,14 +274,70 @@ int coedit_reposition_posted(int image, int key) {
   return 0;
 }
 
-int coedit_cascade_master_key(const uint8_t*, const uint8_t*) {
-  if (!form_has_linked_details()) return 0;
-  const views::FormInstance* f = views::form_view_state().active_form;
-  if (!f || !valid_image(f->image)) return 0;
-  if (storage::table_record_size(vs().images[size_t(f->image)].table_slot) > kCascadeBufferBytes) {
-    views::view_internal_error(kInternalCascadeBuffer);
+int coedit_cascade_master_key(const uint8_t* prior, const uint8_t* edited) {
+  if (!in_coedit() || !form_has_linked_details()) return 0;
+  const int image = vs().current_image_index;
+  if (!valid_image(image)) return 0;
+  views::ImageRecord& im = vs().images[size_t(image)];
+  const views::FormInstance* master = static_cast<const views::FormInstance*>(im.form);
+  const storage::OpenTableEntry* me = storage::open_table_entry(im.table_slot);
+  if (!master || !me) return 0;
+  // The carry works in buffers of kCascadeBufferBytes: a record that does
+  // not fit is refused whole, nothing of it is carried.
+  if (storage::table_record_size(im.table_slot) > kCascadeBufferBytes) {
+    (void)views::view_msg(kMsgCascadeTooLarge);
     return 1;
   }
+  const int master_key_bytes = storage::px_key_bytes(im.table_slot);
+  for (const views::FormInstance& d : master->details) {
+    if ((d.link_kind != views::kLinkOneToOne && d.link_kind != views::kLinkOneToMany) || d.link_count == 0 ||
+        !valid_image(d.image))
+      continue;
+    const int16_t dt = vs().images[size_t(d.image)].table_slot;
+    const storage::OpenTableEntry* de = storage::open_table_entry(dt);
+    if (!de) continue;
+    if (storage::table_record_size(dt) > kCascadeBufferBytes) {
+      (void)views::view_msg(kMsgCascadeTooLarge);
+      return 1;
+    }
+    // The detail records with the prior link value: the first key fields,
+    // as many as the master's key has, taken from the master's record.
+    std::vector<uint8_t> prefix(storage::table_record_size(dt), 0);
+    int length = 0;
+    for (size_t k = 0; k < d.link_count && 3 * k + 2 < d.link_map.size() && k < de->fields.size(); ++k) {
+      const int mf = d.link_map[3 * k];
+      if (mf < 1 || size_t(mf) > me->fields.size() || me->fields[size_t(mf - 1)].offset >= master_key_bytes) break;
+      const storage::FieldDescriptor& from = me->fields[size_t(mf - 1)];
+      std::copy_n(prior + from.offset, std::min<int>(from.width, de->fields[k].width), prefix.begin() + de->fields[k].offset);
+      length = de->fields[k].offset + de->fields[k].width;
+    }
+    if (length == 0) continue;
+    const int slot = share::shared_table_slot(dt);
+    SlotLock lock(slot);
+    if (!lock.held()) {
+      views::view_internal_error(kInternalCascadeSlot);
+      return 1;
+    }
+    if (slot < 0 || share::table_resync(dt) < 0) continue;
+    int32_t first = 0, last = 0;
+    const int found = storage::key_range_records(dt, prefix.data(), length, &first, &last);
+    if (found != storage::kPxFound) {
+      if (found != storage::kPxNotFound && found != storage::kPxEmpty) views::view_internal_error(kInternalCascadeRange);
+      continue;
+    }
+    const int held = share::records_locked_by_other(slot, uint32_t(first), uint32_t(last), "");
+    if (held < 0) views::view_internal_error(kInternalCascadeLocks);
+    if (held != 0) {
+      (void)views::view_text(kTextLockedByOther);
+      return 1;
+    }
+  }
+  // The records themselves move as Undo moves them back, the other way:
+  // from the prior link value to the edited one.
+  if (coedit_undo_master_key(edited, prior) != 0) return 1;
+  // Written back at once, shared or not, as the master's post is.
+  for (const views::FormInstance& d : master->details)
+    if (valid_image(d.image) && d.link_count != 0) (void)storage::flush_open_table(vs().images[size_t(d.image)].table_slot);
   return 0;
 }
 

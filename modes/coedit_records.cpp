@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "modes/coedit_internal.h"
 #include "modes/coedit_mode.h"
 #include "modes/image_removal.h"
 #include "modes/main_mode.h"
@@ -18,6 +19,7 @@
 #include "views/field_editor.h"
 #include "views/form_view.h"
 #include "views/image_desktop.h"
+#include "views/images.h"
 #include "views/table_view.h"
 #include "views/validity.h"
 #include "views/views_state.h"
@@ -33,7 +35,7 @@ constexpr int kShortTextLimit = 6;
 constexpr int kQueryFormNumber = 100;
 
 views::ViewsState& vs() { return views::views_state(); }
-bool valid_image(int image) { return image >= 0 && image < vs().image_count; }
+bool valid_image(int image) { return coedit_image_slot(image); }
 bool in_coedit() { return sys::system_state().startup.interface_mode == kCoEditMode; }
 bool held_in(int image, std::initializer_list<uint8_t> states) {
   if (!valid_image(image)) return false;
@@ -74,6 +76,36 @@ int stored_field_value(const storage::FieldDescriptor& f, std::string text, std:
 
 }  // namespace
 
+bool coedit_image_slot(int image) {
+  return image >= 0 && size_t(image) < vs().images.size() && vs().images[size_t(image)].table_slot >= 0 &&
+         (image < vs().image_count || views::image_base_kind(vs().images[size_t(image)]) == views::kImageHiddenDetail);
+}
+
+int coedit_edited_image() {
+  if (vs().form_view_flag) {
+    const views::FormInstance* f = views::form_view_state().active_form;
+    if (f && coedit_image_slot(f->image)) return f->image;
+  }
+  const int i = vs().current_image_index;
+  return i >= 0 && i < vs().image_count ? i : -1;
+}
+
+int coedit_current_field(int image, const storage::FieldDescriptor** out) {
+  *out = nullptr;
+  if (!coedit_image_slot(image)) return 0;
+  storage::OpenTableEntry* e = storage::open_table_entry(vs().images[size_t(image)].table_slot);
+  if (!e) return 0;
+  int field = e->current_field;
+  if (!vs().form_view_flag) {
+    FieldInfo info;
+    if (!image_current_field_info(image, &info)) return 0;
+    field = info.field;
+  }
+  if (field < 1 || size_t(field) > e->fields.size()) return 0;
+  *out = &e->fields[size_t(field - 1)];
+  return field;
+}
+
 int coedit_begin_record_edit(int image) {
   if (!in_coedit() || !valid_image(image)) return 0;
   views::ImageRecord& im = vs().images[size_t(image)];
@@ -101,21 +133,15 @@ int coedit_begin_record_edit(int image) {
 }
 
 int coedit_commit_field() {
-  const int image = vs().current_image_index;
-  int field = 0;
-  FieldInfo info;
-  if (!valid_image(image) || !image_current_field_info(image, &info)) {
+  const int image = coedit_edited_image();
+  const storage::FieldDescriptor* fd = nullptr;
+  const int field = coedit_current_field(image, &fd);
+  if (field == 0) {
     views::view_internal_error(kInternalNoCurrentField);
     return kCoeditRefused;
   }
-  field = info.field;
   views::ImageRecord& im = vs().images[size_t(image)];
-  const storage::OpenTableEntry* e = storage::open_table_entry(im.table_slot);
-  if (!e || field < 1 || size_t(field) > e->fields.size()) {
-    views::view_internal_error(kInternalNoCurrentField);
-    return kCoeditRefused;
-  }
-  const storage::FieldDescriptor& f = e->fields[size_t(field - 1)];
+  const storage::FieldDescriptor& f = *fd;
   std::vector<uint8_t> value;
   if (stored_field_value(f, views::edit_text(), &value) != 0) return kCoeditRefused;
   views::ValidityHooks& vh = views::validity_hooks();

@@ -1,6 +1,8 @@
-// modes/image_removal.h: the small image routines every mode loop calls on
-// each pass: putting an image's table on the image's current record and
-// field, and the current field's description.
+// modes/image_removal.h: removing images from the desktop (one, F8, or all,
+// Alt-F8) with their locks, buffers, windows and forms; the small image
+// routines every mode loop calls on each pass (an image's table put on the
+// image's current record and field, the current field's description); and
+// the memory the open tables and images hold.
 #pragma once
 #include <cstdint>
 
@@ -27,5 +29,23 @@ struct FieldInfo {
   int decimals = 0;
 };
 bool image_current_field_info(int image, FieldInfo* out);
+
+// Whether image i is a query image (they stand first), and one showing the
+// query's own temporary table (its name holds ".@"), which goes with it.
+bool image_is_query(int image);
+bool image_shows_query_table(int image);
+
+// Removes image n (negative: nothing): its memo editors, its locks with the
+// sharing engine, its buffers, form and windows, its hold on its table; the
+// later images move down a slot and the current image follows. Answers 0.
+int remove_image(int n);
+// F8: the current image cleared (a query image by deleting its query
+// table). 1 when no image is left current, else 0.
+int clear_image_command();
+// Alt-F8: every image cleared, the desktop left empty. Answers 0.
+int clear_all_images();
+
+// For the memory report: the bytes the open tables and the images hold.
+uint64_t open_tables_memory_total();
 
 }  // namespace modes

@@ -9,8 +9,8 @@
 // Close also closes every frame above the bar; Refresh redraws the current
 // highlight afterwards; Resume shows the interrupted menu again when the
 // result is not 0; Main sets Main mode afterwards; Status leaves the result
-// in table_status. A row whose routine is not this file's runs
-// MainModeHooks::menu_command with its code.
+// in table_status. A row whose routine belongs to another subsystem runs
+// that subsystem's MainMenuHooks entry with its code.
 #include "modes/main_menu.h"
 
 #include <cstring>
@@ -18,8 +18,14 @@
 #include <string>
 
 #include "modes/coedit_mode.h"
+#include "modes/edit_do_it.h"
 #include "modes/main_mode.h"
+#include "modes/coedit_states.h"
+#include "modes/undo_log.h"
 #include "modes/view_table.h"
+#include "storage/password_protect.h"
+#include "storage/share/table_locks.h"
+#include "storage/table_open.h"
 #include "system/keyboard.h"
 #include "system/screen_compose.h"
 #include "system/system_state.h"
@@ -29,7 +35,11 @@
 #include "ui/ui_levels.h"
 #include "ui/ui_services.h"
 #include "views/image_desktop.h"
+#include "views/image_windows.h"
 #include "views/table_view.h"
+#include "views/validity.h"
+#include "views/views_state.h"
+#include "vm/script_end.h"
 
 namespace modes {
 
@@ -45,7 +55,15 @@ constexpr int kKeyEscape = 27, kKeyMenu = -68;
 constexpr const char* kTableHint = "Enter the name of the table, or choose it from the list.";
 
 MainModeHooks& hk() { return main_mode().hooks; }
-int later(int code) { return ui::call_service(hk().menu_command, code); }
+MainMenuHooks& mh() { return main_menu_hooks(); }
+int tools(int code) { return ui::call_service(mh().tools_menu, code); }
+int output(int code) { return ui::call_service(mh().output_command, code); }
+int query(int code) { return ui::call_service(mh().query_command, code); }
+int editor(int code) { return ui::call_service(mh().editor_command, code); }
+int script(int code) { return ui::call_service(mh().script_command, code); }
+int image_menu(int code) { return ui::call_service(mh().image_menu, code); }
+int sort_index(int code) { return ui::call_service(mh().sort_index_command, code); }
+int view_order(int code) { return ui::call_service(mh().view_order_command, code); }
 int nothing(int) { return 0; }
 int coedit_do_it(int) {
   (void)coedit_leave();
@@ -67,14 +85,14 @@ int ask(int code) {
   int result = 0;
   if (ask_table_for_modify(-2) == 0 && m.chosen_table >= 0) {
     ui::reset_ui_levels();
-    result = later(code);
+    result = query(code);
   }
   m.chosen_table = -1;
   return result;
 }
 
 int graph_then_repaint(int code) {
-  const int key = later(code);
+  const int key = output(code);
   sys::repaint_screen();
   views::update_current_view();
   return key;
@@ -88,10 +106,83 @@ int not_available_here(int) {
 
 int create_do_it(int code) {
   if (sys::system_state().startup.interface_mode != kCreateMode) return 0;
-  const int r = later(code);
+  const int r = tools(code);
   main_mode().table_status = int16_t(r);
   return r;
 }
+
+// Restructure's DO-IT!: cancelled (27) and refused (100) are ordinary
+// outcomes that leave the view as it is; any other failure is internal.
+int restructure_do_it(int code) {
+  const int r = tools(code);
+  main_mode().table_status = int16_t(r);
+  if (r == kStatusCancelled || r == kStatusRefused) views::update_current_view();
+  else if (r != 0) (void)ui::ui_internal_error(kInternalRestructure);
+  return 0;
+}
+
+// Undo of the Edit and DataEntry bars: the last change of the current table.
+int undo_last_change(int) {
+  const views::ViewsState& v = views::views_state();
+  const int image = v.current_image_index;
+  const int16_t t = image >= 0 && image < v.image_count ? v.images[size_t(image)].table_slot : int16_t(-1);
+  if (t < 0 || !has_undo_entries(t)) {
+    ui::ui_beep();
+    (void)views::view_text("All changes have been undone");
+    return 0;
+  }
+  const int32_t record = last_undo_record_number(t);
+  const int status = undo_table_change(t, 1);
+  main_mode().table_status = int16_t(status);
+  if (status < 0) return ui::ui_internal_error(kInternalUndoMenu), 0;
+  views::redraw_image(image);
+  views::update_image_view(image);
+  (void)views::view_text("Changes for record " + std::to_string(record) + " undone");
+  return 0;
+}
+
+// The validity checks of the current field (Define, Clear) or table (Clear all).
+int validity_command(int code) {
+  const views::ViewsState& v = views::views_state();
+  const int image = v.current_image_index;
+  switch ((code - 800) % 400) {
+    case 10: views::valcheck_define(); return 0;
+    case 11: views::valcheck_clear_field(); return 0;
+    default:
+      if (image >= 0 && image < v.image_count) views::valcheck_clear_all(v.images[size_t(image)].table_slot);
+      return 0;
+  }
+}
+
+// The Edit bar's Cancel and DO-IT!.
+int cancel_edit(int) {
+  cancel_edit_session();
+  return 0;
+}
+int edit_do_it_command(int) {
+  (void)edit_do_it();
+  return 0;
+}
+
+int coedit_undo_command(int) {
+  (void)coedit_undo();
+  return 0;
+}
+
+// Title: the desktop's title text made again from the program's name.
+int desktop_title(int) {
+  vm::program_end_message(false);
+  return 0;
+}
+
+int forget_passwords(int) {
+  views::remove_all_images();
+  storage::clear_passwords_command();
+  return 0;
+}
+
+int protect_password(int code);
+int write_protect(int code);
 
 struct Row {
   MenuRow row;
@@ -100,104 +191,106 @@ struct Row {
 
 constexpr Row kRows[] = {
     // The Main bar (menu 1).
-    {{400, kReset, "printer_port_code"}, later},
-    {{401, kReset, "printer_port_code"}, later},
-    {{402, 0, "choose_printer_port"}, later},
-    {{403, 0, "printer_setup_string"}, later},
-    {{404, 0, "printer_reset_string"}, later},
-    {{405, 0, "printer_settings_reset"}, later},
-    {{406, 0, "print_report"}, later},
-    {{409, 0, "print_report"}, later},
-    {{410, 0, "multi_table_entry"}, later},
-    {{411, 0, "map_table_from_query"}, later},
-    {{412, 0, "sort_command"}, later},
-    {{413, 0, "modify_table_prompt"}, later},
-    {{414, kRefresh, "modify_table_prompt"}, later},
-    {{415, kRefresh, "modify_table_prompt"}, later},
-    {{416, 0, "modify_table_prompt"}, later},
-    {{417, 0, "modify_index_command"}, later},
-    {{418, 0, "zoom_field"}, later},
-    {{419, 0, "zoom_record"}, later},
-    {{420, 0, "zoom_value"}, later},
+    {{400, kReset, "printer_port_code"}, output},
+    {{401, kReset, "printer_port_code"}, output},
+    {{402, 0, "choose_printer_port"}, output},
+    {{403, 0, "printer_setup_string"}, output},
+    {{404, 0, "printer_reset_string"}, output},
+    {{405, 0, "printer_settings_reset"}, output},
+    {{406, 0, "print_report"}, output},
+    {{409, 0, "print_report"}, output},
+    {{410, 0, "multi_table_entry"}, sort_index},
+    {{411, 0, "map_table_from_query"}, sort_index},
+    {{412, 0, "sort_command"}, sort_index},
+    {{413, 0, "modify_table_prompt"}, tools},
+    {{414, kRefresh, "modify_table_prompt"}, tools},
+    {{415, kRefresh, "modify_table_prompt"}, tools},
+    {{416, 0, "modify_table_prompt"}, tools},
+    {{417, 0, "modify_index_command"}, sort_index},
+    {{418, 0, "zoom_field"}, image_menu},
+    {{419, 0, "zoom_record"}, image_menu},
+    {{420, 0, "zoom_value"}, image_menu},
     {{421, 0, "nothing"}, nothing},
-    {{422, 0, "graph_command"}, later},
-    {{423, 0, "crosstab_command"}, later},
-    {{424, 0, "crosstab_command"}, later},
-    {{425, 0, "crosstab_command"}, later},
-    {{426, 0, "crosstab_command"}, later},
+    {{422, 0, "graph_command"}, output},
+    {{423, 0, "crosstab_command"}, sort_index},
+    {{424, 0, "crosstab_command"}, sort_index},
+    {{425, 0, "crosstab_command"}, sort_index},
+    {{426, 0, "crosstab_command"}, sort_index},
     {{427, 0, "graph_show_current"}, graph_then_repaint},
-    {{431, 0, "graph_command"}, later},
-    {{432, 0, "graph_command"}, later},
-    {{433, kRefresh, "image_table_size"}, later},
-    {{434, 0, "image_column_size"}, later},
-    {{435, 0, "image_format_field"}, later},
-    {{436, 0, "image_move_column"}, later},
-    {{437, kRefresh, "image_pick_form"}, later},
-    {{438, 0, "keep_settings"}, later},
-    {{439, 0, "view_order_command"}, later},
-    {{512, 0, "table_password_change"}, later},
+    {{431, 0, "graph_command"}, output},
+    {{432, 0, "graph_command"}, output},
+    {{433, kRefresh, "image_table_size"}, image_menu},
+    {{434, 0, "image_column_size"}, image_menu},
+    {{435, 0, "image_format_field"}, image_menu},
+    {{436, 0, "image_move_column"}, image_menu},
+    {{437, kRefresh, "image_pick_form"}, image_menu},
+    {{438, 0, "keep_settings"}, image_menu},
+    {{439, 0, "view_order_command"}, view_order},
+    {{512, 0, "protect_table_command"}, protect_password},
     {{513, 0, "nothing"}, nothing},
-    {{514, 0, "forget_passwords"}, later},
-    {{515, 0, "table_password_command"}, later},
-    {{523, 0, "query_do_it"}, later},
-    {{524, 0, "editor_new_or_open"}, later},
-    {{525, 0, "editor_new_or_open"}, later},
-    {{526, kResume, "play_script"}, later},
+    {{514, kReset, "clear_passwords_command"}, forget_passwords},
+    {{515, 0, "write_protect_command"}, write_protect},
+    {{523, 0, "query_do_it"}, query},
+    {{524, 0, "editor_new_or_open"}, editor},
+    {{525, 0, "editor_new_or_open"}, editor},
+    {{526, kResume, "play_script"}, script},
     {{527, 0, "not_available_here"}, not_available_here},
-    {{528, kResume, "query_save"}, later},
+    {{528, kResume, "query_save"}, tools},
     {{529, 0, "not_available_here"}, not_available_here},
     {{530, 0, "not_available_here"}, not_available_here},
     {{531, kReset, "nothing"}, nothing},
-    {{532, kReset, "desktop_title_text"}, later},
+    {{532, kReset, "program_end_message"}, desktop_title},
     {{534, 0, "view"}, view},
     {{535, 0, "ask_query_for_table"}, ask},
-    {{536, 0, "create_table_command"}, later},
+    {{536, 0, "create_table_command"}, tools},
     // The Image items of the Edit (800), CoEdit (2800) and DataEntry (3200) bars.
-#define DUV_IMAGE_ITEMS(base)                                                                             \
-  {{base + 0, 0, "zoom_field"}, later}, {{base + 1, 0, "zoom_record"}, later},                            \
-      {{base + 2, 0, "zoom_value"}, later}, {{base + 3, kRefresh, "image_table_size"}, later},            \
-      {{base + 4, 0, "image_column_size"}, later}, {{base + 5, 0, "image_format_field"}, later},          \
-      {{base + 6, 0, "image_move_column"}, later}, {{base + 7, kRefresh, "image_pick_form"}, later}
+#define DUV_IMAGE_ITEMS(base)                                                                                   \
+  {{base + 0, 0, "zoom_field"}, image_menu}, {{base + 1, 0, "zoom_record"}, image_menu},                        \
+      {{base + 2, 0, "zoom_value"}, image_menu}, {{base + 3, kRefresh, "image_table_size"}, image_menu},        \
+      {{base + 4, 0, "image_column_size"}, image_menu}, {{base + 5, 0, "image_format_field"}, image_menu},      \
+      {{base + 6, 0, "image_move_column"}, image_menu}, {{base + 7, kRefresh, "image_pick_form"}, image_menu}
     DUV_IMAGE_ITEMS(800),
-    {{808, 0, "keep_settings"}, later},
+    {{808, 0, "keep_settings"}, image_menu},
     DUV_IMAGE_ITEMS(2800),
-    {{2808, 0, "keep_settings"}, later},
+    {{2808, 0, "keep_settings"}, image_menu},
     DUV_IMAGE_ITEMS(3200),
 #undef DUV_IMAGE_ITEMS
     // The Edit bar (menu 2).
     {{809, kReset | kClose, "nothing"}, nothing},
-    {{810, kReset | kClose, "undo_command"}, later},
-    {{811, kStatus, "validity_command"}, later},
-    {{812, kStatus, "validity_command"}, later},
-    {{813, 0, "validity_command"}, later},
+    {{810, kReset | kClose, "undo_last_change"}, undo_last_change},
+    {{811, kStatus, "valcheck_define"}, validity_command},
+    {{812, kStatus, "valcheck_clear_field"}, validity_command},
+    {{813, 0, "valcheck_clear_all"}, validity_command},
     {{814, kReset, "nothing"}, nothing},
-    {{815, kReset | kMain, "cancel_edit_session"}, later},
-    {{817, kReset | kMain, "edit_do_it"}, later},
+    {{815, kReset | kMain, "cancel_edit_session"}, cancel_edit},
+    // Main only once DO-IT! kept every table (it sets the mode itself): a
+    // DO-IT! that could not be completed leaves the user in Edit.
+    {{817, kReset, "edit_do_it"}, edit_do_it_command},
     // The CoEdit bar (menu 7).
-    {{2809, 0, "view_order_command"}, later},
+    {{2809, 0, "view_order_command"}, view_order},
     {{2810, kReset | kClose, "nothing"}, nothing},
-    {{2811, kReset | kClose, "coedit_undo"}, later},
-    {{2813, 0, "tools_object_command"}, later},
-    {{2814, 0, "tools_info_command"}, later},
+    {{2811, kReset | kClose, "coedit_undo"}, coedit_undo_command},
+    {{2813, 0, "tools_object_command"}, tools},
+    {{2814, 0, "tools_info_command"}, tools},
     {{2815, kReset, "coedit_leave"}, coedit_do_it},
     // The DataEntry bar (menu 8). Its item 8 closes the frames: the
     // Image items stop at KeepSet's place there.
     {{3208, kReset | kClose, "nothing"}, nothing},
-    {{3209, kReset | kClose, "undo_command"}, later},
-    {{3210, kStatus, "validity_command"}, later},
-    {{3211, kStatus, "validity_command"}, later},
-    {{3212, 0, "validity_command"}, later},
+    {{3209, kReset | kClose, "undo_last_change"}, undo_last_change},
+    {{3210, kStatus, "valcheck_define"}, validity_command},
+    {{3211, kStatus, "valcheck_clear_field"}, validity_command},
+    {{3212, 0, "valcheck_clear_all"}, validity_command},
     {{3213, kReset, "nothing"}, nothing},
-    {{3214, kReset, "cancel_data_entry"}, later},
-    {{3216, kReset, "data_entry_keep"}, later},
-    {{3217, kReset, "data_entry_do_it"}, later},
+    {{3214, kReset, "cancel_data_entry"}, tools},
+    {{3216, kReset, "data_entry_keep"}, tools},
+    {{3217, kReset, "data_entry_do_it"}, tools},
     // The Create (menu 5) and Restructure (menu 9) bars.
-    {{2003, 0, "borrow_structure"}, later},
+    {{2003, 0, "borrow_structure"}, tools},
     {{2004, 0, "create_table_do_it"}, create_do_it},
-    {{2005, kStatus, "cancel_table_creation"}, later},
-    {{3605, 0, "borrow_structure"}, later},
-    {{3606, kReset, "restructure_run"}, later},
-    {{3607, 0, "cancel_restructure"}, later},
+    {{2005, kStatus, "cancel_table_creation"}, tools},
+    {{3605, 0, "borrow_structure"}, tools},
+    {{3606, kReset, "restructure_run"}, restructure_do_it},
+    {{3607, 0, "cancel_restructure"}, tools},
 };
 
 const MenuRow* row_table() {
@@ -250,7 +343,86 @@ int prompt_answer(std::string* name) {
   }
 }
 
+constexpr int kMenuProtect = 58, kMenuWriteProtect = 34;
+constexpr int kChoiceAuxiliary = 23201, kChoiceWriteProtectSet = 13600, kChoiceWriteProtectClear = 13601;
+constexpr int kMenuLeft = 0, kMenuKeyLeft = -1;
+
+// A menu of the resource file put up and answered: its choice, 0 when Esc
+// left it, -1 for the menu key.
+int menu_answer(int menu) {
+  if (ui::show_menu(menu) < 0) return kMenuLeft;
+  const ui::DesktopHooks& d = ui::desktop_loop().hooks;
+  int choice = kMenuLeft;
+  for (;;) {
+    const int key = ui::next_ui_event();
+    const sys::EventRecord& e = sys::keyboard_state().current;
+    if (key == -1 && e.kind == sys::kEventMessage && e.word[0] == kMessageMenuSelect) {
+      choice = ui::current_choice();
+      break;
+    }
+    if (e.kind == ui::kEventUiResult) {
+      choice = e.word[0] == kResultF10 ? kMenuKeyLeft : kMenuLeft;
+      break;
+    }
+    if (key != -1 || (d.input_ended && d.input_ended())) break;
+  }
+  ui::close_ui_frames_to_ex(1, 1);
+  ui::ui_levels_to_base();
+  return choice;
+}
+
+// The Protect commands on a table the user names, held under a full lock
+// while they run: run(t, choice) with the menu's choice; Esc at the menu
+// asks for the table again. The passwords are typed on the prompt line
+// without echo by the password checks and are never shown or kept here.
+int on_named_table(int menu, int (*run)(int16_t t, int choice)) {
+  for (;;) {
+    std::string name;
+    if (prompt_answer(&name) != 0) return 0;
+    int16_t t = -1;
+    const int password = menu == kMenuWriteProtect ? kPasswordAsk : kPasswordLeft;
+    if (open_table_locked(name, storage::share::kLetterFull, password, &t) != 0) continue;
+    const int choice = menu_answer(menu);
+    if (choice == kMenuLeft) {
+      release_table_locked(t, storage::share::kLetterFull);
+      continue;
+    }
+    const int r = choice == kMenuKeyLeft ? 0 : run(t, choice);
+    // A table whose files were rewritten has been closed already.
+    if (storage::open_table_entry(t)) release_table_locked(t, storage::share::kLetterFull);
+    return r < 0 ? 0 : r;
+  }
+}
+
+int protect_password(int) {
+  return on_named_table(kMenuProtect, [](int16_t t, int choice) {
+    return storage::protect_table_command(
+        t, choice == kChoiceAuxiliary ? storage::ProtectChoice::AuxiliaryPasswords : storage::ProtectChoice::OwnerPassword);
+  });
+}
+
+int write_protect(int) {
+  return on_named_table(kMenuWriteProtect, [](int16_t t, int choice) {
+    if (choice != kChoiceWriteProtectSet && choice != kChoiceWriteProtectClear) return 0;
+    return storage::write_protect_command(t, choice == kChoiceWriteProtectSet);
+  });
+}
+
 }  // namespace
+
+MainMenuHooks& main_menu_hooks() {
+  static MainMenuHooks h;
+  return h;
+}
+
+sys::HookList main_menu_hook_list() {
+  const MainMenuHooks& h = main_menu_hooks();
+  const char* p = "main_menu";
+  return {DUV_HOOK(p, h, tools_menu),         DUV_HOOK(p, h, output_command),
+          DUV_HOOK(p, h, query_command),      DUV_HOOK(p, h, editor_command),
+          DUV_HOOK(p, h, script_command),     DUV_HOOK(p, h, image_menu),
+          DUV_HOOK(p, h, sort_index_command), DUV_HOOK(p, h, view_order_command)};
+}
 
 const MenuRow* main_menu_rows(int* count) {
   static const MenuRow* rows = row_table();
@@ -278,8 +450,10 @@ int dispatch_main_menu() {
   const sys::EventRecord& e = sys::keyboard_state().current;
   if (e.kind != sys::kEventMessage || e.word[0] != kMessageMenuSelect) return 0;
   const int code = ui::current_choice();
+  // Add (516), Subtract (519) and Empty (520) are the tools' own commands:
+  // the tools' dispatcher runs them like the rest of their range.
   if (code >= kFirstToolsChoice && code <= kLastToolsChoice && !(code >= 512 && code <= 515) && code != 523)
-    return later(code);
+    return tools(code);
   for (const Row& r : kRows) {
     if (r.row.code != code) continue;
     const uint8_t f = r.row.flags;

@@ -1,9 +1,11 @@
 // modes/main_menu.h: the menu commands of the mode bars, dispatched by their
 // choice codes (menu number times 400 plus the item). The code table is
-// atop modes/main_menu.cpp; the commands of later Parts go to
-// MainModeHooks::menu_command.
+// atop modes/main_menu.cpp. Commands of other subsystems go to their
+// MainMenuHooks; the modes' own commands are called directly.
 #pragma once
 #include <cstdint>
+
+#include "system/hooks.h"
 
 namespace modes {
 
@@ -12,6 +14,40 @@ constexpr int kChoiceView = 534, kChoiceAsk = 535, kChoiceNothing = 421, kChoice
               kChoiceHelpReset = 531, kChoiceTitle = 532, kChoiceUnknownMenu = 18070;
 constexpr int kFirstToolsChoice = 442, kLastToolsChoice = 523;
 constexpr int kMsgUnknownCommand = 674, kMsgNotAvailable = 623, kMsgEnterTableName = 311;
+
+constexpr int kChoiceUndoDataEntry = 3209, kChoiceRestructureDoIt = 3606;
+constexpr int kInternalUndoMenu = 5563, kInternalRestructure = 5564;
+constexpr int kStatusCancelled = 27;
+
+// The commands of other subsystems (and of the desktop's later work) the
+// rows run, each given the row's choice code; app/ fills them, the ones
+// still to come with the named seams of app::kMainMenuSeams. Each answers
+// the command's result.
+struct MainMenuHooks {
+  // The table tools' dispatcher: the Tools menu (442 to 522 but the password
+  // codes), Modify (413-416), Create, QuerySave, Borrow, Create's and
+  // Restructure's DO-IT! and Cancel, DataEntry's Cancel, KeepEntry and DO-IT!,
+  // CoEdit's tools commands.
+  int (*tools_menu)(int code) = nullptr;
+  // Printer settings, reports and graphs (400-409, 422, 427, 431, 432).
+  int (*output_command)(int code) = nullptr;
+  // Query by example: DO-IT! (523) and Ask (535, with the table chosen).
+  int (*query_command)(int code) = nullptr;
+  // The text editor: a new script (524) or a script or file opened (525).
+  int (*editor_command)(int code) = nullptr;
+  // A script played (526).
+  int (*script_command)(int code) = nullptr;
+  // The Image menu: Zoom, TableSize, ColumnSize, Format, Move, PickForm,
+  // KeepSet (418-420, 433-438 and the Image items of the edit bars).
+  int (*image_menu)(int code) = nullptr;
+  // Sort, Index, multi-table entry and the crosstabs (410-412, 417, 423-426).
+  int (*sort_index_command)(int code) = nullptr;
+  // The view in the order of a secondary index (439, 2809).
+  int (*view_order_command)(int code) = nullptr;
+};
+
+MainMenuHooks& main_menu_hooks();
+sys::HookList main_menu_hook_list();
 
 // The current event's menu choice performed: 0 when the event is no menu
 // choice; otherwise the command's result (a key for the calling loop).

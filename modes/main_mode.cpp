@@ -248,12 +248,7 @@ constexpr KeyRow kKeys[] = {
     {kKeyCtrlPgDn, on_move},
 };
 static_assert(std::size(kKeys) == 47, "the Main mode key table has 47 keys");
-consteval bool keys_fit_the_byte_list() {
-  for (const KeyRow& r : kKeys)
-    if (r.key + 132 < 0 || r.key + 132 > 159) return false;
-  return true;
-}
-static_assert(keys_fit_the_byte_list(), "every key is one of -132..27");
+static_assert(keys_fit_the_byte_list(kKeys), "every key is one of -132..27");
 
 // Without a current image nothing happens. A view shows the records only:
 // typing tells the user how to change them.
@@ -272,41 +267,14 @@ int default_key(int key, bool*) {
   return 0;
 }
 
-KeyHandler handler_of(int key) {
-  if (key >= -132 && key <= 27)
-    for (const KeyRow& r : kKeys)
-      if (r.key == key) return r.run;
-  return default_key;
+KeyHandler handler_of(int key) { return key_handler_of(kKeys, key, KeyHandler(default_key)); }
+
+int cancel_mode_request() {
+  bool skip = false;
+  return on_alt_f8(kKeyAltF8, &skip);
 }
 
-int on_event(int, bool*) {
-  views::hide_record_marker();
-  if (image_is_query_form(vs().current_image_index) && ui::call_service(hk().qbe_commit_field) != 0) return 0;
-  const sys::EventRecord& e = cur();
-  switch (e.kind) {
-    case sys::kEventAction:
-      if ((e.word[0] & 0xFF) == kRequestCancelMode) {
-        bool skip = false;
-        return on_alt_f8(kKeyAltF8, &skip);
-      }
-      main_mode().table_status = int16_t(main_command_dispatch());
-      return 0;
-    case sys::kEventMouse:
-      return ui::call_service(hk().image_mouse_event);
-    case sys::kEventMessage:
-      return dispatch_main_menu();
-    case kEventModeChange:
-      return 0;
-    default:
-      break;
-  }
-  if (sys::event_is_cancel()) {
-    if (has_current_image()) views::update_current_view();
-    return 0;
-  }
-  if (e.kind == ui::kEventDialogResult) text(kTextDialogEvent);
-  return 0;
-}
+int on_event(int, bool*) { return mode_loop_event(kTextDialogEvent, cancel_mode_request); }
 
 // Field view: the whole value of the current field in the field editor.
 // The value may be far longer than the editor's buffer; it is cut there.
@@ -379,6 +347,32 @@ void loop_start() {
 
 MainModeState& main_mode() { return modes_state().main; }
 
+int mode_loop_event(const char* dialog_text, int (*cancel_mode)()) {
+  views::hide_record_marker();
+  if (image_is_query_form(vs().current_image_index) && ui::call_service(hk().qbe_commit_field) != 0) return 0;
+  const sys::EventRecord& e = cur();
+  switch (e.kind) {
+    case sys::kEventAction:
+      if (cancel_mode && (e.word[0] & 0xFF) == kRequestCancelMode) return cancel_mode();
+      main_mode().table_status = int16_t(main_command_dispatch());
+      return 0;
+    case sys::kEventMouse:
+      return ui::call_service(hk().image_mouse_event);
+    case sys::kEventMessage:
+      return dispatch_main_menu();
+    case kEventModeChange:
+      return 0;
+    default:
+      break;
+  }
+  if (sys::event_is_cancel()) {
+    if (has_current_image()) views::update_current_view();
+    return 0;
+  }
+  if (e.kind == ui::kEventDialogResult) text(dialog_text);
+  return 0;
+}
+
 int main_mode_event() {
   bool skip = false;
   return on_event(kKeyEvent, &skip);
@@ -405,6 +399,7 @@ int back_to_mode_menu(int, bool* skip_after) {
   return 0;
 }
 
+// The cursor keys' own routines (modes/movement.h) take the key.
 int movement_key(int key) {
   using Move = int (*)(int);
   struct MoveRow {
@@ -428,29 +423,26 @@ int movement_key(int key) {
   return 0;
 }
 
+bool ModeInput::more() const {
+  return !input_ended() || has_pending ||
+         (views::wait_state().level_scope != views::kScopeNone && views::actions_pending());
+}
+
+int ModeInput::next() {
+  if (!has_pending) return views::image_action_step();
+  has_pending = false;
+  if (views::wait_state().level_scope != views::kScopeNone && pending != kKeyEvent) {
+    views::image_key_to_actions(pending);
+    return 0;
+  }
+  return pending;
+}
+
 void run_mode_key_loop(int mode, ModeKeyHandler dispatch, void (*after)()) {
-  int pending = 0;
-  bool has_pending = false;
-  // Headless, the loop ends with the input, but not before the codes already
-  // queued (a returned key, the WAIT level's actions) are done.
-  while (interface_mode() == mode &&
-         (!input_ended() || has_pending || (views::wait_state().level_scope != views::kScopeNone &&
-                                            views::actions_pending()))) {
-    // 1.
-    int code;
-    if (!has_pending) {
-      code = views::image_action_step();
-    } else {
-      has_pending = false;
-      code = pending;
-      // Under a WAIT a returned key is one more input for the WAIT to
-      // translate, never a command to carry out here.
-      if (views::wait_state().level_scope != views::kScopeNone && code != kKeyEvent) {
-        views::image_key_to_actions(code);
-        continue;
-      }
-    }
-    // 2.
+  ModeInput input;
+  while (interface_mode() == mode && input.more()) {
+    // 1, 2.
+    int code = input.next();
     if (code == 0) continue;
     // 3.
     if (!has_current_image() && code != kEndWaitAction && code != kKeyEvent && code != kKeyHelp &&
@@ -460,7 +452,6 @@ void run_mode_key_loop(int mode, ModeKeyHandler dispatch, void (*after)()) {
     }
     // 4.
     bool skip_after = false;
-    int next = 0;
     bool performed = false;
     if (views::wait_state().level_scope != views::kScopeNone && code >= kFirstImageAction) {
       const int r = perform_image_action(code);
@@ -468,11 +459,7 @@ void run_mode_key_loop(int mode, ModeKeyHandler dispatch, void (*after)()) {
       else code = r;
     }
     // 5.
-    if (!performed) next = dispatch(code, &skip_after);
-    if (next != 0) {
-      pending = next;
-      has_pending = true;
-    }
+    if (!performed) input.give_back(dispatch(code, &skip_after));
     if (skip_after) continue;
     // 6.
     after();
@@ -501,7 +488,7 @@ sys::HookList main_mode_hook_list() {
           DUV_HOOK(p, h, memo_editor_open),      DUV_HOOK(p, h, close_memo_sessions),      DUV_HOOK(p, h, refresh_current_highlight),
           DUV_HOOK(p, h, scroll_image_rows),     DUV_HOOK(p, h, scroll_image_columns),
           DUV_HOOK(p, h, script_record_lock),    DUV_HOOK(p, h, script_record_unlock),
-          DUV_HOOK(p, h, script_action),         DUV_HOOK(p, h, menu_command)};
+          DUV_HOOK(p, h, script_action)};
 }
 
 }  // namespace modes

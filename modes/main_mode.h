@@ -5,6 +5,7 @@
 // code lists are atop modes/main_mode.cpp; the routines of the commands
 // still to come are MainModeHooks, filled by app/main_mode_wiring.cpp.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "system/hooks.h"
@@ -79,9 +80,6 @@ struct MainModeHooks {
   // The script action handlers still to come (codes of main_command_dispatch
   // other than 9, 16, 22, 29, 33, 34, 39): the handler's status.
   int (*script_action)(int code);
-  // The main menu's commands still to come (every code dispatch_main_menu
-  // does not serve itself): the command's result.
-  int (*menu_command)(int code);
 };
 
 // Part of ModesState: Main mode's words and its hooks.
@@ -124,6 +122,45 @@ int main_command_dispatch();
 // Image action codes under a WAIT: 0 handled, the code unchanged when it is
 // no image action, or a key to handle next.
 int perform_image_action(int code);
+
+// The current event of a mode loop (its key table's -1): a script request
+// (kind 4; the cancel request 43 goes to cancel_mode when one is given), a
+// mouse event, a menu choice, a mode change, a cancel; a prompt result no
+// command asked for shows dialog_text. Answers the key to handle next.
+int mode_loop_event(const char* dialog_text, int (*cancel_mode)());
+// The codes a mode loop takes turn by turn: a key a handler returned comes
+// first (under a procedure WAIT it goes back to the WAIT to translate, never
+// carried out directly), else the WAIT level's next action or the next key.
+struct ModeInput {
+  int pending = 0;
+  bool has_pending = false;
+  // The loop goes on while input remains; headless, the input ends, but not
+  // before the codes already queued (a returned key, the WAIT's actions).
+  bool more() const;
+  // This turn's code; 0 when there is nothing to handle this turn.
+  int next();
+  void give_back(int key) {
+    if (key == 0) return;
+    pending = key;
+    has_pending = true;
+  }
+};
+
+// Key tables are byte lists of key + 132: every key is one of -132..27, and
+// a code outside that range (or absent) takes the default handler.
+template <typename Row, size_t N>
+consteval bool keys_fit_the_byte_list(const Row (&rows)[N]) {
+  for (const Row& r : rows)
+    if (r.key + 132 < 0 || r.key + 132 > 159) return false;
+  return true;
+}
+template <typename Row, size_t N, typename Handler>
+Handler key_handler_of(const Row (&rows)[N], int key, Handler fallback) {
+  if (key >= -132 && key <= 27)
+    for (const Row& r : rows)
+      if (r.key == key) return r.run;
+  return fallback;
+}
 
 // The WAIT scopes: 1 when both are 5 (the desktop is free); the least of the
 // two otherwise tells how far a move may go.

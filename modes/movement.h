@@ -16,6 +16,7 @@
 // MovementHooks::post_current; 100 there keeps the view as it was.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 namespace modes {
 
@@ -34,10 +35,6 @@ struct MovementHooks {
   int (*insert_blank_record)(int image) = nullptr;
   // Edit: a blank record appended to the image's table, logged for undo; 0 done.
   int (*append_record_logged)(int image) = nullptr;
-  // CoEdit, after posting a changed record of a keyed table: the image's
-  // record number re-derived from the record's new place (key: the move that
-  // posted it, -72 Up or -80 Down); 0 done.
-  int (*reposition_posted)(int image, int key) = nullptr;
   // CoEdit: the record of the form being left posted and unlocked; 0 done,
   // 100 it may not be left.
   int (*leave_record)(int image) = nullptr;
@@ -95,6 +92,14 @@ void table_view_rotate();
 // is the last): the columns after it close up, the moved one follows the
 // last with 5 positions between.
 void move_column_to_end(int image, int column);
+// CoEdit, after posting a changed record of a keyed table (posted: the
+// record as it was posted): the record found again by its key, its place
+// in *n. 1 found, 0 the table has no key (nothing to follow); internal error
+// 5421 (the key is gone) or 5422 (the index is damaged) and -1.
+int posted_record_position(int image, const std::vector<uint8_t>& posted, int32_t* n);
+// Ins in CoEdit: the image's record becomes the posted record's new place.
+void follow_posted_record(int image, const std::vector<uint8_t>& posted);
+
 // The smaller of the image's record count and its first shown record plus
 // its record rows less 1.
 int32_t image_last_visible_record(int image);

@@ -40,7 +40,6 @@ int span_of(const views::ImageColumn& c);
 int post_current(int image);
 int record_changed(int image);
 bool unchanged_new_record(int image);  // CoEdit: a new record the user has not touched
-void reposition_posted(int image, int key);
 void refresh_highlight();
 
 // Heading (when asked) and rows drawn again from the first shown record.

@@ -6,6 +6,9 @@
 #include "modes/modes_state.h"
 #include "modes/movement.h"
 #include "modes/movement_internal.h"
+#include "storage/record.h"
+#include "storage/share/coedit.h"
+#include "storage/table_open.h"
 #include "system/hooks.h"
 #include "system/system_state.h"
 #include "ui/ui_services.h"
@@ -22,6 +25,7 @@ namespace modes::move {
 namespace {
 
 constexpr int kPostRefused = 100;
+constexpr int kInternalPostedKeyGone = 5421, kInternalPostedIndexDamaged = 5422;
 constexpr int kRunStatements = 1;
 // CoEdit record states of a record being inserted.
 bool inserting_state(uint8_t s) { return s == 2 || s == 4 || s == 9 || s == 10; }
@@ -86,10 +90,6 @@ bool unchanged_new_record(int image) {
   return inserting_state(im.record_state) && record_changed(image) == 0;
 }
 
-void reposition_posted(int image, int key) {
-  (void)call(hooks().reposition_posted, "movement.reposition_posted", 0, image, key);
-}
-
 // The highlight leaves the place it stood and is drawn where the move ended.
 void refresh_highlight() { views::refresh_current_highlight(views::views_state().current_image_index); }
 
@@ -102,13 +102,28 @@ void update(const Terms& t) { views::update_image_view(t.image); }
 
 namespace {
 
+// After Up or Down posted a changed record of a keyed table, the record may
+// stand elsewhere in key order; the records between its old and its new
+// place moved by one. The image's number is set so that the step the key
+// then takes lands on the record that was next to it: Up from a record
+// that moved up lands one further down, Down from a record that moved down
+// one further up.
+void compensate_for_posted_move(int image, int key, const std::vector<uint8_t>& posted) {
+  views::ImageRecord& im = views::views_state().images[size_t(image)];
+  int32_t n = 0;
+  if (posted_record_position(image, posted, &n) != 1) return;
+  if (key == kKeyUp && n < im.current_record) ++im.current_record;
+  if (key == kKeyDown && n > im.current_record) --im.current_record;
+}
+
 // The record the image stood on before a move, posted; false when posting
 // refused (the caller leaves everything as it was). In CoEdit a changed
 // record of a keyed table may have moved: the image follows it.
 bool post_before_leaving(const Terms& t, int key) {
   const bool held_changed = t.im->record_held && record_changed(t.image) != 0;
+  const std::vector<uint8_t> posted = held_changed ? t.im->edit_buffer : std::vector<uint8_t>{};
   if (post_current(t.image) == kPostRefused) return false;
-  if (held_changed && interface_mode() == kModeCoEdit) reposition_posted(t.image, key);
+  if (held_changed && interface_mode() == kModeCoEdit) compensate_for_posted_move(t.image, key, posted);
   return true;
 }
 
@@ -220,6 +235,23 @@ void next_field(bool sl) {
 namespace modes {
 
 using namespace move;
+
+int posted_record_position(int image, const std::vector<uint8_t>& posted, int32_t* n) {
+  const views::ViewsState& v = views::views_state();
+  if (image < 0 || size_t(image) >= v.images.size()) return 0;
+  const int16_t t = v.images[size_t(image)].table_slot;
+  const storage::OpenTableEntry* e = storage::open_table_entry(t);
+  if (!e || e->primary_index < 0 || posted.size() < storage::table_record_size(t)) return 0;
+  const int r = storage::share::coedit_find_key(t, posted.data(), n);
+  if (r == 1) return 1;
+  (void)ui::ui_internal_error(r == 0 ? kInternalPostedKeyGone : kInternalPostedIndexDamaged);
+  return -1;
+}
+
+void follow_posted_record(int image, const std::vector<uint8_t>& posted) {
+  int32_t n = 0;
+  if (posted_record_position(image, posted, &n) == 1) views::views_state().images[size_t(image)].current_record = n;
+}
 
 void table_view_prev_field() { prev_field(scroll_lock()); }
 void table_view_next_field() { next_field(scroll_lock()); }

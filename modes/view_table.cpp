@@ -29,16 +29,23 @@ bool statements_running() {
 // password is asked, and nothing of it stays when the user gives up.
 }  // namespace
 
-void release_table_for_view(int16_t t) {
+void release_table_for_view(int16_t t) { release_table_locked(t, storage::share::kLetterPreventFull); }
+
+void release_table_locked(int16_t t, uint8_t letter) {
   storage::OpenTableEntry* e = storage::open_table_entry(t);
   if (e) {
-    (void)storage::share::release_table_lock(e->lock_slot, storage::share::kLetterPreventFull);
+    (void)storage::share::release_table_lock(e->lock_slot, letter);
     e->view_lock_state = 0;
   }
   (void)storage::release_table(t);
 }
 
 int open_table_for_view(std::string_view name, bool interactive, int16_t* table) {
+  return open_table_locked(name, storage::share::kLetterPreventFull, interactive ? kPasswordAsk : kPasswordKnown,
+                           table);
+}
+
+int open_table_locked(std::string_view name, uint8_t letter, int password, int16_t* table) {
   *table = -1;
   int16_t t = -1;
   const int r = storage::open_table_default(name, &t);
@@ -55,19 +62,23 @@ int open_table_for_view(std::string_view name, bool interactive, int16_t* table)
   if (r != storage::kOpenOk || t < 0) return -1;
   storage::OpenTableEntry* e = storage::open_table_entry(t);
   const std::string shown = views::table_file_name(t, "", 3);
-  if (storage::share::place_table_lock(e->lock_slot, storage::share::kLetterPreventFull) != 0) {
+  if (storage::share::place_table_lock(e->lock_slot, letter) != 0) {
     (void)views::view_msg1(kMsgTableLockedBy, shown);
     (void)storage::release_table(t);
     return -1;
   }
   e->view_lock_state = 1;
+  if (password == kPasswordLeft) {
+    *table = t;
+    return 0;
+  }
   // While statements run no prompt may come up: a password not given yet
   // refuses the table.
-  const bool ask = interactive && !statements_running();
+  const bool ask = password == kPasswordAsk && !statements_running();
   const int p = storage::ask_table_password(t, ask ? storage::kAskPrompt : storage::kAskNever);
   if (p == kPasswordEsc || p == kPasswordMenuKey || p < 0) {
     if (!ask) (void)views::view_msg1(kMsgPasswordRefused, shown);
-    release_table_for_view(t);
+    release_table_locked(t, letter);
     return -1;
   }
   *table = t;

@@ -20,6 +20,14 @@ int open_table_for_view(std::string_view name, bool interactive, int16_t* table)
 // Gives back a table open_table_for_view took (its 'w' lock first).
 void release_table_for_view(int16_t table);
 
+// The same under a lock of another letter (the Protect commands take a
+// full lock: they rewrite the table's files), the password asked
+// (kPasswordAsk), refused unless known (kPasswordKnown) or left to the
+// caller (kPasswordLeft).
+constexpr int kPasswordLeft = 0, kPasswordAsk = 1, kPasswordKnown = 2;
+int open_table_locked(std::string_view name, uint8_t letter, int password, int16_t* table);
+void release_table_locked(int16_t table, uint8_t letter);
+
 // Action code 22: the table named by the request text is viewed. The UI
 // levels are reset, the mode becomes Main and the table's image is added:
 // 0, or -1 when nothing was added.

@@ -161,6 +161,9 @@ Status blob_temp_open(int16_t t, int16_t* lf) {
       return temp_fail(144, Code::TooLong, "undo copy name too long");
     int16_t opened = file_open(rq);
     if (opened < 0) return temp_fail(144, Code::IoError, "undo copy could not be created");
+    // The old values of a protected table are as protected as its .MB: the
+    // pages are keyed by the open table named like the copy.
+    if (table_is_enciphered(t) == 1) file_set_cipher_kind(opened, kCipherMemoPages);
     e->memo_temp_copy = opened;
     e->memo_temp_buffer.assign(kMemoBlock, 0);
   }

@@ -90,6 +90,10 @@ void blk_open_gap(uint8_t* b, int i, int size) {
 void blk_close_gap(uint8_t* b, int i, int size) {
   int n = blk_count(b, size);
   std::memmove(blk_entry(b, i, size), blk_entry(b, i + 1, size), static_cast<size_t>((n - i - 1) * size));
+  // The slot given up holds zeros again, as a block that never held the
+  // record has them: an undone insertion leaves the block's bytes as they
+  // were, and a deleted record's bytes do not linger in the file.
+  std::memset(blk_entry(b, n - 1, size), 0, static_cast<size_t>(size));
   blk_set_last(b, blk_last(b) - size);
 }
 
@@ -236,6 +240,16 @@ int note_record_update(int16_t t) {
                                 storage_state().tables.edit_commit_flag == 0;
   if (!edit_holds_index) index_follow_table(*e);
   return 0;
+}
+
+void stamp_primary_index(int16_t t) {
+  OpenTableEntry* e = entry_or_null(t);
+  OpenTableEntry* x = e && e->primary_index >= 0 ? entry_or_null(e->primary_index) : nullptr;
+  if (!x) return;
+  const uint8_t stamp = static_cast<uint8_t>(sort_order_stamp_in_force(e->header[kHdrChangeCounter]));
+  if (x->header[kHdrIndexStamp] == stamp) return;
+  x->header[kHdrIndexStamp] = stamp;
+  x->header_changed = 1;
 }
 
 void index_follow_table(OpenTableEntry& e) {

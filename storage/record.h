@@ -39,6 +39,10 @@ int add_record_at_cursor(int16_t t, const uint8_t* record);
 int delete_record(int16_t t);
 // After the caller overwrote the record under the cursor.
 int note_record_update(int16_t t);
+// A keyed table's primary index takes the table's stamp again (the sort
+// order's stamp of its change counter, header byte 44), as Edit leaves it;
+// nothing else of the index header changes. Nothing for an unkeyed table.
+void stamp_primary_index(int16_t t);
 
 // While no_refresh is 1 the moves ignore the active secondary index. Push
 // saves it and sets 1 (or 0 with _cleared); a push past 20 saved values is

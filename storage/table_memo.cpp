@@ -5,6 +5,7 @@
 #include "storage/table_memo.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -189,6 +190,26 @@ void free_replaced_memo_values(int16_t t, const uint8_t* record) {
   (void)blob_free_record_values(t, copy.data());
 }
 
+namespace {
+
+// A before-image undone for good: its saved values come back from the .XX
+// copy in place of the record's; a value it did not save is the one the
+// record holds now, whose reference it takes (its own may name space that
+// a later save freed and a restore has since moved).
+int undo_swap_record(int16_t t, uint8_t* record, uint8_t* current) {
+  const OpenTableEntry* e = open_table_entry(t);
+  if (!e) return -1;
+  for (int i = 0; i < static_cast<int>(e->fields.size()); ++i) {
+    const uint8_t* ref = blob_field_ref(t, static_cast<const uint8_t*>(record), i);
+    if (!ref || ref[7] == kBlobTempSavedMark) continue;
+    const FieldDescriptor& d = e->fields[static_cast<size_t>(i)];
+    std::memcpy(record + d.offset, current + d.offset, d.width);
+  }
+  return blob_temp_swap_record(t, record, current).ok() ? 0 : -1;
+}
+
+}  // namespace
+
 void table_memo_install_hooks() {
   ts().hooks.memo_open = memo_hook_open;
   ts().hooks.memo_close = memo_hook_close;
@@ -199,6 +220,7 @@ void table_memo_install_hooks() {
     return 0;
   };
   undo.blob_restore_record = [](int16_t t, uint8_t* record) { return blob_temp_restore_record(t, record).ok() ? 0 : -1; };
+  undo.blob_swap_record = undo_swap_record;
 }
 
 }  // namespace storage

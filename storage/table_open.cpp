@@ -446,7 +446,11 @@ int table_write_header(int16_t t) {
   if (!e) return -1;
   uint32_t n = e->header[kHdrVersion] == 9 ? kHeaderFixedLong : kHeaderFixedShort;
   if (file_seek(e->logical_file, 0, 0) != 0) return -1;
-  return file_write(e->logical_file, e->header.data(), n) == static_cast<int32_t>(n) ? 0 : -1;
+  // Byte 79 set to 1 is this user's own mark of a table in Edit: other users
+  // and later runs must never read it as theirs, so it stays in memory.
+  std::vector<uint8_t> out(e->header.begin(), e->header.begin() + n);
+  if (n > uint32_t(kHdrCountsStale) && out[kHdrCountsStale] == 1) out[kHdrCountsStale] = 0;
+  return file_write(e->logical_file, out.data(), n) == static_cast<int32_t>(n) ? 0 : -1;
 }
 
 bool table_cipher_word(int16_t t, uint8_t key[4]) {

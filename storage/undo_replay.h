@@ -34,6 +34,12 @@ struct UndoTrailer {
   uint16_t prev = 0;       // the block's neighbours in the data chain when logged
   uint16_t next = 0;
   uint8_t state = 0;       // given back to the edited image when undone for good
+  // A change in a linked detail of a multi-table form: the master table's
+  // cursor when logged (zero otherwise).
+  uint16_t master_block = 0;
+  uint16_t master_offset = 0;
+  int32_t master_record = 0;
+  uint8_t carried = 0;     // byte 23: carried over from a merged entry
 };
 void undo_trailer_encode(const UndoTrailer& t, uint8_t out[kUndoTrailerSize]);
 UndoTrailer undo_trailer_decode(const uint8_t in[kUndoTrailerSize]);
@@ -42,7 +48,9 @@ UndoTrailer undo_trailer_decode(const uint8_t in[kUndoTrailerSize]);
 struct UndoHooks {
   int (*blob_free_record_values)(int16_t table, const uint8_t* record);   // an insert undone for good
   int (*blob_restore_record)(int16_t table, uint8_t* record);             // a delete undone for good
-  int (*blob_swap_record)(int16_t table, uint8_t* record);                // a change undone for good
+  // A change undone for good: record is the before-image, current the
+  // record it replaces (whose values the saved ones take the place of).
+  int (*blob_swap_record)(int16_t table, uint8_t* record, uint8_t* current);
   int (*cascade_master_key)(int16_t table, const uint8_t* record, const uint8_t* kept);
   void (*image_state)(uint8_t state);  // the edited image's state byte, from an entry undone for good
   int (*update_secondary)(int16_t table, const uint8_t* old_record, const uint8_t* record);
@@ -54,7 +62,9 @@ struct UndoState {
 };
 
 // Replays the undo table's current entry (and its group of up to three
-// entries) onto the data table: 0, a record-access code of the undo table's
+// entries) onto the data table's blocks (a keyed table through its primary
+// index instead, unless the desktop is in Edit, which holds that index
+// until its DO-IT!): 0, a record-access code of the undo table's
 // move, or an operation code it does not know. The status word receives
 // the failure (kUndo* above).
 int undo_replay(int16_t data, int16_t undo, bool for_good);
@@ -72,8 +82,14 @@ struct BlockInfo {
 };
 int cursor_block_info(int16_t table, BlockInfo* out);
 // The same for the block after the cursor's block (5242, 5243).
-int next_block_info(int16_t table, BlockInfo* out);
-// Copies the first record of a block and puts the cursor on it: 0 or -205.
+int cursor_next_block_info(int16_t table, BlockInfo* out);
+// Copies the first record of a block; the cursor stays where it is: 0 or -205.
 int read_block_first_record(int16_t table, uint16_t block, uint8_t* buffer);
+// Once a table's whole log has been undone: the blocks past `blocks_in_file`
+// (added at the file's end while the log was kept, free again now) leave
+// the free list and the file is cut back to them, so the table's files are
+// as they were when the log began. 0, or -1 when a block or the file could
+// not be written (the table is consistent either way).
+int undo_give_back_new_blocks(int16_t table, uint16_t blocks_in_file);
 
 }  // namespace storage

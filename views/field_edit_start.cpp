@@ -240,6 +240,13 @@ bool set_up_editor(int image, int16_t table, int field, uint8_t type) {
 
 }  // namespace
 
+bool set_up_field_editor(int image) {
+  if (!valid_image(image)) return false;
+  int field = 0;
+  const storage::FieldDescriptor* fd = current_field_of(image, &field);
+  return fd && set_up_editor(image, st().images[size_t(image)].table_slot, field, fd->type);
+}
+
 int image_field_mode_active() {
   const uint8_t s = st().record_marker.state;
   return s == kShowCut || s == kShowMinusOver || s == kShowSignedOver ? 1 : 0;

@@ -18,6 +18,11 @@ constexpr int kInternalEditActionCode = 11555;
 // Starts or refuses editing the current field with key: the key that ended
 // the edit (the mode loop handles it next), 0 when none is left over.
 int edit_field_key(int key);
+// The editor set up on the current field of image (its text, width and
+// place, the picture that governs typing, context 12 in form view and 11 in
+// a table view, the image fields' commit routine): false when the field
+// has no place to be edited in.
+bool set_up_field_editor(int image);
 // Width of the entry area for a field type: D 11, S 6, $ and N 23, else
 // the current field's width; 255 for a query image.
 int field_entry_width(int type);

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "storage/table_header.h"
 #include "system/hooks.h"
 
 namespace views {
@@ -120,6 +121,10 @@ inline bool lookup_kind_fill_all_help(const FieldCheck& c) { return c.lookup_kin
 inline bool field_check_auto_fill(const FieldCheck& c) { return (c.auto_flags & kAutoFill) != 0; }
 inline bool field_check_odd_flag(const FieldCheck& c) { return (c.auto_flags & kAutoPicture) != 0; }
 inline bool field_check_auto_lookup(const FieldCheck& c) { return (c.auto_flags & kAutoLookup) != 0; }
+
+// The text in the stored form of the field (its width): false when it does
+// not convert. "today" in a date field is the zero value.
+bool validity_stored_from_text(const storage::FieldDescriptor& f, std::string_view text, std::vector<uint8_t>* out);
 
 // Whether a value prompt (kinds 0-2) accepts the answer for field (1-based)
 // of t: 0, or refused after message 123 (empty) or the text "Please provide

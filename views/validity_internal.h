@@ -27,9 +27,6 @@ int vm_type_of(uint8_t table_type);
 // open-table index, or -1 when it cannot be opened.
 int16_t validity_open_lookup(FieldCheck* c);
 void validity_close_lookup(FieldCheck* c);
-// The text in the stored form of the field (its width): false when it does
-// not convert. "today" in a date field is the zero value.
-bool validity_stored_from_text(const storage::FieldDescriptor& f, std::string_view text, std::vector<uint8_t>* out);
 // The .DB name of a lookup table's name.
 std::string lookup_table_file(std::string_view name);
 

@@ -62,6 +62,9 @@ struct CoeditImage {
                                   //   significant bit of the first byte (a deleted record marks its memos)
   std::vector<uint8_t> saved_key; // keyed tables: the key of the current record, set wherever the image
                                   //   takes a record; reposition_image_record finds the record by it
+  std::vector<uint8_t> key_view;  // keyed tables: the record with the edited key that image_update_key_state
+                                  //   found (the other side of a violation); exchanged with edit in states 4, 7
+  bool on_key_field = false;      // the caller of image_update_key_state: the cursor is on a key field
 };
 
 // "Update the secondary indexes of this record change": old is null for an
@@ -116,8 +119,11 @@ int coedit_release_current_record_lock(int image);
 int coedit_record_in_use(int image);
 
 // After a move in a keyed table: how the edited key now stands to the
-// table's records (key states 0 to 8; a clashing record's lock is given
-// back on the way). Always 0.
+// table's records (key states 0 to 8). On a key field (on_key_field) the
+// key is being changed: a shown violation's lock is given back and the
+// state cleared (exchanged buffers put back first). Off the key fields the
+// record with the edited key goes to key_view, never over the prior copy
+// in saved. Always 0.
 int image_update_key_state(int image);
 // A held record whose key clashed: the lock on the record with its key goes.
 int release_key_record_lock(int image);

@@ -327,6 +327,8 @@ int post_current_record(int image, int mode, int keep, int force) {
   if (!im) return kPostRefused;
   Post p{image, im, im->table, shared_table_slot(im->table), mode, keep, 0, 0, 0, {}, 0, kLockNone, {}};
   if (!im->record_held) return post_unheld(p);
+  // 8 told of a replacement an earlier post wrote; this post starts afresh.
+  if (im->key_state == 8) im->key_state = 0;
   if (p.slot >= 0 && table_lock_nested(p.slot) != 0) {
     share_internal_error(7015);
     return kPostRefused;
@@ -379,7 +381,9 @@ int post_current_record(int image, int mode, int keep, int force) {
       im->stamp2 = table_change_stamp2(p.t);
     }
     im->edit_flag = false;
-    im->key_state = 0;
+    // A replacement this post wrote stays known (8): Undo writes the
+    // replaced record back from the key view instead of deleting it.
+    if (im->key_state != 8) im->key_state = 0;
     im->key_clash = false;
     im->record_held = false;
     im->lock_state = keep ? kLockRecord : kLockNone;

@@ -157,10 +157,10 @@ int32_t find_edited_key(CoeditImage& im, int internal_error) {
   return r == 1 ? at : 0;
 }
 
-bool copy_found_into_saved(CoeditImage& im) {
+bool copy_found_into_key_view(CoeditImage& im) {
   const uint8_t* rec = refresh_record_pointer(im.table);
   if (!rec) return false;
-  im.saved.assign(rec, rec + table_record_size(im.table));
+  im.key_view.assign(rec, rec + table_record_size(im.table));
   return true;
 }
 
@@ -185,9 +185,12 @@ int image_update_key_state(int image) {
   CoeditImage* im = coedit_image(image);
   if (!im || !coedit_keyed(im->table) || im->edit.empty()) return 0;
   uint8_t& ks = im->key_state;
-  bool clash_held = im->key_clash && (ks == 2 || ks == 6 || ks == 7);
-  if (clash_held && px_key_bytes(im->table) >= im->link_bytes) {
-    if (release_lock_on_edited_key(*im, 7078, 7079) != 0) share_internal_error(7080);
+  if (im->on_key_field) {
+    // The user changes the key: what was known about it no longer holds.
+    // Buffers Alt-K exchanged go back first: the edit is the user's own.
+    if ((ks == 4 || ks == 7) && im->key_view.size() == im->edit.size()) std::swap(im->edit, im->key_view);
+    if (im->key_clash && (ks == 2 || ks == 6 || ks == 7) && release_lock_on_edited_key(*im, 7078, 7079) != 0)
+      share_internal_error(7080);
     ks = 0;
     im->key_clash = false;
     return 0;
@@ -197,7 +200,7 @@ int image_update_key_state(int image) {
     case 0:
     case 1: {
       int32_t at = find_edited_key(*im, 7081);
-      if (at > 0 && copy_found_into_saved(*im)) {
+      if (at > 0 && copy_found_into_key_view(*im)) {
         bool is_new = im->edit_state != kEditExisting;
         ks = (is_new || at != im->current_record) ? 6 : 3;
       } else {
@@ -207,12 +210,12 @@ int image_update_key_state(int image) {
       break;
     }
     case 2:
-      if (find_edited_key(*im, 7082) > 0) (void)copy_found_into_saved(*im);
+      if (find_edited_key(*im, 7082) > 0) (void)copy_found_into_key_view(*im);
       ks = 6;
       break;
     case 7:
     case 4:
-      std::swap(im->edit, im->saved);
+      if (im->key_view.size() == im->edit.size()) std::swap(im->edit, im->key_view);
       ks = ks == 7 ? 6 : 3;
       break;
     default: break;

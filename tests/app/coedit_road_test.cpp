@@ -9,13 +9,19 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "modes/coedit_mode.h"
+#include "storage/table_create.h"
+#include "storage/table_header.h"
+#include "tests/support/form_writer.h"
 #include "modes/main_mode.h"
 #include "storage/record.h"
 #include "storage/table_open.h"
 #include "system/system_state.h"
 #include "tests/app/coedit_support.h"
+#include "views/form_instances.h"
+#include "views/form_view.h"
 #include "views/views_state.h"
 
 namespace {
@@ -129,6 +135,199 @@ TEST_F(CoeditDesk, DoItPostsEveryImagesRecordInImageOrder) {
   EXPECT_FALSE(image(0).record_held);
   EXPECT_FALSE(image(1).record_held);
   EXPECT_TRUE(image(0).edit_buffer.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CoeditDesk, TheCoEditKeysThatAreNotEditingDoWhatTheModeSays) {
+  struct Case {
+    const char* what;
+    std::vector<int> keys;
+    int beeps;             // beeps the keys gave
+    const char* text;      // a message box shown, "" none
+    int mode_after;
+  };
+  const Case cases[] = {
+      {"F9 on the desktop", {-67}, 0, modes::kTextEditNotRelevant, modes::kCoEditMode},
+      {"F8 and Alt-F8 are not CoEdit's keys", {-66, -111}, 0, "", modes::kCoEditMode},
+      {"Ctrl-C does nothing", {3}, 0, "", modes::kCoEditMode},
+      {"the bar's DO-IT!", {kKeyF10, 'D'}, 0, "", modes::kMainMode},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    view_table(0);
+    keys({kKeyAltF9});
+    h_.run_desktop();
+    ASSERT_EQ(mode(), modes::kCoEditMode);
+    const int beeps = h_.beeps();
+    const size_t texts = h_.shown_texts().size();
+    const int images = views::views_state().image_count;
+    for (int k : c.keys) h_.key_code(k);
+    h_.run_desktop();
+    EXPECT_EQ(h_.beeps() - beeps, c.beeps);
+    if (*c.text) {
+      ASSERT_GT(h_.shown_texts().size(), texts);
+      EXPECT_EQ(h_.shown_texts().back(), c.text);
+    }
+    EXPECT_EQ(mode(), c.mode_after);
+    EXPECT_EQ(views::views_state().image_count, images);  // no image went
+    if (mode() == modes::kCoEditMode) {
+      keys({kKeyF2});
+      h_.run_desktop();
+    }
+    ASSERT_EQ(mode(), modes::kMainMode);
+  }
+}
+
+TEST_F(CoeditDesk, TheBarsDoItPostsTheRecordInHandAndEndsTheMode) {
+  view_table(0);
+  keys({kKeyAltF9, kKeyRight, kKeyRight});
+  type("!");
+  keys({kKeyEnter, kKeyF10, 'D'});
+  h_.run_desktop();
+  EXPECT_EQ(mode(), modes::kMainMode);
+  EXPECT_EQ(read_back("CUSTOMER.DB", 1, 1), "Harbour Supplies!");
+  EXPECT_FALSE(views::views_state().edit_session);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CoeditDesk, InFormViewTheRecordIsPostedWhenTheFormLeavesIt) {
+  view_table(0);
+  keys({kKeyAltF9, kKeyF7});  // CoEdit, then the standard form of CUSTOMER
+  h_.run_desktop();
+  ASSERT_EQ(views::views_state().form_view_flag, 1);
+  keys({kKeyDown});  // the form's second field: Name
+  type("+");
+  keys({kKeyPgDn});  // the next record: the form's record is posted
+  h_.run_desktop();
+  EXPECT_EQ(read_back("CUSTOMER.DB", 1, 1), "Harbour Supplies+");
+  EXPECT_FALSE(image(0).record_held);
+  EXPECT_EQ(mode(), modes::kCoEditMode);
+}
+
+TEST_F(CoeditDesk, AFormPostWithFlag8FollowsItsRecordToWhereTheNewKeyPutIt) {
+  view_table(0);
+  keys({kKeyAltF9, kKeyF7, kKeyPgDn});  // the form on record 2, C102, its first field
+  keys({kKeyBackspace});
+  type("9");  // C109: after C106, the last record
+  keys({kKeyEnter});
+  h_.run_desktop();
+  ASSERT_EQ(views::views_state().form_view_flag, 1);
+  ASSERT_TRUE(image(0).record_held);
+  ASSERT_EQ(modes::coedit_post_record(0, modes::kPostFindMaster), modes::kCoeditDone);
+  const views::FormInstance* f = views::form_view_state().active_form;
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->current_record, 6);
+  EXPECT_EQ(image(0).current_record, 6);
+  EXPECT_EQ(read_back("CUSTOMER.DB", 6, 0), "C109");
+  EXPECT_EQ(read_back("CUSTOMER.DB", 2, 0), "C103");
+}
+
+}  // namespace
+
+namespace {
+
+// CUSTOMER's standard form with Cust No and Name, and its orders below,
+// linked on Cust No.
+void write_customer_form(const std::filesystem::path& dir, int16_t customers) {
+  test_support::FormSpec s = test_support::master_detail_form(
+      storage::hdr_u32(storage::open_table_entry(customers)->header.data(), 96), test_support::place(2, 2, 25, 1),
+      "ORDERS", 8);
+  s.pages[0].data.insert(s.pages[0].data.begin(), test_support::place(1, 2, 6, 0));
+  ASSERT_TRUE(test_support::write_bytes((dir / "CUSTOMER.F").string(), test_support::write_form(s).bytes));
+}
+
+TEST_F(CoeditDesk, AMastersChangedKeyIsCarriedToItsLinkedDetailRecords) {
+  view_table(0);
+  h_.run_desktop();
+  write_customer_form(dir_.path(), image(0).table_slot);
+  keys({kKeyAltF9, kKeyF7});
+  h_.run_desktop();
+  ASSERT_EQ(views::views_state().form_view_flag, 1);
+  ASSERT_TRUE(image(0).form != nullptr);
+  keys({kKeyBackspace});
+  type("9");  // C101 becomes C109
+  keys({kKeyPgDn});
+  h_.run_desktop();
+  EXPECT_FALSE(image(0).record_held);
+  EXPECT_EQ(read_back("CUSTOMER.DB", 6, 0), "C109");
+  // Both of C101's orders now belong to C109: the last two in key order.
+  EXPECT_EQ(read_back("ORDERS.DB", 1, 0), "C102");
+  EXPECT_EQ(read_back("ORDERS.DB", 7, 0), "C109");
+  EXPECT_EQ(read_back("ORDERS.DB", 8, 0), "C109");
+  EXPECT_EQ(read_back("ORDERS.DB", 7, 2), "Rope, 20 m");
+}
+
+TEST_F(CoeditDesk, AMastersNewKeyThatIsTakenCarriesNothingAndKeepsTheRecord) {
+  view_table(0);
+  h_.run_desktop();
+  write_customer_form(dir_.path(), image(0).table_slot);
+  keys({kKeyAltF9, kKeyF7, kKeyBackspace});
+  type("2");  // C101 becomes C102: another customer's
+  keys({kKeyPgDn});
+  h_.run_desktop();
+  EXPECT_TRUE(image(0).record_held);
+  EXPECT_TRUE(message_shown(modes::kMsgPostedMultiDetail));
+  EXPECT_EQ(read_back("ORDERS.DB", 1, 0), "C101");
+  EXPECT_EQ(read_back("ORDERS.DB", 2, 0), "C101");
+  EXPECT_EQ(read_back("CUSTOMER.DB", 1, 0), "C101");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CoeditDesk, ADetailRecordEditedInTheFormIsPostedFirstByDoIt) {
+  view_table(0);
+  h_.run_desktop();
+  write_customer_form(dir_.path(), image(0).table_slot);
+  keys({kKeyAltF9, kKeyF7, kKeyF4, kKeyRight, kKeyRight});  // the orders below, Item
+  type("&");
+  keys({kKeyEnter});
+  h_.run_desktop();
+  const views::FormInstance* detail = views::form_view_state().active_form;
+  ASSERT_NE(detail, nullptr);
+  ASSERT_EQ(detail->detail_number, 1);
+  const int d = detail->image;
+  ASSERT_GE(d, views::views_state().image_count);  // a hidden slot
+  EXPECT_TRUE(views::views_state().images[size_t(d)].record_held);
+  EXPECT_EQ(read_back("ORDERS.DB", 1, 2), "Rope, 20 m");  // nothing written yet
+  keys({kKeyF2});
+  h_.run_desktop();
+  EXPECT_EQ(mode(), modes::kMainMode);
+  EXPECT_EQ(read_back("ORDERS.DB", 1, 2), "Rope, 20 m&");
+  EXPECT_EQ(read_back("CUSTOMER.DB", 1, 1), "Harbour Supplies");
+  const views::ImageRecord& di = views::views_state().images[size_t(d)];
+  EXPECT_FALSE(di.record_held);
+  EXPECT_EQ(di.lock_entry, -1);  // its sharing entry went with CoEdit
+  EXPECT_TRUE(di.edit_buffer.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CoeditDesk, AnEmptyTableStartsCoEditWithANewRecordInHand) {
+  ASSERT_TRUE(storage::table_create((dir_.path() / "EMPTY.DB").string(), {{{1, 8, "Code"}}, 0}).ok());
+  keys({kKeyF10, kKeyEnter});
+  type("EMPTY");
+  keys({kKeyEnter, kKeyAltF9});
+  h_.run_desktop();
+  ASSERT_EQ(mode(), modes::kCoEditMode);
+  EXPECT_TRUE(image(0).record_held);
+  EXPECT_EQ(image(0).record_state, modes::kRecNew);
+  EXPECT_EQ(image(0).current_record, 1);
+  EXPECT_EQ(image(0).current_column, 1);
+  type("abc");
+  keys({kKeyF2});
+  h_.run_desktop();
+  EXPECT_EQ(mode(), modes::kMainMode);
+  EXPECT_EQ(read_back("EMPTY.DB", 1, 0), "abc");
 }
 
 }  // namespace

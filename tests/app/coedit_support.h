@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "modes/main_mode.h"
 #include "storage/record.h"
 #include "storage/table_open.h"
 #include "system/system_state.h"
@@ -93,7 +94,9 @@ class CoeditDesk : public modes_test::MainModeDesk {
   int reads_ = 0;
   // A message the sharing engine showed (it reaches the screen, not the
   // views' message service).
-  bool on_screen(const std::string& text) { return h_.find_text(text).found(); }
+  bool on_screen(const std::string& text) {
+    return h_.find_text(text).found() || h_.console().find(text) != std::string::npos;
+  }
   bool message_shown(int n) const {
     for (const auto& m : h_.messages())
       if (m.number == n) return true;

@@ -35,6 +35,7 @@
 #include "system/keyboard.h"
 #include "system/system_state.h"
 #include "tests/modes/main_mode_support.h"
+#include "tests/app/shared_desk_support.h"
 #include "tests/storage/share_member.h"
 #include "views/image_desktop.h"
 #include "views/image_helpers.h"
@@ -456,19 +457,8 @@ class SharedPasswordRoad : public PasswordRoad {
     PasswordRoad::SetUp();
     protect("CUSTOMER.DB");
     shared_ = true;
-    namespace share = storage::share;
-    const std::string sys_dir = (dir_.path() / "sys").string() + "/";
-    std::filesystem::create_directories(sys_dir);
-    share::share_configure(1, sys_dir, "viewer", storage::open_table_capacity());
-    ASSERT_GE(share::netfile_join(), 0);
-    share::install_open_table_locks();
-    ASSERT_EQ(share::lock_private_directory((dir_.path() / "private").string() + "/"), 0);
-    ASSERT_EQ(share::claim_working_directory(dir_.str() + "/"), 0);
-    share::share_state().clock.sleep_ms = [](int) {};
-    const std::string other_private = (dir_.path() / "other").string() + "/";
-    std::filesystem::create_directories(other_private);
-    ASSERT_GT(other_.send("setup " + sys_dir + " " + other_private + " other"), 0);
-    ASSERT_EQ(other_.send("work " + dir_.str() + "/"), 0);
+    app_test::join_shared_desk(dir_.path(), "viewer", &other_);
+    if (HasFatalFailure()) return;
   }
   void TearDown() override {
     (void)storage::share::net_release_all();

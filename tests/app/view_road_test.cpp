@@ -24,16 +24,7 @@ using namespace modes::main_keys;
 const views::ImageRecord& image(int i) { return views::views_state().images[size_t(i)]; }
 int mode() { return sys::system_state().startup.interface_mode; }
 
-class ViewRoad : public MainModeDesk {
- protected:
-  // View from the main menu: the prompt's list takes the keys and the n-th
-  // table (from 0, in name order: CUSTOMER, NOTES, ORDERS) is chosen.
-  void view_table(int nth) {
-    keys({kKeyF10, kKeyEnter, kKeyTab});
-    for (int i = 0; i < nth; ++i) keys({kKeyDown});
-    keys({kKeyEnter});
-  }
-};
+class ViewRoad : public MainModeDesk {};
 
 TEST_F(ViewRoad, AUserViewsTwoDemoTablesMovesThroughThemAndSwitchesImages) {
   // The first table, from the menus as the desktop offers them.

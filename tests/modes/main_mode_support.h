@@ -12,6 +12,9 @@
 #include <string>
 
 #include "app/demo_tables.h"
+#include "modes/main_menu.h"
+#include "modes/main_mode.h"
+#include "system/keyboard.h"
 #include "system/window_groups.h"
 #include "tests/support/desktop_harness.h"
 #include "tests/support/temp_dir.h"
@@ -48,10 +51,26 @@ inline void expect_files_as_before(const fs::path& dir, const std::map<std::stri
   }
 }
 
+// The current event made a menu choice of the code (as the menus leave
+// it), then dispatched: the command's result.
+inline int dispatch_choice(int code) {
+  sys::EventRecord& e = sys::keyboard_state().current;
+  e = sys::EventRecord{};
+  e.kind = sys::kEventMessage;
+  e.word[0] = 3;  // a menu item was chosen
+  const char tag[2] = {char(code & 0xFF), char((code >> 8) & 0xFF)};
+  e.text = sys::event_text_add(std::string_view(tag, 2));
+  return modes::dispatch_main_menu();
+}
+
 class MainModeDesk : public ::testing::Test {
  protected:
   void SetUp() override {
-    cwd_ = fs::current_path();
+    // A fixture before this one may have left the process in a directory
+    // that is gone by now: the way back is then the temporary directory.
+    std::error_code gone;
+    cwd_ = fs::current_path(gone);
+    if (gone) cwd_ = fs::temp_directory_path();
     fs::create_directories(dir_.path() / "private");
     ASSERT_EQ(app::write_demo_tables(dir_.str()), "");
     before_ = files_of(dir_.path());
@@ -66,6 +85,14 @@ class MainModeDesk : public ::testing::Test {
   }
   void type(const std::string& text) {
     for (char c : text) h_.key_code(uint8_t(c));
+  }
+  // View from the main menu: the prompt's list takes the keys and the n-th
+  // table (from 0, in name order: CUSTOMER, NOTES, ORDERS) is chosen.
+  void view_table(int nth) {
+    using namespace modes::main_keys;
+    keys({kKeyF10, kKeyEnter, kKeyTab});
+    for (int i = 0; i < nth; ++i) keys({kKeyDown});
+    keys({kKeyEnter});
   }
 
   test_support::DesktopHarness h_{100000};

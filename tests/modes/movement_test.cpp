@@ -4,6 +4,7 @@
 // current, what the window then shows, Scroll Lock, the WAIT scopes, posting
 // and new records at the end, F3/F4 between images and Ctrl-R.
 #include "modes/movement.h"
+#include "modes/undo_log.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "modes/modes_state.h"
+#include "modes/undo_log.h"
 #include "storage/record.h"
 #include "storage/stored_value.h"
 #include "system/system_state.h"
@@ -357,30 +359,40 @@ TEST_F(Moves, AtTheEndOfTheTableEditAddsABlankRecordAndMainBeeps) {
   int beeps = h_.beeps();
   EXPECT_EQ(modes::image_cmd_right(kRight), 0);
   EXPECT_EQ(h_.beeps() - beeps, 1);
-  // Edit with the program's wiring: no logged append yet, so nothing is added.
+  // Edit with the program's wiring: Down on the last record appends a blank
+  // record 31, logged for Undo, current on its first field.
   mode(129);
   views::views_state().edit_session = true;
   beeps = h_.beeps();
   EXPECT_EQ(modes::image_cmd_down(kDown), 0);
-  EXPECT_EQ(h_.beeps() - beeps, 1);
-  EXPECT_EQ(storage::table_record_count(im().table_slot), 30u);
-  EXPECT_EQ(place(), (Place{30, 6, 11, 5}));
-  // With the append: a blank record 31, current on its first field, the view back at column 0.
+  EXPECT_EQ(h_.beeps() - beeps, 0);
+  const int16_t t = im().table_slot;
+  EXPECT_EQ(storage::table_record_count(t), 31u);
+  EXPECT_EQ(place(), (Place{31, 1, 12, 0}));
+  EXPECT_EQ(inner_row(im().window, 20).substr(0, 8), "    31 \xB3");
+  EXPECT_TRUE(h_.find_text("31 of 31").found());
+  int32_t logged = 0;
+  uint8_t letter = 0;
+  ASSERT_EQ(modes::last_undo_entry_info(t, &logged, &letter), 1);
+  EXPECT_EQ(letter, 'I');
+  EXPECT_EQ(logged, 31);
+  ASSERT_EQ(storage::goto_record_number(t, 31), 0);
+  const uint8_t* blank = storage::refresh_record_pointer(t);
+  EXPECT_EQ(std::vector<uint8_t>(blank, blank + storage::table_record_size(t)),
+            std::vector<uint8_t>(storage::table_record_size(t), 0));
+  // Right on the last field posts first, then appends (mocked: the calls in order).
   modes::MovementHooks& m = modes::modes_state().movement;
   const modes::MovementHooks wired = m;
   m.post_current = EditSide::post;
   m.append_record_logged = EditSide::append;
   EditSide::calls.clear();
   EditSide::post_answer = 0;
+  stand({31, 6, 12, 5});
   EXPECT_EQ(modes::image_cmd_right(kRight), 0);
   EXPECT_EQ(EditSide::calls, (std::vector<std::string>{"post 0 -1 0", "append 0"}));
-  EXPECT_EQ(storage::table_record_count(im().table_slot), 31u);
-  EXPECT_EQ(place(), (Place{31, 1, 12, 0}));
-  EXPECT_EQ(inner_row(im().window, 20).substr(0, 8), "    31 \xB3");
-  EXPECT_TRUE(h_.find_text("31 of 31").found());
-  // Down from the last record does the same.
-  EXPECT_EQ(modes::image_cmd_down(kDown), 0);
+  EXPECT_EQ(storage::table_record_count(im().table_slot), 32u);
   EXPECT_EQ(place(), (Place{32, 1, 13, 0}));
+  EXPECT_TRUE(h_.find_text("32 of 32").found());
   m = wired;
   views::views_state().edit_session = false;
 }

@@ -494,6 +494,22 @@ bool coedit_command(const std::string& cmd, std::istringstream& in, int* out) {
     }
     if (storage::flush_open_table(t) != 0) *out = -1;
     if (slot >= 0) (void)share::table_unlock_nested(slot);
+  } else if (cmd == "delete") {  // delete T KEY: the record with the key deleted by a keyed write, as a script's
+                                 // deletion makes it, with the other users' record locks moved down
+    in >> a >> w1;
+    const int16_t t = static_cast<int16_t>(a);
+    const int slot = share::shared_table_slot(t);
+    if (slot >= 0 && (share::table_lock_nested(slot) != 0 || share::table_resync(t) < 0)) { *out = -1; return true; }
+    std::vector<uint8_t> rec = make_record(w1, 0);
+    int32_t at = 0;
+    *out = share::coedit_find_key(t, rec.data(), &at) == 1 && storage::delete_matching_record(t, rec.data()) == 0 ? 0 : -1;
+    if (*out == 0 && slot >= 0) (void)share::shift_record_locks(slot, static_cast<uint32_t>(at + 1), -1);
+    if (slot >= 0) {
+      (void)share::bump_change_stamp(t);
+      (void)share::bump_second_stamp(t);
+    }
+    if (storage::flush_open_table(t) != 0) *out = -1;
+    if (slot >= 0) (void)share::table_unlock_nested(slot);
   } else if (cmd == "qty") {
     im = image_arg(in, &i);
     *out = im ? qty_of(im->record.data()) : -1;

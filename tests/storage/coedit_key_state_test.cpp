@@ -27,27 +27,31 @@ struct KeyStateCase {
   const char* name;
   uint8_t state_before;
   bool clash_before;
+  bool on_key_field;      // the cursor is on a key field
   uint8_t edit_state;     // 1 an existing record, 2 a new one
   const char* edited_key;
   uint8_t state_after;
   bool clash_after;
-  uint8_t saved_qty;      // the saved copy's Qty afterwards
-  uint8_t edit_qty;       // the edit buffer's
+  uint8_t edit_qty;       // the edit buffer's Qty afterwards
+  uint8_t key_view_qty;   // the key-view buffer's
 };
-// The image stands on K01 (Qty 1); K02 has Qty 2. The edit buffer's Qty is
-// 9 and the saved copy's 1 before each step.
+// The image stands on K01 (Qty 1); K02 has Qty 2. Before each step the
+// edit buffer's Qty is 9, the prior copy is K01 (Qty 1) and the key-view
+// buffer holds K02 (Qty 2). The prior copy never changes: Undo needs it.
 const KeyStateCase kSteps[] = {
-    {"another record has the key", 0, false, 1, "K02", 6, false, 2, 9},
-    {"the current record has the key", 1, false, 1, "K01", 3, false, 1, 9},
-    {"a new record on the current record's key", 0, false, 2, "K01", 6, false, 1, 9},
-    {"no record has the key", 1, true, 1, "K09", 0, false, 1, 9},
-    {"after a replace", 8, false, 1, "K02", 0, false, 1, 9},
-    {"clash found again", 2, false, 1, "K02", 6, false, 2, 9},
-    {"clash held is let go", 2, true, 1, "K02", 0, false, 1, 9},
-    {"clash held in state 6", 6, true, 1, "K02", 0, false, 1, 9},
-    {"state 7 takes the saved copy", 7, false, 1, "K02", 6, false, 9, 1},
-    {"state 4 takes the saved copy", 4, false, 1, "K02", 3, false, 9, 1},
-    {"state 3 stays", 3, false, 1, "K02", 3, false, 1, 9},
+    {"another record has the key", 0, false, false, 1, "K02", 6, false, 9, 2},
+    {"the current record has the key", 1, false, false, 1, "K01", 3, false, 9, 1},
+    {"a new record on the current record's key", 0, false, false, 2, "K01", 6, false, 9, 1},
+    {"no record has the key", 1, true, false, 1, "K09", 0, false, 9, 2},
+    {"after a replace", 8, false, false, 1, "K02", 0, false, 9, 2},
+    {"clash found again", 2, false, false, 1, "K02", 6, false, 9, 2},
+    {"clash held off the key fields stays", 2, true, false, 1, "K02", 6, true, 9, 2},
+    {"clash held on a key field is let go", 2, true, true, 1, "K02", 0, false, 9, 2},
+    {"clash held in state 6 on a key field", 6, true, true, 1, "K02", 0, false, 9, 2},
+    {"state 7 on a key field puts the buffers back", 7, true, true, 1, "K02", 0, false, 2, 9},
+    {"state 7 takes the key view", 7, false, false, 1, "K02", 6, false, 2, 9},
+    {"state 4 takes the key view", 4, false, false, 1, "K02", 3, false, 2, 9},
+    {"state 3 stays", 3, false, false, 1, "K02", 3, false, 9, 2},
 };
 
 class CoeditKeyState : public storage_test::TableTest {};
@@ -66,15 +70,18 @@ TEST_F(CoeditKeyState, StepsFollowTheEditedKey) {
     ASSERT_EQ(share::coedit_show_record(image, 1), 0);
     im->edit = rec(c.edited_key, 9);
     im->saved = rec("K01", 1);
+    im->key_view = rec("K02", 2);
     im->record_held = true;
     im->edit_state = c.edit_state;
     im->key_state = c.state_before;
     im->key_clash = c.clash_before;
+    im->on_key_field = c.on_key_field;
     EXPECT_EQ(share::image_update_key_state(image), 0);
     EXPECT_EQ(im->key_state, c.state_after);
     EXPECT_EQ(im->key_clash, c.clash_after);
-    EXPECT_EQ(im->saved[11], c.saved_qty);
+    EXPECT_EQ(im->saved, rec("K01", 1));
     EXPECT_EQ(im->edit[11], c.edit_qty);
+    EXPECT_EQ(im->key_view[11], c.key_view_qty);
     EXPECT_EQ(share::current_record_state_query(image, 3), c.clash_after ? 1 : 0);
   }
   share::coedit_remove_image(image);

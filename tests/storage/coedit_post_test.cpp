@@ -42,6 +42,8 @@ struct PostCase {
   int message;           // the last message afterwards (0 none)
   std::map<std::string, int> table;  // the table afterwards (key, Qty)
   bool held_after;
+  uint8_t key_state_after = 0;   // 8 after a replacement this post wrote
+  uint8_t key_state_before = 0;  // 8: an earlier post replaced a record
 };
 
 // The table holds K02 (2), K04 (4) and K06 (6) before each case; the edit's Qty is 9.
@@ -51,11 +53,11 @@ const PostCase kPosts[] = {
     {"new record on a taken key, mode 0", nullptr, "K04", 0, true, false, share::kPostRefused, 0,
      {{"K02", 2}, {"K04", 4}, {"K06", 6}}, true},
     {"new record on a taken key, mode 1 replaces", nullptr, "K04", 1, true, false, share::kPostDone, 559,
-     {{"K02", 2}, {"K04", 9}, {"K06", 6}}, false},
+     {{"K02", 2}, {"K04", 9}, {"K06", 6}}, false, 8},
     {"replace forbidden by linked details", nullptr, "K04", 1, true, true, share::kPostRefused, 591,
      {{"K02", 2}, {"K04", 4}, {"K06", 6}}, true},
     {"new record on a taken key, mode 2 locks it", nullptr, "K04", 2, true, false, share::kPostRefused, 143,
-     {{"K02", 2}, {"K04", 4}, {"K06", 6}}, true},
+     {{"K02", 2}, {"K04", 4}, {"K06", 6}}, true, 2},
     {"new record never changed is left unwritten", nullptr, "K05", 0, false, false, share::kPostDone, 144,
      {{"K02", 2}, {"K04", 4}, {"K06", 6}}, false},
     {"change in place", "K04", "K04", 0, true, false, share::kPostDone, 559, {{"K02", 2}, {"K04", 9}, {"K06", 6}}, false},
@@ -64,7 +66,9 @@ const PostCase kPosts[] = {
     {"key changed onto a taken key, mode 0", "K04", "K06", 0, true, false, share::kPostRefused, 0,
      {{"K02", 2}, {"K04", 4}, {"K06", 6}}, true},
     {"key changed onto a taken key, mode 1", "K04", "K06", 1, true, false, share::kPostDone, 559,
-     {{"K02", 2}, {"K06", 9}}, false},
+     {{"K02", 2}, {"K06", 9}}, false, 8},
+    {"after an earlier replacement a post starts afresh", "K04", "K04", 0, true, false, share::kPostDone, 559,
+     {{"K02", 2}, {"K04", 9}, {"K06", 6}}, false, 0, 8},
 };
 
 class CoeditPost : public storage_test::TableTest {
@@ -104,11 +108,13 @@ TEST_F(CoeditPost, EachModeMeetsTheKeyAsItStands) {
       share::coedit_image(image)->edit_flag = c.edit_flag;
     }
     share::coedit_image(image)->replace_forbidden = c.forbid_replace;
+    share::coedit_image(image)->key_state = c.key_state_before;
     storage::storage_state().last_message = 0;
     EXPECT_EQ(share::post_current_record(image, c.mode, 0, 0), c.want);
     EXPECT_EQ(storage::storage_state().last_message, c.message);
     EXPECT_EQ(contents(t), c.table);
     EXPECT_EQ(share::coedit_image(image)->record_held, c.held_after);
+    EXPECT_EQ(share::coedit_image(image)->key_state, c.key_state_after);
     storage::TableCheckReport r;
     EXPECT_TRUE(storage::table_check(t, &r).ok()) << r.detail;
     EXPECT_EQ(r.indexes, 1u);  // held to the records, not skipped as stale

@@ -91,8 +91,11 @@ class UndoReplay : public storage_test::TableTest {
   void log(uint8_t op, const std::vector<uint8_t>& image) {
     storage::BlockInfo bi;
     ASSERT_EQ(storage::cursor_block_info(d_, &bi), 0);
-    UndoTrailer tr{bi.block, static_cast<uint16_t>(bi.offset), op, storage::open_table_entry(d_)->record_number, bi.prev,
-                   bi.next, 0x5A};
+    // An insert is logged where the inserted record ends.
+    const bool ends = op == storage::kUndoInsert || op == storage::kUndoInsertGroup || op == storage::kUndoInsertSplit ||
+                      op == storage::kUndoNewImage;
+    UndoTrailer tr{bi.block, static_cast<uint16_t>(bi.offset + (ends ? kRecord : 0)), op,
+                   storage::open_table_entry(d_)->record_number, bi.prev, bi.next, 0x5A};
     std::vector<uint8_t> u(image);
     u.resize(kRecord + storage::kUndoTrailerSize);
     storage::undo_trailer_encode(tr, u.data() + kRecord);

@@ -52,6 +52,10 @@ struct HarnessTaps {
     h().messages_.push_back({n, {std::string(a)}});
     return sys::show_msg1(n, a);
   }
+  static int show_msg2(int n, std::string_view a, std::string_view b) {
+    h().messages_.push_back({n, {std::string(a), std::string(b)}});
+    return sys::show_msg2(n, a, b);
+  }
   static void internal_error(int n) {
     h().internal_errors_.push_back(n);
     h().messages_.push_back({sys::kMessageInternalError, {std::to_string(n)}});
@@ -129,6 +133,7 @@ DesktopHarness::DesktopHarness(int32_t clock) {
   ui::UiHooks& u = ui::ui_state().hooks;
   u.show_msg = HarnessTaps::show_msg;
   u.show_msg1 = HarnessTaps::show_msg1;
+  u.show_msg2 = HarnessTaps::show_msg2;
   u.show_message = HarnessTaps::show_message;
   u.internal_error = HarnessTaps::internal_error;
   beeps_at_start_ = platform::platform_state().speaker.tones;

@@ -298,9 +298,9 @@ TEST_F(CnfBuild, RefusesBadSourceWithFileAndLine) {
 }
 
 TEST_F(CnfBuild, AcceptsEveryValidClassAndTheLimitsOfItsFields) {
-  append_row(src(), "messages.tsv", "700\t1\t-32768\ta");
+  append_row(src(), "messages.tsv", "900\t1\t-32768\ta");
   for (int klass : {2, 3, 4, 5, 6, 7, 8, 10, 11})
-    append_row(src(), "messages.tsv", (std::to_string(700 + klass) + "\t" + std::to_string(klass) + "\t0\tb").c_str());
+    append_row(src(), "messages.tsv", (std::to_string(900 + klass) + "\t" + std::to_string(klass) + "\t0\tb").c_str());
   append_row(src(), "messages.tsv", "0x400\t2\t0\thex");
   append_row(src(), "messages.tsv", "0760\t2\t-010\tleading zeros are decimal");
   append_row(src(), "messages.tsv", "0x3F0\t2\t-0x10\tnegative hex");
@@ -311,8 +311,8 @@ TEST_F(CnfBuild, AcceptsEveryValidClassAndTheLimitsOfItsFields) {
   ASSERT_EQ(r.exit_code, 0) << r.output;
   ASSERT_TRUE(sys::cnf_open_memory(r.image, "X").ok());
   ASSERT_TRUE(sys::cnf_load_tables(0).ok());
-  EXPECT_EQ(sys::message_class(711), 11);
-  EXPECT_EQ(sys::message_error_code(700), -32768);
+  EXPECT_EQ(sys::message_class(911), 11);
+  EXPECT_EQ(sys::message_error_code(900), -32768);
   EXPECT_EQ(sys::message_text(1024), "hex");
   EXPECT_EQ(sys::message_text(760), "leading zeros are decimal");
   EXPECT_EQ(sys::message_error_code(760), -10);

@@ -339,12 +339,11 @@ std::vector<int>& removed() {
 }
 
 // Every desktop image of the table goes, from the last, so that the ones
-// before keep their places; the product's wiring removes none yet.
+// before keep their places; the product's wiring removes them for real.
 TEST_F(LeavingAField, TheImagesOfATableAreRemovedFromTheLast) {
   const int16_t other = make_table(db("O.DB"), {{{1, 4, "Code"}}, 0}, 1, [](int, uint8_t* r) { r[0] = 'o'; });
   ASSERT_EQ(views::add_image(other), views::kAddDone);
   ASSERT_EQ(views::add_image(t_), views::kAddDone);
-  EXPECT_EQ(views::remove_images_of_table(t_), 0);  // the wiring's stand-in removes nothing
   views::ImageServiceHooks& h = views::image_service_hooks();
   const views::ImageServiceHooks wired = h;
   removed().clear();
@@ -357,6 +356,10 @@ TEST_F(LeavingAField, TheImagesOfATableAreRemovedFromTheLast) {
   removed().clear();
   EXPECT_EQ(views::remove_images_of_table(int16_t(other + t_ + 7)), 0);
   EXPECT_TRUE(removed().empty());
+  h.remove_image = wired.remove_image;
+  EXPECT_EQ(views::remove_images_of_table(t_), 1);
+  ASSERT_EQ(views::views_state().image_count, 1);
+  EXPECT_EQ(views::views_state().images[0].table_slot, other);
   // The editor's session name comes from the editor; none has one yet.
   EXPECT_EQ(views::editor_session_file_name(), "");
   h.editor_session_file_name = [] { return std::string("NOTES.TXT"); };
