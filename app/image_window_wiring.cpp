@@ -28,6 +28,7 @@ constexpr int kKeepForm = 0;
 int done() { return 0; }
 int done_for(int) { return 0; }
 void nothing() {}
+void nothing_for(int) {}
 int keep_form() { return kKeepForm; }
 
 }  // namespace
