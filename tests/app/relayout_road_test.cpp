@@ -236,6 +236,35 @@ TEST_F(RelayoutRoad, TheFormAndTheTableWindowAreEachLaidOutAgainAndFormViewStays
   EXPECT_TRUE(no_internal_errors());
 }
 
+// A form whose page is drawn while another image is the current view is
+// not laid out again when its window is resized: it stays as drawn, and the
+// current image stays current outside form view.
+TEST_F(RelayoutRoad, ADrawnFormOfAnImageThatIsNotCurrentIsLeftAsItStands) {
+  auto b = other_user(true, 3);
+  ASSERT_EQ(views::add_table_image(table("T")), views::kAddDone);
+  ASSERT_EQ(views::add_table_image(table("T")), views::kAddDone);
+  views::ViewsState& vs = views::views_state();
+  press(kKeyF3);
+  ASSERT_EQ(vs.current_image_index, 0);
+  press(kKeyF7);
+  ASSERT_EQ(vs.form_view_flag, 1);
+  auto* f = static_cast<views::FormInstance*>(vs.images[0].form);
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(vs.images[0].form_page_drawn, 1);
+  press(kKeyF4);
+  ASSERT_EQ(vs.current_image_index, 1);
+  ASSERT_EQ(vs.form_view_flag, 0);
+  ASSERT_NE(vs.images[0].form, nullptr) << "the form is kept with its image";
+  const int form_window = f->window;
+  const int width = f->shown_width;
+  resize_by(form_window, -20, -4);
+  EXPECT_EQ(f->shown_width, width) << "not laid out again";
+  EXPECT_EQ(vs.current_image_index, 1);
+  EXPECT_EQ(vs.form_view_flag, 0);
+  EXPECT_EQ(views::relayout_active(), 0);
+  EXPECT_TRUE(no_internal_errors());
+}
+
 // Two table views: the one resized is drawn again, the current one (in
 // another window) stays current and keeps its rows.
 TEST_F(RelayoutRoad, ResizingAnotherImagesWindowLeavesTheCurrentImageCurrent) {
