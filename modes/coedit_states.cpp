@@ -35,6 +35,8 @@
 #include "system/system_state.h"
 #include "ui/ui_services.h"
 #include "views/form_instances.h"
+#include "views/form_links.h"
+#include "views/form_view.h"
 #include "views/table_view.h"
 #include "views/views_state.h"
 
@@ -145,11 +147,25 @@ int coedit_touch_record(int key) {
   return 1;
 }
 
+bool vs_form_view() { return views::views_state().form_view_flag != 0; }
+
+// A detail's new record takes its master's link values.
+void fill_detail_links(views::ImageRecord& im) {
+  int mi = -1;
+  views::FormInstance* master = active_detail_master(&mi);
+  if (master) (void)views::fill_link_fields(*master, *views::form_view_state().active_form, im.edit_buffer.data());
+}
+
 int coedit_open_insert() {
   int image = -1;
   views::ImageRecord* im = current_image(&image);
   if (!im) return kStateRefused;
+  if (lock_master_for_detail(10124, 10125) != 0) return kStateRefused;
   open_new_record(*im, kRecInserted);
+  fill_detail_links(*im);
+  // In form view the record is the form's.
+  const views::FormInstance* form = views::form_view_state().active_form;
+  if (vs_form_view() && form && form->image == image && form->current_record > 0) im->current_record = form->current_record;
   im->record_in_hand = std::max<int32_t>(im->current_record, 1);
   im->current_record = im->record_in_hand;
   if (im->first_shown == 0) im->first_shown = 1;
@@ -171,10 +187,22 @@ int coedit_insert_blank_record() {
   if (coedit_post_current(-1, 0) != kCoeditDone) return kCoeditRefusedKey;
   im = current_image(&image);
   if (!im) return kCoeditRefusedKey;
+  int mi = -1;
+  const views::FormInstance* master = active_detail_master(&mi);
+  if (master && storage::table_record_count(master->table) > 0 && lock_master_for_detail(10126, 10127) != 0)
+    return kCoeditRefusedKey;
   open_new_record(*im, kRecNew);
-  im->record_in_hand = im->current_record + 1;
+  fill_detail_links(*im);
+  views::FormInstance* form = views::form_view_state().active_form;
+  const bool in_form = vs_form_view() && form && form->image == image;
+  im->record_in_hand = (in_form ? form->current_record : im->current_record) + 1;
   im->current_record = im->record_in_hand;
-  if (im->first_shown == 0) im->first_shown = 1;
+  if (in_form) {
+    form->current_record = im->record_in_hand;
+    if (form->first_shown == 0) form->first_shown = 1;
+  } else if (im->first_shown == 0) {
+    im->first_shown = 1;
+  }
   im->current_column = 1;
   im->move_target = im->record_in_hand;
   redraw(image);

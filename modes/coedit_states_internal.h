@@ -6,13 +6,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "views/form_instances.h"
 #include "views/images.h"
 
 namespace modes::coedit_states_detail {
 
 // The current image (its index in *index), or null when there is none.
 views::ImageRecord* current_image(int* index);
-// The same with its CoEdit buffers sized; none beeps.
+// The same with its CoEdit buffers sized; none, or a query image, beeps.
 views::ImageRecord* image_or_beep(int* index);
 bool table_keyed(int16_t t);
 bool table_has_memo(int16_t t);
@@ -59,7 +60,7 @@ int delete_at(views::ImageRecord& im, int32_t n);                       // recor
 int insert_keyed(views::ImageRecord& im, const uint8_t* rec, int32_t* at);  // by its key
 int insert_at(views::ImageRecord& im, const uint8_t* rec, int32_t n);     // unkeyed: before record n
 // After a change: the table's stamps raised and adopted by the image, the
-// table written back when shared; 0 or -1.
+// table written back at once; 0 or -1.
 int finish_change(views::ImageRecord& im);
 
 // This image's own record lock removed (shared tables; 0 when none).
@@ -67,6 +68,20 @@ int remove_own_lock(int image);
 // The lock on a key-view record (key states 2, 5, 6, 7 of a held record):
 // 0 given back or none held, -1 the index failed.
 int release_key_view_lock(const views::ImageRecord& im);
+// Form view with a detail form active: the master form whose detail it is
+// (its image in *master_image), else null.
+views::FormInstance* active_detail_master(int* master_image);
+// A detail's new record belongs to its master's record: that record is
+// locked for this user when the master's image does not lock it yet.
+// 0, or 100 refused (another user holds it: message 676 naming him).
+int lock_master_for_detail(int lock_error, int add_error);
+// The same test without taking the lock (Del): 0, or 100 refused.
+int master_held_by_other();
+// Form view, the active form showing the image: the form follows the
+// image's record; a linked detail's group of records grows or shrinks by
+// delta, or becomes the one record at first (delta 0). Nothing otherwise.
+void form_follows_image(int image);
+void detail_group_change(int image, int delta, int32_t first);
 void internal_error(int n);
 // The field editor's words of the edit modes.
 void release_editor_field();

@@ -15,7 +15,7 @@
 #include "storage/share/coedit.h"
 #include "storage/table_header.h"
 #include "storage/table_open.h"
-#include "system/messages.h"
+#include "views/image_desktop.h"
 #include "ui/ui_services.h"
 #include "views/table_view.h"
 #include "views/views_state.h"
@@ -28,40 +28,44 @@ namespace {
 
 namespace share = storage::share;
 
-// The key the image's current record had when it was shown: the prior copy
-// of a record taken for editing, else the table view's saved key.
-std::vector<uint8_t> shown_key_record(const views::ImageRecord& im) {
+// The record the image showed as its current one: the prior copy of a
+// record taken for editing, else the sharing engine's copy of the image's
+// current record. Empty when neither is known.
+std::vector<uint8_t> shown_record(const views::ImageRecord& im) {
   if (im.record_held && im.record_state == kRecExisting) return im.prior_buffer;
-  std::vector<uint8_t> probe(storage::table_record_size(im.table_slot), 0);
-  std::copy_n(im.saved_key.begin(), std::min(im.saved_key.size(), probe.size()), probe.begin());
-  return probe;
+  const share::CoeditImage* e = share::coedit_image(im.lock_entry);
+  if (e && e->current_record == im.current_record && !record_blank(e->record)) return e->record;
+  return {};
 }
 
 // Under the slot lock: the image's current record found again after other
 // users' changes. 1 found (the image's current record follows it), 0 gone
 // (message 562 shown), -1 a failure (internal error `error`).
 int find_current_again(int image, views::ImageRecord& im, int error) {
-  (void)refresh_image_after_change(image);
+  // What the image showed is taken before the refresh moves it on.
   if (table_keyed(im.table_slot)) {
-    if (im.saved_key.empty() && !(im.record_held && im.record_state == kRecExisting)) return 1;
+    const std::vector<uint8_t> shown = shown_record(im);
+    (void)refresh_image_after_change(image);
+    if (shown.empty()) return 1;
     int32_t at = 0;
-    const int found = find_by_key(im.table_slot, shown_key_record(im).data(), &at);
+    const int found = find_by_key(im.table_slot, shown.data(), &at);
     if (found < 0) {
       internal_error(error);
       return -1;
     }
     if (found == 0) {
-      (void)sys::show_msg(kMsgRecordGone);
+      (void)views::view_msg(kMsgRecordGone);
       return 0;
     }
     im.current_record = at;
     return 1;
   }
   const share::CoeditImage* e = share::coedit_image(im.lock_entry);
-  if (!e || e->image_number == 0) return 1;
-  const int state = share::image_record_lock_state(im.lock_entry, e->image_number, uint32_t(im.current_record));
+  const int state =
+      e && e->image_number ? share::image_record_lock_state(im.lock_entry, e->image_number, uint32_t(im.current_record)) : 0;
+  (void)refresh_image_after_change(image);
   if (state == -3) {
-    (void)sys::show_msg(kMsgRecordGone);
+    (void)views::view_msg(kMsgRecordGone);
     return 0;
   }
   return 1;
@@ -127,6 +131,16 @@ int delete_existing(int image, views::ImageRecord& im, int slot) {
   return 0;
 }
 
+// A table view whose table the deletion emptied offers a blank record in
+// hand at once (a form's own Del offers its detail's). Offering again is
+// harmless: the Del command may offer it too.
+void offer_blank_if_emptied(const views::ImageRecord& im) {
+  if (views::views_state().form_view_flag || storage::table_record_count(im.table_slot) != 0) return;
+  const uint8_t s = im.record_state;
+  if (s == kRecDeleted || s == kRecEmptiedDeleted || s == kRecNew || s == kRecNewDiscarded || s == kRecEmptiedNew)
+    (void)coedit_offer_blank_record();
+}
+
 }  // namespace
 
 int coedit_delete_current() {
@@ -136,6 +150,7 @@ int coedit_delete_current() {
   views::ImageRecord& im = *found;
   SlotLock lock(im.table_slot, 10104);
   if (!lock.ok()) return kStateRefused;
+  if (lock.shared() && master_held_by_other() != 0) return kStateRefused;
   const bool held_new = im.record_held && (im.record_state == kRecInserted || im.record_state == kRecNew ||
                                            im.record_state == kRecEmptiedDeleted || im.record_state == kRecEmptiedNew);
   if (lock.shared() && !held_new && storage::table_record_count(im.table_slot) > 0) {
@@ -147,11 +162,14 @@ int coedit_delete_current() {
   }
   if (storage::table_record_count(im.table_slot) == 0) {
     if (im.current_record == 0 && !im.record_held) ui::ui_beep();
-    im.prior_buffer = im.edit_buffer;
+    // The blank record an emptied table offered (9, 10) was never touched:
+    // the prior buffer keeps the record Undo brings back.
+    if (im.record_state != kRecEmptiedDeleted && im.record_state != kRecEmptiedNew) im.prior_buffer = im.edit_buffer;
     std::fill(im.edit_buffer.begin(), im.edit_buffer.end(), 0);
     im.current_record = 1;
     im.record_held = 0;
     im.record_changed = 0;
+    offer_blank_if_emptied(im);
     redraw(image);
     return kStateDone;
   }
@@ -163,19 +181,19 @@ int coedit_delete_current() {
   }
   coedit_clamp_record(image);
   if (im.current_record > 0) (void)storage::goto_record_number(im.table_slot, im.current_record);
+  offer_blank_if_emptied(im);
   redraw(image);
   return kStateDone;
 }
 
 int coedit_record_lock_toggle() {
   int image = -1;
-  views::ImageRecord* found = current_image(&image);
-  if (!found || field_view_active()) {
-    ui::ui_beep();
+  views::ImageRecord* found = field_view_active() ? nullptr : image_or_beep(&image);
+  if (!found) {
+    if (field_view_active()) ui::ui_beep();
     return kStateDone;
   }
   views::ImageRecord& im = *found;
-  ensure_buffers(im);
   if (shared_slot(im.table_slot) >= 0 && storage::table_record_count(im.table_slot) > 0) {
     SlotLock lock(im.table_slot, 10079);
     if (!lock.ok()) return kStateRefused;
@@ -206,14 +224,22 @@ int coedit_record_lock_toggle() {
     SlotLock lock(im.table_slot, 10083);
     if (!lock.ok()) return kStateRefused;
     if (remove_own_lock(image) != 0) internal_error(10084);
-    (void)sys::show_msg(kMsgRecordUnlocked);
+    (void)views::view_msg(kMsgRecordUnlocked);
   } else if (storage::table_record_count(im.table_slot) > 0) {
     share::CoeditImage* e = share::coedit_image(im.lock_entry);
     if (!e) return kStateRefused;
+    // A linked detail's record is locked with its master's.
+    int mi = -1;
+    const bool master_first = active_detail_master(&mi) && views::views_state().images[size_t(mi)].record_lock_state == 0;
+    if (master_first && lock_master_for_detail(10086, 10087) != 0) return kStateRefused;
     (void)share::coedit_show_record(im.lock_entry, im.current_record);
     // The engine tests the record against other users' locks and shows 561.
-    if (share::image_lock_record(im.lock_entry) != 0) r = kStateRefused;
-    else im.record_lock_state = share::kLockRecord;
+    if (share::image_lock_record(im.lock_entry) != 0) {
+      r = kStateRefused;
+      if (master_first && remove_own_lock(mi) != 0) internal_error(10088);
+    } else {
+      im.record_lock_state = share::kLockRecord;
+    }
   } else {
     ui::ui_beep();
   }
@@ -224,18 +250,19 @@ int coedit_record_lock_toggle() {
 
 int coedit_key_view_toggle() {
   int image = -1;
-  views::ImageRecord* found = current_image(&image);
-  if (!found || !table_keyed(found->table_slot)) {
+  views::ImageRecord* found = image_or_beep(&image);
+  if (!found) return kStateDone;
+  if (!table_keyed(found->table_slot)) {
     ui::ui_beep();
     return kStateDone;
   }
   views::ImageRecord& im = *found;
   if (table_has_memo(im.table_slot)) {
-    (void)sys::show_msg(kMsgMemoTable);
+    (void)views::view_msg(kMsgMemoTable);
     return kStateDone;
   }
   if (form_has_linked_details()) {
-    (void)sys::show_msg(kMsgLinkedDetails);
+    (void)views::view_msg(kMsgLinkedDetails);
     return kStateDone;
   }
   ensure_buffers(im);
@@ -247,7 +274,7 @@ int coedit_key_view_toggle() {
   }
   if (im.key_state == kKeyUnknown) {
     if (record_blank(im.edit_buffer)) {
-      (void)sys::show_msg(kMsgBlankRecord);
+      (void)views::view_msg(kMsgBlankRecord);
       return kStateDone;
     }
     SlotLock lock(im.table_slot, 10090);
@@ -259,7 +286,7 @@ int coedit_key_view_toggle() {
       return kStateRefused;
     }
     if (f == 0) {
-      (void)sys::show_msg(kMsgKeyNotFound);
+      (void)views::view_msg(kMsgKeyNotFound);
       return kStateDone;
     }
     std::vector<uint8_t> other;

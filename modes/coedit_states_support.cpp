@@ -4,7 +4,10 @@
 // secondary indexes, the other users' lock windows and record locks, and
 // the change stamps.
 #include <algorithm>
+#include <climits>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "modes/coedit_mode.h"
 #include "modes/coedit_states_internal.h"
@@ -14,11 +17,14 @@
 #include "storage/share/change_notice.h"
 #include "storage/share/coedit.h"
 #include "storage/share/lock_area.h"
+#include "storage/share/net_file.h"
 #include "storage/share/share_journal.h"
 #include "storage/table_header.h"
 #include "storage/table_open.h"
-#include "system/messages.h"
+#include "views/image_desktop.h"
 #include "ui/ui_services.h"
+#include "modes/coedit_states.h"
+#include "views/form_view.h"
 #include "views/table_view.h"
 #include "views/views_state.h"
 
@@ -37,8 +43,9 @@ views::ImageRecord* current_image(int* index) {
 }
 
 views::ImageRecord* image_or_beep(int* index) {
+  constexpr uint8_t kQueryForm = 100;  // form numbers above it are query forms
   views::ImageRecord* im = current_image(index);
-  if (!im) {
+  if (!im || im->form_number > kQueryForm) {
     ui::ui_beep();
     return nullptr;
   }
@@ -187,10 +194,10 @@ int finish_change(views::ImageRecord& im) {
     e->stamp1 = share::table_change_stamp(t);
     e->stamp2 = share::table_change_stamp2(t);
   }
-  if (shared_slot(t) < 0) return 0;
-  // The write-back is journaled: a user killed part way leaves the table
-  // as it was before the change for the next user to put back.
-  const bool journaled = share::journal_begin(t) == 0;
+  // Written back at once, as a post is; on a shared table the write-back
+  // is journaled: a user killed part way leaves the table as it was
+  // before the change for the next user to put back.
+  const bool journaled = shared_slot(t) >= 0 && share::journal_begin(t) == 0;
   const bool flushed = storage::flush_open_table(t) == 0;
   if (journaled && share::journal_end(t, flushed) != 0) return -1;
   return flushed ? 0 : -1;
@@ -205,7 +212,19 @@ int remove_own_lock(int image) {
   }
   // The engine finds the lock by the record it is on; the image's word says it is held.
   if (e->lock_state == share::kLockNone) e->lock_state = im.record_lock_state;
-  const int r = share::coedit_unlock_record(im.lock_entry);
+  int r = 0;
+  if (im.record_lock_state == share::kLockWithDetails) {
+    // A master holding its details: their key locks go with its own, and
+    // the detail images no longer lock their records.
+    r = share::coedit_release_current_record_lock(im.lock_entry);
+    views::ViewsState& vs = views::views_state();
+    for (int i = 0; i < vs.image_count && size_t(i) < vs.images.size(); ++i) {
+      const share::CoeditImage* d = share::coedit_image(vs.images[size_t(i)].lock_entry);
+      if (d && i != image && d->master == im.lock_entry) vs.images[size_t(i)].record_lock_state = 0;
+    }
+  } else {
+    r = share::coedit_unlock_record(im.lock_entry);
+  }
   im.record_lock_state = 0;
   return r == 0 ? 0 : -1;
 }
@@ -223,10 +242,109 @@ int release_key_view_lock(const views::ImageRecord& im) {
   return 0;
 }
 
-void internal_error(int n) { sys::report_internal_error(n); }
+views::FormInstance* active_detail_master(int* master_image) {
+  views::ViewsState& vs = views::views_state();
+  const views::FormInstance* active = views::form_view_state().active_form;
+  if (!vs.form_view_flag || !active || active->detail_number == 0) return nullptr;
+  for (int i = 0; i < vs.image_count && size_t(i) < vs.images.size(); ++i) {
+    auto* master = static_cast<views::FormInstance*>(vs.images[size_t(i)].form);
+    if (!master) continue;
+    for (const views::FormInstance& d : master->details)
+      if (&d == active) {
+        *master_image = i;
+        return master;
+      }
+  }
+  return nullptr;
+}
+
+namespace {
+
+// The master record of the active detail: its image, and whether another
+// user holds it (1; message 676 shown naming him), 0 not, -1 unknown.
+int master_lock_test(const views::FormInstance& master, const views::ImageRecord& mim) {
+  const int slot = shared_slot(mim.table_slot);
+  const int32_t n = mim.current_record > 0 ? mim.current_record : master.current_record;
+  if (slot < 0 || n < 1) return 0;
+  std::vector<uint8_t> rec;
+  if (!read_record(mim.table_slot, n, &rec)) return -1;
+  const std::string_view key =
+      table_keyed(mim.table_slot)
+          ? std::string_view(reinterpret_cast<const char*>(rec.data()), size_t(storage::px_key_bytes(mim.table_slot)))
+          : std::string_view();
+  const int held = share::records_locked_by_other(slot, uint32_t(n), uint32_t(n), key);
+  if (held == 1) {
+    std::string owner;
+    (void)share::lock_owner_name(&owner);
+    (void)views::view_msg1(kMsgMasterLocked, owner);
+  }
+  return held < 0 ? -1 : held > 0 ? 1 : 0;
+}
+
+}  // namespace
+
+int lock_master_for_detail(int lock_error, int add_error) {
+  int mi = -1;
+  views::FormInstance* master = active_detail_master(&mi);
+  if (!master) return 0;
+  views::ImageRecord& mim = views::views_state().images[size_t(mi)];
+  if (mim.record_lock_state != 0) return 0;
+  SlotLock lock(mim.table_slot, lock_error);
+  if (!lock.ok()) return kStateRefused;
+  const int held = master_lock_test(*master, mim);
+  if (held < 0) internal_error(lock_error);
+  if (held != 0) return kStateRefused;
+  const int32_t n = mim.current_record > 0 ? mim.current_record : master->current_record;
+  if (share::coedit_image(mim.lock_entry) && n > 0) {
+    coedit_sync_to_share(mi);
+    (void)share::coedit_show_record(mim.lock_entry, n);
+    if (share::image_lock_record(mim.lock_entry) != 0) {
+      internal_error(add_error);
+      return kStateRefused;
+    }
+  }
+  mim.record_lock_state = share::kLockRecord;
+  return 0;
+}
+
+int master_held_by_other() {
+  int mi = -1;
+  const views::FormInstance* master = active_detail_master(&mi);
+  const views::FormInstance* active = views::form_view_state().active_form;
+  if (!master || !active || active->link_count == 0) return 0;
+  return master_lock_test(*master, views::views_state().images[size_t(mi)]) != 0 ? kStateRefused : 0;
+}
+
+namespace {
+
+views::FormInstance* active_form_of(int image) {
+  views::FormInstance* f = views::form_view_state().active_form;
+  return views::views_state().form_view_flag && f && f->image == image ? f : nullptr;
+}
+
+}  // namespace
+
+void form_follows_image(int image) {
+  if (views::FormInstance* f = active_form_of(image)) f->current_record = views::views_state().images[size_t(image)].current_record;
+}
+
+void detail_group_change(int image, int delta, int32_t first) {
+  views::FormInstance* f = active_form_of(image);
+  if (!f || f->detail_number == 0 || f->link_count == 0) return;
+  if (delta == 0) {
+    f->group_first = std::max<int32_t>(first, 1);
+    f->group_count = 1;
+    return;
+  }
+  if (delta > 0 && f->group_count == 0) f->group_first = std::max<int32_t>(first, 1);
+  f->group_count = int16_t(std::clamp<int>(f->group_count + delta, 0, INT16_MAX));
+  if (f->group_count == 0) f->current_record = 0;  // an emptied group has no record
+}
+
+void internal_error(int n) { views::view_internal_error(n); }
 
 void show_status(views::ImageRecord&, int message) {
-  (void)sys::show_msg(message);
+  (void)views::view_msg(message);
   views::show_record_position();
 }
 

@@ -20,7 +20,7 @@
 #include "storage/share/change_notice.h"
 #include "storage/share/coedit.h"
 #include "storage/table_open.h"
-#include "system/messages.h"
+#include "views/image_desktop.h"
 #include "ui/ui_services.h"
 #include "views/table_view.h"
 #include "views/views_state.h"
@@ -42,6 +42,7 @@ struct Undo {
   int slot;             // -1 on a table that is not shared
   int status = 0;       // the status message shown at the end (568 to 571), 0 none
   int32_t record = 0;   // the record the image shows afterwards (0: as it stands)
+  bool failed = false;  // an internal error after the table may have been changed
 };
 
 bool same_key(const Undo& u, const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
@@ -71,19 +72,21 @@ int find_posted_copy(Undo& u, int refusal, int32_t* at) {
     }
     std::vector<uint8_t> now;
     if (found == 0 || !read_record(u.t, *at, &now) || now != u.im.edit_buffer) {
-      (void)sys::show_msg(kMsgChangedByOther);
+      (void)views::view_msg(kMsgChangedByOther);
       return refusal;
     }
     return 0;
   }
-  *at = today(u, u.im.record_in_hand);
+  // The row the engine's last post of this image wrote, today.
+  const share::CoeditImage* e = share::coedit_image(u.im.lock_entry);
+  *at = today(u, e && e->posted_record > 0 ? e->posted_record : u.im.record_in_hand);
   std::vector<uint8_t> now;
   if (!read_record(u.t, *at, &now)) {
-    (void)sys::show_msg(kMsgDeletedByOther);
+    (void)views::view_msg(kMsgDeletedByOther);
     return refusal;
   }
   if (now != u.im.edit_buffer) {
-    (void)sys::show_msg(kMsgChangedByOther);
+    (void)views::view_msg(kMsgChangedByOther);
     return refusal;
   }
   return 0;
@@ -96,8 +99,11 @@ int refuse_if_locked(const Undo& u, int32_t n, const uint8_t* rec, int error) {
   return c != 0 ? kStateRefused : 0;
 }
 
-int failed(int error) {
+// A write that failed part way: what the Undo changed in the table held in
+// memory is dropped when the routine returns (the file never saw it).
+int failed(Undo& u, int error) {
   internal_error(error);
+  u.failed = true;
   return kStateRefused;
 }
 
@@ -108,27 +114,27 @@ int undo_posted_change(Undo& u) {
   if (int r = find_posted_copy(u, u.keyed ? kStateRefused : kStateRefusedShown, &at); r != 0) return r;
   if (int r = refuse_if_locked(u, at, im.edit_buffer.data(), u.keyed ? 10058 : 10057); r != 0) return r;
   if (!u.keyed || same_key(u, im.prior_buffer, im.edit_buffer)) {
-    if (write_over(im, at, im.prior_buffer.data()) != 0) return failed(u.keyed ? 10059 : 10057);
+    if (write_over(im, at, im.prior_buffer.data()) != 0) return failed(u, u.keyed ? 10059 : 10057);
     u.record = at;
   } else {
     int32_t taken = 0;
     const int found = find_by_key(u.t, im.prior_buffer.data(), &taken);
-    if (found < 0) return failed(10060);
+    if (found < 0) return failed(u, 10060);
     if (found == 1) {
-      (void)sys::show_msg(kMsgKeyTaken);
+      (void)views::view_msg(kMsgKeyTaken);
       return kStateRefused;
     }
     // A record the post replaced (a confirmed violation) comes back in its
     // place; otherwise the posted record leaves.
     if (im.key_state == kKeyReplaced) {
-      if (write_over(im, at, im.key_view_buffer.data()) != 0) return failed(10062);
+      if (write_over(im, at, im.key_view_buffer.data()) != 0) return failed(u, 10062);
     } else if (delete_at(im, at) != 0) {
-      return failed(10061);
+      return failed(u, 10061);
     }
-    if (insert_keyed(im, im.prior_buffer.data(), &u.record) != 0) return failed(10064);
+    if (insert_keyed(im, im.prior_buffer.data(), &u.record) != 0) return failed(u, 10064);
     (void)coedit_undo_master_key(im.prior_buffer.data(), im.edit_buffer.data());
   }
-  if (finish_change(im) != 0) return failed(10064);
+  if (finish_change(im) != 0) return failed(u, 10064);
   im.edit_buffer = im.prior_buffer;
   std::fill(im.prior_buffer.begin(), im.prior_buffer.end(), 0);
   u.status = kMsgUndoDone;
@@ -141,27 +147,29 @@ int undo_deletion(Undo& u, bool emptied) {
   if (u.keyed) {
     int32_t taken = 0;
     const int found = find_by_key(u.t, im.prior_buffer.data(), &taken);
-    if (found < 0) return failed(emptied ? 10074 : 10070);
+    if (found < 0) return failed(u, emptied ? 10074 : 10070);
     if (found == 1) {
-      (void)sys::show_msg(kMsgKeyTaken);
+      (void)views::view_msg(kMsgKeyTaken);
       return kStateRefused;
     }
-    if (insert_keyed(im, im.prior_buffer.data(), &u.record) != 0) return failed(emptied ? 10075 : 10071);
+    if (insert_keyed(im, im.prior_buffer.data(), &u.record) != 0) return failed(u, emptied ? 10075 : 10071);
   } else {
     u.record = emptied ? 1 : std::clamp<int32_t>(today(u, im.record_in_hand), 1,
                                                  int32_t(storage::table_record_count(u.t)) + 1);
-    if (insert_at(im, im.prior_buffer.data(), u.record) != 0) return failed(emptied ? 10073 : 10069);
+    if (insert_at(im, im.prior_buffer.data(), u.record) != 0) return failed(u, emptied ? 10073 : 10069);
   }
-  if (finish_change(im) != 0) return failed(10072);
+  if (finish_change(im) != 0) return failed(u, 10072);
   im.record_held = 0;
   im.edit_buffer = im.prior_buffer;
   std::fill(im.prior_buffer.begin(), im.prior_buffer.end(), 0);
+  detail_group_change(u.image, emptied ? 0 : 1, u.record);
   u.status = kMsgUndoInserted;
   return 0;
 }
 
 // States 5 to 8 and 10: a dropped or discarded new record is held again.
-void hold_again(Undo& u, uint8_t state, bool clear, int status) {
+// group: the linked detail's group grows by one, or (0) becomes this one record.
+void hold_again(Undo& u, uint8_t state, bool clear, int status, int group = 1) {
   views::ImageRecord& im = u.im;
   if (clear) std::fill(im.edit_buffer.begin(), im.edit_buffer.end(), 0);
   im.record_held = 1;
@@ -170,6 +178,7 @@ void hold_again(Undo& u, uint8_t state, bool clear, int status) {
   im.saved_record_state = 0;
   u.record = std::max<int32_t>(im.record_in_hand, 1);
   im.record_in_hand = u.record;
+  detail_group_change(u.image, group, u.record);
   u.status = status;
 }
 
@@ -180,13 +189,14 @@ int undo_posted_new(Undo& u) {
   if (int r = find_posted_copy(u, u.keyed ? kStateRefused : kStateRefusedShown, &at); r != 0) return r;
   if (int r = refuse_if_locked(u, at, im.edit_buffer.data(), u.keyed ? 10066 : 10065); r != 0) return r;
   if (u.keyed && im.key_state == kKeyReplaced) {
-    if (write_over(im, at, im.key_view_buffer.data()) != 0) return failed(10066);
+    if (write_over(im, at, im.key_view_buffer.data()) != 0) return failed(u, 10066);
   } else if (delete_at(im, at) != 0) {
-    return failed(u.keyed ? 10066 : 10065);
+    return failed(u, u.keyed ? 10066 : 10065);
   }
-  if (finish_change(im) != 0) return failed(10067);
+  if (finish_change(im) != 0) return failed(u, 10067);
   u.record = std::min<int32_t>(at, int32_t(storage::table_record_count(u.t)));
   std::fill(im.edit_buffer.begin(), im.edit_buffer.end(), 0);
+  detail_group_change(u.image, -1, u.record);
   u.status = kMsgUndoDeleted;
   return 0;
 }
@@ -198,7 +208,7 @@ int undo_held_new(Undo& u) {
   views::ImageRecord& im = u.im;
   if (!im.record_changed && !im.key_violation_shown) {
     if (storage::table_record_count(u.t) == 0) {
-      (void)sys::show_msg(kMsgNothingToUndo);
+      (void)views::view_msg(kMsgNothingToUndo);
       return kStateDone;
     }
     // An untouched new record is taken back: the record before it comes
@@ -246,7 +256,7 @@ int undo_by_state(Undo& u) {
       u.status = kMsgUndoDone;
       return 0;
     case kRecDeleted:
-      if (im.record_held) return failed(10068);
+      if (im.record_held) return failed(u, 10068);
       return undo_deletion(u, false);
     case kRecEmptiedDeleted: return undo_deletion(u, true);
     case kRecInsertDropped: hold_again(u, kRecInserted, true, kMsgUndoInserted); return 0;
@@ -258,25 +268,25 @@ int undo_by_state(Undo& u) {
     case kRecNewDiscarded: hold_again(u, kRecNew, false, kMsgUndoChanged); return 0;
     case kRecEmptiedNew:
       im.edit_buffer = im.prior_buffer;
-      hold_again(u, kRecNew, false, kMsgUndoChanged);
+      hold_again(u, kRecNew, false, kMsgUndoChanged, 0);
       return 0;
     case kRecInserted:
     case kRecNew: return im.record_held ? undo_held_new(u) : undo_posted_new(u);
-    default: return failed(10076);
+    default: return failed(u, 10076);
   }
 }
 
 // Nothing in hand: only the record lock is undone.
 int undo_lock_only(int image, views::ImageRecord& im) {
   if (im.record_lock_state == 0) {
-    (void)sys::show_msg(kMsgNothingToUndo);
+    (void)views::view_msg(kMsgNothingToUndo);
     return kStateDone;
   }
   SlotLock lock(im.table_slot, 10123);
   if (!lock.ok()) return kStateRefused;
   if (remove_own_lock(image) != 0) internal_error(10049);
   views::update_image_view(image);
-  (void)sys::show_msg(kMsgRecordUnlocked);
+  (void)views::view_msg(kMsgRecordUnlocked);
   return kStateDone;
 }
 
@@ -300,7 +310,7 @@ int coedit_undo() {
     const int held = e ? share::own_window_record_state(im.lock_entry, e->image_number, im.record_in_hand) : -1;
     if (held == -1) internal_error(10051);
     if (held == -2 || held == -3) {
-      (void)sys::show_msg(held == -2 ? kMsgChangedByOther : kMsgDeletedByOther);
+      (void)views::view_msg(held == -2 ? kMsgChangedByOther : kMsgDeletedByOther);
       return kStateRefusedShown;
     }
     (void)refresh_image_after_change(image);
@@ -311,6 +321,7 @@ int coedit_undo() {
   const views::ImageRecord before = im;
   const int r = undo_by_state(u);
   if (r != 0) {
+    if (u.failed) (void)share::table_reload(u.t);
     im = before;
     views::update_image_view(image);
     return r;
@@ -318,6 +329,7 @@ int coedit_undo() {
   if (release_key_view_lock(before) != 0) internal_error(10203);
   if (u.record > 0) im.current_record = u.record;
   if (storage::table_record_count(u.t) == 0 && !im.record_held) im.current_record = 0;
+  form_follows_image(image);
   if (im.record_lock_state != 0 && remove_own_lock(image) != 0) internal_error(10133);
   if (!im.record_held) coedit_reset_record(image);
   if (im.current_record > 0) (void)storage::goto_record_number(u.t, im.current_record);

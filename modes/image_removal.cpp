@@ -21,6 +21,7 @@
 #include "ui/desktop_loop.h"
 #include "ui/ui_services.h"
 #include "views/form_view.h"
+#include "views/image_desktop.h"
 #include "views/image_windows.h"
 #include "views/table_view.h"
 #include "views/views_state.h"
@@ -250,6 +251,8 @@ int clear_all_images() {
   (void)ui::sync_mode_to_top_window();
   return 0;
 }
+
+int show_message_forward(std::string_view text) { return views::view_text(text); }
 
 uint64_t open_tables_memory_total() {
   uint64_t total = 0;

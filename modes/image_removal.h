@@ -5,6 +5,7 @@
 // the memory the open tables and images hold.
 #pragma once
 #include <cstdint>
+#include <string_view>
 
 namespace modes {
 
@@ -47,5 +48,8 @@ int clear_all_images();
 
 // For the memory report: the bytes the open tables and the images hold.
 uint64_t open_tables_memory_total();
+
+// A one-line message on the message line (the UI layer's show_message).
+int show_message_forward(std::string_view text);
 
 }  // namespace modes

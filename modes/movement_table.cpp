@@ -3,6 +3,7 @@
 // alone (modes/movement.h).
 #include <algorithm>
 
+#include "modes/coedit_mode.h"
 #include "modes/modes_state.h"
 #include "modes/movement.h"
 #include "modes/movement_internal.h"
@@ -87,6 +88,10 @@ int record_changed(int image) { return call(hooks().record_changed, "movement.re
 bool unchanged_new_record(int image) {
   if (interface_mode() != kModeCoEdit) return false;
   const views::ImageRecord& im = views::views_state().images[size_t(image)];
+  // The record states tell whether the new record was touched; the image's
+  // unposted-change test counts every new record as a change.
+  if (image == views::views_state().current_image_index) return inserting_state(im.record_state) && im.record_held &&
+                                                                 coedit_record_changed() == 0;
   return inserting_state(im.record_state) && record_changed(image) == 0;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "modes/coedit_mode.h"
 #include "modes/coedit_states.h"
 #include "modes/edit_mode.h"
 #include "modes/image_removal.h"
@@ -262,12 +263,13 @@ namespace {
 bool coedit_post_first(int image) {
   views::ImageRecord& im = vs().images[size_t(image)];
   const MovementHooks& m = modes_state().movement;
-  if (im.record_held && m.record_changed && m.record_changed(image) == 0 &&
-      (im.record_state == 2 || im.record_state == 4 || im.record_state == 9 || im.record_state == 10)) {
+  // The record states tell an untouched new record (coedit_record_changed 0).
+  const bool inserting = im.record_state == 2 || im.record_state == 4 || im.record_state == 9 || im.record_state == 10;
+  if (im.record_held && inserting && coedit_record_changed() == 0) {
     beep();
     return false;
   }
-  const bool follow = im.record_held && m.record_changed && m.record_changed(image) != 0;
+  const bool follow = im.record_held && coedit_record_changed() != 0;
   const std::vector<uint8_t> posted = follow ? im.edit_buffer : std::vector<uint8_t>{};
   if (m.post_current && m.post_current(image, -1, 0) == kStatusRefused) return false;
   if (follow) follow_posted_record(image, posted);

@@ -131,6 +131,7 @@ uint16_t keyboard_read_key() {
   uint16_t w = k.buffer[k.head];
   k.head = (k.head + 1) % kRingSlots;
   --k.count;
+  keyboard_terminal_refill();
   return w;
 }
 
@@ -154,6 +155,7 @@ uint8_t keyboard_type_flags() { return kd().type_flags; }
 void keyboard_flush() {
   kd().head = 0;
   kd().count = 0;
+  kd().terminal_keys.clear();  // typed ahead in the terminal: gone with the rest
 }
 
 void keyboard_inject(const ScriptedInput& in) {

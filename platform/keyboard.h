@@ -56,6 +56,13 @@ struct KeyboardDevice {
   std::deque<ScriptedInput> script;  // headless input not yet delivered
   bool input_ended = false;     // a poll found the script used up (headless only)
   uint64_t keys_lost = 0;       // typed keys that found the buffer full (the BIOS beeped)
+  // Keys the terminal decoded while the ring was full. A terminal keeps
+  // what is typed ahead (a paste, a fast typist), so they wait here and
+  // enter the ring as it frees instead of being lost.
+  struct TerminalKey {
+    uint16_t word = 0, shift = 0;
+  };
+  std::deque<TerminalKey> terminal_keys;
 };
 
 // Pulls pending input: the terminal's keys and mouse events, or the next
@@ -122,5 +129,8 @@ void keyboard_terminal_open();
 void keyboard_terminal_close();
 // Reads what the terminal has, without waiting.
 void keyboard_terminal_poll();
+// Moves keys the terminal decoded while the ring was full into the ring, as
+// far as it has room.
+void keyboard_terminal_refill();
 
 }  // namespace platform

@@ -256,14 +256,31 @@ void terminal_mouse_event() {
   if (mask) mouse_driver_deliver(mask, x, y);
 }
 
+// Far more than anyone types ahead; past it a runaway input is dropped.
+constexpr size_t kTerminalKeysKept = 4096;
+
 void terminal_deliver(DecodedKey k) {
   if (k.word == 0) return;
   KeyboardDevice& kb = platform_state().keyboard;
-  kb.shift = uint16_t((kb.shift & (kShiftScrollLock | kShiftNumLock | kShiftCapsLock)) | k.shift);
-  if (keyboard_push_key(k.word) != 0) ++kb.keys_lost;
+  if (kb.terminal_keys.size() >= kTerminalKeysKept) {
+    ++kb.keys_lost;
+    return;
+  }
+  kb.terminal_keys.push_back({k.word, k.shift});
+  keyboard_terminal_refill();
 }
 
 }  // namespace
+
+void keyboard_terminal_refill() {
+  KeyboardDevice& kb = platform_state().keyboard;
+  while (!kb.terminal_keys.empty() && kb.count < kKeyBufferKeys) {
+    const KeyboardDevice::TerminalKey k = kb.terminal_keys.front();
+    kb.terminal_keys.pop_front();
+    kb.shift = uint16_t((kb.shift & (kShiftScrollLock | kShiftNumLock | kShiftCapsLock)) | k.shift);
+    (void)keyboard_push_key(k.word);
+  }
+}
 
 void keyboard_terminal_open() {
   if (!platform_state().screen.terminal) return;

@@ -65,6 +65,7 @@ struct CoeditImage {
   std::vector<uint8_t> key_view;  // keyed tables: the record with the edited key that image_update_key_state
                                   //   found (the other side of a violation); exchanged with edit in states 4, 7
   bool on_key_field = false;      // the caller of image_update_key_state: the cursor is on a key field
+  int32_t posted_record = 0;      // the record the image's last post wrote (its number then), 0 none
 };
 
 // "Update the secondary indexes of this record change": old is null for an

@@ -386,6 +386,7 @@ int post_current_record(int image, int mode, int keep, int force) {
     if (im->key_state != 8) im->key_state = 0;
     im->key_clash = false;
     im->record_held = false;
+    im->posted_record = p.posted_at;
     im->lock_state = keep ? kLockRecord : kLockNone;
     if (keep == 0) {
       return_to_previous(p);

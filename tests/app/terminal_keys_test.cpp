@@ -6,9 +6,12 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 
+#include "app/demo_tables.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmux_pane.h"
 
@@ -61,6 +64,38 @@ TEST_F(TerminalKeys, TheEmptyWindowListsMessageStaysUntilTheNextKey) {
   send("Down");
   ASSERT_TRUE(wait_for("Back to the menus")) << pane();
   EXPECT_EQ(pane().find("There is no window to choose"), std::string::npos) << pane();
+}
+
+}  // namespace
+
+namespace {
+
+// Keys typed ahead faster than the program reads them (a paste, a burst
+// from the terminal) all arrive, in order, however many there are: the
+// terminal holds them until the 15-key buffer has room.
+TEST_F(TerminalKeys, ABurstOfTypedKeysLongerThanTheBufferLosesNone) {
+  ASSERT_EQ(app::write_demo_tables(tmp_.path().string()), "");
+  ASSERT_TRUE(wait_for("Duvuvav")) << pane();
+  for (const char* k : {"F10", "Enter", "Up", "Up", "Enter"}) send(k);  // File > Desktop
+  ASSERT_TRUE(wait_for("Main")) << pane();
+  for (const char* k : {"F10", "Enter"}) send(k);  // View
+  ASSERT_TRUE(wait_for("Table:")) << pane();
+  for (const char* k : {"Tab", "Enter"}) send(k);  // CUSTOMER
+  ASSERT_TRUE(wait_for("Harbour Supplies")) << pane();
+  send("F9");
+  ASSERT_TRUE(wait_for("Edit")) << pane();
+  send("Right Right");
+  // One burst: sixteen Backspaces empty "Harbour Supplies", 24 letters follow.
+  std::string burst;
+  for (int i = 0; i < 16; ++i) burst += "BSpace ";
+  pane_.send(burst + "ABCDEFGHIJKLMNOPQRSTUVWX");
+  EXPECT_TRUE(wait_for("ABCDEFGHIJKLMNOPQRSTUVWX")) << pane();
+  send("F2");
+  ASSERT_TRUE(wait_for("Main")) << pane();
+  std::ifstream in(tmp_.path() / "CUSTOMER.DB", std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(bytes.find("ABCDEFGHIJKLMNOPQRSTUVWX"), std::string::npos);
+  EXPECT_EQ(bytes.find("Harbour Supplies"), std::string::npos);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "modes/undo_log.h"
 #include "storage/record.h"
 #include "storage/storage_state.h"
+#include "storage/table_check.h"
 #include "storage/table_create.h"
 #include "storage/table_header.h"
 #include "storage/table_open.h"
@@ -184,6 +185,8 @@ TEST_F(EditEnd, DoItTrimsOnlyTheTrailingBlankRecordsAndClampsTheImage) {
   int16_t again = -1;
   ASSERT_EQ(storage::open_table_default((dir_.path() / "NOTES.DB").string(), &again), storage::kOpenOk);
   EXPECT_EQ(storage::table_record_count(again), 4u);
+  storage::TableCheckReport report;
+  EXPECT_TRUE(storage::table_check(again, &report).ok()) << report.detail;
 }
 
 // CUSTOMER is keyed on Cust No: a changed key moves its record to its place
@@ -215,6 +218,10 @@ TEST_F(EditEnd, DoItOnAKeyedTableComesBackToTheKeptRecordByKey) {
       const std::vector<uint8_t> r = record(t, 6);
       EXPECT_EQ(std::string(reinterpret_cast<const char*>(r.data()), 4), "C999");
     }
+    // The table and its primary index pass the storage engine's check.
+    storage::TableCheckReport report;
+    EXPECT_TRUE(storage::table_check(t, &report).ok()) << report.detail;
+    EXPECT_EQ(report.records, 6u);
     views::remove_all_images();
   }
   EXPECT_TRUE(h_.internal_errors().empty());

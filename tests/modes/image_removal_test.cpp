@@ -238,6 +238,13 @@ TEST_F(ImageRemoval, F8OnAQueryImageDeletesTheQuerysTable) {
   EXPECT_TRUE(fs::exists(dir_.path() / "CUSTOMER.DB"));
 }
 
+TEST_F(ImageRemoval, AForwardedMessageIsShownOnTheMessageLine) {
+  const size_t shown = h_.shown_texts().size();
+  (void)modes::show_message_forward("Table deleted");
+  ASSERT_EQ(h_.shown_texts().size(), shown + 1);
+  EXPECT_EQ(h_.shown_texts().back(), "Table deleted");
+}
+
 // The memory report counts what the open tables and the images hold: an
 // image and its table add to it, and removing them gives it all back.
 TEST_F(ImageRemoval, TheMemoryTotalFollowsTheTablesAndImages) {

@@ -12,7 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "modes/coedit_mode.h"
 #include "modes/edit_mode.h"
+#include "modes/modes_state.h"
+#include "modes/movement.h"
 #include "modes/main_menu.h"
 #include "modes/main_mode.h"
 #include "modes/undo_log.h"
@@ -299,6 +302,39 @@ TEST_F(RecordCommands, TheUndoMenuItemTakesBackTheLastChangeAndNamesItsRecord) {
   EXPECT_EQ(modes_test::dispatch_choice(modes::kChoiceUndoDataEntry), 0);
   EXPECT_EQ(h_.beeps(), beeps + 1);
   EXPECT_EQ(last_text(), "All changes have been undone");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RecordCommands, InCoEditDelDeletesTheRecordAndInsOpensANewOneInHand) {
+  keys({kKeyF10, kKeyEnter});
+  type("PEOPLE");
+  keys({kKeyEnter, kKeyAltF9});
+  h_.run_desktop();
+  if (mode() == modes::kMainMode) modes::main_mode_loop();
+  ASSERT_EQ(mode(), modes::kCoEditMode);
+  stand(2, 1);
+  EXPECT_EQ(modes::delete_record_command(), 0);
+  EXPECT_EQ(names(), (std::vector<std::string>{"Ann", "Cid", "Dee", "Eve", "Fay"}));
+  expect_consistent();
+  stand(3, 1);
+  EXPECT_EQ(modes::insert_record_command(), 0);
+  EXPECT_EQ(image().record_held, 1);
+  EXPECT_EQ(image().current_record, 3);
+  // Nothing reaches the table before the new record is posted.
+  EXPECT_EQ(names().size(), 5u);
+  // Ins again on the untouched new record refuses.
+  const int beeps = h_.beeps();
+  EXPECT_EQ(modes::insert_record_command(), modes::kStatusRefused);
+  EXPECT_EQ(h_.beeps(), beeps + 1);
+  // So does Down off it: the untouched new record keeps the view.
+  EXPECT_EQ(modes::image_cmd_down(kKeyDown), 0);
+  EXPECT_EQ(h_.beeps(), beeps + 2);
+  EXPECT_EQ(image().current_record, 3);
+  EXPECT_EQ(image().record_held, 1);
+  EXPECT_TRUE(h_.internal_errors().empty());
 }
 
 }  // namespace

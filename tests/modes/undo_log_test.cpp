@@ -57,6 +57,40 @@ std::string hex(const std::vector<uint8_t>& b, size_t from, size_t n) {
   return s;
 }
 
+constexpr int kMemoRecord = 10 + 30;  // Id A10, Memo M30 (20 leading bytes + reference)
+storage::NewTable memo_spec(int keys = 0) { return {{{1, 10, "Id"}, {12, 30, "Memo"}}, keys}; }
+
+// A memo value stored into the current record's field 2 (a logged change,
+// as the memo editor stores one).
+void store_memo(int16_t t, const std::string& value, bool logged) {
+  uint8_t* p = storage::refresh_record_pointer(t);
+  ASSERT_NE(p, nullptr);
+  if (logged) {
+    ASSERT_EQ(modes::log_undo_entry(t, 'c'), 0);
+  }
+  storage::BlobRef ref;
+  ASSERT_TRUE(storage::memo_store(storage::table_memo_file_or_open(t), reinterpret_cast<const uint8_t*>(value.data()),
+                                  uint32_t(value.size()), &ref)
+                  .ok());
+  p = storage::refresh_record_pointer(t);
+  std::memset(p + 10, 0, 30);
+  std::memcpy(p + 10, value.data(), std::min<size_t>(20, value.size()));
+  storage::blob_ref_encode(ref, p + 30);
+  ASSERT_EQ(storage::note_record_update(t), 0);
+  if (logged) {
+    ASSERT_EQ(modes::log_undo_entry(t, 'C'), 0);
+  }
+}
+
+std::string memo_of(int16_t t) {
+  const uint8_t* p = storage::refresh_record_pointer(t);
+  storage::BlobRef ref;
+  storage::blob_ref_decode(p + 30, &ref);
+  std::vector<uint8_t> v;
+  if (!storage::memo_read(storage::table_memo_file_or_open(t), ref, &v).ok()) return "<unreadable>";
+  return std::string(v.begin(), v.end());
+}
+
 class UndoLog : public UndoLogDesk {
  protected:
   // Twenty-five records: block 1 full (20), block 2 with five; the logging
@@ -68,6 +102,22 @@ class UndoLog : public UndoLogDesk {
     const int16_t t = create_open(db("NOTESTAB.DB"), notes_spec(keys));
     for (int i = 1; i <= 25; ++i) EXPECT_EQ(storage::append_record(t, rec(i).data()), 0);
     sys::system_state().startup.interface_mode = 129;
+    return t;
+  }
+  // MEMOS.DB afresh: record "M1" with a 300-byte memo of `fill`, then
+  // `blank_after` blank records; in `mode` then.
+  int16_t memo_table(char fill, int blank_after, int mode) {
+    modes::undo_log_reset_for_tests();
+    (void)storage::close_all_open_tables();
+    sys::system_state().startup.interface_mode = 128;
+    const int16_t t = create_open(db("MEMOS.DB"), memo_spec());
+    std::vector<uint8_t> r(kMemoRecord, 0);
+    std::memcpy(r.data(), "M1", 2);
+    EXPECT_EQ(storage::append_record(t, r.data()), 0);
+    store_memo(t, std::string(300, fill), false);
+    std::fill(r.begin(), r.end(), 0);
+    for (int i = 0; i < blank_after; ++i) EXPECT_EQ(storage::append_record(t, r.data()), 0);
+    sys::system_state().startup.interface_mode = uint8_t(mode);
     return t;
   }
 };
@@ -274,49 +324,9 @@ TEST_F(UndoLog, LastEntryQueriesNameTheRecordAndLetter) {
 
 // --- Memo values --------------------------------------------------------
 
-constexpr int kMemoRecord = 10 + 30;  // Id A10, Memo M30 (20 leading bytes + reference)
-storage::NewTable memo_spec(int keys = 0) { return {{{1, 10, "Id"}, {12, 30, "Memo"}}, keys}; }
-
-// A memo value stored into the current record's field 2 (a logged change,
-// as the memo editor stores one).
-void store_memo(int16_t t, const std::string& value, bool logged) {
-  uint8_t* p = storage::refresh_record_pointer(t);
-  ASSERT_NE(p, nullptr);
-  if (logged) {
-    ASSERT_EQ(modes::log_undo_entry(t, 'c'), 0);
-  }
-  storage::BlobRef ref;
-  ASSERT_TRUE(storage::memo_store(storage::table_memo_file_or_open(t), reinterpret_cast<const uint8_t*>(value.data()),
-                                  uint32_t(value.size()), &ref)
-                  .ok());
-  p = storage::refresh_record_pointer(t);
-  std::memset(p + 10, 0, 30);
-  std::memcpy(p + 10, value.data(), std::min<size_t>(20, value.size()));
-  storage::blob_ref_encode(ref, p + 30);
-  ASSERT_EQ(storage::note_record_update(t), 0);
-  if (logged) {
-    ASSERT_EQ(modes::log_undo_entry(t, 'C'), 0);
-  }
-}
-
-std::string memo_of(int16_t t) {
-  const uint8_t* p = storage::refresh_record_pointer(t);
-  storage::BlobRef ref;
-  storage::blob_ref_decode(p + 30, &ref);
-  std::vector<uint8_t> v;
-  if (!storage::memo_read(storage::table_memo_file_or_open(t), ref, &v).ok()) return "<unreadable>";
-  return std::string(v.begin(), v.end());
-}
-
 TEST_F(UndoLog, AMemoReplacedTwiceIsSavedOnceAndComesBack) {
-  sys::system_state().startup.interface_mode = 128;
-  const int16_t t = create_open(db("MEMOS.DB"), memo_spec());
-  std::vector<uint8_t> r(kMemoRecord, 0);
-  std::memcpy(r.data(), "M1", 2);
-  ASSERT_EQ(storage::append_record(t, r.data()), 0);
+  const int16_t t = memo_table('a', 0, 129);
   const std::string first(300, 'a');
-  store_memo(t, first, false);
-  sys::system_state().startup.interface_mode = 129;
   // Replaced twice: the field emptied with its save, then a new value.
   for (const std::string& v : {std::string(500, 'b'), std::string(700, 'c')}) {
     ASSERT_EQ(modes::store_field_with_undo(t, 1, 2), 0);
@@ -339,6 +349,55 @@ TEST_F(UndoLog, AMemoReplacedTwiceIsSavedOnceAndComesBack) {
   EXPECT_TRUE(storage::table_check(t, &report).ok()) << report.detail;
 }
 
+// The three ways a memo's old value reaches its entry (a new 'c' marked
+// saved, the 'c' already there for the record, one already saved), with
+// older before-images of the record around them: every Undo brings back the
+// value the record had before that step.
+TEST_F(UndoLog, EachStepOfMemoReplacementsIsUndoneToItsValue) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> steps;   // "m<n>": memo replaced by n bytes; "c": its record's Id changed; "o": the other record's
+    const char* letters;
+    std::vector<std::string> undone;  // record 1's memo after each Undo, as fill letter and length
+  };
+  const Case cases[] = {
+      {"replaced, then replaced again at once: one step", {"m500", "m700"}, "cC", {"a300"}},
+      {"a field changed, then the memo replaced: one step", {"c", "m500"}, "cC", {"a300"}},
+      {"replaced, another record changed, replaced again", {"m500", "o", "m900"}, "cCcCcC", {"b500", "b500", "a300"}},
+      {"a field changed, another record, the memo replaced by a shorter one, another record", {"c", "o", "m200", "o"},
+       "cCcCcCcC", {"b200", "a300", "a300", "a300"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int16_t t = memo_table('a', 1, 129);
+    char fill = 'b';
+    for (const std::string& step : c.steps) {
+      if (step[0] == 'm') {
+        go(t, 1);
+        ASSERT_EQ(modes::store_field_with_undo(t, 1, 2), 0);
+        go(t, 1);
+        store_memo(t, std::string(size_t(std::stoi(step.substr(1))), fill++), true);
+      } else {
+        go(t, step == "c" ? 1 : 2);
+        change(t, 2, step);
+      }
+    }
+    EXPECT_EQ(letters(t), c.letters);
+    // One Undo at a time, back to the start.
+    for (const std::string& want : c.undone) {
+      SCOPED_TRACE(want);
+      ASSERT_EQ(modes::undo_table_change(t, 1), 0);
+      go(t, 1);
+      EXPECT_EQ(memo_of(t), std::string(size_t(std::stoi(want.substr(1))), want[0]));
+    }
+    EXPECT_EQ(modes::has_undo_entries(t), 0);
+    EXPECT_EQ(std::memcmp(current(t).data(), "M1", 2), 0);
+    storage::TableCheckReport report;
+    EXPECT_TRUE(storage::table_check(t, &report).ok()) << report.detail;
+    EXPECT_EQ(modes::undo_log_discard(t), 0);
+  }
+}
+
 TEST_F(UndoLog, StoringIntoAMarkedFieldOrAnotherRecordsEntryIsAnInternalError) {
   const int16_t t = create_open(db("MEMOS.DB"), memo_spec());
   std::vector<uint8_t> r(kMemoRecord, 0);
@@ -358,14 +417,8 @@ TEST_F(UndoLog, StoringIntoAMarkedFieldOrAnotherRecordsEntryIsAnInternalError) {
 // In CoEdit the image that holds the record edits its own copy: the table
 // and its .MB are not touched and nothing is logged.
 TEST_F(UndoLog, InCoEditOnlyTheImagesCopyOfTheMemoIsEmptied) {
-  sys::system_state().startup.interface_mode = 128;
-  const int16_t t = create_open(db("MEMOS.DB"), memo_spec());
-  std::vector<uint8_t> r(kMemoRecord, 0);
-  std::memcpy(r.data(), "M1", 2);
-  ASSERT_EQ(storage::append_record(t, r.data()), 0);
-  store_memo(t, std::string(300, 'v'), false);
+  const int16_t t = memo_table('v', 0, 130);
   const std::vector<uint8_t> stored = current(t);
-  sys::system_state().startup.interface_mode = 130;
   views::ViewsState& vs = views::views_state();
   ASSERT_FALSE(vs.images.empty());
   views::ImageRecord& im = vs.images[0];
@@ -470,19 +523,26 @@ TEST_P(UndoLogCancel, RandomEditsUndoneLeaveTheFilesAsTheyWere) {
   ASSERT_EQ(storage::open_table(path, &t, 0), storage::kOpenOk);
   sys::system_state().startup.interface_mode = 129;
 
-  int splits = 0, freed = 0, memos = 0;
+  int splits = 0, memos = 0;
   // A block filled up at its start until an insert splits it.
   for (int k = 0; k < 25 && splits == 0; ++k) {
     go(t, 1);
     ASSERT_EQ(modes::insert_record_logged(t, big_rec(3000 + k, rng()).data()), 0);
     if (letters(t).back() == 'S') ++splits;
   }
+  // And the last block emptied by deletions, which frees it.
+  auto blocks_used = [&] { return storage::hdr_u16(storage::open_table_entry(t)->header.data(), storage::kHdrBlocksUsed); };
+  const uint16_t used = blocks_used();
+  while (blocks_used() == used && storage::table_record_count(t) > 1) {
+    go(t, int32_t(storage::table_record_count(t)));
+    remove(t);
+  }
+  ASSERT_LT(blocks_used(), used) << "a block was freed";
   const int steps = 120;
   for (int step = 0; step < steps; ++step) {
     const int32_t count = int32_t(storage::table_record_count(t));
     std::uniform_int_distribution<int32_t> any(1, std::max(count, 1));
     const int op = int(rng() % 6);
-    const uint16_t used_before = storage::hdr_u16(storage::open_table_entry(t)->header.data(), storage::kHdrBlocksUsed);
     if (count == 0 || op == 0) {
       ASSERT_EQ(modes::append_record_logged(t, big_rec(1000 + step, rng()).data()), 0);
     } else if (op == 1 || op == 2) {
@@ -510,18 +570,8 @@ TEST_P(UndoLogCancel, RandomEditsUndoneLeaveTheFilesAsTheyWere) {
       ASSERT_EQ(modes::log_undo_entry(t, 'C'), 0);
       ++memos;
     }
-    if (storage::hdr_u16(storage::open_table_entry(t)->header.data(), storage::kHdrBlocksUsed) < used_before) ++freed;
-  }
-  // A block emptied whatever the random steps did: the first one, record by
-  // record.
-  for (int k = 0; freed == 0 && k < 400 && storage::table_record_count(t) > 1; ++k) {
-    const uint16_t used_before = storage::hdr_u16(storage::open_table_entry(t)->header.data(), storage::kHdrBlocksUsed);
-    go(t, 1);
-    remove(t);
-    if (storage::hdr_u16(storage::open_table_entry(t)->header.data(), storage::kHdrBlocksUsed) < used_before) ++freed;
   }
   EXPECT_GT(splits, 0);
-  EXPECT_GT(freed, 0);
   EXPECT_GT(memos, 0);
 
   undo_everything(t);
@@ -563,6 +613,23 @@ std::vector<std::vector<uint8_t>> in_key_order(int16_t t) {
   return out;
 }
 
+// DO-IT! of the keyed table: the log used up, the records `want` in key
+// order, every key found through the index, once, and the checker passes.
+void expect_applied(int16_t t, const std::vector<std::vector<uint8_t>>& want) {
+  ASSERT_EQ(modes::apply_keyed_changes(t), 0);
+  EXPECT_EQ(modes::has_undo_entries(t), 0);
+  sys::system_state().startup.interface_mode = 128;
+  EXPECT_TRUE(in_key_order(t) == want);
+  for (const auto& r : want) {
+    ASSERT_EQ(storage::px_descend_to_key(storage::open_table_entry(t)->primary_index, t, r.data(), 0), storage::kPxFound);
+    EXPECT_TRUE(UndoLogDesk::current(t) == r);
+  }
+  storage::TableCheckReport report;
+  EXPECT_TRUE(storage::table_check(t, &report).ok()) << report.detail;
+  EXPECT_EQ(report.records, want.size());
+  EXPECT_EQ(modes::undo_log_discard(t), 0);
+}
+
 TEST_F(UndoLog, DoItOnAKeyedTableWritesTheChangesThroughItsIndex) {
   std::vector<uint8_t> moved = rec(3);
   std::memcpy(moved.data(), "R1001", 5);
@@ -598,21 +665,53 @@ TEST_F(UndoLog, DoItOnAKeyedTableWritesTheChangesThroughItsIndex) {
     for (int i = 1; i <= 4; ++i) ASSERT_EQ(storage::keyed_write_record(t, rec(i).data()), 0);
     sys::system_state().startup.interface_mode = 129;
     c.act(t);
-    ASSERT_EQ(modes::apply_keyed_changes(t), 0);
-    EXPECT_EQ(modes::has_undo_entries(t), 0);
-    sys::system_state().startup.interface_mode = 128;
-    const std::vector<std::vector<uint8_t>>& want = c.expected;
-    EXPECT_TRUE(in_key_order(t) == want);
-    // Every key is found through the index, once.
-    for (const auto& r : want) {
-      ASSERT_EQ(storage::px_descend_to_key(storage::open_table_entry(t)->primary_index, t, r.data(), 0), storage::kPxFound);
-      EXPECT_TRUE(current(t) == r);
-    }
-    storage::TableCheckReport report;
-    EXPECT_TRUE(storage::table_check(t, &report).ok()) << report.detail;
-    EXPECT_EQ(report.records, want.size());
-    EXPECT_EQ(modes::undo_log_discard(t), 0);
+    expect_applied(t, c.expected);
   }
+}
+
+// DO-IT! after a random edit of a keyed table: the table holds exactly the
+// records the edit left (blank ones aside), in key order, every key found
+// through the index, and the checker passes.
+TEST_F(UndoLog, DoItAfterRandomEditsHoldsWhatTheEditLeftInKeyOrder) {
+  const uint32_t seed = test_support::test_seed("undo log keyed DO-IT!");
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 rng(seed);
+  sys::system_state().startup.interface_mode = 128;
+  const int16_t t = create_open(db("KEYED.DB"), notes_spec(1));
+  for (int i = 0; i < 60; ++i) ASSERT_EQ(storage::keyed_write_record(t, rec(i * 10).data()), 0);
+  sys::system_state().startup.interface_mode = 129;
+  int fresh = 1;  // keys never used yet: rec(n) with n not a multiple of 10
+  auto new_key = [&] { return (fresh++) * 10 + 1 + int(rng() % 9); };
+  for (int step = 0; step < 150; ++step) {
+    const int32_t count = int32_t(storage::table_record_count(t));
+    std::uniform_int_distribution<int32_t> any(1, std::max(count, 1));
+    const int op = count == 0 ? 0 : int(rng() % 5);
+    if (op == 0) {
+      ASSERT_EQ(modes::append_record_logged(t, rec(new_key()).data()), 0);
+    } else if (op == 1) {
+      go(t, any(rng));
+      ASSERT_EQ(modes::insert_record_logged(t, rec(new_key()).data()), 0);
+    } else if (op == 2) {
+      go(t, any(rng));
+      remove(t);
+    } else if (op == 3) {
+      go(t, any(rng));
+      change(t, 10, "note " + std::to_string(rng() % 100000));
+    } else {
+      go(t, any(rng));
+      const std::vector<uint8_t> moved = rec(new_key());
+      change(t, 0, std::string(moved.begin(), moved.begin() + 10));
+    }
+  }
+  // What the edit left, by key.
+  std::map<std::string, std::vector<uint8_t>> model;
+  for (int r = storage::first_record(t); r == 0; r = storage::next_record(t)) {
+    const std::vector<uint8_t> now = current(t);
+    model[std::string(now.begin(), now.begin() + 10)] = now;
+  }
+  std::vector<std::vector<uint8_t>> want;
+  for (const auto& [key, r] : model) want.push_back(r);
+  expect_applied(t, want);
 }
 
 // --- Names and protection ---------------------------------------------------------

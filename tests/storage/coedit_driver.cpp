@@ -510,6 +510,23 @@ bool coedit_command(const std::string& cmd, std::istringstream& in, int* out) {
     }
     if (storage::flush_open_table(t) != 0) *out = -1;
     if (slot >= 0) (void)share::table_unlock_nested(slot);
+  } else if (cmd == "delrec") {  // delrec IMAGE N: record N of the image's table (without a key) deleted,
+                                 // the other users' windows told
+    im = image_arg(in, &i);
+    in >> a;
+    const int16_t t = im ? im->table : -1;
+    const int slot = im ? share::shared_table_slot(t) : -1;
+    if (!im || (slot >= 0 && (share::table_lock_nested(slot) != 0 || share::table_resync(t) < 0))) { *out = -1; return true; }
+    *out = storage::goto_record_number(t, a) == 0 && storage::delete_record(t) == 0 &&
+                   share::notice_record_deleted(i, static_cast<uint32_t>(a)) == 0
+               ? 0
+               : -1;
+    if (slot >= 0) {
+      (void)share::bump_change_stamp(t);
+      (void)share::bump_second_stamp(t);
+    }
+    if (storage::flush_open_table(t) != 0) *out = -1;
+    if (slot >= 0) (void)share::table_unlock_nested(slot);
   } else if (cmd == "qty") {
     im = image_arg(in, &i);
     *out = im ? qty_of(im->record.data()) : -1;

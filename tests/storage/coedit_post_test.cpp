@@ -115,6 +115,11 @@ TEST_F(CoeditPost, EachModeMeetsTheKeyAsItStands) {
     EXPECT_EQ(contents(t), c.table);
     EXPECT_EQ(share::coedit_image(image)->record_held, c.held_after);
     EXPECT_EQ(share::coedit_image(image)->key_state, c.key_state_after);
+    if (c.message == 559) {  // written: the image knows the row it wrote
+      int32_t at = 0;
+      ASSERT_EQ(share::coedit_find_key(t, rec(c.key, 0).data(), &at), 1);
+      EXPECT_EQ(share::coedit_image(image)->posted_record, at);
+    }
     storage::TableCheckReport r;
     EXPECT_TRUE(storage::table_check(t, &r).ok()) << r.detail;
     EXPECT_EQ(r.indexes, 1u);  // held to the records, not skipped as stale
