@@ -13,7 +13,6 @@
 #include "system/window_write.h"
 #include "views/field_editor.h"
 #include "views/form_view.h"
-#include "views/image_helpers.h"
 #include "views/form_view_internal.h"
 #include "views/image_desktop.h"
 #include "views/views_state.h"
@@ -237,9 +236,6 @@ bool form_field_text(FormInstance& f, std::string* text, FormFieldPlace* place) 
 static void sync_shared_table(FormInstance& f, ImageRecord& im) {
   if (storage::share::shared_table_slot(f.table) < 0 || im.lock_entry < 0) return;
   if (interface_mode() == kModeEdit || im.record_held) return;
-  // Another user's change to a keyed table is taken in first; the record
-  // may have dropped to the new count.
-  if (resync_keyed_image(f.image)) f.current_record = im.current_record;
   const int32_t count = int32_t(storage::table_record_count(f.table));
   if (count <= 0 || f.current_record < 1 || f.current_record > count) return;
   const storage::OpenTableEntry* e = form_table(f);

@@ -112,9 +112,6 @@ sys::HookList image_service_hook_list();
 // A shared image brought up to date with its table through the hook above:
 // 1 refreshed, else 0.
 int resync_shared_image(int image);
-// The same for an image whose table has a primary index: the views reach a
-// keyed shared table's record through it; 0 for any other image.
-int resync_keyed_image(int image);
 
 // A table used beside an image, held with a 'w' lock: 0 with *table, or -1
 // after message 611 with its name.

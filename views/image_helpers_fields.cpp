@@ -199,12 +199,6 @@ int resync_shared_image(int image) {
   return h.resync_image_with_table(image);
 }
 
-int resync_keyed_image(int image) {
-  if (image < 0 || size_t(image) >= st().images.size()) return 0;
-  const storage::OpenTableEntry* e = storage::open_table_entry(st().images[size_t(image)].table_slot);
-  return e && e->primary_index >= 0 ? resync_shared_image(image) : 0;
-}
-
 sys::HookList image_service_hook_list() {
   const ImageServiceHooks& h = st().image_services;
   return {DUV_HOOK("image_services", h, remove_image), DUV_HOOK("image_services", h, editor_session_file_name),

@@ -465,11 +465,6 @@ void update_image_view(int image) {
   if (ui::ui_state().focus != ui::kFocusWorkspace || !view_of(image, &v)) return;
   ImageRecord& im = *v.im;
   v.e->active_index = im.view_index;
-  // A keyed shared table takes in another user's changes before the view is
-  // placed (the image keeps the stamps it saw): the record may drop to the
-  // new count, and the scrolling below sees that count.
-  if (storage::share::shared_table_slot(im.table_slot) >= 0 && im.lock_entry >= 0 && !im.record_held)
-    (void)resync_keyed_image(image);
   const int32_t count = image_record_count(image);
   if (count == 0) im.current_record = 0, im.first_shown = 0;
   bool rows_changed = false, cols_changed = false;

@@ -131,36 +131,6 @@ TEST_P(RelayoutKinds, AShrunkWindowShowsAnotherUsersChangesToTheSharedTable) {
   EXPECT_TRUE(no_internal_errors());
 }
 
-struct Move {
-  const char* what;
-  bool form;
-  int key;
-};
-const Move kMoves[] = {{"TableView", false, kKeyUp}, {"FormView", true, kKeyPgUp}};
-class MoveKinds : public RelayoutRoad, public ::testing::WithParamInterface<Move> {};
-INSTANTIATE_TEST_SUITE_P(Views, MoveKinds, ::testing::ValuesIn(kMoves),
-                         [](const ::testing::TestParamInfo<Move>& i) { return std::string(i.param.what); });
-
-// Moving in the table view (Up) or the form (PgUp) of a keyed shared table
-// after another user's change: the view takes the change in and the image
-// keeps the stamps it now saw, so the next refresh finds nothing to do.
-TEST_P(MoveKinds, AMoveOverAKeyedSharedTableKeepsTheStampsItSaw) {
-  const Move& m = GetParam();
-  auto b = other_user(true, 3);
-  view_and_go_to(2);
-  if (m.form) press(kKeyF7);
-  ASSERT_EQ(views::views_state().form_view_flag, m.form ? 1 : 0);
-  change(b.get(), 1, 246);
-  const int16_t t = image().table_slot;
-  ASSERT_NE(uint32_t(image().seen_stamps[0]), storage::share::table_change_stamp(t));
-  press(m.key);
-  EXPECT_EQ(image().current_record, 1);
-  EXPECT_EQ(uint32_t(image().seen_stamps[0]), storage::share::table_change_stamp(t));
-  EXPECT_EQ(uint32_t(image().seen_stamps[1]), storage::share::table_change_stamp2(t));
-  EXPECT_EQ(storage::stored_long_value(image().record_buffer.data() + 10), 246) << "the image holds the new values";
-  EXPECT_TRUE(no_internal_errors());
-}
-
 // The other user holds the table's slot lock past the retries: internal
 // error 5568, the rows drawn at the new size from what this user had, and
 // no lock kept; once he lets go the next resize takes his change in.
