@@ -44,6 +44,9 @@ namespace modes {
 namespace {
 
 constexpr int kLinkedFormEdit = 2;   // edit_state from here on: the table is edited through a linked form
+// DO-IT! and Cancel leave every image with this mark; it says nothing of a
+// link, so a later edit session may insert and delete on the image.
+constexpr int kEditStateEnded = 255;
 constexpr int kKeyF1 = -59;
 constexpr int kTextRoom = 512;
 
@@ -78,7 +81,7 @@ int hand_over(int (*f)(), const char* name) {
 }
 
 bool linked_form_edit(const views::ImageRecord& im) {
-  if (im.edit_state < kLinkedFormEdit) return false;
+  if (im.edit_state < kLinkedFormEdit || im.edit_state == kEditStateEnded) return false;
   (void)views::view_text(kTextLinkedFormEdit);
   return true;
 }
