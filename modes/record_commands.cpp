@@ -44,9 +44,6 @@ namespace modes {
 namespace {
 
 constexpr int kLinkedFormEdit = 2;   // edit_state from here on: the table is edited through a linked form
-// DO-IT! and Cancel leave every image with this mark; it says nothing of a
-// link, so a later edit session may insert and delete on the image.
-constexpr int kEditStateEnded = 255;
 constexpr int kKeyF1 = -59;
 constexpr int kTextRoom = 512;
 
