@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "modes/image_refresh.h"
 #include "modes/image_removal.h"
 #include "modes/record_commands.h"
 #include "views/field_editor.h"
@@ -70,6 +71,7 @@ void wire_image_actions() {
   s.remove_image = modes::remove_image;
   s.editor_session_file_name = no_editor_session;
   s.query_check_kind = no_query_marks;
+  s.resync_image_with_table = modes::resync_image_with_table;
 }
 
 }  // namespace app

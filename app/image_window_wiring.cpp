@@ -18,6 +18,7 @@ const char* const kImageWindowSeams[] = {
     "release_shared_records",      // CoEdit: the records of shared images
     "password_confirm_menu",       // PassWord mode's menu: the form stays
     "return_to_main_mode",         // Main mode's menu
+    "redraw_field_types_help",     // Create mode: the structure image's field-types help
 };
 const int kImageWindowSeamCount = int(sizeof kImageWindowSeams / sizeof kImageWindowSeams[0]);
 
@@ -29,6 +30,7 @@ constexpr int kCoeditMode = 130;
 int done() { return 0; }
 int done_for(int) { return 0; }
 void nothing() {}
+void nothing_for(int) {}
 int keep_form() { return kKeepForm; }
 // A blank master's new record: CoEdit opens it after the current one; in
 // Edit the master image keeps what it has.
@@ -50,6 +52,7 @@ void wire_image_windows() {
   h.delete_open_table = [](int16_t table) { (void)modes::delete_open_table(table); };
   h.password_confirm_menu = keep_form;
   h.return_to_main_mode = nothing;
+  h.redraw_field_types_help = nothing_for;
 }
 
 }  // namespace app

@@ -5,29 +5,35 @@
 #include <utility>
 #include <vector>
 
-#include "modes/undo_log.h"
 #include "platform/paths.h"
 #include "modes/field_entry.h"
+#include "modes/image_removal.h"
+#include "modes/main_mode.h"
 #include "modes/undo_log.h"
+#include "storage/record.h"
 #include "storage/table_open.h"
 #include "system/keyboard.h"
 #include "system/menu_resource.h"
+#include "system/system_state.h"
+#include "system/window_groups.h"
 #include "ui/dialog_manager.h"
 #include "ui/menus.h"
 #include "ui/ui_engine.h"
 #include "ui/ui_levels.h"
+#include "ui/ui_services.h"
+#include "views/image_desktop.h"
 #include "views/image_helpers.h"
+#include "views/images.h"
 #include "views/table_view.h"
 #include "views/validity.h"
 #include "views/views_state.h"
+#include "views/wait_levels.h"
 
 namespace app {
 
 const char* const kValiditySeams[] = {
     "pick_field",          // the Image menu's field pick
     "cascade_master_key",  // multi-table forms: a master key into the details
-    "run_lookup_session",  // the image views' nested session on the lookup table
-    "mark_image_changed",  // the image's record-changed mark
 };
 const int kValiditySeamCount = int(sizeof kValiditySeams / sizeof kValiditySeams[0]);
 
@@ -116,7 +122,68 @@ int table_prompt(std::string* answer) {
 // The undo log writes the table's current record itself.
 void log_undo(int16_t t, char action, const uint8_t*) { (void)modes::log_undo_entry(t, uint8_t(action)); }
 void no_detail_tables(int, const uint8_t*, const uint8_t*) {}
-int lookup_session_escaped(int16_t) { return 0; }
+
+// The lookup help's nested session: an image of the lookup table, current
+// and shown, in Main mode; the cursor keys move in it, Ctrl-Z and Alt-Z
+// search, F2 takes the record under the cursor, Esc leaves without one,
+// every other key beeps. The image goes again, and the current image, the
+// mode and the WAIT level come back as they were; the lookup table stays
+// open (its check keeps it), on the record taken. Ctrl-Z searches, Alt-Z
+// searches again, as in Main mode.
+bool moves_in_lookup(int key) {
+  using namespace modes::main_keys;
+  static constexpr int kMoves[] = {kKeyUp,       kKeyDown,      kKeyPgUp,     kKeyPgDn,     kKeyHome,
+                                   kKeyEnd,      kKeyLeft,      kKeyRight,    kKeyTab,      kKeyShiftTab,
+                                   kKeyEnter,    kKeyCtrlLeft,  kKeyCtrlRight, kKeyCtrlHome, kKeyCtrlEnd,
+                                   kKeyCtrlR};
+  for (int k : kMoves)
+    if (k == key) return true;
+  return false;
+}
+enum class LookupTurn { Goes, Taken, Left };
+LookupTurn lookup_session_key(int key) {
+  using namespace modes::main_keys;
+  if (key == kKeyF2) return LookupTurn::Taken;
+  if (key == kKeyEsc) return LookupTurn::Left;
+  if (moves_in_lookup(key))
+    (void)modes::movement_key(key);
+  else if (key == kKeyCtrlZ)
+    (void)ui::call_service(modes::main_mode().hooks.zoom_command);
+  else if (key == kKeyAltZ)
+    modes::main_mode().table_status = int16_t(ui::call_service(modes::main_mode().hooks.zoom_next_command));
+  else
+    ui::ui_beep();
+  return LookupTurn::Goes;
+}
+int run_lookup_session(int16_t lookup) {
+  views::ViewsState& s = views::views_state();
+  const int image_before = s.current_image_index;
+  const int mode_before = sys::system_state().startup.interface_mode;
+  const views::WaitState& w = views::wait_state();
+  const int16_t depth = w.depth, level_scope = w.level_scope, statement_scope = w.statement_scope;
+  // The image takes its own hold on the table, which its removal gives back.
+  const storage::OpenTableEntry* e = storage::open_table_entry(lookup);
+  if (!e || views::add_table_image(e->name) != views::kAddDone) return 0;
+  const int image = s.current_image_index;
+  s.images[size_t(image)].kind = views::kImageLookupHelp;
+  views::redraw_current_view();
+  sys::set_interface_mode(modes::kMainMode);
+  modes::ModeInput input;
+  LookupTurn turn = LookupTurn::Goes;
+  while (turn == LookupTurn::Goes && input.more())
+    if (const int key = input.next(); key != 0) turn = lookup_session_key(key);
+  // The record taken is the lookup table's current one: the image's cursor.
+  const int32_t taken = s.images[size_t(image)].current_record;
+  (void)modes::remove_image(image);
+  if (turn == LookupTurn::Taken) (void)storage::goto_record_number(lookup, taken);
+  s.current_image_index = image_before;
+  sys::set_interface_mode(mode_before);
+  views::wait_state().depth = depth;
+  views::wait_state().level_scope = level_scope;
+  views::wait_state().statement_scope = statement_scope;
+  views::redraw_current_view();
+  return turn == LookupTurn::Taken ? 1 : 0;
+}
 // The field rights of the image's table (the refusal is shown there).
 int field_rights_allow(int image) {
   const views::ViewsState& s = views::views_state();
@@ -131,7 +198,6 @@ int field_entry_checks(int16_t t, int field, const uint8_t* value) {
   std::vector<uint8_t> copy(value, value + e->fields[size_t(field) - 1].width);
   return modes::check_field_validity_of(t, field, copy.data());
 }
-void no_change_mark(int) {}
 
 }  // namespace
 
@@ -144,10 +210,9 @@ void wire_validity() {
   h.redraw_current_view = views::redraw_current_view;
   h.log_undo = log_undo;
   h.cascade_master_key = no_detail_tables;
-  h.run_lookup_session = lookup_session_escaped;
+  h.run_lookup_session = run_lookup_session;
   h.field_modifiable = field_rights_allow;
   h.check_field_validity = field_entry_checks;
-  h.mark_image_changed = no_change_mark;
 }
 
 }  // namespace app

@@ -64,8 +64,6 @@ struct CoeditHooks {
 struct CoeditModeState {
   uint8_t coedit_prepared = 0;           // the set-up has been done for the images on the desktop
   std::vector<uint8_t> scratch_record;   // the edit buffer a new record pushed aside (Undo restores it)
-  int32_t posted_from = 0;               // the last post: the row its record left (0 a new record)
-  int32_t posted_to = 0;                 //   and the row it stands at now; 0 once followed
   CoeditHooks hooks{};
 };
 CoeditModeState& coedit_mode_state();
@@ -85,10 +83,6 @@ int coedit_begin_record_edit(int image);
 int coedit_post_record(int image, int flags);
 int coedit_post_current(int image, int flags);
 int coedit_post_and_clamp(int image, int flags);
-// After a move (key -72 Up or -80 Down) posted a keyed record that moved:
-// the image's record set so that the move lands where the record it was
-// going to now stands; 0.
-int coedit_reposition_posted(int image, int key);
 // A master's changed key carried to its linked detail records: 0, or 1
 // when another user holds one of them (nothing changed).
 int coedit_cascade_master_key(const uint8_t* prior, const uint8_t* edited);

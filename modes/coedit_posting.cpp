@@ -231,9 +231,6 @@ int coedit_post_record(int image, int flags) {
   im.record_lock_state = keep ? share::kLockRecord : share::kLockNone;
   im.record_in_hand = landed;
   follow_move_target(im, left, keyed(t) || is_new ? landed : 0);
-  CoeditModeState& s = coedit_mode_state();
-  s.posted_from = left;
-  s.posted_to = landed;
   if (!vs().form_view_flag) {
     views::draw_image_rows(image, std::max(1, im.first_shown), 0);
     views::clear_image_refresh_mark(im);
@@ -257,21 +254,6 @@ int coedit_post_and_clamp(int image, int flags) {
     im.current_record = std::min(im.current_record, record_count(im.table_slot));
   }
   return r;
-}
-
-int coedit_reposition_posted(int image, int key) {
-  constexpr int kKeyUp = -72, kKeyDown = -80;
-  if (!valid_image(image) || !keyed(vs().images[size_t(image)].table_slot)) return 0;
-  CoeditModeState& s = coedit_mode_state();
-  if (s.posted_to <= 0 || (key != kKeyUp && key != kKeyDown)) return 0;
-  views::ImageRecord& im = vs().images[size_t(image)];
-  const int step = key == kKeyDown ? 1 : -1;
-  int32_t target = s.posted_from + step;
-  if (s.posted_from > 0 && s.posted_from < target) --target;
-  if (s.posted_to <= target) ++target;
-  im.current_record = target - step;
-  s.posted_to = 0;
-  return 0;
 }
 
 int coedit_cascade_master_key(const uint8_t* prior, const uint8_t* edited) {

@@ -145,9 +145,10 @@ int undo_last_change(int) {
 int validity_command(int code) {
   const views::ViewsState& v = views::views_state();
   const int image = v.current_image_index;
-  switch ((code - 800) % 400) {
-    case 10: views::valcheck_define(); return 0;
-    case 11: views::valcheck_clear_field(); return 0;
+  // Edit's rows are 811-813, DataEntry's 3210-3212: the same three in order.
+  switch (code < 3210 ? code - 811 : code - 3210) {
+    case 0: views::valcheck_define(); return 0;
+    case 1: views::valcheck_clear_field(); return 0;
     default:
       if (image >= 0 && image < v.image_count) views::valcheck_clear_all(v.images[size_t(image)].table_slot);
       return 0;

@@ -115,6 +115,15 @@ void stack_move(const Stack& s, int pos, int to) {
 void move_to_top(const Stack& s, int pos) { stack_move(s, pos, top_of(s) + 1); }
 
 // Deactivates the window at pos unless it or `other` is a dialog.
+// Every activation of a window's frame goes through here: a dialog's code
+// block hands the focus back in the style of the window that was active
+// last, so the kernel remembers it ('Z' windows are no desktop windows and
+// leave it).
+void activate_frame(WindowSlot* s) {
+  s->frame_active = 1;
+  if (s->descriptor && s->descriptor->kind != kKindDialog) ws().last_active_style = s->descriptor->a.style;
+}
+
 void deactivate_at(int pos, int other) {
   int16_t w = at(pos);
   if (pos < 0 || w < 0 || w == other || is_kind(w, kKindDialog) || is_kind(other, kKindDialog)) return;
@@ -157,7 +166,8 @@ int16_t z_order_at(int pos) {
 void set_frame_active(int slot, bool active) {
   WindowSlot* s = slot_of(slot);
   if (!s || s->pseudo) return;
-  s->frame_active = active ? 1 : 0;
+  if (active) activate_frame(s);
+  else s->frame_active = 0;
   if (ws().hooks.draw_frame && s->descriptor && s->descriptor->a.hasframe) ws().hooks.draw_frame(int16_t(slot));
   if (s->slot_id == slot) repaint_window_edges(slot);
 }
@@ -192,13 +202,13 @@ int enter_z_order(int slot) {
     int prev = ws().desktop_top_pos;
     if (!stack_push(desktop_stack(), slot)) return -1;
     if (d->kind != kKindDialog) deactivate_at(prev, slot);
-    s->frame_active = 1;
+    activate_frame(s);
     if (d->kind == kKindScript) set_focus(slot);
   } else if (d->kind == kKindScript) {
     int prev = ws().float_top_pos;
     if (!stack_push(float_stack(), slot)) return -1;
     deactivate_at(prev, slot);
-    s->frame_active = 1;
+    activate_frame(s);
     set_focus(slot);
   } else {
     if (!stack_push(s->level == 1 ? system_stack() : float_stack(), slot)) return -1;
@@ -246,7 +256,7 @@ void leave_z_order(int slot) {
     }
     if (stack_empty(desktop_stack())) {
       WindowSlot* f = slot_of(at(st.float_top_pos));
-      if (f) f->frame_active = 1;
+      if (f) activate_frame(f);
     }
   }
   recompute_top_positions();
@@ -270,6 +280,7 @@ int16_t top_desktop_window() { return at(ws().desktop_top_pos); }
 int16_t top_desktop_or_desktop() { return top_desktop_window(); }
 int16_t desktop_stack_top() { return stack_empty(desktop_stack()) ? int16_t(-1) : at(top_of(desktop_stack())); }
 int16_t top_floating_window() { return at(ws().float_top_pos); }
+int16_t last_active_style() { return ws().last_active_style; }
 
 int16_t top_editor_window() {
   Stack d = desktop_stack();
@@ -437,7 +448,7 @@ void make_window_floating(int slot) {
   if (!d || d->a.floating || !(d->kind == kKindScript || d->kind == kKindDialog) || !in_order(slot)) return;
   WindowSlot* s = slot_of(slot);
   deactivate_at(ws().float_top_pos, slot);
-  s->frame_active = 1;
+  activate_frame(s);
   ws().compositor_hold++;
   take_window_off(slot, false);
   ws().compositor_hold--;
@@ -461,7 +472,7 @@ void make_window_fixed(int slot) {
   WindowDescriptor* d = desc_of(slot);
   if (!d || !d->a.floating || !(d->kind == kKindScript || d->kind == kKindDialog) || !in_order(slot)) return;
   WindowSlot* s = slot_of(slot);
-  s->frame_active = 1;
+  activate_frame(s);
   // The window goes down in the order: what it uncovers must be painted now,
   // the put-on below will not cover it again.
   take_window_off(slot, true);

@@ -59,6 +59,9 @@ void set_output_window(int slot);
 int set_window_move_mode(int on);
 // Draws a window's frame active or inactive and repaints its edges.
 void set_frame_active(int slot, bool active);
+// The style of the window (not a 'Z' one) whose frame was activated last;
+// -1 before any was.
+int16_t last_active_style();
 
 void close_floating_script_windows();
 bool destroy_windows_of_type(int type);

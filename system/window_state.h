@@ -52,6 +52,7 @@ struct WindowState {
   int16_t focus_pos = -1;                  // position of the focus window
   int16_t cycle_pos = -1;                  // top position used by window cycling
   uint8_t window_move_mode = 0;            // 1 while the user moves or sizes a window
+  int16_t last_active_style = -1;          // style of the window whose frame was activated last, -1 none
 
   // Composition (system/screen_compose.cpp).
   std::vector<uint16_t> owner_map;         // (rows + 1) x 82: topmost window of each cell

@@ -35,6 +35,14 @@ enum WindowFlag : uint32_t {
   kFlagOwnColours = 1u << 17,      // a script gave the window its own colours: palettes leave them
 };
 
+// Window marks (WindowDescriptor::marks): what the dialog code is doing with
+// the window; a script window with a mark of its own is kept on top when a
+// window is chosen below it.
+enum WindowMark : uint8_t {
+  kMarkClosing = 1u << 0,      // the dialog is being opened or closed: no control shows the focus
+  kMarkRunningCode = 1u << 1,  // the dialog's code block runs in the window
+};
+
 // Kind letters (WindowDescriptor::kind).
 constexpr uint8_t kKindBackground = 0;
 constexpr uint8_t kKindMessageBox = '&';
@@ -104,6 +112,7 @@ struct WindowDescriptor {
   uint8_t kind = 0;
   uint8_t level = 0;                  // copy of the slot's level
   uint8_t hidden = 0;                 // stays in the order but covers nothing
+  uint8_t marks = 0;                  // WindowMark bits
   uint32_t flags = 0;                 // WindowFlag bits
 };
 

@@ -96,6 +96,14 @@ int drop_all_suspended_dialogs();
 void discard_suspended_dialogs();
 // The window of the current set-aside dialog, -1 when none.
 int suspended_dialog_window();
+// A selection from a script window on top (kind 'U', no window mark) goes
+// to the window below it, which must be the current image's window (internal
+// error 845 otherwise; 822 when nothing is shown below it); a form window with
+// a memo editor opened from it is not chosen. The window now in
+// window_to_select, or -1 when none was chosen.
+constexpr int kInternalNoWindowShown = 822;
+constexpr int kInternalBelowNotImage = 845;
+int select_window_below_script();
 // The set-aside dialogs brought back while it lives, and set aside again
 // after (without changing the output window); nothing when none was.
 struct DialogsBroughtBack {

@@ -6,8 +6,12 @@
 // back at another depth gives its controls their new frame number.
 #include <algorithm>
 #include <utility>
+#include <vector>
 
+#include "system/system_state.h"
+#include "system/view_hooks.h"
 #include "system/window.h"
+#include "system/window_order.h"
 #include "system/window_write.h"
 #include "ui/control_values.h"
 #include "ui/engine_links.h"
@@ -112,6 +116,30 @@ DialogsBroughtBack::DialogsBroughtBack() : brought_(0) {
 }
 DialogsBroughtBack::~DialogsBroughtBack() {
   if (brought_ > 0) set_aside(false, brought_);
+}
+
+// A script window without a mark of its own over the images hands a window
+// selection on to the window below it, which must be the current image's.
+// A form with a memo editor opened from it is left where it is.
+int select_window_below_script() {
+  const sys::WindowDescriptor* top = sys::window_descriptor(sys::top_window());
+  if (!top || top->kind != sys::kKindScript || top->marks != 0) return -1;
+  std::vector<int16_t> shown(sys::system_state().windows.slots.size() + 1);
+  const int n = sys::list_visible_windows(shown.data());
+  const auto at_top = std::find(shown.begin(), shown.begin() + n, sys::top_window());
+  if (at_top == shown.begin() + n || at_top + 1 == shown.begin() + n)
+    return ui_internal_error(kInternalNoWindowShown), -1;
+  const int16_t below = *(at_top + 1);
+  const sys::WindowDescriptor* b = sys::window_descriptor(below);
+  if (b && b->kind == sys::kKindForm &&
+      std::any_of(shown.begin(), shown.begin() + n, [below](int16_t w) {
+        const sys::WindowDescriptor* d = sys::window_descriptor(w);
+        return d && d->kind == sys::kKindMemo && d->owner_window == below;
+      }))
+    return -1;
+  if (!sys::view_is_current_image_window(below)) return ui_internal_error(kInternalBelowNotImage), -1;
+  ui_state().window_to_select = below;
+  return below;
 }
 
 }  // namespace ui

@@ -227,6 +227,15 @@ int cmd_hot_key(int, const int16_t* a) {
 
 // ---- opening and the dialog procedure ----
 
+// The window keeps its own record of what the dialog does with it, beside
+// the frame's flags: the window layer (choosing a window below a script
+// window) sees only windows.
+void mark_frame_window(const UiFrame& f, uint8_t mark, bool on) {
+  sys::WindowDescriptor* w = sys::window_descriptor(f.window);
+  if (!w) return;
+  w->marks = on ? uint8_t(w->marks | mark) : uint8_t(w->marks & ~mark);
+}
+
 int cmd_open_script_dialog(int, const int16_t*) {
   UiFrame& f = top();
   set_ui_focus(kFocusDialog);
@@ -243,6 +252,7 @@ int cmd_open_script_dialog(int, const int16_t*) {
 int cmd_show_opening(int, const int16_t*) {
   dim_menu_bar_line();
   open_frame_window();
+  mark_frame_window(top(), sys::kMarkClosing, true);
   if (top().window >= 0) sys::draw_window_frame(top().window);
   push_ui_commands({kRefreshAll, kRepaint, kCodeBlock, kCodeBlockDone, kDialogOpen, kOpenDone});
   return kContinue;
@@ -251,6 +261,7 @@ int cmd_show_opening(int, const int16_t*) {
 int cmd_open_done(int, const int16_t*) {
   UiFrame& f = top();
   f.flags &= uint16_t(~(kFrameClosedBox | kFrameClosing));
+  mark_frame_window(f, sys::kMarkClosing, false);
   if (f.window >= 0) sys::draw_window_frame(f.window);
   frame_repaint(f);
   return kContinue;
@@ -362,7 +373,10 @@ int cmd_request_close(int code, const int16_t*) {
     append_ui_command_short(kCodeAppendedWhileHeld);
     return kContinue;
   }
-  if (accept) f.flags |= kFrameClosedBox | kFrameClosing | kFrameClosingRepaint;
+  if (accept) {
+    f.flags |= kFrameClosedBox | kFrameClosing | kFrameClosingRepaint;
+    mark_frame_window(f, sys::kMarkClosing, true);
+  }
   push_ui_commands({accept ? kCloseAccept : kCloseCancel});
   return kContinue;
 }
@@ -506,6 +520,7 @@ int cmd_code_block(int, const int16_t*) {
   // The code writes into the dialog's window; 143 gives the focus back.
   sys::select_focus_context(f.window);
   f.flags |= kFrameCodeRunning;
+  mark_frame_window(f, sys::kMarkRunningCode, true);
   frame_stack().dialog_reopen_flag = 1;
   (void)run_code(kCodeBlock, -1);
   return kContinue;
@@ -515,11 +530,21 @@ int cmd_code_block_done(int, const int16_t*) {
   UiFrame& f = top();
   dialog_state().dialog_trap_armed = 1;
   f.flags &= uint16_t(~kFrameCodeRunning);
+  mark_frame_window(f, sys::kMarkRunningCode, false);
   frame_repaint(f);
   if (f.code_entry < 0) return kContinue;
   if (sys::WindowDescriptor* w = sys::window_descriptor(f.window)) w->a.style = f.saved_colour;
   frame_stack().dialog_reopen_flag = 0;
-  if (f.code_focus_window >= 0) sys::select_focus_context(f.code_focus_window);
+  if (f.code_focus_window >= 0) {
+    sys::select_focus_context(f.code_focus_window);
+    // The code may have activated another window: the focus window takes
+    // on the look of the window that was active last. Dialog windows take
+    // no part in activation and keep their own.
+    const int16_t last = sys::last_active_style();
+    sys::WindowDescriptor* back = sys::window_descriptor(f.code_focus_window);
+    if (back && back->kind != sys::kKindDialog && last >= 0 && back->a.style != uint8_t(last))
+      back->a.style = uint8_t(last);
+  }
   f.code_focus_window = -1;
   return kContinue;
 }

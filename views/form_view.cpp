@@ -224,7 +224,6 @@ void free_instance(ImageRecord& im, FormInstance* f) {
   free_form_instance(*f);
   if (f->window >= 0) sys::destroy_window(f->window, true);
   if (fv().active_form == f) fv().active_form = nullptr;
-  if (fv().relaid_form == f) fv().relaid_form = nullptr;
   delete f;
   im.form = nullptr;
   im.form_window = -1;
@@ -261,7 +260,7 @@ FormInstance* current_form() {
   const FormViewState& s = fv();
   const int mode = interface_mode();
   if (mode == kModeSort || mode == kModeIndex) return s.active_form;
-  if (s.relaid_form) return s.relaid_form;
+  if (relayout_active()) return relayout_form();
   const ViewsState& vs = views_state();
   if (vs.current_image_index >= 0 && vs.current_image_index < vs.image_count)
     return static_cast<FormInstance*>(vs.images[size_t(vs.current_image_index)].form);

@@ -63,7 +63,6 @@ struct FormViewState {
   uint8_t redraw_pending = 0;            // form_redraw_pending: the region must be redrawn
   uint8_t forced_attr = 0;               // non-zero: every cell written takes this attribute
   uint8_t suppress_output = 0;           // 1: the page buffer is written, the window is not
-  FormInstance* relaid_form = nullptr;   // the form of the image being relaid (window relayout)
   int16_t out_hscroll = 0, out_vscroll = 0, out_top = 0;  // the drawn master's scroll origin and top margin
   FormViewHooks hooks;
 };

@@ -252,7 +252,7 @@ static void sync_shared_table(FormInstance& f, ImageRecord& im) {
 
 int update_form_view(FormInstance& f, int with_calculated) {
   FormViewState& s = fv();
-  if (s.relaid_form && s.relaid_form != &f) return 0;
+  if (!relayout_form_matches(&f)) return 0;
   ImageRecord* im = form_image(f);
   storage::OpenTableEntry* e = form_table(f);
   if (!im || !e) {

@@ -63,7 +63,7 @@ uint8_t window_margin_attr(int window);
 void relink_detail_form(FormInstance& d);
 
 // The interface modes the form view tests.
-constexpr int kModeEdit = 129, kModeCoEdit = 130, kModeSort = 134, kModeIndex = 147, kModePassword = 138;
+constexpr int kModeEdit = 129, kModeCoEdit = 130, kModeCreate = 132, kModeSort = 134, kModeIndex = 147, kModePassword = 138;
 constexpr int kModeEditor = 143;
 int interface_mode();
 

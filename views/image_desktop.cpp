@@ -19,6 +19,7 @@
 #include "storage/table_header.h"
 #include "storage/table_open.h"
 #include "system/cnf.h"
+#include "system/hooks.h"
 #include "system/window.h"
 #include "system/window_attributes.h"
 #include "system/window_geometry.h"
@@ -27,7 +28,10 @@
 #include "system/window_write.h"
 #include "ui/desktop_loop.h"
 #include "ui/ui_state.h"
+#include "views/form_view_internal.h"
+#include "views/highlights.h"
 #include "views/image_settings.h"
+#include "views/image_windows.h"
 #include "views/images.h"
 #include "views/table_view.h"
 #include "views/typed_value.h"
@@ -382,15 +386,7 @@ void show_current_image(int image) {
 }  // namespace
 
 void relayout_window_views(int16_t slot, int inner_width, int inner_height) {
-  keeping_output_window([&] {
-    relayout_window_images(slot, inner_width, inner_height);
-    ViewsState& st = views_state();
-    for (int i = 0; i < st.image_count; ++i) {
-      if (!is_table_view_in(st.images[size_t(i)], slot)) continue;
-      redraw_image_if_open(i);
-      show_current_image(i);
-    }
-  });
+  keeping_output_window([&] { relayout_window_images(slot, inner_width, inner_height); });
 }
 
 void grow_window_views(int16_t slot, int inner_width, int inner_height) {
@@ -398,7 +394,7 @@ void grow_window_views(int16_t slot, int inner_width, int inner_height) {
   if (i < 0) return;
   ImageRecord& im = views_state().images[size_t(i)];
   if (!is_table_view_in(im, slot)) {
-    relayout_window_images(slot, inner_width, inner_height);  // the form is laid out again
+    relayout_window_views(slot, inner_width, inner_height);  // the form is laid out again
     return;
   }
   const int old_rows = im.rows_shown, old_width = im.width;
@@ -411,7 +407,15 @@ void grow_window_views(int16_t slot, int inner_width, int inner_height) {
     // old_rows - 1, so the first new one shows record first_shown + old_rows - 1.
     if (wider) draw_image_rows(i, im.first_shown, 0);
     else draw_image_rows(i, im.first_shown + std::max(0, old_rows - 1), 0);
+    // Create mode's structure image is the last one; its help sits beside it.
+    if (form_view_detail::interface_mode() == form_view_detail::kModeCreate && i == views_state().image_count - 1) {
+      ImageWindowHooks& h = image_window_hooks();
+      if (h.redraw_field_types_help) h.redraw_field_types_help(i);
+      else (void)sys::hook_unfilled("image_windows.redraw_field_types_help");
+    }
     show_current_image(i);
+    // Rows drawn again lost the highlight drawn on them.
+    if (i == views_state().current_image_index) refresh_current_highlight(wider ? kForgetHighlight : i);
   });
 }
 

@@ -102,9 +102,16 @@ struct ImageServiceHooks {
   // A query form's check mark kind of a field (from 1) of the record the
   // table's cursor is on: 0-4, or 10-14 the same marks.
   int (*query_check_kind)(int image, int field) = nullptr;
+  // The lighter refresh of a shared image (the modes' image refresh):
+  // headers read again, the record lowered to the count, the stamps kept;
+  // 1 refreshed, else 0.
+  int (*resync_image_with_table)(int image) = nullptr;
 };
 ImageServiceHooks& image_service_hooks();
 sys::HookList image_service_hook_list();
+// A shared image brought up to date with its table through the hook above:
+// 1 refreshed, else 0.
+int resync_shared_image(int image);
 
 // A table used beside an image, held with a 'w' lock: 0 with *table, or -1
 // after message 611 with its name.

@@ -193,10 +193,17 @@ int leave_field(bool take_default) {
 
 ImageServiceHooks& image_service_hooks() { return st().image_services; }
 
+int resync_shared_image(int image) {
+  const ImageServiceHooks& h = st().image_services;
+  if (!h.resync_image_with_table) return sys::hook_unfilled("image_services.resync_image_with_table"), 0;
+  return h.resync_image_with_table(image);
+}
+
 sys::HookList image_service_hook_list() {
   const ImageServiceHooks& h = st().image_services;
   return {DUV_HOOK("image_services", h, remove_image), DUV_HOOK("image_services", h, editor_session_file_name),
-          DUV_HOOK("image_services", h, query_check_kind)};
+          DUV_HOOK("image_services", h, query_check_kind),
+          DUV_HOOK("image_services", h, resync_image_with_table)};
 }
 
 int field_bytes(int image, int offset, int length, uint8_t* buffer) {

@@ -216,7 +216,8 @@ sys::HookList image_window_hook_list() {
           DUV_HOOK("image_windows", h, cancel_edit_session),    DUV_HOOK("image_windows", h, release_shared_records),
           DUV_HOOK("image_windows", h, rotate_current_column),  DUV_HOOK("image_windows", h, remove_image),
           DUV_HOOK("image_windows", h, delete_open_table),      DUV_HOOK("image_windows", h, password_confirm_menu),
-          DUV_HOOK("image_windows", h, return_to_main_mode)};
+          DUV_HOOK("image_windows", h, return_to_main_mode),
+          DUV_HOOK("image_windows", h, redraw_field_types_help)};
 }
 
 int activate_image_window(int window, int redraw) {

@@ -54,6 +54,9 @@ struct ImageWindowHooks {
   int (*password_confirm_menu)() = nullptr;
   // Main mode with its menu, after the PassWord mode's form was closed.
   void (*return_to_main_mode)() = nullptr;
+  // Create mode: the structure image (index given) redraws the field-types
+  // help beside it after its window grew.
+  void (*redraw_field_types_help)(int image) = nullptr;
 };
 ImageWindowHooks& image_window_hooks();
 sys::HookList image_window_hook_list();

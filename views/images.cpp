@@ -4,10 +4,16 @@
 
 #include <algorithm>
 
+#include "storage/share/lock_area.h"
+#include "storage/share/change_notice.h"
+#include "storage/table_open.h"
 #include "system/view_hooks.h"
 #include "views/image_helpers.h"
 #include "views/form_view.h"
+#include "views/form_view_internal.h"
+#include "views/image_desktop.h"
 #include "views/image_windows.h"
+#include "views/table_view.h"
 #include "views/views_state.h"
 
 namespace views {
@@ -57,29 +63,90 @@ int image_companion_window(int slot) {
   return -1;
 }
 
+namespace {
+
+constexpr int kInternalRelayoutSlotLock = 5568;
+
+void take_window_size(ImageRecord& im, int inner_width, int inner_height) {
+  im.rows_shown = uint8_t(std::clamp(inner_height, 0, 255));
+  im.width = int16_t(std::clamp(inner_width, 0, 32767));
+}
+
+// Another user's changes are taken in before the rows are drawn again; the
+// slot lock keeps the table still meanwhile.
+void resync_under_slot_lock(int image) {
+  const int slot = storage::share::shared_table_slot(images()[size_t(image)].table_slot);
+  if (slot < 0) return;
+  if (storage::share::table_lock_nested(slot) != 0) {
+    view_internal_error(kInternalRelayoutSlotLock);
+    return;
+  }
+  (void)resync_shared_image(image);
+  (void)storage::share::table_unlock_nested(slot);
+}
+
+}  // namespace
+
 void grow_image_window(int slot, int inner_width, int inner_height) {
   const int i = image_of_window(slot);
   if (i < 0) return;
-  images()[i].rows_shown = uint8_t(std::clamp(inner_height, 0, 255));
-  images()[i].width = int16_t(std::clamp(inner_width, 0, 32767));
+  take_window_size(images()[size_t(i)], inner_width, inner_height);
+}
+
+void set_relayout_active(int on) { views_state().relayout_flag = int16_t(on ? 1 : 0); }
+int relayout_active() { return views_state().relayout_flag; }
+void set_relayout_image(int image) { views_state().relayout_image_index = int16_t(image); }
+int relayout_image() { return views_state().relayout_image_index; }
+
+FormInstance* relayout_form() {
+  const int i = relayout_image();
+  if (!relayout_active() || i < 0 || i >= count()) return nullptr;
+  return static_cast<FormInstance*>(images()[size_t(i)].form);
+}
+
+int relayout_form_matches(const FormInstance* form) {
+  return !relayout_active() || form == relayout_form() ? 1 : 0;
 }
 
 void relayout_window_images(int slot, int inner_width, int inner_height) {
+  ViewsState& vs = views_state();
+  FormViewState& fv = form_view_state();
+  const int16_t saved_flag = vs.form_view_flag, saved_current = vs.current_image_index;
+  FormInstance* const saved_form = fv.active_form;
+  set_relayout_active(1);
   for (int i = 0; i < count(); ++i) {
-    ImageRecord& im = images()[i];
-    if (im.form && im.form_window == slot) {
-      // A form window keeps its page: only its scroll, margin and ranges follow.
-      FormViewState& fv = form_view_state();
-      fv.relaid_form = static_cast<FormInstance*>(im.form);
-      resize_form_view(*fv.relaid_form, inner_width, inner_height);
-      fv.relaid_form = nullptr;
-      continue;
+    ImageRecord& im = images()[size_t(i)];
+    set_relayout_image(i);
+    if (im.window == slot) {
+      vs.form_view_flag = 0;
+      take_window_size(im, inner_width, inner_height);
+      if (!storage::open_table_entry(im.table_slot)) continue;
+      draw_image_header(i);
+      resync_under_slot_lock(i);
+      draw_image_rows(i, im.first_shown, 0);
+      if (i == saved_current && !saved_flag) {
+        vs.current_image_index = int16_t(i);
+        update_image_view(i);
+        show_record_position();
+      }
     }
-    if (im.window == slot || im.form_window == slot) {
-      im.rows_shown = uint8_t(std::clamp(inner_height, 0, 255));
-      im.width = int16_t(std::clamp(inner_width, 0, 32767));
+    if (im.form && im.form_window == slot) {
+      const bool current_form_view = i == saved_current && saved_flag;
+      if (im.form_page_drawn && !current_form_view) continue;
+      FormInstance& f = *static_cast<FormInstance*>(im.form);
+      vs.form_view_flag = 1;
+      vs.current_image_index = int16_t(i);
+      fv.active_form = &f;
+      resize_form_view(f, inner_width, inner_height);
+      show_record_position();
     }
   }
+  set_relayout_active(0);
+  set_relayout_image(-1);
+  vs.form_view_flag = saved_flag;
+  vs.current_image_index = saved_current;
+  fv.active_form = saved_form;
+  if (saved_flag && saved_form && form_view_detail::form_master(*saved_form)->window == slot) (void)update_form_view(*saved_form, 0);
 }
 
 void current_field_cursor(int* col, int* row) {

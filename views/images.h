@@ -10,6 +10,8 @@
 
 namespace views {
 
+struct FormInstance;
+
 // One shown column of a table view; entry 0 is the record-number column.
 // Field numbers and column indexes are 16-bit here: a 256-field table has
 // 257 columns and its record-number column is field 257.
@@ -107,8 +109,26 @@ inline void clear_image_refresh_mark(ImageRecord& im) { im.kind = image_base_kin
 // The kernel's questions (meanings in system/view_hooks.h).
 int table_window_of_form(int slot);
 int image_companion_window(int slot);
+// After a resize every image of the window takes the new size and is drawn
+// again: a table view (out of form view, a shared table brought up to date
+// under its slot lock first: internal error 5568 when that lock is refused)
+// with its heading and rows, the current one also its cursor and record
+// position; a form shown in the window (unless its page is drawn and it is
+// not the current view) laid out and drawn as the current form. The form
+// view, the active form and the current image are put back afterwards.
 void relayout_window_images(int slot, int inner_width, int inner_height);
+// Only the sizes of the image shown in the window.
 void grow_image_window(int slot, int inner_width, int inner_height);
+// The relayout's state: whether one runs and which image it lays out.
+void set_relayout_active(int on);
+int relayout_active();
+void set_relayout_image(int image);
+int relayout_image();
+// The form of the image being laid out (null outside a relayout or for an
+// image without a form); current_form answers it during the relayout.
+FormInstance* relayout_form();
+// 1 when no relayout runs or form is the one being laid out.
+int relayout_form_matches(const FormInstance* form);
 void current_field_cursor(int* col, int* row);
 int is_current_image_window(int slot);
 int in_lookup_help();

@@ -28,9 +28,10 @@ sys::HookList validity_hook_list() {
           DUV_HOOK("validity", h, redraw_current_view),
           DUV_HOOK("validity", h, coedit_record),      DUV_HOOK("validity", h, log_undo),
           DUV_HOOK("validity", h, cascade_master_key), DUV_HOOK("validity", h, run_lookup_session),
-          DUV_HOOK("validity", h, field_modifiable),   DUV_HOOK("validity", h, check_field_validity),
-          DUV_HOOK("validity", h, mark_image_changed)};
+          DUV_HOOK("validity", h, field_modifiable),   DUV_HOOK("validity", h, check_field_validity)};
 }
+
+bool validity_in_edit_session() { return views_state().edit_session; }
 
 void validity_show_text(std::string_view text) { (void)ui::ui_state().hooks.show_message(text); }
 void validity_show_msg(int n) { (void)ui::ui_state().hooks.show_msg(n); }

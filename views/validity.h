@@ -90,8 +90,6 @@ struct ValidityHooks {
   int (*field_modifiable)(int image);
   // Field entry's check of a value for field (1-based) of t: 0 accepted.
   int (*check_field_validity)(int16_t t, int field, const uint8_t* value);
-  // The image's record is marked changed.
-  void (*mark_image_changed)(int image);
 };
 
 struct ValidityState {

@@ -225,6 +225,9 @@ int valcheck_clear_field_of(int16_t t, int field) {
 }
 
 void valcheck_clear_field() {
+  // The checks in memory belong to an edit session: outside one there is
+  // nothing to clear, and the field is not asked for.
+  if (!validity_in_edit_session()) return;
   int16_t t = -1;
   int field = 0, attempt = 0;
   while (pick_field(&t, &field, &attempt))

@@ -27,6 +27,8 @@ int vm_type_of(uint8_t table_type);
 // open-table index, or -1 when it cannot be opened.
 int16_t validity_open_lookup(FieldCheck* c);
 void validity_close_lookup(FieldCheck* c);
+// An Edit or CoEdit session runs.
+bool validity_in_edit_session();
 // The .DB name of a lookup table's name.
 std::string lookup_table_file(std::string_view name);
 

@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include <cstring>
+#include <vector>
 
 #include "platform/little_endian.h"
 #include "platform/paths.h"
@@ -66,6 +67,20 @@ void copy_value(const storage::FieldDescriptor& from, const uint8_t* value, cons
   std::vector<uint8_t> stored;
   if (vm::storage_value_text(value, from.type, from.width, text, sizeof text) < 0) return;
   if (validity_stored_from_text(to, text, &stored)) std::memcpy(out, stored.data(), to.width);
+}
+
+// A memo or binary value gets its own copy in the edited table's .MB,
+// whatever the two widths: the leading bytes the field holds and the rest in
+// the file. The old value is not released, since the undo entry of the record
+// before still names it; a failed copy leaves the field as it was.
+bool copy_reference_value(int16_t t, int field, int16_t lookup, const uint8_t* lookup_record, int lookup_field,
+                          uint8_t* record) {
+  const storage::FieldDescriptor& ef = storage::open_table_entry(t)->fields[size_t(field)];
+  const std::vector<uint8_t> old(record + ef.offset, record + ef.offset + ef.width);
+  std::memset(record + ef.offset, 0, ef.width);
+  if (storage::blob_copy_field(lookup_record, record, lookup, t, lookup_field, field).ok()) return true;
+  std::memcpy(record + ef.offset, old.data(), ef.width);
+  return false;
 }
 
 }  // namespace
@@ -153,11 +168,7 @@ int lookup_fill_record(int16_t t, int field, int16_t lookup, const uint8_t* look
       const storage::FieldDescriptor& ef = e->fields[j];
       if (!target) continue;
       if (reference_type(lf.type) || reference_type(ef.type)) {
-        // A memo or binary value gets its own copy in the edited table's
-        // .MB; the old value stays for the undo entry of the record before.
-        if (lf.type != ef.type || lf.width != ef.width ||
-            !storage::copy_blob_field_value(t, record, int(j), lookup, lookup_record, int(i)).ok())
-          continue;
+        if (lf.type != ef.type || !copy_reference_value(t, int(j), lookup, lookup_record, int(i), record)) continue;
       } else {
         copy_value(lf, lookup_record + lf.offset, ef, record + ef.offset);
       }
@@ -265,7 +276,8 @@ int lookup_help(int16_t t) {
     std::memcpy(changed.data() + to.offset, value.data(), to.width);
     write_edited_record(image, f, changed);
   }
-  if (taken) h.mark_image_changed(image);
+  // The edited image's record-changed mark, as a change typed in the field sets it.
+  if (taken) vs.images[size_t(image)].record_changed = 1;
   return taken;
 }
 

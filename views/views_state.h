@@ -29,6 +29,8 @@ struct ViewsState {
   int image_count = 0;              // images on the desktop (the first image_count entries)
   int16_t current_image_index = -1; // the current image; -1 none
   int16_t form_view_flag = 0;       // 1 while the current image is shown as its form
+  int16_t relayout_flag = 0;        // 1 while the images of a resized window are laid out again
+  int16_t relayout_image_index = -1;  // the image being laid out then
   bool in_lookup_help = false;      // a lookup-table help session runs
   bool edit_session = false;        // Edit or CoEdit runs: the record marker is shown; set by the edit modes
   RecordMarker record_marker;       // the desktop's current-record marker (views/table_view.cpp)

@@ -86,21 +86,7 @@ class EditRoad : public MainModeDesk {
     type(name);
     keys({kKeyEnter});
   }
-  // The queued keys through the desktop: the first time its whole start,
-  // then (the headless desktop has ended with its input) turn by turn as
-  // its loop does, each mode with its menu bar.
-  void run() {
-    if (!started_) {
-      started_ = true;
-      h_.run_desktop();
-      return;
-    }
-    for (int guard = 0; guard < 8; ++guard) {
-      ui::set_mode_menu(mode());
-      ui::dispatch_mode(mode());
-      if (platform::keyboard_input_ended()) break;
-    }
-  }
+  void run() { desk_turns(); }
   int16_t table_named(const std::string& file) { return storage::find_open_table((dir_.path() / file).string()); }
   // The field under the cursor cleared and typed again; Enter leaves it.
   void retype(const std::string& text) {
@@ -108,7 +94,6 @@ class EditRoad : public MainModeDesk {
     type(text);
     keys({kKeyEnter});
   }
-  bool started_ = false;
 };
 
 std::vector<std::string> subjects_of(int16_t t) {

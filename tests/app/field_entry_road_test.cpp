@@ -35,6 +35,7 @@ using modes_test::MainModeDesk;
 using namespace modes::main_keys;
 
 constexpr int kCode = 1, kQty = 2, kNote = 3;
+constexpr int kMsgNotInLookup = 217;  // a value the lookup table does not hold
 
 views::ViewsState& vs() { return views::views_state(); }
 int mode() { return sys::system_state().startup.interface_mode; }
@@ -190,7 +191,7 @@ TEST_F(FieldEntryRoad, ALookupFillsTheRelatedFieldsAndRefusesAnUnknownCode) {
   keys({kKeyEnter});
   run();
   ASSERT_EQ(mode(), modes::kEditMode);
-  EXPECT_TRUE(has_message(217));
+  EXPECT_TRUE(has_message(kMsgNotInLookup));
   EXPECT_EQ(text_of(kCode, 1), "");
   EXPECT_EQ(current_column(), kCode);
 
@@ -228,6 +229,178 @@ TEST_F(FieldEntryRoad, InFormViewTheFormsFieldsAreCheckedAndStoredToo) {
   keys({kKeyEnter});
   run();
   EXPECT_EQ(field_of(kQty, 1), short_value(12));
+}
+
+
+// Validity checks as a user defines them from the Edit menu: ValCheck,
+// Define on a field, a lookup table and a lowest value given through the
+// dialog's prompts and menus, values refused and accepted, DO-IT! writing
+// the .VAL file, the checks in force again when Edit starts anew, and Clear
+// taking a field's checks away.
+class ValCheckRoad : public FieldEntryRoad {
+ protected:
+  // The Edit menu's ValCheck, then one of its commands by its letter.
+  void valcheck(char command) { keys({kKeyF10, 'V', command}); }
+  void turns() { desk_turns(); }
+  int messages_numbered(int n) const {
+    int count = 0;
+    for (const test_support::CapturedMessage& m : h_.messages()) count += m.number == n ? 1 : 0;
+    return count;
+  }
+  bool text_shown(const std::string& text) const {
+    for (const std::string& s : h_.shown_texts())
+      if (s.find(text) != std::string::npos) return true;
+    return false;
+  }
+  const views::FieldCheck* check_of(int field) {
+    const std::vector<views::FieldCheck>* c = views::field_checks(parts());
+    return c && size_t(field) <= c->size() ? &(*c)[size_t(field) - 1] : nullptr;
+  }
+};
+
+TEST_F(ValCheckRoad, ChecksDefinedInEditAreKeptByDoItAndInForceWhenEditStartsAgain) {
+  // PARTS viewed, F9, Right to the first field; Define: TableLookup, the
+  // table typed, just the current field without help.
+  keys({kKeyF10, kKeyEnter});
+  type("PARTS");
+  keys({kKeyEnter, kKeyF9, kKeyRight});
+  valcheck('D');
+  keys({'T'});
+  type("CODES");
+  keys({kKeyEnter, 'J', 'P'});
+  turns();
+  ASSERT_EQ(mode(), modes::kEditMode);
+  ASSERT_NE(check_of(kCode), nullptr);
+  EXPECT_TRUE(views::field_has_lookup(*check_of(kCode)));
+  EXPECT_TRUE(views::lookup_kind_current_only(*check_of(kCode)));
+  EXPECT_TRUE(text_shown("Table lookup recorded"));
+
+  // A lowest value for Qty: a text that is no number is refused and asked
+  // again, then 5 is recorded.
+  keys({kKeyRight});
+  valcheck('D');
+  keys({'L'});
+  type("abc");
+  keys({kKeyEnter});
+  keys({kKeyBackspace, kKeyBackspace, kKeyBackspace});
+  type("5");
+  keys({kKeyEnter});
+  turns();
+  EXPECT_TRUE(text_shown("Please provide a value of the correct type"));
+  EXPECT_TRUE(text_shown("Low value recorded"));
+  ASSERT_NE(check_of(kQty), nullptr);
+  EXPECT_EQ(check_of(kQty)->low, short_value(5));
+
+  // The checks hold in the edit they were defined in: an unknown code is
+  // refused and keeps the user in the field; a known one goes in.
+  keys({kKeyLeft});
+  type("ZZ9");
+  keys({kKeyEnter});
+  turns();
+  EXPECT_EQ(messages_numbered(kMsgNotInLookup), 1);
+  EXPECT_EQ(text_of(kCode, 1), "");
+  EXPECT_EQ(current_column(), kCode);
+  keys({kKeyDelChar, kKeyDelChar, kKeyDelChar});
+  type("CD2");
+  keys({kKeyEnter});
+  type("3");
+  keys({kKeyEnter});
+  turns();
+  EXPECT_EQ(text_of(kCode, 1), "CD2");
+  EXPECT_EQ(field_of(kQty, 1), std::vector<uint8_t>(2, 0)) << "3 is below the lowest value";
+  EXPECT_EQ(current_column(), kQty);
+  keys({kKeyDelChar});
+  type("7");
+  keys({kKeyEnter});
+  turns();
+  EXPECT_EQ(field_of(kQty, 1), short_value(7));
+
+  // DO-IT! writes the checks to the table's .VAL file.
+  keys({kKeyF2});
+  turns();
+  ASSERT_EQ(mode(), modes::kMainMode);
+  EXPECT_EQ(text_of(kCode, 1), "CD2");
+  ASSERT_TRUE(fs::exists(dir_.path() / "PARTS.VAL"));
+
+  // Edit again: the file's checks are read and refuse as before.
+  keys({kKeyF9, kKeyDown, kKeyCtrlHome, kKeyRight});
+  type("ZZ9");
+  keys({kKeyEnter});
+  turns();
+  ASSERT_EQ(mode(), modes::kEditMode);
+  EXPECT_EQ(messages_numbered(kMsgNotInLookup), 2);
+  ASSERT_NE(check_of(kQty), nullptr);
+  EXPECT_EQ(check_of(kQty)->low, short_value(5));
+  EXPECT_EQ(text_of(kCode, 2), "");
+
+  // Clear on Qty takes its checks away: 3 now goes in.
+  keys({kKeyDelChar, kKeyDelChar, kKeyDelChar});
+  type("AB1");
+  keys({kKeyEnter});
+  valcheck('C');
+  type("3");
+  keys({kKeyEnter});
+  turns();
+  EXPECT_TRUE(text_shown("Validity checks removed from field"));
+  EXPECT_TRUE(views::field_check_is_empty(*check_of(kQty)));
+  EXPECT_EQ(text_of(kCode, 2), "AB1");
+  EXPECT_EQ(field_of(kQty, 2), short_value(3));
+  EXPECT_TRUE(h_.internal_errors().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// F1 on a field whose lookup table offers help: the lookup table's image,
+// the cursor keys moving in it, F2 taking the record under the cursor into
+// the field, Esc leaving with the field as it was; then the edited image is
+// current again, and the lookup image gone.
+TEST_F(FieldEntryRoad, LookupHelpShowsTheLookupTableAndF2TakesTheRecordUnderTheCursor) {
+  checks({{kCode, views::kCheckLookup, std::string(1, '\2') + path("CODES")}});
+  edit_parts();
+  run();
+  ASSERT_EQ(mode(), modes::kEditMode);
+  const int images = vs().image_count, edited = vs().current_image_index;
+  struct Case {
+    const char* name;
+    std::vector<int> keys;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"Esc leaves without a value", {kKeyF1, kKeyDown, kKeyEsc}, ""},
+      {"F2 on the first record", {kKeyF1, kKeyF2}, "AB1"},
+      {"Down then F2: the second record", {kKeyF1, kKeyDown, kKeyF2}, "CD2"},
+      {"End, Up, F2: back to the first", {kKeyF1, kKeyEnd, kKeyUp, kKeyF2}, "AB1"},
+      {"an unlisted key beeps and the session goes on", {kKeyF1, kKeyDown, 'x', kKeyF2}, "CD2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    vs().images[size_t(edited)].record_changed = 0;
+    for (int k : c.keys) keys({k});
+    run();
+    EXPECT_EQ(mode(), modes::kEditMode);
+    EXPECT_EQ(vs().image_count, images) << "the lookup image is gone";
+    EXPECT_EQ(vs().current_image_index, edited);
+    EXPECT_EQ(views::in_lookup_help(), 0);
+    EXPECT_EQ(text_of(kCode, 1), c.want);
+    EXPECT_EQ(vs().images[size_t(edited)].record_changed, *c.want ? 1 : 0);
+  }
+  EXPECT_TRUE(h_.internal_errors().empty());
+}
+
+// With all corresponding fields filled, F2 in the lookup help fills the
+// fields of the same name too.
+TEST_F(FieldEntryRoad, LookupHelpThatFillsAllTakesTheFieldsOfTheSameName) {
+  checks({{kCode, views::kCheckLookup, std::string(1, '\3') + path("CODES")}});
+  edit_parts();
+  keys({kKeyF1, kKeyDown, kKeyF2});
+  run();
+  ASSERT_EQ(mode(), modes::kEditMode);
+  EXPECT_EQ(text_of(kCode, 1), "CD2");
+  EXPECT_EQ(text_of(kNote, 1), "from lk C");
+  EXPECT_EQ(field_of(kQty, 1), std::vector<uint8_t>(2, 0)) << "CODES has no Qty";
+  EXPECT_EQ(views::in_lookup_help(), 0);
 }
 
 }  // namespace

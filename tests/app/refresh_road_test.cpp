@@ -33,6 +33,7 @@
 #include "system/window_groups.h"
 #include "system/system_state.h"
 #include "tests/storage/share_member.h"
+#include "tests/app/shared_road_support.h"
 #include "tests/views/shared_desk_support.h"
 #include "ui/event_fetch.h"
 #include "ui/ui_services.h"
@@ -65,71 +66,17 @@ int session_after_other_users_work() {
   return int(storage::share::share_state().net_session);
 }
 
-class RefreshRoad : public views_test::SharedDesk {
+class RefreshRoad : public app_test::SharedRoad {
  protected:
   void SetUp() override {
-    cwd_ = std::filesystem::current_path();  // the start-up makes the shared directory the working one
-    SharedDesk::SetUp();
-    sys::set_interface_mode(modes::kMainMode);
+    SharedRoad::SetUp();
     ui::ui_services().net_session = session_after_other_users_work;
   }
   void TearDown() override {
     while_waiting() = nullptr;
-    SharedDesk::TearDown();
-    std::filesystem::current_path(cwd_);
-  }
-  std::filesystem::path cwd_;
-
-  // The other user: table T created (keyed on Id when keyed), open, and an
-  // image on it; the records given posted, each on the image's first record
-  // (without a key the last posted comes first).
-  using Records = std::vector<std::pair<std::string, int>>;
-  std::unique_ptr<Member> other_user(bool keyed, const Records& records) {
-    auto m = join();
-    EXPECT_EQ(m->send("create " + table("T") + (keyed ? " 1" : " 0")), 0);
-    EXPECT_EQ(m->send("open " + table("T")), 0);
-    EXPECT_EQ(m->send("image 0"), 0);
-    for (const auto& [key, qty] : records) post_new(m.get(), key, qty);
-    return m;
-  }
-  static void post_new(Member* m, const std::string& key, int qty) {
-    (void)m->send("show 0 1");
-    ASSERT_EQ(m->send("new 0 " + key + " " + std::to_string(qty)), 0);
-    ASSERT_EQ(m->send("post 0 0 0 1"), 0) << key;
-  }
-  // The other user changes the Qty of record n (its key kept) and posts.
-  static void change(Member* m, int n, const std::string& key, int qty) {
-    ASSERT_EQ(m->send("show 0 " + std::to_string(n)), 0);
-    ASSERT_EQ(m->send("colock 0"), 0);
-    ASSERT_EQ(m->send("set 0 " + key + " " + std::to_string(qty)), 0);
-    ASSERT_EQ(m->send("post 0 0 0 1"), 0);
-  }
-  static void remove(Member* m, int n) {
-    ASSERT_EQ(m->send("show 0 " + std::to_string(n)), 0);
-    ASSERT_EQ(m->send("del 0"), 0);
+    SharedRoad::TearDown();
   }
 
-  // This user views T in Main mode and goes down to record n with the keys.
-  void view_and_go_to(int n) {
-    ASSERT_EQ(views::add_table_image(table("T")), views::kAddDone);
-    for (int i = 1; i < n; ++i) h_.key_code(kKeyDown);
-    modes::main_mode_loop();
-    ASSERT_EQ(image().current_record, n);
-  }
-  void press(int key) {
-    h_.key_code(key);
-    modes::main_mode_loop();
-  }
-  // The current image.
-  static views::ImageRecord& image() {
-    views::ViewsState& v = views::views_state();
-    return v.images[size_t(std::max<int16_t>(v.current_image_index, 0))];
-  }
-  // The screen row that shows record n of the current image.
-  static std::string row_of(int n) {
-    const views::ImageRecord& im = image();
-    return views_test::inner_row(im.window, n - im.first_shown + 1);
-  }
   // The rows of a form's window.
   static std::string form_text(const views::FormInstance& f) {
     std::string all;
@@ -149,8 +96,6 @@ class RefreshRoad : public views_test::SharedDesk {
     const auto& m = h_.messages();
     return std::any_of(m.begin(), m.end(), [&](const test_support::CapturedMessage& c) { return c.number == number; });
   }
-
-  test_support::DesktopHarness h_{100000};
 };
 
 // Tables with and without key: two records posted (K02 then K04), this

@@ -14,11 +14,14 @@
 #include "app/demo_tables.h"
 #include "modes/main_menu.h"
 #include "modes/main_mode.h"
+#include "platform/keyboard.h"
 #include "system/keyboard.h"
+#include "system/system_state.h"
 #include "system/window_groups.h"
 #include "tests/support/desktop_harness.h"
 #include "tests/support/temp_dir.h"
 #include "tests/views/table_view_support.h"
+#include "ui/desktop_loop.h"
 
 namespace modes_test {
 
@@ -95,6 +98,22 @@ class MainModeDesk : public ::testing::Test {
     keys({kKeyEnter});
   }
 
+  // The queued keys through the desktop: the first call its whole start,
+  // then turn by turn as its loop does, each mode with its menu bar.
+  void desk_turns() {
+    if (!desk_started_) {
+      desk_started_ = true;
+      h_.run_desktop();
+      return;
+    }
+    for (int guard = 0; guard < 8; ++guard) {
+      ui::set_mode_menu(sys::system_state().startup.interface_mode);
+      ui::dispatch_mode(sys::system_state().startup.interface_mode);
+      if (platform::keyboard_input_ended()) break;
+    }
+  }
+
+  bool desk_started_ = false;
   test_support::DesktopHarness h_{100000};
   test_support::TempDir dir_;
   fs::path cwd_;

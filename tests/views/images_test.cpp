@@ -139,7 +139,7 @@ TEST_F(ImageWindows, ResizeSetsRowsAndWidthOfTheImagesShown) {
   sys::view_grow_image_window(12, 70, 18);
   EXPECT_EQ(st.images[1].rows_shown, 18);
   EXPECT_EQ(st.images[1].width, 70);
-  sys::view_relayout_window_images(11, 40, 300);
+  sys::view_relayout_window_images(10, 40, 300);  // a table window: no table open, only the sizes
   EXPECT_EQ(st.images[0].rows_shown, 255);
   EXPECT_EQ(st.images[0].width, 40);
   EXPECT_EQ(st.images[1].width, 70);

@@ -59,7 +59,6 @@ struct Script {
   bool help_flag_seen = false;
   bool modifiable = true;
   int refuse_value = 0;
-  int marked = 0;
 };
 Script g;
 
@@ -123,7 +122,6 @@ class Checks : public check_tables::TablesOnDisk {
     hk.run_lookup_session = scripted_session;
     hk.field_modifiable = [](int) { return g.modifiable ? 1 : 0; };
     hk.check_field_validity = [](int16_t, int, const uint8_t*) { return g.refuse_value; };
-    hk.mark_image_changed = [](int) { ++g.marked; };
   }
   void TearDown() override { views::free_field_checks(t); }
   // Records an answer for a field as the dialog does.
@@ -517,10 +515,11 @@ TEST_F(Checks, LookupHelpTakesTheChosenRecordIntoTheEditedField) {
     g.pick = c.pick;
     g.modifiable = c.modifiable;
     g.refuse_value = c.refuse;
+    vs.images[0].record_changed = 0;
     EXPECT_EQ(views::lookup_help(t), c.want);
     EXPECT_EQ(g.help_flag_seen, c.kind >= 2);
     EXPECT_EQ(views::in_lookup_help(), 0);
-    EXPECT_EQ(g.marked, c.want);
+    EXPECT_EQ(vs.images[0].record_changed, c.want) << "the edited image is marked changed";
     EXPECT_EQ(g.undo.size(), c.want ? 2u : 0u);
     const uint8_t* r = storage::refresh_record_pointer(t);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(r)), c.code);
@@ -576,7 +575,13 @@ TEST_F(Checks, DefineRunsOnTheCurrentImageFieldThroughTheWiring) {
   views::valcheck_define();
   EXPECT_TRUE(has_message(views::kMsgNoCurrentField));
   EXPECT_TRUE(g.menus_shown.empty());
+  // Clearing runs in an edit session only: outside one the field is not asked for.
+  storage::open_table_entry(t)->current_field = kQty;
+  views::valcheck_clear_field();
+  EXPECT_EQ(shown(kQty, views::kCheckLow), "3");
+  EXPECT_FALSE(has_text("Validity checks removed from field"));
   // Clearing a field without checks asks again too, and ends when the pick does.
+  vs.edit_session = true;
   storage::open_table_entry(t)->current_field = kPrice;
   views::valcheck_clear_field();
   EXPECT_EQ(count_text("No validity checks have been defined for this field"), 1);
@@ -584,6 +589,7 @@ TEST_F(Checks, DefineRunsOnTheCurrentImageFieldThroughTheWiring) {
   views::valcheck_clear_field();
   EXPECT_TRUE(has_text("Validity checks removed from field"));
   EXPECT_TRUE(views::field_check_is_empty(check(kQty)));
+  vs.edit_session = false;
 }
 
 TEST_F(Checks, AMemoFieldIsOfferedItsOwnValCheckMenu) {
@@ -605,34 +611,58 @@ TEST_F(Checks, AMemoFieldIsOfferedItsOwnValCheckMenu) {
   (void)storage::release_table(n);
 }
 
-TEST_F(Checks, LookupFillGivesAMemoValueItsOwnCopy) {
+TEST_F(Checks, LookupFillGivesAMemoValueItsOwnCopyWhateverTheWidths) {
   storage::table_memo_install_hooks();
-  const storage::NewTable spec{{{kA, 5, "Code"}, {check_tables::kM, 11, "Notes"}}, 0};
-  create("NOTES.DB", spec);
-  create("NOTELOOK.DB", spec);
-  const int16_t n = open("NOTES.DB"), l = open("NOTELOOK.DB");
-  for (int16_t table : {n, l}) ASSERT_GE(storage::append_record(table, record(table, {text("AB1")}).data()), 0);
-  const std::string note = "a note far longer than the field's leading bytes";
-  ASSERT_EQ(views::store_memo_field_text(l, 1, 1, note), int(note.size()));
-  ASSERT_EQ(storage::first_record(n), storage::kMoveDone);
-  storage::open_table_entry(n)->current_field = 1;
-  ASSERT_EQ(views::record_field_check(n, std::string("\x01") + "NOTELOOK", views::kCheckLookup), 0);
-  views::ViewsState& vs = views::views_state();
-  vs.images.assign(1, views::ImageRecord{});
-  vs.images[0].table_slot = n;
-  const int16_t lookup = (*views::field_checks(n))[0].lookup_table;
-  ASSERT_EQ(lookup, l);
-  ASSERT_EQ(views::find_record_by_first_field(lookup, alpha("AB1").data(), kA, 5), 0);
-  EXPECT_EQ(views::lookup_fill_fields(0), 0);
-  std::vector<char> buf(200, 0);
-  ASSERT_EQ(views::memo_field_text(n, 1, 1, buf.data(), buf.size(), false), 0);
-  EXPECT_EQ(std::string(buf.data()), note);
-  std::fill(buf.begin(), buf.end(), 0);
-  ASSERT_EQ(views::memo_field_text(l, 1, 1, buf.data(), buf.size(), false), 0);
-  EXPECT_EQ(std::string(buf.data()), note) << "the lookup table keeps its own value";
-  views::free_field_checks(n);
-  (void)storage::release_table(l);
-  (void)storage::release_table(n);
+  const std::string long_note = "a note far longer than the leading bytes of either field";
+  struct Case {
+    const char* name;
+    uint8_t edited_width, lookup_width;
+    std::string note;
+  };
+  const Case cases[] = {
+      {"same widths, value in the file", 11, 11, long_note},
+      {"wider edited field, value in the file", 30, 11, long_note},
+      {"narrower edited field, value in the file", 11, 40, long_note},
+      {"inline in the lookup, too long for the edited field", 11, 40, "twenty-two characters"},
+      {"inline in the lookup, inline in the wider edited field", 30, 11, "a"},
+  };
+  int n_case = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string edited = "NOTES" + std::to_string(n_case), looked = "LOOK" + std::to_string(n_case++);
+    create((edited + ".DB").c_str(), {{{kA, 5, "Code"}, {check_tables::kM, c.edited_width, "Notes"}}, 0});
+    create((looked + ".DB").c_str(), {{{kA, 5, "Code"}, {check_tables::kM, c.lookup_width, "Notes"}}, 0});
+    const int16_t n = open((edited + ".DB").c_str()), l = open((looked + ".DB").c_str());
+    for (int16_t table : {n, l}) ASSERT_GE(storage::append_record(table, record(table, {text("AB1")}).data()), 0);
+    ASSERT_EQ(storage::first_record(n), storage::kMoveDone);
+    ASSERT_EQ(views::store_memo_field_text(n, 1, 1, "the old note, kept for the undo entry of the record before"), 58);
+    ASSERT_EQ(views::store_memo_field_text(l, 1, 1, c.note), int(c.note.size()));
+    const std::vector<uint8_t> before(storage::refresh_record_pointer(n),
+                                      storage::refresh_record_pointer(n) + storage::table_record_size(n));
+    storage::open_table_entry(n)->current_field = 1;
+    ASSERT_EQ(views::record_field_check(n, std::string("\x01") + looked, views::kCheckLookup), 0);
+    views::ViewsState& vs = views::views_state();
+    vs.images.assign(1, views::ImageRecord{});
+    vs.images[0].table_slot = n;
+    const int16_t lookup = (*views::field_checks(n))[0].lookup_table;
+    ASSERT_EQ(lookup, l);
+    ASSERT_EQ(views::find_record_by_first_field(lookup, alpha("AB1").data(), kA, 5), 0);
+    EXPECT_EQ(views::lookup_fill_fields(0), 0);
+    std::vector<char> buf(200, 0);
+    ASSERT_EQ(views::memo_field_text(n, 1, 1, buf.data(), buf.size(), false), 0);
+    EXPECT_EQ(std::string(buf.data()), c.note);
+    std::fill(buf.begin(), buf.end(), 0);
+    ASSERT_EQ(views::memo_field_text(l, 1, 1, buf.data(), buf.size(), false), 0);
+    EXPECT_EQ(std::string(buf.data()), c.note) << "the lookup table keeps its own value";
+    // The record before, as the undo entry keeps it, still reads its own note.
+    const storage::FieldDescriptor& notes = storage::open_table_entry(n)->fields[1];
+    std::fill(buf.begin(), buf.end(), 0);
+    ASSERT_EQ(views::memo_value_text(n, before.data() + notes.offset, notes.width, buf.data(), buf.size(), false), 0);
+    EXPECT_EQ(std::string(buf.data()), "the old note, kept for the undo entry of the record before");
+    views::free_field_checks(n);
+    (void)storage::release_table(l);
+    (void)storage::release_table(n);
+  }
 }
 
 // The product's menus: the keys choose in the resource file's pull-downs,
