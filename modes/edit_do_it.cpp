@@ -48,7 +48,6 @@ namespace {
 
 constexpr int kInternalEditEnd = 5110;
 constexpr const char* kCancelling = "Cancelling edit...";
-constexpr uint8_t kEditStateEnded = 255;
 constexpr uint32_t kCopyPiece = 0x8000;
 
 EditDoItState& st() { return modes_state().edit_do_it; }

@@ -25,6 +25,9 @@ constexpr int kMsgEditMemoKeyOnly = 495, kMsgEditAltS = 330;
 constexpr int kInternalRestructureResult = 5501, kInternalBlankTable = 5505, kInternalBlankRecord = 5110;
 
 // prepare_images_for_edit's answers.
+// DO-IT! and Cancel leave every image's edit_state at this mark: the session
+// has ended, and it says nothing of a link.
+constexpr uint8_t kEditStateEnded = 255;
 constexpr int kPrepareLockRefused = -1, kPrepareUnchanged = 0, kPrepareChanged = 1;
 
 // What the loop asks of the subsystems that come later; each answers the

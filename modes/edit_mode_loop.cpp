@@ -53,7 +53,6 @@ using namespace main_keys;
 
 constexpr int kLastKeyCode = 300;
 constexpr int kQueryFormNumber = 100;
-constexpr uint8_t kEditStateEnded = 255;
 constexpr int kKeyCtrlC = 3, kKeyCtrlD = 4, kKeyCtrlU = 21;
 // What Restructure's run answers when the user goes back to the structure.
 constexpr int kRestructureEscaped = 27, kRestructureRefused = 100;

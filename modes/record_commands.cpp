@@ -78,7 +78,7 @@ int hand_over(int (*f)(), const char* name) {
 }
 
 bool linked_form_edit(const views::ImageRecord& im) {
-  if (im.edit_state < kLinkedFormEdit) return false;
+  if (im.edit_state < kLinkedFormEdit || im.edit_state == kEditStateEnded) return false;
   (void)views::view_text(kTextLinkedFormEdit);
   return true;
 }

@@ -168,6 +168,23 @@ TEST_F(NotesRoad, DoItKeepsEveryChangeAndTheTablePassesTheCheck) {
   EXPECT_TRUE(h_.internal_errors().empty());
 }
 
+// A second edit session after DO-IT!: the images still carry the ended
+// session's mark, and Ins and Del must work on them all the same.
+TEST_F(NotesRoad, InsAndDelWorkInTheNextEditSessionAfterDoIt) {
+  edit_notes();
+  keys({kKeyF2});
+  run();
+  ASSERT_EQ(mode(), modes::kMainMode);
+  keys({kKeyF9, kKeyHome, kKeyIns});
+  run();
+  ASSERT_EQ(mode(), modes::kEditMode);
+  EXPECT_EQ(subjects_of(t_), (std::vector<std::string>{"", "Opening times", "Parking", "Delivery rules"}));
+  keys({kKeyDown, kKeyDel});
+  run();
+  EXPECT_EQ(subjects_of(t_), (std::vector<std::string>{"", "Parking", "Delivery rules"}));
+  EXPECT_TRUE(h_.internal_errors().empty());
+}
+
 // The road on the keyed CUSTOMER table: the first name retyped, a customer
 // inserted before the third and filled, the fifth record deleted and given
 // back by Ctrl-U, the last deleted.
