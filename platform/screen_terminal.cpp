@@ -9,6 +9,7 @@
 #include <string>
 
 #include <ncursesw/curses.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include "platform/platform_state.h"
@@ -72,6 +73,19 @@ void terminal_release(ScreenDevice& d) {
   d.terminal = nullptr;
 }
 
+// Ctrl-Z is a key of the desktop (Zoom), not the terminal's suspend: the
+// suspend characters are turned off and the terminal library keeps that as
+// its program mode. Ctrl-C stays the break signal.
+void keep_suspend_key() {
+  termios t{};
+  if (tcgetattr(STDIN_FILENO, &t) != 0) return;
+  t.c_cc[VSUSP] = _POSIX_VDISABLE;
+#ifdef VDSUSP
+  t.c_cc[VDSUSP] = _POSIX_VDISABLE;
+#endif
+  if (tcsetattr(STDIN_FILENO, TCSANOW, &t) == 0) def_prog_mode();
+}
+
 Status terminal_open(CellScreen&) {
   ScreenDevice& d = platform_state().screen;
   if (!isatty(STDOUT_FILENO)) return fail(Code::Invalid, "standard output is not a terminal");
@@ -87,6 +101,7 @@ Status terminal_open(CellScreen&) {
   cbreak();
   noecho();
   nonl();
+  keep_suspend_key();
   terminal_init_colours(d);
   signals_set_terminal_reset(terminal_fault_reset());
   signals_set_terminal_modes(modes_read ? &modes : nullptr);

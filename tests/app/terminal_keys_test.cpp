@@ -20,7 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class TerminalKeys : public ::testing::Test {
- protected:
+ public:
   void SetUp() override {
     if (const std::string why = test_support::tmux_missing(); !why.empty()) GTEST_SKIP() << why;
     fs::create_directory(tmp_.path() / "private");
@@ -73,15 +73,21 @@ namespace {
 // Keys typed ahead faster than the program reads them (a paste, a burst
 // from the terminal) all arrive, in order, however many there are: the
 // terminal holds them until the 15-key buffer has room.
+// The demo tables, the desktop from the IDE's File menu, and CUSTOMER
+// viewed from the "Table:" prompt's list.
+void view_customers(TerminalKeys& t) {
+  ASSERT_EQ(app::write_demo_tables(t.tmp_.path().string()), "");
+  ASSERT_TRUE(t.wait_for("Duvuvav")) << t.pane();
+  for (const char* k : {"F10", "Enter", "Up", "Up", "Enter"}) t.send(k);  // File > Desktop
+  ASSERT_TRUE(t.wait_for("Main")) << t.pane();
+  for (const char* k : {"F10", "Enter"}) t.send(k);  // View
+  ASSERT_TRUE(t.wait_for("Table:")) << t.pane();
+  for (const char* k : {"Tab", "Enter"}) t.send(k);  // CUSTOMER
+  ASSERT_TRUE(t.wait_for("Harbour Supplies")) << t.pane();
+}
+
 TEST_F(TerminalKeys, ABurstOfTypedKeysLongerThanTheBufferLosesNone) {
-  ASSERT_EQ(app::write_demo_tables(tmp_.path().string()), "");
-  ASSERT_TRUE(wait_for("Duvuvav")) << pane();
-  for (const char* k : {"F10", "Enter", "Up", "Up", "Enter"}) send(k);  // File > Desktop
-  ASSERT_TRUE(wait_for("Main")) << pane();
-  for (const char* k : {"F10", "Enter"}) send(k);  // View
-  ASSERT_TRUE(wait_for("Table:")) << pane();
-  for (const char* k : {"Tab", "Enter"}) send(k);  // CUSTOMER
-  ASSERT_TRUE(wait_for("Harbour Supplies")) << pane();
+  ASSERT_NO_FATAL_FAILURE(view_customers(*this));
   send("F9");
   ASSERT_TRUE(wait_for("Edit")) << pane();
   send("Right Right");
@@ -96,6 +102,14 @@ TEST_F(TerminalKeys, ABurstOfTypedKeysLongerThanTheBufferLosesNone) {
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_NE(bytes.find("ABCDEFGHIJKLMNOPQRSTUVWX"), std::string::npos);
   EXPECT_EQ(bytes.find("Harbour Supplies"), std::string::npos);
+}
+
+// Ctrl-Z is Zoom's key, not the terminal's suspend: its prompt comes up.
+TEST_F(TerminalKeys, CtrlZReachesZoomInsteadOfSuspendingTheProgram) {
+  ASSERT_NO_FATAL_FAILURE(view_customers(*this));
+  send("Right Right C-z");
+  EXPECT_TRUE(wait_for("Enter value (exact match or pattern) to search for.")) << pane();
+  send("Escape");
 }
 
 }  // namespace
