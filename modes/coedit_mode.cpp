@@ -111,15 +111,8 @@ int on_help(int, bool*) {
   if (desktop_free()) (void)ui::request_help();
   return 0;
 }
-int on_alt_e(int, bool*) {
-  if (wait_scope_floor() >= views::kScopeWorkspace) return ui::call_service(mk().editor_menu);
-  beep();
-  return 0;
-}
-int on_alt_r(int, bool*) {
-  if (ui::call_service(mk().refresh_changed_images) == 1) (void)views::view_msg(kMsgChangedImagesRefreshed);
-  return 0;
-}
+int on_alt_e(int, bool*) { return editor_menu_key(); }
+int on_alt_r(int, bool*) { return refresh_images_key(); }
 int on_alt_s(int, bool*) {
   if (coedit_post_and_clamp(-1, 0) != kCoeditDone) return 0;
   return ui::call_service(mk().view_by_index_of_field);

@@ -157,11 +157,7 @@ int on_form_toggle(int, Turn*) {
   return 0;
 }
 int on_qbe_mark(int key, Turn*) { return ui::call_service(mh().qbe_mark, key); }
-int on_alt_e(int, Turn*) {
-  if (wait_scope_floor() >= views::kScopeWorkspace) return ui::call_service(mh().editor_menu);
-  beep();
-  return 0;
-}
+int on_alt_e(int, Turn*) { return editor_menu_key(); }
 int on_alt_r(int, Turn*) {
   // Only a shared run has other users' changes to show.
   if (vs().network_on) (void)ui::call_service(mh().refresh_changed_images);

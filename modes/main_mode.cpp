@@ -109,15 +109,8 @@ int on_help(int, bool*) {
   else beep();
   return 0;
 }
-int on_alt_e(int, bool*) {
-  if (wait_scope_floor() >= views::kScopeWorkspace) return ui::call_service(hk().editor_menu);
-  beep();
-  return 0;
-}
-int on_alt_r(int, bool*) {
-  if (ui::call_service(hk().refresh_changed_images) == 1) (void)views::view_msg(kMsgChangedImagesRefreshed);
-  return 0;
-}
+int on_alt_e(int, bool*) { return editor_menu_key(); }
+int on_alt_r(int, bool*) { return refresh_images_key(); }
 int on_alt_z(int, bool*) {
   main_mode().table_status = int16_t(ui::call_service(hk().zoom_next_command));
   return 0;
@@ -400,6 +393,17 @@ int back_to_mode_menu(int, bool* skip_after) {
 }
 
 // The cursor keys' own routines (modes/movement.h) take the key.
+int editor_menu_key() {
+  if (wait_scope_floor() >= views::kScopeWorkspace) return ui::call_service(main_mode().hooks.editor_menu);
+  beep();
+  return 0;
+}
+
+int refresh_images_key() {
+  if (ui::call_service(main_mode().hooks.refresh_changed_images) == 1) (void)views::view_msg(kMsgChangedImagesRefreshed);
+  return 0;
+}
+
 int movement_key(int key) {
   using Move = int (*)(int);
   struct MoveRow {

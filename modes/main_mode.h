@@ -109,6 +109,12 @@ void run_mode_key_loop(int mode, ModeKeyHandler dispatch, void (*after)());
 // The movement command of a cursor key (the arrows, Home ... Ctrl-PgUp,
 // Enter, Tab, Shift-Tab, F3, F4, Ctrl-R): its answer; 0 for any other key.
 int movement_key(int key);
+// Alt-E: the editor's menu while the WAIT scope leaves the workspace free,
+// else a beep. The menu's answer.
+int editor_menu_key();
+// Alt-R: the images brought up to date with other users' changes, message
+// 565 when the refresh changed any. 0.
+int refresh_images_key();
 // F10: back to the mode's menu when the menus may be shown (else a beep);
 // the pass ends there (*skip_after). 0.
 int back_to_mode_menu(int key, bool* skip_after);
