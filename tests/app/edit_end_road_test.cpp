@@ -49,11 +49,6 @@ bool advanced_by_changes(size_t at) {
 
 class EditEndRoad : public MainModeDesk {
  protected:
-  void view(const std::string& name) {
-    keys({kKeyF10, kKeyEnter});
-    type(name);
-    keys({kKeyEnter});
-  }
   void run() {
     if (!started_) {
       started_ = true;
@@ -66,7 +61,6 @@ class EditEndRoad : public MainModeDesk {
     if (mode() == modes::kMainMode) modes::main_mode_loop();
     else modes::edit_mode_enter();
   }
-  int16_t table_named(const std::string& file) { return storage::find_open_table((dir_.path() / file).string()); }
   std::set<std::string> private_files() const {
     std::set<std::string> out;
     for (const fs::directory_entry& e : fs::directory_iterator(dir_.path() / "private")) out.insert(e.path().filename().string());

@@ -81,13 +81,7 @@ std::vector<Customer> demo_customers() {
 
 class EditRoad : public MainModeDesk {
  protected:
-  void view(const std::string& name) {
-    keys({kKeyF10, kKeyEnter});
-    type(name);
-    keys({kKeyEnter});
-  }
   void run() { desk_turns(); }
-  int16_t table_named(const std::string& file) { return storage::find_open_table((dir_.path() / file).string()); }
   // The field under the cursor cleared and typed again; Enter leaves it.
   void retype(const std::string& text) {
     keys({kCtrlBackspace});

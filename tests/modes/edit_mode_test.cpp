@@ -46,12 +46,6 @@ std::string file_bytes(const fs::path& p) {
 
 class EditDesk : public MainModeDesk {
  protected:
-  // View from the main menu, the table named at the "Table:" prompt.
-  void view(const std::string& name) {
-    keys({kKeyF10, kKeyEnter});
-    type(name);
-    keys({kKeyEnter});
-  }
   // The queued keys run: through the desktop the first time, then through
   // the loop of the mode the desktop is in.
   void run() {
@@ -62,9 +56,6 @@ class EditDesk : public MainModeDesk {
     }
     if (mode() == modes::kMainMode) modes::main_mode_loop();
     else modes::edit_mode_enter();
-  }
-  int16_t table_named(const std::string& file) {
-    return storage::find_open_table((dir_.path() / file).string());
   }
   bool started_ = false;
 };

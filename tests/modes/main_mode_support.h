@@ -15,6 +15,7 @@
 #include "modes/main_menu.h"
 #include "modes/main_mode.h"
 #include "platform/keyboard.h"
+#include "storage/table_open.h"
 #include "system/keyboard.h"
 #include "system/system_state.h"
 #include "system/window_groups.h"
@@ -97,6 +98,17 @@ class MainModeDesk : public ::testing::Test {
     for (int i = 0; i < nth; ++i) keys({kKeyDown});
     keys({kKeyEnter});
   }
+
+  // View from the main menu, the table named at the "Table:" prompt.
+  void view(const std::string& name) {
+    using namespace modes::main_keys;
+    keys({kKeyF10, kKeyEnter});
+    type(name);
+    keys({kKeyEnter});
+  }
+
+  // The open-table slot of a file of the fixture's directory; -1 when closed.
+  int16_t table_named(const std::string& file) { return storage::find_open_table((dir_.path() / file).string()); }
 
   // The queued keys through the desktop: the first call its whole start,
   // then turn by turn as its loop does, each mode with its menu bar.
