@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "storage/secondary_index_state.h"
+#include "storage/table_header.h"
 
 namespace views {
 
@@ -44,7 +45,14 @@ int locate_search(const LocateArgs& args);
 
 // Mode 0 on open table t without the image's set-up: the search itself
 // that locate_search runs (and Zoom's one-value case): 0 found, 1 not.
+// One value searches t's current field; a pattern on a field that is not a
+// memo is then a NUL-ended text of any length up to the buffer.
 int locate_fields(int16_t t, int direction, bool pattern, int count, const uint8_t* values);
+
+// A stored field of a record as the user reads it (alphanumeric as stored,
+// numbers, currency and dates by their text forms; blank is ""): false for a
+// type without a text form.
+bool stored_field_text(const storage::FieldDescriptor& f, const uint8_t* record, std::string* out);
 
 // The index choosers. fields holds the field list (1-based) on return.
 // choose_index_for_locate: 1 with a descriptor, 0 none, -1 after message 354.
