@@ -64,3 +64,17 @@ int current_field_index();            // the current field's number less one
 int set_image_record_for_table(int16_t table, int32_t n);  // 0, or -1 when no image shows the table
 
 }  // namespace modes
+
+namespace modes {
+
+// The answers of the UI levels that the Image commands and the view order
+// put up. Each answers 0 with the answer, the key that left the level (Esc,
+// F10, or one it does not take), or kImageMenuCancelled for a cancel or a
+// menu event (and the end of a headless run's input).
+constexpr int kImageMenuCancelled = -1;
+int image_menu_list(const std::vector<std::string>& texts, int* chosen);
+int image_menu_choice(int menu, int* choice);
+// The text shown on the menu line (the menus above the bar are hidden).
+void image_menu_line(const std::string& text);
+
+}  // namespace modes

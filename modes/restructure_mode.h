@@ -6,6 +6,14 @@
 
 namespace modes {
 
+// Restructure's flags: set while its key loop runs and once the structure
+// has been changed.
+struct RestructureState {
+  uint8_t active = 0;
+  uint8_t structure_changed = 0;
+};
+RestructureState& restructure_state();
+
 // The mode handler of 133.
 void restructure_mode();
 
