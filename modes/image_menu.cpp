@@ -269,7 +269,9 @@ WindowRows rows_of(const views::ImageRecord& im) {
   return w;
 }
 
-int desktop_rows_limit() { return platform::screen().rows - 1 - 2; }
+// The desktop is the screen less its menu line and status line; an image
+// may take it less its window's frame.
+int desktop_rows_limit() { return platform::screen().rows - 2 - 2; }
 
 void set_rows(int image, int rows) {
   views::ImageRecord& im = image_at(image);
@@ -277,8 +279,10 @@ void set_rows(int image, int rows) {
   const sys::WindowSlot* s = sys::window_slot(w.slot);
   if (!s || !s->descriptor) return;
   sys::set_window_size(w.slot, s->descriptor->a.width, rows + w.frame);
-  views::fit_image_window(image);
-  views::redraw_image(image);
+  // The size is the user's now: the image takes it as the window has it.
+  im.width = s->descriptor->inner_width;
+  im.rows_shown = uint8_t(std::clamp<int>(s->descriptor->inner_height, 0, 255));
+  views::redraw_image_if_open(image);
   views::update_image_view(image);
 }
 
@@ -409,11 +413,11 @@ int image_column_size() {
         return 0;
       } else if (key == kKeyEsc) {
         im.columns = before;
-        views::redraw_image(image);
+        views::redraw_image_if_open(image);
         break;
       } else if (ends_command(key) || key == kCancelled) {
         im.columns = before;
-        views::redraw_image(image);
+        views::redraw_image_if_open(image);
         ui::restore_menu_frames(1);
         return key == kCancelled ? 0 : key;
       } else {
@@ -421,7 +425,7 @@ int image_column_size() {
         continue;
       }
       fit_span(im, column);
-      views::redraw_image(image);
+      views::redraw_image_if_open(image);
       views::update_image_view(image);
     }
   }
@@ -455,7 +459,7 @@ void redraw_values(int image) {
   if (vs().form_view_flag && views::form_view_state().active_form)
     views::redraw_form_values(*views::form_view_state().active_form, 1);
   else
-    views::redraw_image(image);
+    views::redraw_image_if_open(image);
   views::update_current_view();
 }
 
@@ -649,7 +653,7 @@ int image_move_column() {
     im.columns.insert(im.columns.begin() + std::ptrdiff_t(to), moved);
     relay_columns(im);
     im.current_column = int16_t(to);
-    views::redraw_image(image);
+    views::redraw_image_if_open(image);
     views::update_current_view();
     return 0;
   }

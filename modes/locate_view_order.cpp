@@ -144,7 +144,7 @@ void show_in_order(const Order& o) {
   } else {
     const int32_t rows = std::max(1, int(im.rows_shown) - 1);
     im.first_shown = record > rows ? record : (count > 0 ? 1 : 0);
-    views::redraw_image(o.image);
+    views::redraw_image_if_open(o.image);
   }
   views::update_current_view();
 }
