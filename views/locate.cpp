@@ -245,24 +245,30 @@ int by_index(Search& s, int direction, const storage::IndexDescriptor* d, bool p
       note_search_index(s.t, d->x_table, d->y_table);
       return kLocateFound;
     }
-    // Onward: the next entry of the same index while it still holds the values.
-    for (;;) {
+    // Onward: equal entries stand in record order, so the first of them
+    // past the current record is the next one, whatever the index was left on.
+    const int32_t own = current(s);
+    if (seek_in_index(s, *d, &exact) != 0 || !exact) return kLocateNotFound;
+    for (int32_t steps = 0; steps <= s.last && matches(s); ++steps) {
+      if (current(s) > own) {
+        note_search_index(s.t, d->x_table, d->y_table);
+        return kLocateFound;
+      }
       if (storage::next_record(d->x_table) != 0 || storage::goto_record_from_index_entry(d->x_table, s.t) != 0)
         return kLocateNotFound;
-      if (matches(s)) return kLocateFound;
-      return kLocateNotFound;
     }
+    return kLocateNotFound;
   }
   if (direction == kLocateFromFirst) return one ? first_in_field(s) : first_in_fields(s);
   return one ? next_in_field(s, primary) : next_in_fields(s, primary);
 }
 
 // Checks shared by every search: the values fit their buffer and their fields.
-bool fields_fit(const Search& s, size_t bytes) {
+bool fields_fit(const Search& s, size_t bytes, bool valued) {
   size_t need = 0;
   for (uint8_t f : s.fields) {
     if (f < 1 || size_t(f) > s.e->fields.size() + 1) return false;
-    if (size_t(f) <= s.e->fields.size()) need += s.e->fields[f - 1u].width;
+    if (valued && size_t(f) <= s.e->fields.size()) need += s.e->fields[f - 1u].width;
   }
   return need <= bytes && bytes <= kLocateValueBytes;
 }
@@ -370,7 +376,8 @@ int locate_search(const LocateArgs& a) {
   if (one) s.fields = {e->current_field};
   else
     for (int i = 1; i <= a.count; ++i) s.fields.push_back(uint8_t(i));
-  if (!fields_fit(s, a.values.size())) return kLocateFailed;
+  // The edges of an index need no value.
+  if (!fields_fit(s, a.values.size(), a.mode != kLocateIndexFirst && a.mode != kLocateIndexLast)) return kLocateFailed;
   HeldRefresh hold;
   if (storage::table_record_count(t) == 0) {
     (void)vm::set_retval_logical(false);
