@@ -41,20 +41,15 @@ class ViewOrder : public views_test::TableViewDesk {
   void SetUp() override {
     TableViewDesk::SetUp();
     sys::system_state().startup.interface_mode = uint8_t(modes::kMainMode);
-    ASSERT_TRUE(storage::table_create(db("ITEMS.DB"), kItems).ok());
-    int16_t t = -1;
-    ASSERT_EQ(storage::open_table_default(db("ITEMS.DB"), &t), storage::kOpenOk);
-    std::vector<uint8_t> r(storage::table_record_size(t));
-    for (int i = 1; i <= kRecords; ++i) {
-      std::fill(r.begin(), r.end(), 0);
+    const int16_t t = views_test::make_keyed_table(db("ITEMS.DB"), kItems, kRecords, [](int at, uint8_t* r) {
+      const int i = at + 1;
       char code[8];
       std::snprintf(code, sizeof code, "K%03d", i % 1000);
-      std::memcpy(r.data(), code, 4);
+      std::memcpy(r, code, 4);
       const std::string name = "Name" + std::to_string(i);
-      std::memcpy(r.data() + 6, name.data(), name.size());
-      storage::store_short(int16_t(i % 4), r.data() + 16);
-      ASSERT_EQ(storage::keyed_write_record(t, r.data()), 0);
-    }
+      std::memcpy(r + 6, name.data(), name.size());
+      storage::store_short(int16_t(i % 4), r + 16);
+    });
     (void)storage::release_table(t);
     ASSERT_EQ(views::add_table_image(db("ITEMS.DB")), views::kAddDone);
   }

@@ -68,15 +68,7 @@ class Locate : public views_test::TableViewDesk {
     TableViewDesk::SetUp();
     const int16_t u = views_test::make_table(db("PLAIN.DB"), kUnkeyed, kRecords, fill);
     (void)storage::release_table(u);
-    ASSERT_TRUE(storage::table_create(db("KEYED.DB"), kKeyed).ok());
-    int16_t k = -1;
-    ASSERT_EQ(storage::open_table_default(db("KEYED.DB"), &k), storage::kOpenOk);
-    std::vector<uint8_t> r(storage::table_record_size(k));
-    for (int i = 0; i < kRecords; ++i) {
-      std::fill(r.begin(), r.end(), 0);
-      fill(i, r.data());
-      ASSERT_EQ(storage::keyed_write_record(k, r.data()), 0) << i;
-    }
+    const int16_t k = views_test::make_keyed_table(db("KEYED.DB"), kKeyed, kRecords, fill);
     storage::NewIndex ix;
     ix.fields = {kGrp};
     ix.maintained = true;
