@@ -304,6 +304,11 @@ int run_by_mode(Search& s, const LocateArgs& a) {
   if (got < 0) return kLocateFailed;
   if (s.last < s.first) return kLocateNoSearch;
   const storage::IndexDescriptor* d = got == 1 ? &chosen : nullptr;
+  // A linked detail searches its group record by record.
+  if (restricted(s) && (a.mode == kLocateByIndex || a.mode == kLocateNearestMode)) {
+    d = nullptr;
+    primary = false;
+  }
   switch (a.mode) {
     case kLocateByIndex: return by_index(s, a.direction, d, primary);
     case kLocateNearestMode: return nearest(s, d, primary);

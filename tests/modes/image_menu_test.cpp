@@ -133,6 +133,17 @@ TEST_F(ImageMenu, TableSizeKeepsBetweenThreeRowsAndTheDesktopLessTwoAndEscRestor
   EXPECT_TRUE(h_.internal_errors().empty());
 }
 
+TEST_F(ImageMenu, TableSizeTakesTheCurrentRecordAlongWhenItWasTheLastShown) {
+  keys({kKeyHome, kKeyEnter});
+  ASSERT_EQ(run(kTableSize), 0);
+  on(1, 2);  // three rows: the header, records 1 and 2
+  keys({kKeyDown, kKeyDown, kKeyEnter});
+  EXPECT_EQ(run(kTableSize), 0);
+  EXPECT_EQ(inner_height(), 5);
+  EXPECT_EQ(im().current_record, 4);
+  EXPECT_TRUE(h_.find_text("4 of 40").found());
+}
+
 TEST_F(ImageMenu, TableSizeShowsItsInstructionWithTheArrowAndEnterGlyphs) {
   // The instruction stays on the menu line while the keys are read.
   keys({kKeyHome, kKeyEnter});
@@ -154,6 +165,7 @@ TEST_F(ImageMenu, ColumnSizeWidensAndNarrowsAColumnAndShiftsTheOnesAfterIt) {
   const int qty = 2;
   const views::ImageColumn qty_before = im().columns[qty];
   const int16_t day_first = im().columns[3].first;
+  const size_t day_on_screen = header().find("Day");
   const Case cases[] = {
       {"three to the right", {kKeyRight, kKeyRight, kKeyRight, kKeyEnter}, qty_before.value_width + 3, 3},
       {"Home makes it 1", {kKeyHome, kKeyEnter}, 1, int(std::max(1, 3 - 3)) - (qty_before.last - qty_before.first + 1)},
@@ -175,6 +187,8 @@ TEST_F(ImageMenu, ColumnSizeWidensAndNarrowsAColumnAndShiftsTheOnesAfterIt) {
     EXPECT_EQ(im().columns[qty].value_width, c.width);
     EXPECT_EQ(im().columns[3].first - day_first, c.day_shift);
     EXPECT_EQ(im().columns[3].first, im().columns[qty].last + 5);
+    // The heading drawn again: Day's name moved with its column.
+    EXPECT_EQ(int(header().find("Day")) - int(day_on_screen), c.day_shift);
   }
   EXPECT_TRUE(h_.internal_errors().empty());
 }
@@ -303,6 +317,18 @@ TEST_F(ImageMenu, FormListHoldsTheFormsWhoseFilesExist) {
                                              "7 - A description longer than forty characte"}));
   write_form("f", "The standard");
   EXPECT_EQ(modes::form_list(im().table_slot).front(), "F - The standard");
+}
+
+TEST_F(ImageMenu, PickFormShowsTheImageThroughTheChosenForm) {
+  on(1, 4);
+  keys({kKeyEnter});  // "F - Standard form", the only entry
+  EXPECT_EQ(run(kPickForm), 0);
+  EXPECT_EQ(views::views_state().form_view_flag, 1);
+  EXPECT_EQ(im().form_number, 0);
+  EXPECT_GE(im().form_window, 0);
+  // The form shows the image's record.
+  EXPECT_TRUE(h_.find_text("Part04").found());
+  EXPECT_TRUE(h_.internal_errors().empty());
 }
 
 TEST_F(ImageMenu, PickFormIsRefusedOnAnEmptyTable) {

@@ -27,10 +27,11 @@
 
 namespace views_test {
 
-// Creates a table and appends `records` records, each filled by fill(i, record)
-// over a zeroed record; answers the open table.
-inline int16_t make_table(const std::string& name, const storage::NewTable& spec, int records,
-                          const std::function<void(int, uint8_t*)>& fill) {
+// Creates a table and writes `records` records, each filled by fill(i,
+// record) over a zeroed record: appended, or for a keyed table written in key
+// order through its primary index; answers the open table.
+inline int16_t fill_new_table(const std::string& name, const storage::NewTable& spec, int records,
+                              const std::function<void(int, uint8_t*)>& fill, bool keyed) {
   EXPECT_TRUE(storage::table_create(name, spec).ok()) << name;
   int16_t t = -1;
   EXPECT_EQ(storage::open_table_default(name, &t), storage::kOpenOk) << name;
@@ -39,26 +40,17 @@ inline int16_t make_table(const std::string& name, const storage::NewTable& spec
   for (int i = 0; i < records; ++i) {
     std::fill(r.begin(), r.end(), 0);
     fill(i, r.data());
-    EXPECT_EQ(storage::append_record(t, r.data()), 0);
+    EXPECT_EQ(keyed ? storage::keyed_write_record(t, r.data()) : storage::append_record(t, r.data()), 0) << i;
   }
   return t;
 }
-
-// The same for a keyed table: each record written in key order through its
-// primary index.
+inline int16_t make_table(const std::string& name, const storage::NewTable& spec, int records,
+                          const std::function<void(int, uint8_t*)>& fill) {
+  return fill_new_table(name, spec, records, fill, false);
+}
 inline int16_t make_keyed_table(const std::string& name, const storage::NewTable& spec, int records,
                                 const std::function<void(int, uint8_t*)>& fill) {
-  EXPECT_TRUE(storage::table_create(name, spec).ok()) << name;
-  int16_t t = -1;
-  EXPECT_EQ(storage::open_table_default(name, &t), storage::kOpenOk) << name;
-  if (t < 0) return t;
-  std::vector<uint8_t> r(storage::table_record_size(t));
-  for (int i = 0; i < records; ++i) {
-    std::fill(r.begin(), r.end(), 0);
-    fill(i, r.data());
-    EXPECT_EQ(storage::keyed_write_record(t, r.data()), 0) << i;
-  }
-  return t;
+  return fill_new_table(name, spec, records, fill, true);
 }
 
 // The window's inner text of a row (window-relative), as drawn.
