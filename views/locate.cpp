@@ -259,7 +259,12 @@ int by_index(Search& s, int direction, const storage::IndexDescriptor* d, bool p
     }
     return kLocateNotFound;
   }
-  if (direction == kLocateFromFirst) return one ? first_in_field(s) : first_in_fields(s);
+  if (direction == kLocateFromFirst) {
+    const int r = one ? first_in_field(s) : first_in_fields(s);
+    // Down the key: an onward search may go on from the record found.
+    if (r == kLocateFound && primary) note_search_index(s.t, -1, -1);
+    return r;
+  }
   return one ? next_in_field(s, primary) : next_in_fields(s, primary);
 }
 

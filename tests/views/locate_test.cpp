@@ -152,6 +152,10 @@ TEST_F(Locate, ByValueAndByPatternInEachMatchModeWithAndWithoutAnIndex) {
        0},
       // Mode 1: through the index's order.
       {"mode 1 on the key", 1, kCode, 1, args(1, 0, false, 1, alpha("C09999", 8)), 0, 9999},
+      {"mode 1 onward from the key found: the next record's key differs", 1, kCode, 9999,
+       args(1, 1, false, 1, alpha("C09999", 8)), 1, 0},
+      {"mode 1 onward on the key from a record that does not hold it", 1, kCode, 20,
+       args(1, 1, false, 1, alpha("C09999", 8)), 1, 0},
       {"mode 1 without an index", 0, kCode, 1, args(1, 0, false, 1, alpha("C09999", 8)), 0, 9999},
       {"mode 1 on the indexed field", 1, kGrp, 1, args(1, 0, false, 1, grp(42)), 0, 7},
       {"mode 1 onward in index order", 1, kGrp, 7, args(1, 1, false, 1, grp(42)), 0, 107},
