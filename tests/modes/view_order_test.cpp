@@ -96,6 +96,16 @@ TEST_F(ViewOrder, AFieldWithoutAnIndexGetsOneAfterTheConfirmationAndTheViewFollo
   EXPECT_NE(row(12).find("Name2 "), std::string::npos);
   storage::TableCheckReport report;
   EXPECT_TRUE(storage::table_check_secondary_indexes(im().table_slot, &report).ok());
+  // From Name's order to Grp's (a new index too): the view stays on Name5,
+  // K005 of Grp 1, the twelfth after the ten of Grp 0 and K001.
+  on(3, 36);
+  keys({kKeyEnter});
+  h_.key_code('O');
+  EXPECT_EQ(modes::view_by_index_of_field(), 0);
+  EXPECT_EQ(im().current_record, 12);
+  EXPECT_EQ(im().first_shown, 1);
+  EXPECT_NE(row(1).find("K004"), std::string::npos);
+  EXPECT_NE(row(12).find("Name5 "), std::string::npos);
   EXPECT_TRUE(h_.internal_errors().empty());
 }
 
