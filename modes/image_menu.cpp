@@ -216,8 +216,10 @@ int ask_list(const std::vector<std::string>& texts, int* chosen) {
   return r;
 }
 
-// A menu of the resource file: 0 with its choice code, else as ask_list.
-int ask_menu(int menu, int* choice) {
+// A menu of the resource file (its item `item` the default when not
+// negative): 0 with its choice code, else as ask_list.
+int ask_menu(int menu, int* choice, int item = -1) {
+  if (item >= 0) ui::set_menu_default_item(menu, item);
   if (ui::show_menu(menu) < 0) return kCancelled;
   const ui::DesktopHooks& d = ui::desktop_loop().hooks;
   for (;;) {
@@ -494,7 +496,9 @@ int image_format_field() {
                                [&](const views::ImageColumn& c) { return c.field == field; });
     if (column == im.columns.end()) return 0;
     int choice = 0;
-    const int m = ask_menu(number ? kMenuNumberFormat : kMenuDateFormat, &choice);
+    // The column's format is the menu's default (its items are the styles in order).
+    const int m = ask_menu(number ? kMenuNumberFormat : kMenuDateFormat, &choice,
+                           std::min<int>(column->format_code, kStyles - 1));
     if (m == kKeyEsc) continue;
     if (m != 0) {
       ui::restore_menu_frames(1);

@@ -236,6 +236,15 @@ TEST_F(ImageMenu, FormatRefusesAlphaColumnsAndAsksForDecimalsUntilTheyAreInRange
   EXPECT_EQ(im().columns[4].decimals, 3);
   // The row shows the price with three decimals.
   EXPECT_NE(views_test::inner_row(im().window, 1).find("1.500"), std::string::npos);
+  // The column's style is the menu's default: Enter keeps it, the decimals change.
+  on(4);
+  keys({kKeyEnter, kKeyEnter});
+  for (int i = 0; i < 4; ++i) h_.key_code(kKeyBackspace);
+  type("0");
+  keys({kKeyEnter});
+  EXPECT_EQ(run(kFormat), 0);
+  EXPECT_EQ(im().columns[4].format_code, 1);
+  EXPECT_EQ(im().columns[4].decimals, 0);
   // Day: the third date style.
   on(3);
   keys({kKeyEnter});
