@@ -260,6 +260,11 @@ TEST_F(ImageMenu, ZoomFieldAndZoomRecordMoveTheImage) {
   keys({kKeyDown, kKeyDown, kKeyEnter});
   EXPECT_EQ(run(kZoomField), 0);
   EXPECT_EQ(im().columns[size_t(im().current_column)].field, 3);
+  // The cursor stands in Day's column on the screen.
+  const test_support::CursorState at = h_.cursor();
+  const test_support::CellPos day = h_.find_text("Day");
+  EXPECT_GE(at.col, day.col - 4);
+  EXPECT_LE(at.col, day.col + 8);
   // Record 0 and 41 are refused with the count; 37 is taken.
   for (const char* n : {"0", "41"}) {
     type(n);
@@ -282,6 +287,7 @@ TEST_F(ImageMenu, ZoomValuePicksTheColumnAndSearchesFromTheFirstRecord) {
   keys({kKeyEnter});
   EXPECT_EQ(run(kZoomValue), 0);
   EXPECT_EQ(im().current_record, 12);
+  EXPECT_TRUE(h_.find_text("12 of 40").found());
   EXPECT_EQ(im().columns[size_t(im().current_column)].field, 2);
   // The record-number column is refused.
   on(0, 5);

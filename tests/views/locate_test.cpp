@@ -162,6 +162,9 @@ TEST_F(Locate, ByValueAndByPatternInEachMatchModeWithAndWithoutAnIndex) {
       {"mode 1 onward from a record without the value", 1, kGrp, 300, args(1, 1, false, 1, grp(42)), 0, 307},
       {"mode 1 onward past the last holding it", 1, kGrp, 9907, args(1, 1, false, 1, grp(42)), 1, 0},
       {"mode 1 backward", 0, kGrp, 500, args(1, -1, false, 1, grp(42)), 0, 407},
+      {"mode 1 pattern, no index", 0, kName, 1, args(1, 0, true, 1, pattern("Name99@@")), 0, 9900},
+      {"mode 1 pattern on the indexed field", 1, kGrp, 1, args(1, 0, true, 1, pattern("4@")), 0, 7},
+      {"mode 1 pattern onward", 1, kName, 9901, args(1, 1, true, 1, pattern("Name99@@")), 0, 9901},
       // Mode 2: the nearest greater when the value is missing.
       {"mode 2 exact on the key", 1, kCode, 1, args(2, 0, false, 1, alpha("C05000", 8)), 0, 5000},
       {"mode 2 missing key: the next greater", 1, kCode, 1, args(2, 0, false, 1, alpha("C050005", 8)), 2, 5001},
