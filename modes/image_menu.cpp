@@ -245,17 +245,6 @@ int ask_menu(int menu, int* choice, int item = -1) {
   }
 }
 
-// CoEdit posts the record in hand before the image leaves it; a refusal
-// ends the command.
-bool post_first(int image) {
-  if (sys::system_state().startup.interface_mode != kCoEditMode) return true;
-  const MovementHooks& m = modes_state().movement;
-  if (m.post_current && m.post_current(image, -1, 0) == kStatusRefused) return false;
-  views::ImageRecord& im = image_at(image);
-  if (views::image_record_count(image) == 0 || im.current_record < 1) (void)coedit_offer_blank_record();
-  return true;
-}
-
 // --- TableSize -----------------------------------------------------------------
 
 struct WindowRows {
@@ -578,7 +567,7 @@ int zoom_record() {
     answer = text;
   }
   ui::reset_ui_levels();
-  if (!post_first(image)) return 0;
+  if (!zoom_post_first(image)) return 0;
   const int32_t record = first + n - 1;
   if (form) {
     form->current_record = record;
