@@ -21,6 +21,8 @@
 #include "storage/value_match_record.h"
 #include "storage/table_open.h"
 #include "tests/views/table_view_support.h"
+#include "views/form_instances.h"
+#include "views/form_view.h"
 #include "views/image_desktop.h"
 #include "views/views_state.h"
 #include "vm/value_cell.h"
@@ -237,6 +239,56 @@ TEST_F(Locate, AFieldWithoutRightsIsNotSearched) {
   ASSERT_EQ(h_.messages().size(), before + 1);
   EXPECT_EQ(h_.messages().back().number, views::kMsgLocateNoRights);
   EXPECT_EQ(retval(), "False");
+}
+
+TEST_F(Locate, ALinkedDetailFindsOnlyRecordsOfItsGroup) {
+  // The form shown is a master whose detail is the keyed table, now showing
+  // records 101 to 200 of it (its group for the master's record).
+  views::FormInstance master;
+  master.table = views::views_state().images[0].table_slot;
+  master.image = 0;
+  master.current_record = 1;
+  master.details.emplace_back();
+  views::FormInstance& detail = master.details[0];
+  detail.table = views::views_state().images[1].table_slot;
+  detail.image = 1;
+  detail.detail_number = 1;
+  detail.link_count = 1;
+  detail.group_first = 101;
+  detail.group_count = 100;
+  detail.current_record = 101;
+  views::views_state().form_view_flag = 1;
+  views::form_view_state().active_form = &detail;
+  const int16_t t = detail.table;
+  struct Group {
+    const char* what;
+    uint8_t field;
+    int32_t at;
+    views::LocateArgs args;
+    int result;
+    int32_t record;
+  };
+  const Group cases[] = {
+      {"a value first held before the group: its first in the group", kGrp, 101, args(0, 0, false, 1, grp(42)), 0,
+       107},
+      {"onward past the group's last holding it", kGrp, 108, args(0, 1, false, 1, grp(42)), 1, 0},
+      {"a key outside the group", kCode, 101, args(1, 0, false, 1, alpha("C00050", 8)), 1, 0},
+      {"a key inside it", kCode, 101, args(1, 0, false, 1, alpha("C00150", 8)), 0, 150},
+      {"a pattern matched only inside it", kName, 101, args(0, 0, true, 1, pattern("Name1@")), 1, 0},
+      {"backward stops at the group's first", kGrp, 106, args(1, -1, false, 1, grp(42)), 1, 0},
+      {"backward inside it", kGrp, 199, args(1, -1, false, 1, grp(0)), 0, 101},
+  };
+  for (const Group& c : cases) {
+    SCOPED_TRACE(c.what);
+    storage::open_table_entry(t)->current_field = c.field;
+    detail.current_record = c.at;
+    EXPECT_EQ(views::locate_search(c.args), c.result);
+    if (c.record) {
+      EXPECT_EQ(table_record(t), c.record);
+    }
+  }
+  views::views_state().form_view_flag = 0;
+  views::form_view_state().active_form = nullptr;
 }
 
 TEST_F(Locate, TheTablesAreLeftWhole) {
