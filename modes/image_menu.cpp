@@ -778,11 +778,11 @@ int keep_settings() {
 
 // --- the field pick and the accessors -------------------------------------------------
 
-int pick_image_field(PickedField* out) {
+int pick_image_field(PickedField* out, std::initializer_list<int> also) {
   for (;;) {
     const int key = next_key();
     if (key == kCancelled) return kCancelled;
-    if (ends_command(key)) return key;
+    if (ends_command(key) || std::find(also.begin(), also.end(), key) != also.end()) return key;
     if (key == kKeyEnter) {
       const int image = vs().current_image_index;
       FieldInfo info;
@@ -796,11 +796,11 @@ int pick_image_field(PickedField* out) {
   }
 }
 
-int pick_image_field_unclamped(PickedField* out) {
+int pick_image_field_unclamped(PickedField* out, std::initializer_list<int> also) {
   MainModeState& m = main_mode();
   const uint8_t before = m.pick_field;
   m.pick_field = 1;
-  const int r = pick_image_field(out);
+  const int r = pick_image_field(out, also);
   m.pick_field = before;
   return r;
 }

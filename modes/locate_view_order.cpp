@@ -40,6 +40,7 @@ constexpr int kTextPickField = 55, kTextPickIndex = 56;
 constexpr int kInternalViewIndex = 331, kInternalDetailViewIndex = 5566;
 constexpr size_t kLabelWidth = 26;
 constexpr int kChoiceConfirmBuild = 31201;
+constexpr const char* kTextF6NotHere = "F6 check not relevant in current context";
 
 enum class Step { Field, Index, Done };
 
@@ -246,10 +247,14 @@ int view_by_index_command() {
   for (;;) {
     PickedField picked;
     image_menu_line(sys::message_text(kTextPickField));
-    const int r = pick_image_field_unclamped(&picked);
+    const int r = pick_image_field_unclamped(&picked, {kKeyF6, kKeyF9});
     if (r == kKeyEsc || r == kImageMenuCancelled) {
       ui::restore_menu_frames(1);
       return 0;
+    }
+    if (r == kKeyF6) {
+      (void)views::view_text(kTextF6NotHere);
+      continue;
     }
     if (r != 0) return r;
     if (!keyed(o.t)) {

@@ -144,6 +144,20 @@ TEST_F(ImageMenu, TableSizeTakesTheCurrentRecordAlongWhenItWasTheLastShown) {
   EXPECT_TRUE(h_.find_text("4 of 40").found());
 }
 
+TEST_F(ImageMenu, TableSizeAtItsLargestMovesTheFirstRecordBackToFillTheRows) {
+  keys({kKeyHome, kKeyEnter});
+  ASSERT_EQ(run(kTableSize), 0);
+  on(1, 39);
+  im().first_shown = 38;
+  views::redraw_image_if_open(0);
+  keys({kKeyEnd, kKeyEnter});
+  EXPECT_EQ(run(kTableSize), 0);
+  // 21 rows: the header and 20 records, the last of them record 40.
+  EXPECT_EQ(im().first_shown, 40 - (platform::screen().rows - 4 - 1) + 1);
+  EXPECT_EQ(views_test::inner_row(im().window, inner_height() - 1).substr(0, 17), "    40 \xB3  Part40 ");
+  EXPECT_EQ(im().current_record, 39);
+}
+
 TEST_F(ImageMenu, TableSizeShowsItsInstructionWithTheArrowAndEnterGlyphs) {
   // The instruction stays on the menu line while the keys are read.
   keys({kKeyHome, kKeyEnter});
