@@ -26,6 +26,8 @@
 #include "tests/modes/main_mode_support.h"
 #include "tests/views/table_view_support.h"
 #include "ui/desktop_loop.h"
+#include "views/form_instances.h"
+#include "views/form_view.h"
 #include "views/image_desktop.h"
 #include "views/image_settings.h"
 #include "views/table_view.h"
@@ -358,6 +360,25 @@ TEST_F(ImageMenu, PickFormShowsTheImageThroughTheChosenForm) {
   // The form shows the image's record.
   EXPECT_TRUE(h_.find_text("Part04").found());
   EXPECT_TRUE(h_.internal_errors().empty());
+}
+
+TEST_F(ImageMenu, PickFormIsRefusedWhileAMultiTableFormHoldsAChangedMasterRecord) {
+  views::FormInstance master;
+  master.table = im().table_slot;
+  master.image = 0;
+  master.current_record = 1;
+  master.detail_count = 1;
+  master.details.emplace_back();
+  views::views_state().form_view_flag = 1;
+  views::form_view_state().active_form = &master;
+  im().record_held = 1;
+  im().record_changed = 1;
+  EXPECT_EQ(run(kPickForm), 0);
+  ASSERT_FALSE(h_.messages().empty());
+  EXPECT_EQ(h_.messages().back().number, modes::kMsgMasterHeld);
+  EXPECT_EQ(views::form_view_state().active_form, &master);
+  views::views_state().form_view_flag = 0;
+  views::form_view_state().active_form = nullptr;
 }
 
 TEST_F(ImageMenu, PickFormIsRefusedOnAnEmptyTable) {

@@ -1,8 +1,9 @@
-// tests/modes/keep_settings_share_test.cpp: KeepSet on a shared table with
-// another user's process on the same directory: the settings file is
-// written under a full table lock that is given back afterwards (the other
-// user can lock the table for writing again), and a table the other user
-// keeps from full locks is not written.
+// tests/modes/image_menu_share_test.cpp: the Image menu on a shared table
+// with another user's process on the same directory. KeepSet writes the
+// settings file under a full table lock that is given back afterwards (the
+// other user can lock the table for writing again), and a table the other
+// user keeps from full locks is not written; PickForm does not show a form
+// another user holds locked (message 671).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -24,9 +25,10 @@ namespace {
 namespace fs = std::filesystem;
 using share_test::Member;
 
-constexpr int kKeepSet = 438;
+constexpr int kKeepSet = 438, kPickForm = 437;
+constexpr int kObjectStandardForm = 2;
 
-class KeepSetShared : public views_test::SharedDesk {
+class ImageMenuShared : public views_test::SharedDesk {
  protected:
   modes_test::WorkingDirGuard cwd_;
   void SetUp() override {
@@ -48,7 +50,7 @@ class KeepSetShared : public views_test::SharedDesk {
   test_support::DesktopHarness h_{100000};
 };
 
-TEST_F(KeepSetShared, TheFullLockIsGivenBackOnceTheSettingsAreWritten) {
+TEST_F(ImageMenuShared, TheFullLockIsGivenBackOnceTheSettingsAreWritten) {
   auto m = other();
   ASSERT_EQ(views::add_table_image(table("T")), views::kAddDone);
   EXPECT_EQ(modes_test::dispatch_choice(kKeepSet), 0);
@@ -59,7 +61,7 @@ TEST_F(KeepSetShared, TheFullLockIsGivenBackOnceTheSettingsAreWritten) {
   EXPECT_EQ(m->send("unlock " + table("T") + " g"), 0);
 }
 
-TEST_F(KeepSetShared, ATableAnotherUserKeepsFromFullLocksIsNotWritten) {
+TEST_F(ImageMenuShared, ATableAnotherUserKeepsFromFullLocksIsNotWritten) {
   auto m = other();
   ASSERT_EQ(views::add_table_image(table("T")), views::kAddDone);
   // The lock a view of the table takes: no full lock while it stands.
@@ -74,6 +76,31 @@ TEST_F(KeepSetShared, ATableAnotherUserKeepsFromFullLocksIsNotWritten) {
   // Once the other user's lock is gone the settings are kept.
   EXPECT_EQ(modes_test::dispatch_choice(kKeepSet), 0);
   EXPECT_TRUE(fs::exists(set_file()));
+}
+
+TEST_F(ImageMenuShared, PickFormRefusesAFormAnotherUserHoldsLocked) {
+  auto m = other();
+  // A record, so that the form may be shown at all.
+  const int t = m->send("open " + table("T"));
+  ASSERT_GE(t, 0);
+  ASSERT_EQ(m->send("image " + std::to_string(t)), 0);
+  (void)m->send("show 0 1");
+  ASSERT_EQ(m->send("new 0 first 1"), 0);
+  ASSERT_EQ(m->send("post 0 0 0 1"), 0);
+  const int slot = m->send("attach " + table("T"));
+  ASSERT_GE(slot, 0);
+  ASSERT_EQ(m->send("place " + std::to_string(slot) + " " + std::to_string(kObjectStandardForm) + " 0"), 0);
+  ASSERT_EQ(views::add_table_image(table("T")), views::kAddDone);
+  h_.key_code(13);  // "F - Standard form"
+  EXPECT_EQ(modes_test::dispatch_choice(kPickForm), 0);
+  ASSERT_FALSE(h_.messages().empty());
+  EXPECT_EQ(h_.messages().back().number, modes::kMsgFormLocked);
+  EXPECT_EQ(views::views_state().form_view_flag, 0);
+  // Once the other user's lock is gone the form is shown.
+  ASSERT_EQ(m->send("remove " + std::to_string(slot) + " " + std::to_string(kObjectStandardForm)), 0);
+  h_.key_code(13);
+  EXPECT_EQ(modes_test::dispatch_choice(kPickForm), 0);
+  EXPECT_EQ(views::views_state().form_view_flag, 1);
 }
 
 }  // namespace
