@@ -362,6 +362,25 @@ TEST_F(ImageMenu, PickFormShowsTheImageThroughTheChosenForm) {
   EXPECT_TRUE(h_.internal_errors().empty());
 }
 
+TEST_F(ImageMenu, ZoomRecordAndFormatWorkOnTheFormShown) {
+  on(1, 1);
+  keys({kKeyEnter});
+  ASSERT_EQ(run(kPickForm), 0);
+  ASSERT_EQ(views::views_state().form_view_flag, 1);
+  type("23");
+  keys({kKeyEnter});
+  EXPECT_EQ(run(kZoomRecord), 0);
+  ASSERT_NE(views::form_view_state().active_form, nullptr);
+  EXPECT_EQ(views::form_view_state().active_form->current_record, 23);
+  EXPECT_EQ(im().current_record, 23);
+  EXPECT_TRUE(h_.find_text("Part23").found());
+  // Format in the form asks for the field with the form's text.
+  keys({kKeyEsc});
+  EXPECT_EQ(run(kFormat), kKeyEsc);
+  EXPECT_TRUE(h_.find_text("Move to the field you want to reformat").found());
+  EXPECT_TRUE(h_.internal_errors().empty());
+}
+
 TEST_F(ImageMenu, PickFormIsRefusedWhileAMultiTableFormHoldsAChangedMasterRecord) {
   views::FormInstance master;
   master.table = im().table_slot;
