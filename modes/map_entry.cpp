@@ -146,7 +146,8 @@ int open_targets(int16_t entry, int16_t map, std::vector<Target>* targets) {
     if (target_table_seen_before(map, k, text)) continue;
     std::string path;
     Target t;
-    if (ui::call_service(hk().map_target_table_path, std::string_view(text), &path) != 0 || open_target(path, &t) != 0) {
+    if (ui::call_service(hk().map_target_table_path, std::string_view(text), &path) != 0 ||
+        open_target(path, &t) != 0) {
       release_targets(targets);
       return -1;
     }
@@ -178,6 +179,13 @@ int16_t key_violation_table(int16_t source, int16_t* keyviol) {
   return *keyviol;
 }
 
+// The target's images stop reading through a secondary index while records
+// go in; without the views' service the table's own active index is dropped.
+void drop_index_link(int16_t t) {
+  if (void (*drop)(int16_t) = storage::storage_state().indexes.images.drop_index_link) drop(t);
+  else if (storage::OpenTableEntry* e = storage::open_table_entry(t)) e->active_index = -1;
+}
+
 void post_records(int16_t entry, int16_t source, std::vector<Target>* targets, int16_t* keyviol) {
   const uint16_t size = storage::table_record_size(entry);
   const int32_t count = int32_t(storage::table_record_count(entry));
@@ -195,7 +203,7 @@ void post_records(int16_t entry, int16_t source, std::vector<Target>* targets, i
       Target& t = (*targets)[j];
       // A keyed target that holds this very record already keeps it.
       if (same[j]) continue;
-      ui::call_service(storage::storage_state().indexes.images.drop_index_link, t.table);
+      drop_index_link(t.table);
       if (ui::call_service(hk().copy_mapped_memos, entry, t.table, t.positions, entry_record.data(),
                            t.record.data()) != 0)
         continue;
@@ -274,11 +282,13 @@ int last_image_is_multitable_entry() {
 int multitable_entry_start(std::string_view source_name, std::string_view map_name) {
   MapEntryState& s = st();
   int16_t source = -1, map = -1;
-  if (open_table_for_view(source_name, true, &source) != 0) {
+  // Names as typed: ".db" is added when they have no extension.
+  const std::string source_path = storage::private_path(source_name), map_path = storage::private_path(map_name);
+  if (source_path.empty() || map_path.empty() || open_table_for_view(source_path, true, &source) != 0) {
     set_main_mode();
     return -1;
   }
-  if (open_table_for_view(map_name, true, &map) != 0) {
+  if (open_table_for_view(map_path, true, &map) != 0) {
     release_table_for_view(source);
     set_main_mode();
     return -1;
@@ -301,6 +311,7 @@ int multitable_entry_start(std::string_view source_name, std::string_view map_na
   ui::ui_release_focus();
   s.source = source;
   s.map = map;
+  views::views_state().edit_session = true;
   storage::open_table_entry(entry)->linked_table = map;
   storage::open_table_entry(map)->linked_table = source;
   if (ui::call_service(hk().add_entry_table_image, entry, std::string_view(storage::answer_table_path(0))) != 0) {
