@@ -1,9 +1,12 @@
 // app/map_entry_wiring.cpp: multi-table entry's hooks (app/map_entry_wiring.h).
 #include "app/map_entry_wiring.h"
 
+#include "modes/image_removal.h"
+#include "modes/main_menu.h"
 #include "modes/map_entry.h"
 #include "modes/modes_state.h"
 #include "modes/table_delete.h"
+#include "modes/undo_log.h"
 #include "tools/data_entry.h"
 #include "tools/map_records.h"
 #include "tools/table_creation.h"
@@ -32,6 +35,17 @@ int16_t create_table_like(std::string_view path, int16_t t) {
                                                                                                  : int16_t(-1);
 }
 
+// The DataEntry bar's Cancel and DO-IT!; the tools' other commands go on to
+// the dispatcher the menu wiring set.
+constexpr int kChoiceCancelDataEntry = 3214, kChoiceDataEntryDoIt = 3217;
+int (*other_tools_commands)(int) = nullptr;
+
+int tools_menu_command(int code) {
+  if (code == kChoiceCancelDataEntry) return tools::cancel_data_entry();
+  if (code == kChoiceDataEntryDoIt) return tools::data_entry_do_it();
+  return other_tools_commands ? other_tools_commands(code) : 0;
+}
+
 }  // namespace
 
 void wire_map_entry() {
@@ -55,6 +69,12 @@ void wire_map_entry() {
   t.last_image_is_multitable_entry = modes::last_image_is_multitable_entry;
   t.post_multitable_entry = modes::post_multitable_entry;
   t.post_single_table_entry = [] { return kEntryGoesOn; };
+  t.remove_image = modes::remove_image;
+  t.discard_undo_log = modes::undo_log_discard;
+
+  modes::MainMenuHooks& menu = modes::main_menu_hooks();
+  if (menu.tools_menu != tools_menu_command) other_tools_commands = menu.tools_menu;
+  menu.tools_menu = tools_menu_command;
 }
 
 }  // namespace app

@@ -10,6 +10,7 @@
 #include "modes/image_removal.h"
 #include "modes/main_mode.h"
 #include "modes/modes_state.h"
+#include "modes/undo_log.h"
 #include "modes/view_table.h"
 #include "platform/paths.h"
 #include "storage/directories.h"
@@ -356,6 +357,8 @@ int post_multitable_entry() {
   post_records(entry, source, &targets, &keyviol);
   finish_targets(&targets);
   (void)storage::flush_table_header(entry);
+  // The entry's changes are posted: its undo log has nothing left to give back.
+  (void)undo_log_discard(entry);
   views::write_val_file(entry);
   (void)remove_image(entry_image);
   release_entry_tables();

@@ -20,4 +20,9 @@ int add_entry_table_image(int16_t t, std::string_view name);
 // the mode ended.
 int data_entry_do_it();
 
+// DataEntry's Cancel: the entry image removed and the entry table deleted
+// with its undo log, nothing posted; Main mode. Answers 100.
+constexpr int kDataEntryCancelled = 100;
+int cancel_data_entry();
+
 }  // namespace tools

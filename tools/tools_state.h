@@ -34,6 +34,10 @@ struct ToolsModeHooks {
   int (*post_multitable_entry)() = nullptr;
   // DataEntry's DO-IT! for an entry into one table: 0 when the mode ended.
   int (*post_single_table_entry)() = nullptr;
+  // Image n removed from the desktop with its hold on its table.
+  int (*remove_image)(int n) = nullptr;
+  // A table's undo log closed and deleted.
+  int (*discard_undo_log)(int16_t table) = nullptr;
 };
 
 struct ToolsState {

@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -132,12 +133,14 @@ class MapEntryRoad : public modes_test::MainModeDesk {
     }
     if (!last) keys({kKeyDown, kKeyCtrlHome});
   }
-  void type_entries() {
+  void type_entries(bool from_menu = false) {
     type_record({"A1", "Alpha", "10"}, false);
     type_record({"B2", "Beta", "20"}, false);
     type_record({"C3", "Gamma", "30"}, true);
-    keys({kKeyF2});
+    if (from_menu) keys({kKeyF10, 'D'});
+    else keys({kKeyF2});
   }
+  void post_and_check(bool from_menu);
 
   std::string last_text() const { return h_.shown_texts().empty() ? "" : h_.shown_texts().back(); }
 };
@@ -227,10 +230,22 @@ TEST_F(MapEntryRoad, ATargetOutsideTheWorkingDirectoryIsRefused) {
   }
 }
 
-// The whole road: entry, DO-IT!, record 2 only in the key-violation table.
+// The whole road: entry, DO-IT! (by its key, or from the mode's menu),
+// record 2 only in the key-violation table.
 TEST_F(MapEntryRoad, DoItPostsEveryRecordIntoBothTargetsAndAKeyTakenRecordOnlyToTheViolations) {
+  for (bool from_menu : {false, true}) {
+    SCOPED_TRACE(from_menu ? "DO-IT! from the menu" : "F2");
+    if (from_menu) {
+      for (const char* f : {"T1.DB", "T1.PX", "T2.DB", "T2.PX", "SOURCE.DB", "MAP.DB"}) fs::remove(db(f));
+      for (const fs::directory_entry& f : fs::directory_iterator(dir_.path() / "private")) fs::remove(f.path());
+    }
+    post_and_check(from_menu);
+  }
+}
+
+void MapEntryRoad::post_and_check(bool from_menu) {
   make_tables();
-  type_entries();
+  type_entries(from_menu);
   EXPECT_EQ(modes::multitable_entry_start("SOURCE", "MAP"), 0);
   EXPECT_EQ(mode(), modes::kMainMode);
   for (int e : h_.internal_errors()) ADD_FAILURE() << "internal error " << e;
@@ -244,6 +259,30 @@ TEST_F(MapEntryRoad, DoItPostsEveryRecordIntoBothTargetsAndAKeyTakenRecordOnlyTo
   EXPECT_EQ(rows_on_disk(db("T1.DB")), (std::vector<Row>{{"A1", "Alpha"}, {"C3", "Gamma"}}));
   EXPECT_EQ(rows_on_disk(db("T2.DB")), (std::vector<Row>{{"A1", "10"}, {"B2", "99"}, {"C3", "30"}}));
   EXPECT_EQ(rows_on_disk(keyviol), (std::vector<Row>{{"B2", "Beta", "20", ""}}));
+  // The entry table and the violations stay for the user; the entry's undo
+  // log is gone with the posting.
+  std::set<std::string> left;
+  for (const fs::directory_entry& f : fs::directory_iterator(dir_.path() / "private"))
+    left.insert(f.path().filename().string());
+  EXPECT_EQ(left, (std::set<std::string>{fs::path(storage::answer_table_path(0)).filename().string(),
+                                         fs::path(keyviol).filename().string()}));
+}
+
+// Cancel from the mode's menu: nothing reaches a target, the entry table
+// and its undo log are gone, the source and map tables are given back.
+TEST_F(MapEntryRoad, CancelPostsNothingAndLeavesNoEntryTable) {
+  make_tables();
+  type_record({"A1", "Alpha", "10"}, true);
+  keys({kKeyF10, 'C'});
+  EXPECT_EQ(modes::multitable_entry_start("SOURCE", "MAP"), 0);
+  EXPECT_EQ(mode(), modes::kMainMode);
+  EXPECT_EQ(views::views_state().image_count, 0);
+  for (const char* t : {"SOURCE.DB", "MAP.DB", "T1.DB", "T2.DB"}) EXPECT_EQ(storage::find_open_table(db(t)), -1) << t;
+  ASSERT_EQ(storage::close_all_open_tables(), 0);
+  EXPECT_TRUE(rows_on_disk(db("T1.DB")).empty());
+  EXPECT_EQ(rows_on_disk(db("T2.DB")), (std::vector<Row>{{"B2", "99"}}));
+  for (const fs::directory_entry& f : fs::directory_iterator(dir_.path() / "private")) ADD_FAILURE() << f.path();
+  EXPECT_TRUE(h_.internal_errors().empty());
 }
 
 // Two map records naming one target in different spellings: the target is
