@@ -32,6 +32,7 @@
 #include "tests/app/shared_desk_support.h"
 #include "tests/modes/main_mode_support.h"
 #include "tests/storage/share_member.h"
+#include "tests/tools/record_texts.h"
 #include "views/views_state.h"
 #include "vm/convert.h"
 
@@ -71,18 +72,8 @@ class MapEntryRoad : public modes_test::MainModeDesk {
     ASSERT_TRUE(storage::table_create(db(name), storage::NewTable{fields, keys}).ok());
     int16_t t = -1;
     ASSERT_EQ(storage::open_table_default(db(name), &t), 0);
-    const storage::OpenTableEntry* e = storage::open_table_entry(t);
     for (const Row& row : rows) {
-      std::vector<uint8_t> r(storage::table_record_size(t), 0);
-      for (size_t f = 0; f < row.size(); ++f) {
-        const storage::FieldDescriptor& d = e->fields[f];
-        char buf[64] = {};
-        std::strncpy(buf, row[f].c_str(), sizeof buf - 1);
-        if (d.type != kA) {
-          ASSERT_EQ(vm::value_from_text(buf, sizeof buf, d.type, true), 0) << row[f];
-        }
-        std::memcpy(r.data() + d.offset, buf, d.type == kA ? std::min<size_t>(row[f].size(), d.width) : d.width);
-      }
+      const std::vector<uint8_t> r = tools_test::record_from_texts(t, row);
       ASSERT_EQ(storage::keyed_write_record(t, r.data()), 0);
     }
     ASSERT_EQ(storage::flush_open_table(t), 0);
