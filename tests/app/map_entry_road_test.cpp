@@ -33,6 +33,7 @@
 #include "tests/modes/main_mode_support.h"
 #include "tests/storage/share_member.h"
 #include "tests/tools/record_texts.h"
+#include "views/image_desktop.h"
 #include "views/views_state.h"
 #include "vm/convert.h"
 
@@ -302,6 +303,19 @@ TEST_F(MapEntryRoad, ARefusedMapTableIsShownAndNoEntryStarts) {
   ASSERT_EQ(views::views_state().image_count, 1);
   EXPECT_EQ(views::views_state().images[0].table_slot, storage::find_open_table(db("MAP.DB")));
   EXPECT_EQ(storage::find_open_table(db("SOURCE.DB")), -1);
+}
+
+// Without query forms in front of the desktop no map table can be built;
+// the query engine's check of the forms is not there yet.
+TEST_F(MapEntryRoad, NoMapTableIsBuiltWithoutQueryForms) {
+  make_tables();
+  EXPECT_EQ(modes::check_query_forms_for_map(), 0);
+  EXPECT_EQ(last_text(), "No query forms on work space");
+  EXPECT_EQ(views::add_table_image(db("T1.DB")), views::kAddDone);
+  EXPECT_EQ(modes::build_map_table_from_query("NEWSRC", "NEWMAP"), -1);
+  EXPECT_EQ(last_text(), "No query forms on work space");
+  EXPECT_FALSE(fs::exists(db("NEWMAP.DB")));
+  EXPECT_FALSE(fs::exists(db("NEWSRC.DB")));
 }
 
 // A target protected by a password the session does not know: the posting

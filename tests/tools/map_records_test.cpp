@@ -18,6 +18,7 @@
 #include "storage/table_open.h"
 #include "tests/tools/record_texts.h"
 #include "tests/views/table_view_support.h"
+#include "views/field_editor.h"
 #include "vm/convert.h"
 
 namespace {
@@ -140,6 +141,39 @@ TEST_F(MapRecords, AKeyedTargetTellsATakenKeyFromAnEqualRecord) {
       EXPECT_EQ(tools::target_key_exists(src, target, positions, out.data()), want);
     }
   }
+}
+
+// A memo value kept in the entry table's memo file gets a copy of its own in
+// the target's: both read back whole, and the entry's copy stays.
+TEST_F(MapRecords, AMemoValueIsCopiedIntoTheTargetsMemoFile) {
+  constexpr uint8_t kM = 12;
+  const int16_t src = table("SRC.DB", {{kA, 5, "Id"}, {kM, 30, "Note"}}, 0, {{"A1"}});
+  const int16_t wide = table("WIDE.DB", {{kA, 5, "Id"}, {kM, 30, "Note"}}, 0, {});
+  const int16_t narrow = table("NARROW.DB", {{kA, 5, "Id"}, {kM, 12, "Note"}}, 1, {});
+  const int16_t map = table("MAP.DB", {{kA, 25, "Source Field"}, {kA, 25, "Target Field"}, {kA, 79, "Target Table"}},
+                            0, {{"Id", "Id", "WIDE"}, {"Note", "Note", "WIDE"}, {"Id", "Id", "NARROW"},
+                                {"Note", "Note", "NARROW"}});
+  std::string text;
+  for (int i = 0; i < 30; ++i) text += "line " + std::to_string(i) + " of the note. ";
+  ASSERT_GT(views::store_memo_field_text(src, 1, 1, text), 0);
+  ASSERT_EQ(storage::goto_record_number(src, 1), 0);
+  const uint8_t* p = storage::refresh_record_pointer(src);
+  const std::vector<uint8_t> in(p, p + storage::table_record_size(src));
+  for (int16_t target : {wide, narrow}) {
+    SCOPED_TRACE(storage::open_table_entry(target)->name);
+    tools::FieldPositions positions;
+    tools::map_field_positions(src, map, target, &positions);
+    std::vector<uint8_t> out;
+    tools::map_entry_record(src, target, positions, in.data(), &out);
+    ASSERT_EQ(tools::copy_mapped_memos(src, target, positions, in.data(), out.data()), 0);
+    ASSERT_EQ(tools::write_target_record(target, out.data()), 0);
+    std::vector<char> got(4096, 0);
+    ASSERT_EQ(views::memo_field_text(target, 1, 1, got.data(), got.size(), false), 0);
+    EXPECT_EQ(std::string(got.data()), text);
+  }
+  std::vector<char> kept(4096, 0);
+  ASSERT_EQ(views::memo_field_text(src, 1, 1, kept.data(), kept.size(), false), 0);
+  EXPECT_EQ(std::string(kept.data()), text);
 }
 
 TEST_F(MapRecords, ATargetNameMustStayInsideTheWorkingDirectory) {
