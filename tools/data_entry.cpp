@@ -6,7 +6,6 @@
 
 #include "storage/directories.h"
 #include "storage/record.h"
-#include "system/messages.h"
 #include "system/window_frame.h"
 #include "system/window_groups.h"
 #include "ui/desktop_loop.h"
@@ -26,7 +25,7 @@ int add_entry_table_image(int16_t t, std::string_view name) {
   (void)name;
   views::ViewsState& vs = views::views_state();
   if (vs.image_count >= int(vs.images.size())) {
-    (void)sys::show_msg(kMsgImageListFull);
+    (void)views::view_msg(kMsgImageListFull);
     return -1;
   }
   if (storage::table_record_count(t) == 0) {

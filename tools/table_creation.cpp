@@ -9,6 +9,7 @@
 #include "storage/table_header.h"
 #include "storage/table_open.h"
 #include "system/messages.h"
+#include "views/image_desktop.h"
 #include "tools/tools_state.h"
 
 namespace tools {
@@ -33,14 +34,14 @@ int create_table_file(std::string_view name, const std::vector<storage::NewField
   *out = -1;
   if (storage::find_free_table_slot() < 0) return kCreateNoSlot;
   if (delete_old_table(name) != 0) {
-    (void)sys::show_msg(kMsgCannotCreate);
+    (void)views::view_msg(kMsgCannotCreate);
     return kCreateFileFailed;
   }
   storage::NewTable spec;
   spec.fields = fields;
   spec.key_fields = key_fields;
   if (!storage::table_create(name, spec).ok()) {
-    (void)sys::show_msg(kMsgCannotCreate);
+    (void)views::view_msg(kMsgCannotCreate);
     return kCreateFileFailed;
   }
   return storage::open_table_default(name, out);
