@@ -21,6 +21,7 @@
 #include "storage/share/table_locks.h"
 #include "storage/table_header.h"
 #include "storage/table_open.h"
+#include "system/window_order.h"
 #include "system/system_state.h"
 #include "system/window_groups.h"
 #include "ui/desktop_loop.h"
@@ -28,6 +29,7 @@
 #include "ui/ui_levels.h"
 #include "ui/ui_services.h"
 #include "views/image_desktop.h"
+#include "views/images.h"
 #include "views/table_view.h"
 #include "views/val_file.h"
 #include "views/views_state.h"
@@ -66,7 +68,8 @@ int check_map_record(int16_t map, int16_t source, int32_t k) {
     return kMapRefused;
   }
   int16_t target = -1;
-  if (storage::find_or_open_table(path, &target) != storage::kOpenOk || target < 0)
+  // A reference of its own: the table may be on the desktop already.
+  if (storage::open_table_default(path, &target) != storage::kOpenOk || target < 0)
     return refuse(path + " target table not found");
   const std::string target_field = map_text(map, k, kMapTargetField);
   const std::string source_field = map_text(map, k, kMapSourceField);
@@ -228,8 +231,12 @@ void finish_targets(std::vector<Target>* targets) {
   for (int i = 0; i < vs.image_count; ++i) {
     for (int16_t t : tables) {
       if (vs.images[size_t(i)].table_slot != t) continue;
+      views::ImageRecord& im = vs.images[size_t(i)];
+      // An image of a table that was empty stands on no record yet.
+      if (im.current_record == 0 && views::image_record_count(i) > 0) im.current_record = im.first_shown = 1;
+      if (im.window >= 0) sys::raise_window(im.window, false);
       vs.current_image_index = int16_t(i);
-      views::update_current_view();
+      views::redraw_image(i);
     }
   }
 }

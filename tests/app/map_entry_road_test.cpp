@@ -293,6 +293,28 @@ TEST_F(MapEntryRoad, ATargetNamedByManyRecordsIsWrittenOncePerRecord) {
   EXPECT_FALSE(fs::exists(storage::answer_table_path(1))) << "no violation, no key-violation table";
 }
 
+// A target shown on the desktop comes forward, in front of the images laid
+// over it, showing its new records.
+TEST_F(MapEntryRoad, ATargetOnTheDesktopComesForwardWithItsNewRecords) {
+  make_tables();
+  ASSERT_EQ(views::add_table_image(db("T1.DB")), views::kAddDone);
+  ASSERT_EQ(views::add_table_image(db("CUSTOMER.DB")), views::kAddDone);
+  type_record({"A1", "Alpha", "10"}, false);
+  type_record({"C3", "Gamma", "30"}, true);
+  keys({kKeyF2});
+  EXPECT_EQ(modes::multitable_entry_start("SOURCE", "MAP"), 0);
+  EXPECT_EQ(mode(), modes::kMainMode);
+  const views::ViewsState& vs = views::views_state();
+  ASSERT_EQ(vs.image_count, 2);
+  EXPECT_EQ(vs.images[0].table_slot, storage::find_open_table(db("T1.DB")));
+  EXPECT_EQ(vs.current_image_index, 0);
+  EXPECT_EQ(views::image_record_count(0), 2);
+  const test_support::CellPos gamma = h_.find_text("Gamma");
+  ASSERT_TRUE(gamma.found()) << h_.snapshot();
+  EXPECT_EQ(h_.owner_at(gamma.col, gamma.row), uint16_t(vs.images[0].window));
+  EXPECT_TRUE(h_.internal_errors().empty());
+}
+
 // A refused map table is put before the user and nothing starts.
 TEST_F(MapEntryRoad, ARefusedMapTableIsShownAndNoEntryStarts) {
   make_tables();
