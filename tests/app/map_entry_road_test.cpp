@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "modes/edit_mode.h"
+#include "modes/image_removal.h"
 #include "modes/main_mode.h"
 #include "modes/map_entry.h"
 #include "storage/directories.h"
@@ -338,6 +339,33 @@ TEST_F(MapEntryRoad, NoMapTableIsBuiltWithoutQueryForms) {
   EXPECT_EQ(last_text(), "No query forms on work space");
   EXPECT_FALSE(fs::exists(db("NEWMAP.DB")));
   EXPECT_FALSE(fs::exists(db("NEWSRC.DB")));
+}
+
+// Query forms in front (images marked as query forms here, the query layer
+// not being there to place them): each must hold one row; then the query
+// engine is asked, which refuses everything until it comes.
+TEST_F(MapEntryRoad, EachQueryFormMustHoldOneRowBeforeTheQueryEngineIsAsked) {
+  make_table("ONE.DB", {{kA, 5, "Id"}}, 0, {{"a"}});
+  make_table("TWO.DB", {{kA, 5, "Id"}}, 0, {{"a"}, {"b"}});
+  struct Case {
+    std::vector<std::string> forms;
+    std::string text;
+  };
+  const Case cases[] = {{{"ONE.DB", "TWO.DB"}, "Only one row in query form may be used"},
+                        {{"TWO.DB"}, "Only one row in query form may be used"},
+                        {{"ONE.DB", "ONE.DB"}, ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.forms.size());
+    ASSERT_EQ(modes::clear_all_images(), 0);
+    for (const std::string& f : c.forms) {
+      ASSERT_EQ(views::add_table_image(db(f)), views::kAddDone);
+      views::views_state().images[size_t(views::views_state().image_count - 1)].form_number = 101;
+    }
+    const size_t shown = h_.shown_texts().size();
+    EXPECT_EQ(modes::check_query_forms_for_map(), 0);
+    if (c.text.empty()) EXPECT_EQ(h_.shown_texts().size(), shown);
+    else EXPECT_EQ(last_text(), c.text);
+  }
 }
 
 // A target protected by a password the session does not know: the posting
