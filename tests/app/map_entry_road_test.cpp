@@ -19,6 +19,7 @@
 #include "modes/image_removal.h"
 #include "modes/main_mode.h"
 #include "modes/map_entry.h"
+#include "modes/view_table.h"
 #include "storage/directories.h"
 #include "storage/password_check.h"
 #include "storage/primary_index.h"
@@ -424,6 +425,24 @@ TEST_F(SharedMapEntryRoad, TheTargetsAreFreeForAnotherUsersFullLockAfterThePosti
   }
   ASSERT_EQ(storage::close_all_open_tables(), 0);
   EXPECT_EQ(rows_on_disk(db("T1.DB")), (std::vector<Row>{{"A1", "Alpha"}, {"C3", "Gamma"}}));
+}
+
+// Another user writing to a target: the posting cannot hold it, says who
+// does, and writes nothing anywhere; DataEntry goes on.
+TEST_F(SharedMapEntryRoad, ATargetAnotherUserWritesToRefusesThePostingWithNothingWritten) {
+  make_tables();
+  ASSERT_EQ(other_.send("lock " + db("T2.DB") + " g"), 0);
+  type_entries();
+  EXPECT_EQ(modes::multitable_entry_start("SOURCE", "MAP"), 0);
+  EXPECT_EQ(mode(), modes::kDataEntryMode);
+  bool told = false;
+  for (const test_support::CapturedMessage& m : h_.messages()) told = told || m.number == modes::kMsgTableLockedBy;
+  EXPECT_TRUE(told);
+  EXPECT_EQ(other_.send("unlock " + db("T2.DB") + " g"), 0);
+  EXPECT_EQ(other_full_lock("T1.DB"), 0) << "the target opened before the refusal was given back";
+  ASSERT_EQ(storage::close_all_open_tables(), 0);
+  EXPECT_TRUE(rows_on_disk(db("T1.DB")).empty());
+  EXPECT_EQ(rows_on_disk(db("T2.DB")), (std::vector<Row>{{"B2", "99"}}));
 }
 
 }  // namespace
