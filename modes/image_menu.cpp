@@ -535,7 +535,7 @@ int zoom_field() {
     return 0;
   }
   if (views::set_current_column(image, chosen + 1) != 0) {
-    ui::ui_internal_error(kInternalUnknownTag);
+    ui::ui_internal_error(kInternalZoomFieldMissing);
     return 0;
   }
   views::goto_image_field(t, chosen + 1, image);

@@ -23,6 +23,7 @@ constexpr const char* kTextSettingsRecorded = "Settings recorded";
 constexpr const char* kTextStandardFormEntry = "F - Standard form";
 constexpr int kMsgFormLocked = 671, kMsgMasterHeld = 602;
 constexpr int kInternalUnknownTag = 921;
+constexpr int kInternalZoomFieldMissing = 922;  // a field of the table that no column of the image shows
 constexpr int kMenuNumberFormat = 42, kMenuDateFormat = 43;
 constexpr int kFormListEntryMax = 50, kFormDescriptionOffset = 2, kFormDescriptionBytes = 40, kLastFormNumber = 15;
 constexpr int kSettingsRight = 0x08;  // bit 3 of the open table's rights byte

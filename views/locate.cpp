@@ -374,7 +374,7 @@ int locate_search(const LocateArgs& a) {
   const int image = v.current_image_index;
   if (image < 0 || image >= v.image_count || size_t(image) >= v.images.size()) return kLocateFailed;
   ImageRecord& im = v.images[size_t(image)];
-  const FormInstance* form = v.form_view_flag ? form_view_state().active_form : nullptr;
+  FormInstance* form = v.form_view_flag ? form_view_state().active_form : nullptr;
   const int16_t t = form ? form->table : im.table_slot;
   const OpenTableEntry* e = storage::open_table_entry(t);
   const bool args_ok = e && a.count >= 1 && a.mode >= kLocateExact && a.mode <= kLocateIndexLast &&
@@ -412,6 +412,13 @@ int locate_search(const LocateArgs& a) {
     result = a.mode == kLocateExact ? run_mode_zero(s, a.direction) : run_by_mode(s, a);
     if (result == kLocateNoSearch) result = kLocateNotFound;
     if (result == kLocateNotFound && own >= 1) (void)storage::goto_record_number(t, own);
+    // Another user may change the table once its lock is gone: the image
+    // takes the record found while it still holds.
+    if (lock.slot >= 0 && result >= 0 && result != kLocateNotFound) {
+      const int32_t found = storage::open_table_entry(t)->record_number;
+      im.current_record = found;
+      if (form) form->current_record = found;
+    }
   }
   if (result < 0) {
     view_internal_error(kInternalLocate);
