@@ -52,7 +52,7 @@ using namespace main_keys;
 using storage::FieldTypeCode;
 
 constexpr int kCancelled = kImageMenuCancelled;
-constexpr int kResultEsc = 9, kResultF10 = 10;
+constexpr int kResultF10 = 10;
 constexpr uint16_t kMessageMenuSelect = 3;
 constexpr int kRequestEndsPick = 43;
 constexpr int kMinRows = 3;
