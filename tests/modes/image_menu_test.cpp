@@ -362,7 +362,7 @@ TEST_F(ImageMenu, PickFormShowsTheImageThroughTheChosenForm) {
   EXPECT_TRUE(h_.internal_errors().empty());
 }
 
-TEST_F(ImageMenu, ZoomRecordAndFormatWorkOnTheFormShown) {
+TEST_F(ImageMenu, ZoomRecordZoomValueAndFormatWorkOnTheFormShown) {
   on(1, 1);
   keys({kKeyEnter});
   ASSERT_EQ(run(kPickForm), 0);
@@ -374,6 +374,13 @@ TEST_F(ImageMenu, ZoomRecordAndFormatWorkOnTheFormShown) {
   EXPECT_EQ(views::form_view_state().active_form->current_record, 23);
   EXPECT_EQ(im().current_record, 23);
   EXPECT_TRUE(h_.find_text("Part23").found());
+  // Zoom Value in the form: the field the form stands on, searched from the first record.
+  keys({kKeyEnter});
+  type("Part30");
+  keys({kKeyEnter});
+  EXPECT_EQ(run(kZoomValue), 0);
+  EXPECT_EQ(views::form_view_state().active_form->current_record, 30);
+  EXPECT_TRUE(h_.find_text("Part30").found());
   // Format in the form asks for the field with the form's text.
   keys({kKeyEsc});
   EXPECT_EQ(run(kFormat), kKeyEsc);
