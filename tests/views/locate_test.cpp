@@ -291,6 +291,41 @@ TEST_F(Locate, ALinkedDetailFindsOnlyRecordsOfItsGroup) {
   views::form_view_state().active_form = nullptr;
 }
 
+TEST_F(Locate, Mode1OnwardOnTheKeyGoesOnOnlyWhileTheNotedRecordStillHoldsTheValue) {
+  // Keyed on Kind and Seq: A1 A2 A3 B1 B2 B3.
+  const storage::NewTable pairs{{{1, 4, "Kind"}, {3, 2, "Seq"}}, 2};
+  const int16_t p = views_test::make_keyed_table(db("PAIRS.DB"), pairs, 6, [](int i, uint8_t* r) {
+    r[0] = uint8_t(i < 3 ? 'A' : 'B');
+    storage::store_short(int16_t(i % 3 + 1), r + 4);
+  });
+  (void)storage::release_table(p);
+  ASSERT_EQ(views::add_table_image(db("PAIRS.DB")), views::kAddDone);
+  struct Step {
+    const char* what;
+    int32_t at;
+    int direction;
+    const char* kind;
+    int result;
+    int32_t record;
+  };
+  const Step steps[] = {
+      {"the first A down the key", 5, 0, "A", 0, 1},
+      {"onward: the next A", 1, 1, "A", 0, 2},
+      {"onward again", 2, 1, "A", 0, 3},
+      {"past the last A: nothing", 3, 1, "A", 1, 0},
+      {"the first A again", 6, 0, "A", 0, 1},
+      {"onward for B from a record holding A: nothing", 1, 1, "B", 1, 0},
+  };
+  for (const Step& c : steps) {
+    SCOPED_TRACE(c.what);
+    const int16_t t = use(2, 1, c.at);
+    EXPECT_EQ(views::locate_search(args(1, c.direction, false, 1, alpha(c.kind, 4))), c.result);
+    if (c.record) {
+      EXPECT_EQ(table_record(t), c.record);
+    }
+  }
+}
+
 TEST_F(Locate, TheTablesAreLeftWhole) {
   for (int image : {0, 1}) {
     const int16_t t = use(image, kGrp, 1);
