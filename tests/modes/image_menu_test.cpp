@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "modes/coedit_mode.h"
+#include "modes/coedit_states.h"
 #include "modes/edit_mode.h"
 #include "modes/main_mode.h"
 #include "modes/restructure_mode.h"
@@ -294,6 +296,24 @@ TEST_F(ImageMenu, ZoomFieldAndZoomRecordMoveTheImage) {
   EXPECT_EQ(refused, 2u);
   EXPECT_EQ(im().current_record, 37);
   EXPECT_TRUE(h_.find_text("37 of 40").found());
+}
+
+TEST_F(ImageMenu, ZoomRecordInCoEditPostsTheRecordInHandFirst) {
+  sys::set_interface_mode(modes::kCoEditMode);
+  ASSERT_EQ(modes::coedit_prepare_images(), 0);
+  on(1, 3);
+  // A change to record 3's Name, then Zoom Record to 30: the change is posted.
+  views::ImageRecord& image = im();
+  ASSERT_EQ(modes::coedit_begin_record_edit(0), 0);
+  std::memcpy(image.edit_buffer.data(), "Changed\0\0\0", 10);
+  image.record_changed = 1;
+  type("30");
+  keys({kKeyEnter});
+  EXPECT_EQ(run(kZoomRecord), 0);
+  EXPECT_EQ(im().current_record, 30);
+  ASSERT_EQ(storage::goto_record_number(im().table_slot, 3), 0);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(storage::refresh_record_pointer(im().table_slot)), 7), "Changed");
+  EXPECT_TRUE(h_.internal_errors().empty());
 }
 
 TEST_F(ImageMenu, ZoomValuePicksTheColumnAndSearchesFromTheFirstRecord) {
