@@ -156,6 +156,13 @@ void relink_detail_form(FormInstance& d) {
   if (&master != &d) (void)link_detail_form(master, d);
 }
 
+void show_form_position(const FormInstance& f) {
+  const int32_t count = form_record_count(f);
+  const std::string text = count == 0 ? std::string("Table is empty")
+                                      : std::to_string(f.current_record) + " of " + std::to_string(count);
+  if (f.window >= 0) sys::set_window_bottom_text(f.window, text.c_str());
+}
+
 }  // namespace form_view_detail
 
 using namespace form_view_detail;
@@ -198,13 +205,6 @@ void set_scroll_ranges(const FormInstance& f) {
   if (f.window < 0) return;
   (void)sys::set_window_hscroll_range(f.window, std::max(1, screen_cols() - f.shown_width + 1));
   (void)sys::set_window_vscroll_range(f.window, std::max(1, (screen_rows() - 2) - f.shown_height + 1));
-}
-
-void show_form_position(const FormInstance& f) {
-  const int32_t count = form_record_count(f);
-  const std::string text = count == 0 ? std::string("Table is empty")
-                                      : std::to_string(f.current_record) + " of " + std::to_string(count);
-  if (f.window >= 0) sys::set_window_bottom_text(f.window, text.c_str());
 }
 
 // The field entry that shows the image's current column; 1 on the
