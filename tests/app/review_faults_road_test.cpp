@@ -1,0 +1,61 @@
+// tests/app/review_faults_road_test.cpp: what a new user met on the demo
+// tables, driven through the program's own wiring and the built resource
+// file, headless, the screen's cells read back.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "modes/edit_mode.h"
+#include "modes/main_mode.h"
+#include "system/system_state.h"
+#include "system/window.h"
+#include "system/window_state.h"
+#include "tests/modes/main_mode_support.h"
+#include "views/form_view.h"
+#include "views/views_state.h"
+
+namespace {
+
+using modes_test::MainModeDesk;
+using namespace modes::main_keys;
+
+int mode() { return sys::system_state().startup.interface_mode; }
+
+class ReviewRoad : public MainModeDesk {};
+
+// F7 in Edit on ORDERS viewed after CUSTOMER (its window cascaded one
+// column to the right): the form's window, as wide as the screen, stands
+// wholly on it, its frame closed on the right and its title the table's.
+struct Tables {
+  const char* what;
+  std::vector<std::string> names;
+};
+class FormPlaces : public ReviewRoad, public ::testing::WithParamInterface<Tables> {};
+INSTANTIATE_TEST_SUITE_P(Desktops, FormPlaces,
+                         ::testing::Values(Tables{"Alone", {"ORDERS"}}, Tables{"AfterCustomer", {"CUSTOMER", "ORDERS"}}),
+                         [](const ::testing::TestParamInfo<Tables>& i) { return std::string(i.param.what); });
+
+TEST_P(FormPlaces, TheFormOfOrdersInEditFitsTheScreenWithItsTitle) {
+  for (const std::string& t : GetParam().names) view(t);
+  keys({kKeyF9, kKeyF7});
+  desk_turns();
+  ASSERT_EQ(mode(), modes::kEditMode);
+  const views::FormInstance* f = views::current_form();
+  ASSERT_NE(f, nullptr);
+  const sys::WindowDescriptor* d = sys::window_descriptor(f->window);
+  ASSERT_NE(d, nullptr);
+  const int cols = sys::system_state().windows.screen_cols;
+  EXPECT_GE(d->a.origincol, 0);
+  EXPECT_LE(d->a.origincol + d->a.width, cols) << h_.snapshot();
+  const int top = d->a.originrow, bottom = d->a.originrow + d->a.height - 1;
+  const int right = d->a.origincol + d->a.width - 1;
+  EXPECT_EQ(h_.owner_at(right, top + 2), uint16_t(f->window)) << h_.snapshot();
+  EXPECT_EQ(h_.char_at(right, top), 0xBB) << "the frame's top right corner";
+  EXPECT_EQ(h_.char_at(right, bottom), 0xD9) << "the frame's bottom right corner";
+  const std::string frame = h_.row_text(top);
+  EXPECT_NE(frame.find(" Orders "), std::string::npos) << frame;
+  EXPECT_TRUE(h_.find_text("Rope, 20 m").found());
+}
+
+}  // namespace
