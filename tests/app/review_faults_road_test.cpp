@@ -3,6 +3,7 @@
 // file, headless, the screen's cells read back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,26 @@ TEST_P(FormPlaces, TheFormOfOrdersInEditFitsTheScreenWithItsTitle) {
   const std::string frame = h_.row_text(top);
   EXPECT_NE(frame.find(" Orders "), std::string::npos) << frame;
   EXPECT_TRUE(h_.find_text("Rope, 20 m").found());
+}
+
+// Cancel from the Edit menu: once the changes are taken back and Main mode
+// shows the table again, the "Cancelling edit..." notice is gone from the
+// screen (it stood there until the next key); a notice shown after it, by
+// what runs next, is left alone.
+TEST_F(ReviewRoad, TheCancellingNoticeGoesOnceTheCancelIsDone) {
+  view("ORDERS");
+  keys({kKeyF9, kKeyRight, kKeyRight, kKeyRight});
+  type("xy");
+  keys({kKeyF10});
+  type("C");
+  desk_turns();
+  ASSERT_EQ(mode(), modes::kMainMode);
+  ASSERT_FALSE(h_.shown_texts().empty());
+  EXPECT_NE(std::find(h_.shown_texts().begin(), h_.shown_texts().end(), "Cancelling edit..."), h_.shown_texts().end());
+  EXPECT_FALSE(h_.find_text("Cancelling edit").found()) << h_.snapshot();
+  EXPECT_TRUE(h_.find_text("Rope, 20 m ").found()) << "the typing was taken back";
+  EXPECT_FALSE(h_.find_text("Rope, 20 mxy").found());
+  EXPECT_TRUE(h_.internal_errors().empty());
 }
 
 }  // namespace
