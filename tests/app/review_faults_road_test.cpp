@@ -11,6 +11,7 @@
 #include "modes/main_mode.h"
 #include "system/system_state.h"
 #include "system/window.h"
+#include "system/window_geometry.h"
 #include "system/window_state.h"
 #include "tests/modes/main_mode_support.h"
 #include "views/form_view.h"
@@ -77,6 +78,41 @@ TEST_F(ReviewRoad, TheCancellingNoticeGoesOnceTheCancelIsDone) {
   EXPECT_TRUE(h_.find_text("Rope, 20 m ").found()) << "the typing was taken back";
   EXPECT_FALSE(h_.find_text("Rope, 20 mxy").found());
   EXPECT_TRUE(h_.internal_errors().empty());
+}
+
+// Down at the end of a table in Edit appends a blank record; in a window
+// with room below the last record (maximised here) each new record's row
+// shows its number, as the rows above do, and Up and Down again leave the
+// rows as drawn.
+TEST_F(ReviewRoad, BlankRecordsDownAppendsAtTheEndShowTheirNumbers) {
+  struct Case {
+    const char* table;
+    int records;
+  };
+  for (const Case& c : {Case{"CUSTOMER", 6}, Case{"ORDERS", 8}}) {
+    SCOPED_TRACE(c.table);
+    view(c.table);
+    desk_turns();
+    const views::ViewsState& vs = views::views_state();
+    const views::ImageRecord& im = vs.images[size_t(vs.current_image_index)];
+    sys::maximize_window(im.window);
+    keys({kKeyF9, kKeyEnd, kKeyDown, kKeyDown});
+    desk_turns();
+    ASSERT_EQ(mode(), modes::kEditMode);
+    ASSERT_EQ(im.current_record, c.records + 2);
+    const sys::WindowDescriptor* d = sys::window_descriptor(im.window);
+    ASSERT_NE(d, nullptr);
+    for (int n = c.records; n <= c.records + 2; ++n) {
+      SCOPED_TRACE(n);
+      const int row = d->a.originrow + 1 + 1 + (n - im.first_shown);  // frame, heading
+      const std::string text = h_.row_text(row);
+      EXPECT_NE(text.find(" " + std::to_string(n) + " "), std::string::npos) << h_.snapshot();
+    }
+    keys({kKeyF10});
+    type("C");
+    desk_turns();
+    ASSERT_EQ(mode(), modes::kMainMode);
+  }
 }
 
 }  // namespace
