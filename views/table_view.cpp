@@ -540,6 +540,10 @@ void update_image_view(int image) {
     }
     cols_changed = true;
   }
+  // The marker drawn for the field before is taken off first, by that
+  // field's own display state and before any row is drawn again: undone
+  // later, its marks would blank a character of a value drawn since.
+  if (views_state().record_marker.window == im.window) hide_record_marker();
   if (rows_changed || cols_changed) {
     if (cols_changed) draw_image_header(image);
     draw_image_rows(image, im.first_shown, 0);

@@ -115,4 +115,48 @@ TEST_F(ReviewRoad, BlankRecordsDownAppendsAtTheEndShowTheirNumbers) {
   }
 }
 
+// In Edit on ORDERS in a window narrower than the table, so that Price,
+// the last column, is cut at the window's edge: on to Price and back to
+// Qty, with or without a refused value first, every value of the row reads
+// as stored (the marker's leaving the cut Price once blanked a digit of the
+// value drawn again: "18. 0"), and no overflow mark is left behind.
+struct QtyKeys {
+  const char* what;
+  std::vector<int> keys;  // on Qty of record 1
+  const char* qty;
+};
+class QtyEntry : public ReviewRoad, public ::testing::WithParamInterface<QtyKeys> {};
+INSTANTIATE_TEST_SUITE_P(
+    Keys, QtyEntry,
+    ::testing::Values(
+        QtyKeys{"RefusedLetterThen3", {kKeyBackspace, 'a', kKeyEnter, kKeyBackspace, kKeyBackspace, '3', kKeyEnter, kKeyLeft}, "3"},
+        QtyKeys{"Plain5", {kKeyBackspace, '5', kKeyEnter, kKeyLeft}, "5"},
+        QtyKeys{"RefusedLettersThen9RightLeftLeft",
+                {'x', 'y', kKeyEnter, kKeyBackspace, kKeyBackspace, kKeyBackspace, '9', kKeyEnter, kKeyRight, kKeyLeft, kKeyLeft},
+                "9"}),
+    [](const ::testing::TestParamInfo<QtyKeys>& i) { return std::string(i.param.what); });
+
+TEST_P(QtyEntry, LeavingACutFieldLeavesTheRowsValuesAsStored) {
+  view("ORDERS");
+  desk_turns();
+  // A window narrower than the table: Price, the last column, is cut at
+  // its edge and scrolled to.
+  const views::ViewsState& vs = views::views_state();
+  const int slot = vs.images[size_t(vs.current_image_index)].window;
+  const sys::WindowDescriptor* d = sys::window_descriptor(slot);
+  ASSERT_NE(d, nullptr);
+  (void)sys::resize_window(slot, d->a.width - 12, d->a.height, true, false);
+  keys({kKeyF9, kKeyRight, kKeyRight, kKeyRight, kKeyRight});
+  for (int k : GetParam().keys) keys({k});
+  desk_turns();
+  ASSERT_EQ(mode(), modes::kEditMode);
+  const test_support::CellPos rope = h_.find_text("Rope, 20 m");
+  ASSERT_TRUE(rope.found()) << h_.snapshot();
+  const std::string row = h_.row_text(rope.row);
+  EXPECT_NE(row.find(" 18.5"), std::string::npos) << row;
+  EXPECT_EQ(row.find("18. "), std::string::npos) << row;
+  EXPECT_NE(row.find(std::string(" ") + GetParam().qty + " "), std::string::npos) << row;
+  EXPECT_EQ(std::count(row.begin(), row.end(), '*'), 0) << row;
+}
+
 }  // namespace
