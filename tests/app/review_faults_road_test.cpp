@@ -4,9 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "app/demo_tables.h"
 #include "modes/edit_mode.h"
 #include "modes/main_mode.h"
 #include "system/system_state.h"
@@ -14,6 +19,8 @@
 #include "system/window_geometry.h"
 #include "system/window_state.h"
 #include "tests/modes/main_mode_support.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/tmux_pane.h"
 #include "views/form_view.h"
 #include "views/views_state.h"
 
@@ -157,6 +164,60 @@ TEST_P(QtyEntry, LeavingACutFieldLeavesTheRowsValuesAsStored) {
   EXPECT_EQ(row.find("18. "), std::string::npos) << row;
   EXPECT_NE(row.find(std::string(" ") + GetParam().qty + " "), std::string::npos) << row;
   EXPECT_EQ(std::count(row.begin(), row.end(), '*'), 0) << row;
+}
+
+}  // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+
+// The same road in a real terminal (a tmux pane), as the new user took it:
+// Desktop leaves the IDE's sign-on box behind it no more; CUSTOMER, then
+// ORDERS, F9 and F7: the form's frame is closed on the right with the
+// table's name in its top; Cancel leaves no notice standing over Main.
+TEST(ReviewTerminal, TheFormFitsThePaneAndTheSignOnAndCancelNoticesGo) {
+  if (const std::string why = test_support::tmux_missing(); !why.empty()) GTEST_SKIP() << why;
+  test_support::TempDir dir;
+  ASSERT_EQ(app::write_demo_tables(dir.str()), "");
+  fs::create_directory(dir.path() / "private");
+  fs::copy_file(DUV_CNF_PATH, dir.path() / "DUVUVAV.CNF");
+  test_support::TmuxPane pane;
+  ASSERT_TRUE(pane.start(dir.str(), std::string("DUVUVAVPRIVATE=private '") + DUV_PROGRAM_PATH + "'"));
+  ASSERT_TRUE(pane.wait_for("A database application environment")) << pane.text();
+  for (const char* k : {"F10", "d"}) pane.send(k);
+  ASSERT_TRUE(pane.wait_for("View Ask Report")) << pane.text();
+  EXPECT_EQ(pane.text().find("A database application environment"), std::string::npos) << pane.text();
+  for (const char* table : {"CUSTOMER", "ORDERS"}) {
+    for (const char* k : {"F10", "Enter"}) pane.send(k);
+    ASSERT_TRUE(pane.wait_for("Table:")) << pane.text();
+    pane.send(table);
+    pane.send("Enter");
+  }
+  ASSERT_TRUE(pane.wait_for("Rope, 20 m")) << pane.text();
+  for (const char* k : {"F9", "F7"}) pane.send(k);
+  ASSERT_TRUE(pane.wait_for("Order No:")) << pane.text();
+  const std::vector<std::string> rows = lines_of(pane.text());
+  size_t top = 0;
+  while (top < rows.size() && rows[top].find("\xE2\x95\x94") == std::string::npos) ++top;  // the form's corner
+  ASSERT_LT(top, rows.size()) << pane.text();
+  EXPECT_NE(rows[top].find(" Orders "), std::string::npos) << rows[top];
+  EXPECT_NE(rows[top].find("\xE2\x95\x97"), std::string::npos) << "its top right corner: " << rows[top];
+  for (const char* k : {"F10", "C"}) pane.send(k);
+  ASSERT_TRUE(pane.wait_for("Main")) << pane.text();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(pane.text().find("Cancelling edit"), std::string::npos) << pane.text();
+  pane.send("M-F10");
+  ASSERT_TRUE(pane.wait_for("File Edit Search Build")) << pane.text();
+  for (const char* k : {"F10", "x"}) pane.send(k);
+  ASSERT_TRUE(pane.wait_for("EXIT=0")) << pane.text();
 }
 
 }  // namespace
