@@ -5,22 +5,19 @@
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "app/demo_tables.h"
 #include "modes/edit_mode.h"
 #include "modes/main_mode.h"
 #include "system/system_state.h"
 #include "system/window.h"
 #include "system/window_geometry.h"
 #include "system/window_state.h"
+#include "tests/app/demo_terminal.h"
 #include "tests/modes/main_mode_support.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/tmux_pane.h"
 #include "views/form_view.h"
 #include "views/views_state.h"
 
@@ -170,8 +167,6 @@ TEST_P(QtyEntry, LeavingACutFieldLeavesTheRowsValuesAsStored) {
 
 namespace {
 
-namespace fs = std::filesystem;
-
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> out;
   std::istringstream in(text);
@@ -186,11 +181,8 @@ std::vector<std::string> lines_of(const std::string& text) {
 TEST(ReviewTerminal, TheFormFitsThePaneAndTheSignOnAndCancelNoticesGo) {
   if (const std::string why = test_support::tmux_missing(); !why.empty()) GTEST_SKIP() << why;
   test_support::TempDir dir;
-  ASSERT_EQ(app::write_demo_tables(dir.str()), "");
-  fs::create_directory(dir.path() / "private");
-  fs::copy_file(DUV_CNF_PATH, dir.path() / "DUVUVAV.CNF");
   test_support::TmuxPane pane;
-  ASSERT_TRUE(pane.start(dir.str(), std::string("DUVUVAVPRIVATE=private '") + DUV_PROGRAM_PATH + "'"));
+  ASSERT_NO_FATAL_FAILURE(app_test::start_on_demo_tables(dir, pane));
   ASSERT_TRUE(pane.wait_for("A database application environment")) << pane.text();
   for (const char* k : {"F10", "d"}) pane.send(k);
   ASSERT_TRUE(pane.wait_for("View Ask Report")) << pane.text();
