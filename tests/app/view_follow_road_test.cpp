@@ -17,6 +17,7 @@
 #include "storage/table_open.h"
 #include "tests/app/shared_road_support.h"
 #include "views/form_instances.h"
+#include "views/image_windows.h"
 #include "views/views_state.h"
 
 namespace {
@@ -127,6 +128,51 @@ TEST_P(RefusalKinds, ARefusedSlotLockIsTheViewsInternalErrorAndNoLockIsKept) {
   EXPECT_EQ(h_.internal_errors().size(), errors) << "no new internal error";
   EXPECT_EQ(image().current_record, 1);
   EXPECT_EQ(buffer_qty(), 987) << "the other user's value is taken in now";
+}
+
+}  // namespace
+
+namespace {
+
+// Another image's window brought forward: the image being left is brought
+// in line with the other user's change under the slot lock first (its
+// stamps, its record's values), or, while he holds the lock, the
+// activation's internal error 5567 with no lock kept; the other window
+// becomes current either way.
+class Activation : public FollowRoad, public ::testing::WithParamInterface<bool> {};
+INSTANTIATE_TEST_SUITE_P(Lock, Activation, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) { return std::string(i.param ? "Held" : "Free"); });
+
+TEST_P(Activation, ActivatingAnotherWindowBringsTheImageLeftInLine) {
+  const bool held = GetParam();
+  auto b = other_user(true, 3);
+  view_at(2, false);
+  ASSERT_EQ(views::add_table_image(table("T")), views::kAddDone);
+  views::ViewsState& vs = views::views_state();
+  const int second = vs.images[size_t(vs.current_image_index)].window;
+  press(kKeyF3);
+  ASSERT_EQ(vs.current_image_index, 0);
+  change(b.get(), 2, 321);
+  if (held) {
+    ASSERT_EQ(b->send("nest 0"), 0);
+  }
+  const size_t errors = h_.internal_errors().size();
+  EXPECT_NE(views::activate_image_window(second, 1), views::kActivateRefused);
+  EXPECT_EQ(vs.current_image_index, 1);
+  const views::ImageRecord& left = vs.images[0];
+  const int16_t t = left.table_slot;
+  if (held) {
+    EXPECT_TRUE(internal_error(5567));
+    EXPECT_NE(uint32_t(left.seen_stamps[0]), storage::share::table_change_stamp(t));
+  } else {
+    EXPECT_EQ(h_.internal_errors().size(), errors);
+    EXPECT_EQ(uint32_t(left.seen_stamps[0]), storage::share::table_change_stamp(t));
+    EXPECT_EQ(storage::stored_long_value(left.record_buffer.data() + 10), 321);
+  }
+  EXPECT_EQ(nest_depth(), 0);
+  if (held) {
+    ASSERT_EQ(b->send("unnest 0"), 0);
+  }
 }
 
 }  // namespace
