@@ -40,6 +40,24 @@ bool stop_requested() { return sys::system_state().messages.stop_request != 0; }
 
 }  // namespace
 
+CodeBounds code_bounds_refresh() {
+  CodeHeapState& c = vm_state().code;
+  CodeBounds b{0, static_cast<uint32_t>(c.mem.size())};
+  if (c.cur_proc < c.proc_code_blocks.size()) {
+    if (const uint32_t block = c.proc_code_blocks[c.cur_proc]) {
+      // The heap may round a block up: the code ends where the program says.
+      const std::vector<uint16_t>& sizes = vm_state().program.code_size;
+      const uint32_t size = c.cur_proc < sizes.size() ? sizes[c.cur_proc] + kCodeBlockHeader : heap_u16(block + 2);
+      b = {block + kCodeBlockHeader, block + size};
+    }
+  }
+  c.bounds_memo.proc = c.cur_proc;
+  c.bounds_memo.layout = c.layout;
+  c.bounds_memo.start = b.start;
+  c.bounds_memo.limit = b.limit;
+  return b;
+}
+
 namespace {
 
 std::span<const uint8_t> running_code() {

@@ -99,6 +99,15 @@ struct CodeHeapState {
   std::vector<uint32_t> proc_code_blocks;  // per procedure: its loaded code block, 0 none
   std::vector<uint8_t> proc_flags;         // per procedure: 0x01 preloaded, 0x02 released
   uint16_t cur_proc = 0xFFFF;         // the current procedure, 0xFFFF none
+  // Moves on whenever a procedure's block, the code sizes or the arena's size
+  // change (code_layout_changed): the running code's bounds, remembered for
+  // one procedure below, hold only while it stays.
+  uint64_t layout = 0;
+  struct {
+    uint16_t proc = 0xFFFF;
+    uint64_t layout = ~uint64_t{0};
+    uint32_t start = 0, limit = 0;
+  } bounds_memo;
   uint32_t code_ip = 0;               // instruction position in the code heap while cur_proc runs
   uint32_t fixed_code = 0;            // first byte of the fixed code after the segments (code_heap_init)
   uint32_t snippet_base = 0;          // the code-snippet stack's first byte, after the canned end sequence
