@@ -664,6 +664,19 @@ int variable_read_at(uint32_t site, std::string_view name, int16_t level, void* 
   return read_found(resolve_found(var_table_find_at(site, name, level)), name, out, blank, type);
 }
 
+bool variable_number_at(uint32_t site, std::string_view name, int16_t level, uint16_t* type, uint8_t* payload) {
+  const uint32_t e = var_table_find_at(site, name, level);
+  if (!e || ent_kind(e) != kKindPlain) return false;
+  const int16_t flags = ent_flags(e);
+  const uint16_t t = ent_type(e);
+  if (!(flags & kFlagAssigned) || (flags & kFlagBlank) || !(type_is_numeric(t) || t == kTypeDate || t == kTypeLogical))
+    return false;
+  std::memset(payload, 0, 12);
+  (void)copy_value_bytes(payload, heap_ptr(e), value_width(t));
+  *type = t;
+  return true;
+}
+
 int variable_value_for_query(std::string_view name, void* out, bool* blank, uint16_t* type, bool as_text) {
   uint32_t e = variable_resolve(name, vs().proc_level);
   if (!e) {
