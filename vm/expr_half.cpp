@@ -257,13 +257,14 @@ bool run_false(uint32_t) { return push_logical(0), false; }
 
 namespace {
 
-constexpr uint8_t kOpShort = 0x03, kOpNumber = 0x04, kOpVariableRef = 0x08;
+constexpr uint8_t kOpShort = 0x03, kOpNumber = 0x04, kOpVariableRef = 0x08, kOpElementRef = 0x09;
 bool is_binary_operator(uint8_t op) { return op >= 0x16 && op <= 0x1F; }
 
 // Whether the reference before next is popped and read by the very next
-// operator: one right after it, or one after a short, a number or another
-// reference. Nothing in between can change a variable. *then: the bytes of
-// that other reference's name copy, 0 none.
+// operator: a binary one right after it, or one after a short, a number or
+// another reference; or an element reference after the array's name, which
+// reads the index at once. Nothing in between can change a variable.
+// *then: the bytes of that other reference's name copy, 0 none.
 bool read_by_next_operator(uint32_t next, uint32_t* then) {
   const CodeBounds b = code_bounds();
   *then = 0;
@@ -275,7 +276,9 @@ bool read_by_next_operator(uint32_t next, uint32_t* then) {
   else if (op == kOpNumber) after += 8;
   else if (op == kOpVariableRef && after < b.limit) *then = *heap_ptr(after), after += 1 + *then;
   else return false;
-  return after < b.limit && is_binary_operator(*heap_ptr(after));
+  if (after >= b.limit) return false;
+  const uint8_t reads = *heap_ptr(after);
+  return is_binary_operator(reads) || (op == kOpVariableRef && reads == kOpElementRef);
 }
 
 // A reference that the next operator reads at once is pushed as the value
