@@ -41,6 +41,9 @@ TEST_F(StatementRun, ProgramsLeaveTheirValues) {
       {"a \";\" ends an EXECUTE text", "x = 1 ; y = 2", {{"x", "s:1"}, {"y", "unset"}}},
       {"a joined text is stored", "s = \"item\" t = s + \"value\" w = \"a\" + \"b\"",
        {{"s", "t:item"}, {"t", "t:itemvalue"}, {"w", "t:ab"}}},
+      {"joins of joins, each made from the block the one before left",
+       "s = \"it\" u = \"em\" w = s + u + \"value\" + s + u IF s + u + \"\" = \"item\" THEN r = 1 ENDIF",
+       {{"w", "t:itemvalueitem"}, {"r", "s:1"}}},
       {"nested whiles", "i = 0 t = 0 WHILE i < 3 i = i + 1 j = 0 WHILE j < i j = j + 1 t = t + 1 ENDWHILE ENDWHILE",
        {{"t", "s:6"}}},
   };
