@@ -1,0 +1,430 @@
+// modes/script_requests_assign.cpp: the script's requests that write into
+// records (assign a field, assign named fields, copy a value list, append
+// records), locate, the form pick and the change-log replay
+// (modes/script_requests.h). Every write passes the gates of the user's
+// keys: the image's change check, the field's rights byte, the link fields
+// of a linked detail, the validity checks and CoEdit's record lock. A
+// refusal leaves the record as it was.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "modes/coedit_mode.h"
+#include "modes/edit_mode.h"
+#include "modes/field_entry.h"
+#include "modes/field_entry_internal.h"
+#include "modes/image_removal.h"
+#include "modes/main_mode.h"
+#include "modes/modes_state.h"
+#include "modes/script_requests.h"
+#include "modes/script_requests_internal.h"
+#include "platform/paths.h"
+#include "storage/record.h"
+#include "storage/share/coedit.h"
+#include "storage/table_open.h"
+#include "ui/ui_services.h"
+#include "views/field_editor.h"
+#include "views/form_instances.h"
+#include "views/form_view.h"
+#include "views/image_desktop.h"
+#include "views/image_helpers.h"
+#include "views/table_view.h"
+#include "views/validity.h"
+#include "vm/convert.h"
+#include "vm/value_fetch.h"
+#include "vm/variables.h"
+#include "vm/value_cell.h"
+
+namespace modes {
+
+using namespace script_req;
+
+namespace {
+
+constexpr uint8_t kFullRights = 3;
+constexpr uint8_t kTypeMemoField = 12, kTypeBlobFirst = 13, kTypeBlobLast = 16;
+
+bool memo_like(uint8_t type) { return type == kTypeMemoField || (type >= kTypeBlobFirst && type <= kTypeBlobLast); }
+
+const storage::FieldDescriptor* field_of(int16_t t, int field) {
+  const storage::OpenTableEntry* e = storage::open_table_entry(t);
+  if (!e || field < 1 || size_t(field) > e->fields.size()) return nullptr;
+  return &e->fields[size_t(field - 1)];
+}
+
+// The 1-based number of a field named without regard to case; "#" is 0,
+// -1 when the table has none.
+int field_number_by_name(int16_t t, std::string_view name) {
+  if (name == "#") return 0;
+  const storage::OpenTableEntry* e = storage::open_table_entry(t);
+  if (!e) return -1;
+  for (size_t i = 0; i < e->fields.size(); ++i)
+    if (platform::upper_case(e->fields[i].name) == platform::upper_case(name)) return int(i + 1);
+  return -1;
+}
+
+// The linked detail the image is shown as in the current form: its link
+// fields are the first link_count fields of its table.
+const views::FormInstance* linked_detail_of(int image) {
+  if (!in_form_view()) return nullptr;
+  const views::FormInstance* f = views::form_view_state().active_form;
+  return f->image == image && f->link_count > 0 ? f : nullptr;
+}
+
+// The value as the field's stored bytes: 0, or kFieldRefused when it does
+// not convert to the field's type.
+int stored_form(const storage::FieldDescriptor& f, const RequestValue& v, std::vector<uint8_t>* out) {
+  out->assign(std::max<size_t>(f.width, vm::kFieldBufferMin), 0);
+  if (v.blank || v.text.empty()) return 0;
+  if (f.type == uint8_t(storage::FieldTypeCode::Alpha)) {
+    std::memcpy(out->data(), v.text.data(), std::min(v.text.size(), size_t(f.width)));
+    return 0;
+  }
+  std::vector<char> buf(std::max<size_t>(v.text.size() + 1, vm::kFieldBufferMin), 0);
+  std::memcpy(buf.data(), v.text.data(), v.text.size());
+  if (vm::value_from_text(buf.data(), buf.size(), field_entry_vm_type(f.type), true) < 0) return kFieldRefused;
+  std::memcpy(out->data(), buf.data(), std::min(size_t(f.width), buf.size()));
+  return 0;
+}
+
+// The record the image edits: CoEdit's edit buffer (the record taken in
+// hand first), else the table's record at the image's place.
+int take_record_in_hand(int image) {
+  views::ImageRecord& im = vs().images[size_t(image)];
+  if (!in_coedit()) return 0;
+  if (!im.record_held) {
+    if (const int s = storage::share::coedit_lock_record(image); s != 0) return s;
+    if (!linked_detail_of(image) && in_form_view() && storage::share::lock_linked_detail_records(image) != 0)
+      return kStatusRefused;
+    (void)coedit_begin_record_edit(image);
+  }
+  im.record_changed = 1;
+  return 0;
+}
+
+// One field written: the validity checks (not for a query form), a lookup
+// that fills every corresponding field, or the bytes at the field's place.
+// 0 written, kFieldRefused refused by the checks.
+int write_field(int image, int field, const RequestValue& v, bool checks) {
+  views::ImageRecord& im = vs().images[size_t(image)];
+  const int16_t t = im.table_slot;
+  const storage::FieldDescriptor* fd = field_of(t, field);
+  if (!fd) return kFieldRefused;
+  const storage::FieldDescriptor f = *fd;
+  if (memo_like(f.type)) {
+    position_table_on_image(image);
+    return views::store_memo_field_text(t, im.current_record, field, v.blank ? "" : v.text) == 0 ? 0
+                                                                                                 : kFieldRefused;
+  }
+  std::vector<uint8_t> value;
+  if (stored_form(f, v, &value) != 0) return kFieldRefused;
+  storage::OpenTableEntry* e = storage::open_table_entry(t);
+  const uint8_t kept_field = e->current_field;
+  e->current_field = uint8_t(field);
+  if (checks) {
+    if (check_field_validity_of(t, field, value.data()) != kFieldAccepted) {
+      e->current_field = kept_field;
+      return kFieldRefused;
+    }
+  }
+  e->current_field = kept_field;
+  if (in_coedit()) {
+    if (im.edit_buffer.size() < size_t(f.offset) + f.width) return kFieldRefused;
+    std::memcpy(im.edit_buffer.data() + f.offset, value.data(), f.width);
+    if (storage::share::CoeditImage* ci = storage::share::coedit_image(im.lock_entry))
+      ci->changed_fields[size_t(field - 1) / 8] |= uint8_t(0x80 >> ((field - 1) % 8));
+    return 0;
+  }
+  // Edit (and a query form): the table's record, logged for undo in Edit.
+  position_table_on_image(image);
+  uint8_t* rec = storage::refresh_record_pointer(t);
+  if (!rec || size_t(f.offset) + f.width > storage::table_record_size(t)) return kFieldRefused;
+  const bool logged = in_edit();
+  if (logged) log_record_change(t, 'c');
+  position_table_on_image(image);
+  rec = storage::refresh_record_pointer(t);
+  if (!rec) return kFieldRefused;
+  std::memcpy(rec + f.offset, value.data(), f.width);
+  (void)storage::note_record_update(t);
+  if (logged) log_record_change(t, 'C');
+  return 0;
+}
+
+// The stored bytes of the field in the image's record now (CoEdit: its
+// edit buffer).
+std::vector<uint8_t> current_bytes(int image, const storage::FieldDescriptor& f) {
+  views::ImageRecord& im = vs().images[size_t(image)];
+  if (in_coedit() && im.record_held && im.edit_buffer.size() >= size_t(f.offset) + f.width)
+    return {im.edit_buffer.begin() + f.offset, im.edit_buffer.begin() + f.offset + f.width};
+  position_table_on_image(image);
+  const uint8_t* rec = storage::refresh_record_pointer(im.table_slot);
+  if (!rec) return {};
+  return {rec + f.offset, rec + f.offset + f.width};
+}
+
+// A link field of a linked detail keeps its value: the same value changes
+// nothing (1), another is refused with 264 (-1); 0 for any other field.
+int link_field_rule(int image, int field, const RequestValue& v) {
+  const views::FormInstance* d = linked_detail_of(image);
+  if (!d || field > d->link_count) return 0;
+  const storage::FieldDescriptor* f = field_of(vs().images[size_t(image)].table_slot, field);
+  std::vector<uint8_t> value;
+  if (!f || stored_form(*f, v, &value) != 0) return -1;
+  value.resize(f->width);
+  if (current_bytes(image, *f) == value) return 1;
+  (void)views::view_msg(kMsgLinkFieldKept);
+  return -1;
+}
+
+void redraw_after_assign(int image) {
+  if (in_form_view()) {
+    views::FormInstance* f = views::form_view_state().active_form;
+    views::redraw_form(*f, 1);
+    return;
+  }
+  views::redraw_image(image);
+  views::update_image_view(image);
+}
+
+int change_allowed(int image, int kind) {
+  position_table_on_image(image);
+  if (views::check_image_change(image, kind) != 0) return kMsgRecordRightsRefused;
+  return 0;
+}
+
+}  // namespace
+
+int assign_field_action() {
+  const RequestPlace p = request_place();
+  RequestValue v;
+  if (ui::call_service(hooks().pop_assign_value, &v) != 0) return -1;
+  if (!valid_image(p.image)) return -1;
+  views::ImageRecord& im = vs().images[size_t(p.image)];
+  const bool query = image_is_query(p.image);
+  if (!query && !in_edit() && !in_coedit()) return views::view_msg(kMsgNoEditModeForAssign), kMsgNoEditModeForAssign;
+  const storage::OpenTableEntry* e = storage::open_table_entry(im.table_slot);
+  if (!e) return -1;
+  int field = p.field < 0 ? e->current_field : p.field;
+  // Field 0 of a query form is its check-mark column, kept after the fields.
+  if (query && field == 0) field = int(e->fields.size()) + 1;
+  if (p.record >= 0 && p.record != im.current_record) im.current_record = p.record;
+  if (!query) {
+    const storage::FieldDescriptor* f = field_of(im.table_slot, field);
+    if (!f) return -1;
+    if (f->rights < kFullRights) return views::view_msg(kMsgFieldRightsRefused), kMsgFieldRightsRefused;
+    if (const int s = change_allowed(p.image, views::kChangeModify); s != 0) return s;
+    const int link = link_field_rule(p.image, field, v);
+    if (link < 0) return kMsgLinkFieldKept;
+    if (link > 0) return 0;
+    if (const int s = take_record_in_hand(p.image); s != 0) return s;
+  }
+  MainModeState& m = main_mode();
+  m.editor_holds_field = 1;
+  const int16_t kept_column = im.current_column;
+  if (!in_form_view()) im.current_column = int16_t(std::max(0, views::column_of_field(p.image, field)));
+  const int r = write_field(p.image, field, v, !query);
+  im.current_column = kept_column;
+  m.editor_holds_field = 0;
+  if (r != 0) return kFieldRefused;
+  redraw_after_assign(p.image);
+  return 0;
+}
+
+int assign_fields_action() {
+  const int image = vs().current_image_index;
+  if (!valid_image(image)) return -1;
+  if (const int s = change_allowed(image, views::kChangeModify); s != 0) return s;
+  if (const int s = take_record_in_hand(image); s != 0) return s;
+  const int16_t t = vs().images[size_t(image)].table_slot;
+  std::string name;
+  RequestValue v;
+  while (ui::call_service(hooks().pop_field_value, &name, &v) == 0) {
+    const int field = field_number_by_name(t, name);
+    const storage::FieldDescriptor* f = field_of(t, field);
+    if (!f) return -1;
+    if (linked_detail_of(image) && field <= linked_detail_of(image)->link_count)
+      return views::view_msg(kMsgLinkFieldKept), kMsgLinkFieldKept;
+    if (f->rights != kFullRights) return views::view_msg(kMsgRecordRightsRefused), kMsgRecordRightsRefused;
+    if (write_field(image, field, v, true) != 0) return kFieldRefused;
+  }
+  if (in_coedit() && coedit_post_current(-1, 1) != 0) {
+    (void)vm::set_retval_logical(false);
+    return 0;
+  }
+  redraw_after_assign(image);
+  (void)vm::set_retval_logical(true);
+  return 0;
+}
+
+int copy_values_to_record_action() {
+  const int image = vs().current_image_index;
+  if (!valid_image(image)) return -1;
+  if (const int s = change_allowed(image, views::kChangeModify); s != 0) return s;
+  const int16_t t = vs().images[size_t(image)].table_slot;
+  const storage::OpenTableEntry* e = storage::open_table_entry(t);
+  if (!e) return -1;
+  (void)ui::call_service(hooks().value_list_start);
+  if (const int s = take_record_in_hand(image); s != 0) return s;
+  int status = 0;
+  RequestValue v;
+  for (int field = 1; field <= int(e->fields.size()); ++field) {
+    if (ui::call_service(hooks().value_list_next, field, &v) < 0) break;
+    if (e->fields[size_t(field - 1)].rights != kFullRights) {
+      status = kMsgRecordRightsRefused;
+      (void)views::view_msg(status);
+      break;
+    }
+    const int link = link_field_rule(image, field, v);
+    if (link < 0) {
+      status = kMsgLinkFieldKept;
+      break;
+    }
+    if (link > 0) continue;
+    if (write_field(image, field, v, true) != 0) {
+      status = kFieldRefused;
+      break;
+    }
+  }
+  redraw_after_assign(image);
+  return status;
+}
+
+int append_records_action() {
+  const int image = vs().current_image_index;
+  if (!valid_image(image)) return -1;
+  if (const int s = change_allowed(image, views::kChangeInsert); s != 0) return s;
+  const auto consume_all = [] {
+    while (ui::call_service(hooks().next_item) != 1) {
+    }
+  };
+  if (in_coedit() && coedit_post_current(image, 0) == kStatusRefused) {
+    consume_all();
+    return 0;
+  }
+  views::ImageRecord& im = vs().images[size_t(image)];
+  const int16_t t = im.table_slot;
+  const storage::OpenTableEntry* e = storage::open_table_entry(t);
+  if (!e) return -1;
+  const int32_t kept_record = im.current_record;
+  int16_t appended = 0;
+  bool stopped = false;
+  while (!stopped && ui::call_service(hooks().next_item) != 1) {
+    const size_t size = storage::table_record_size(t);
+    std::vector<uint8_t> record(size, 0);
+    for (int field = 1; field <= int(e->fields.size()); ++field) {
+      RequestValue v;
+      if (ui::call_service(hooks().item_field_value, field, &v) != 0) break;
+      const storage::FieldDescriptor& f = e->fields[size_t(field - 1)];
+      std::vector<uint8_t> value;
+      const uint8_t kept_field = storage::open_table_entry(t)->current_field;
+      storage::open_table_entry(t)->current_field = uint8_t(field);
+      const bool refused = f.rights != kFullRights || memo_like(f.type) || stored_form(f, v, &value) != 0 ||
+                           check_field_validity_of(t, field, value.data()) != kFieldAccepted;
+      storage::open_table_entry(t)->current_field = kept_field;
+      if (refused) {
+        stopped = true;
+        break;
+      }
+      std::memcpy(record.data() + f.offset, value.data(), f.width);
+    }
+    if (stopped) break;
+    int status = 0;
+    if (in_coedit()) {
+      storage::share::coedit_begin_new_record(image, record.data());
+      im.current_record = views::image_record_count(image) + 1;
+      im.record_state = 4;
+      status = storage::share::post_current_record(image, 0, 0, 0);
+    } else {
+      if (in_edit()) log_record_change(t, 'i');
+      status = storage::append_record(t, record.data()) == 0 ? 0 : -1;
+      if (in_edit() && status == 0) log_record_change(t, 'I');
+    }
+    if (status == kStatusRefused) {
+      im.record_held = 0;
+      break;
+    }
+    if (status < 0) {
+      views::view_internal_error(kInternalAppendWrite);
+      break;
+    }
+    ++appended;
+  }
+  if (stopped) consume_all();
+  if (linked_detail_of(image)) {
+    (void)views::view_msg(kMsgDetailItemsEnded);
+    return kMsgDetailItemsEnded;
+  }
+  im.current_record = kept_record;
+  im.record_state = 0;
+  redraw_after_assign(image);
+  (void)vm::retval_set(vm::kTypeShort, &appended, false);
+  return appended;
+}
+
+int locate_request_action() {
+  const int image = vs().current_image_index;
+  if (!valid_image(image)) return -1;
+  if (in_coedit() && coedit_post_current(image, 0) != 0) {
+    (void)views::view_msg(kMsgLocatePostRefused);
+    return kMsgLocatePostRefused;
+  }
+  reopen_blank_record(image);
+  const int r = ui::call_service(hooks().locate_search);
+  if (r < 0 || r == 1) return r;
+  const storage::OpenTableEntry* e = storage::open_table_entry(vs().images[size_t(image)].table_slot);
+  if (!e) return -1;
+  (void)move_image_to_record(image, e->record_number);
+  return 0;
+}
+
+int pick_form_action() {
+  const int image = vs().current_image_index;
+  if (!valid_image(image)) return -1;
+  views::ImageRecord& im = vs().images[size_t(image)];
+  const int wanted = vm::vm_state().request.record;
+  if (im.form && im.form_number != wanted) {
+    // The embedded tables keep their highlights across the new form.
+    struct Kept {
+      int16_t table;
+      uint8_t record, field;
+    };
+    std::vector<Kept> kept;
+    for (int i = 0; i < vs().image_count; ++i) {
+      const views::ImageRecord& d = vs().images[size_t(i)];
+      if (i != image) kept.push_back({d.table_slot, d.record_highlight, d.field_highlight});
+    }
+    ui::call_service(views::form_hooks().drop_image_form, image);
+    im.form_number = uint8_t(wanted);
+    const int r = views::enter_form_view(image);
+    for (int i = 0; i < vs().image_count; ++i)
+      for (const Kept& k : kept)
+        if (vs().images[size_t(i)].table_slot == k.table && i != image)
+          views::set_image_highlights(i, k.record, k.field);
+    return r;
+  }
+  im.form_number = uint8_t(wanted);
+  return views::enter_form_view(image);
+}
+
+int form_change_log_action() {
+  uint8_t selector = 0, unused = 0;
+  request_two_bytes(&selector, &unused);
+  const int image = vs().current_image_index;
+  if (selector <= 1) return 0;
+  if (!valid_image(image)) return 0;
+  storage::OpenTableEntry* e = storage::open_table_entry(vs().images[size_t(image)].table_slot);
+  if (!e) return 0;
+  if (selector == 3) {
+    e->linked_table = -1;
+    return 0;
+  }
+  if (selector != 2) {
+    views::view_internal_error(kInternalLogSelector);
+    return 0;
+  }
+  const int r = ui::call_service(hooks().replay_change_log, e->linked_table, vs().images[size_t(image)].table_slot);
+  if (in_form_view()) views::form_view_state().active_form->current_record = vs().images[size_t(image)].current_record;
+  return r;
+}
+
+}  // namespace modes
