@@ -7,6 +7,7 @@
 #include "modes/image_removal.h"
 #include "modes/main_mode.h"
 #include "modes/record_commands.h"
+#include "modes/script_requests.h"
 #include "modes/zoom.h"
 #include "storage/share/coedit.h"
 #include "views/field_edit_start.h"
@@ -15,6 +16,13 @@
 #include "views/image_mouse.h"
 #include "views/image_windows.h"
 #include "views/views_state.h"
+#include "vm/value_cell.h"
+#include "vm/value_fetch.h"
+#include "vm/value_stack.h"
+#include "vm/value_text.h"
+#include "vm/input_loop.h"
+#include "vm/vm_state.h"
+#include "system/keyboard.h"
 
 namespace app {
 
@@ -29,7 +37,13 @@ const char* const kMainModeSeams[] = {
     "image_field_mode_active",   // field display modes of the views
     "memo_editor_open",          // the text editor on memo fields
     "close_memo_sessions",       // ... and closing them
-    "script_action",             // the script action handlers not built yet
+    "request_pop_field_value",   // the script's field-assigning statements (built-in commands)
+    "assign_value_list",         // ... the record-wide value lists
+    "request_array_field_value", // ... the arrays of appended records
+    "locate_search",             // locate and the secondary-index view order
+    "replay_change_log",         // multi-table form posting: the change log's replay
+    "index_statement",           // requests 3, 8 and 10: the INDEX, LOCK and UNLOCK statements
+    "leave_memo_editor_mode",    // requests 25, 32 and 42: the text editor's
 };
 const int kMainModeSeamCount = int(sizeof kMainModeSeams / sizeof kMainModeSeams[0]);
 
@@ -46,6 +60,59 @@ int lock_current_record() {
   return storage::share::lock_record_action(current_image()) == 0 ? 0 : modes::kStatusRefused;
 }
 int unlock_current_record() { return storage::share::unlock_record_action(current_image()) == 0 ? 1 : 0; }
+
+// The value a field store left on the script's value stack, as text.
+int pop_script_value(modes::RequestValue* out) {
+  if (vm::value_depth() == 0) return -1;
+  vm::ValueCell c{};
+  vm::TextBuf buf;
+  if (vm::value_pop_into(&c, &buf) != 0) return -1;
+  out->blank = vm::cell_is_blank(c);
+  out->text.clear();
+  return out->blank || vm::cell_to_text(c, buf.s, false, &out->text) == 0 ? 0 : -1;
+}
+
+// The seams: no value list, no items, nothing located, no log to replay.
+int no_field_value(std::string*, modes::RequestValue*) { return 1; }
+int no_value(int, modes::RequestValue*) { return -1; }
+int no_item() { return 1; }
+int not_located() { return 1; }
+int no_replay(int16_t, int16_t) { return 0; }
+
+}  // namespace
+
+int script_input_event() {
+  // In the user's run modes -1 is the event the keyboard reader made
+  // current; a request comes only from the modes that run code.
+  const bool users = vm::run_mode_is_interactive(vm::vm_state().interp.run_mode) != 0;
+  const int r = vm::input_by_run_mode();
+  if (r != vm::kAnswerRequest || users) return r;
+  const vm::ScriptRequest& q = vm::vm_state().request;
+  sys::EventRecord& e = sys::keyboard_state().current;
+  if (q.kind == sys::kEventKey) {
+    e = sys::event_key(0, q.code, 0);
+    return -1;
+  }
+  e = sys::EventRecord{};
+  e.kind = q.kind;
+  e.word[0] = uint16_t(q.code);
+  e.word[1] = uint16_t(q.record);
+  return -1;
+}
+
+namespace {
+
+void wire_script_requests() {
+  modes::ScriptRequestHooks& r = modes::script_request_state().hooks;
+  r.pop_assign_value = pop_script_value;
+  r.pop_field_value = no_field_value;
+  r.value_list_start = none;
+  r.value_list_next = no_value;
+  r.next_item = no_item;
+  r.item_field_value = [](int, modes::RequestValue*) { return 1; };
+  r.locate_search = not_located;
+  r.replay_change_log = no_replay;
+}
 
 }  // namespace
 
@@ -93,7 +160,8 @@ void wire_main_mode() {
     views::scroll_image_columns(window, position);
     return 0;
   };
-  h.script_action = none_key;
+  h.script_action = modes::script_action;
+  wire_script_requests();
   h.close_memo_sessions = [](int, int) {};
   h.script_record_lock = lock_current_record;
   h.script_record_unlock = unlock_current_record;

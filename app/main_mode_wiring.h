@@ -8,6 +8,11 @@ namespace app {
 
 void wire_main_mode();
 
+// The desktop's input while a program runs: the interpreter's next event,
+// a request it hands over (a key, an action, a command, a mode change)
+// made the desktop's current event.
+int script_input_event();
+
 extern const char* const kMainModeSeams[];
 extern const int kMainModeSeamCount;
 

@@ -198,7 +198,7 @@ sys::HookList script_request_hook_list() {
 int script_action(int code) {
   for (const ActionRow& r : kHandlers)
     if (r.code == code) return r.run();
-  return -1;
+  return 0;
 }
 
 uint8_t end_of_table_byte(int image) {

@@ -86,8 +86,9 @@ struct ScriptRequestState {
 ScriptRequestState& script_request_state();
 sys::HookList script_request_hook_list();
 
-// The handler of an action code (the codes above): its status; -1 for a
-// code with no handler here.
+// The handler of an action code (the codes above): its status; 0 for the
+// codes whose handlers lie elsewhere (3 and 8 to 10, the index and lock
+// statements; 25, 32 and 42, the text editor's), which do nothing here.
 int script_action(int code);
 
 int assign_field_action();

@@ -186,10 +186,13 @@ void redraw_after_assign(int image) {
   views::update_image_view(image);
 }
 
+// The image's rights for a change of the record as a whole (the quiet
+// check: the field's own rights are tested field by field): 0, or 283.
 int change_allowed(int image, int kind) {
   position_table_on_image(image);
-  if (views::check_image_change(image, kind) != 0) return kMsgRecordRightsRefused;
-  return 0;
+  if (views::check_image_change(image & 0xFF, kind + views::kChangeQuiet) == 0) return 0;
+  (void)views::view_msg(kMsgRecordRightsRefused);
+  return kMsgRecordRightsRefused;
 }
 
 }  // namespace

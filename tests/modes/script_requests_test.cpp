@@ -1,0 +1,317 @@
+// tests/modes/script_requests_test.cpp: a script's action requests as the
+// desktop performs them through main_command_dispatch and the program's own
+// wiring: the request codes with their effects, statuses and RETVAL, the
+// skip arithmetic at the table's ends, the WAIT scopes that bound a move,
+// and the gates an assignment passes in Edit (field rights, validity).
+#include "modes/script_requests.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "modes/main_mode.h"
+#include "storage/record.h"
+#include "storage/table_open.h"
+#include "system/keyboard.h"
+#include "system/system_state.h"
+#include "tests/modes/main_mode_support.h"
+#include "views/image_desktop.h"
+#include "views/validity.h"
+#include "views/views_state.h"
+#include "views/wait_levels.h"
+#include "vm/value_cell.h"
+#include "vm/value_stack.h"
+#include "vm/variables.h"
+#include "vm/vm_state.h"
+
+namespace {
+
+using modes_test::MainModeDesk;
+using namespace modes::main_keys;
+
+int mode() { return sys::system_state().startup.interface_mode; }
+views::ViewsState& vs() { return views::views_state(); }
+views::ImageRecord& image(int i) { return vs().images[size_t(i)]; }
+
+// The current event made the action request, its arguments in the request record.
+void request(int code, int img = -1, int32_t record = -1, int16_t field = -1) {
+  sys::EventRecord& e = sys::keyboard_state().current;
+  e = sys::EventRecord{};
+  e.kind = sys::kEventAction;
+  e.word[0] = uint16_t(code);
+  vm::ScriptRequest& r = vm::vm_state().request;
+  r = vm::ScriptRequest{4, int16_t(code), int16_t(img), record, field};
+}
+
+struct Retval {
+  bool set = false;
+  uint16_t type = 0;
+  int16_t value = 0;
+};
+Retval retval() {
+  Retval r;
+  bool blank = true;
+  r.set = vm::variable_read("RETVAL", 0, &r.value, &blank, &r.type) == 0 && !blank;
+  return r;
+}
+void clear_retval() {
+  const int16_t none = -99;
+  (void)vm::retval_set(vm::kTypeShort, &none, false);
+}
+
+std::string field_text(int16_t t, int32_t record, int field) {
+  EXPECT_EQ(storage::goto_record_number(t, record), 0);
+  const storage::FieldDescriptor& f = storage::open_table_entry(t)->fields[size_t(field - 1)];
+  const char* p = reinterpret_cast<const char*>(storage::refresh_record_pointer(t) + f.offset);
+  return std::string(p, strnlen(p, f.width));
+}
+
+class ScriptRequests : public MainModeDesk {
+ protected:
+  void SetUp() override {
+    MainModeDesk::SetUp();
+    set_scopes(5, 5);
+  }
+  void TearDown() override {
+    set_scopes(5, 5);
+    MainModeDesk::TearDown();
+  }
+  std::string db(const std::string& name) const { return (dir_.path() / name).string(); }
+  void show(const std::string& name) { ASSERT_EQ(views::add_table_image(db(name)), views::kAddDone); }
+  void set_scopes(int statement, int level) {
+    views::wait_state().statement_scope = int16_t(statement);
+    views::wait_state().level_scope = int16_t(level);
+  }
+  int dispatch(int code, int img = -1, int32_t record = -1, int16_t field = -1) {
+    request(code, img, record, field);
+    return modes::main_command_dispatch();
+  }
+  // CUSTOMER viewed and F9 pressed: Edit mode on its image.
+  void edit_customers() {
+    view("CUSTOMER");
+    keys({kKeyF9});
+    desk_turns();
+    ASSERT_EQ(mode(), modes::kEditMode);
+    t_ = table_named("CUSTOMER.DB");
+    ASSERT_GE(t_, 0);
+  }
+  int16_t t_ = -1;
+};
+
+// Each code reaches its handler: what it did to the desktop, what it left
+// in table_status and in RETVAL.
+TEST_F(ScriptRequests, EachRequestCodeReachesItsHandlerWithItsStatusAndRetval) {
+  struct Case {
+    const char* what;
+    int code;
+    int32_t start_record;  // the image's current record before the request
+    int32_t record_arg;    // the request's record word
+    int answer;            // main_command_dispatch's answer (table_status)
+    int32_t record_after;
+    int16_t retval;        // -99: not set by the request
+  };
+  const Case cases[] = {
+      {"first record", modes::kActFirstRecord, 4, -1, 55, 1, -99},
+      {"next record", modes::kActNextRecord, 2, -1, 55, 3, -99},
+      {"next at the last record does not move", modes::kActNextRecord, 6, -1, 55, 6, -99},
+      {"skip forward", modes::kActSkip, 2, 3, 0, 5, -99},
+      {"skip back", modes::kActSkip, 5, -2, 0, 3, -99},
+      {"assign outside the edit modes", modes::kActAssignField, 2, -1, modes::kMsgNoEditModeForAssign, 2, -99},
+      {"post with no record in hand", modes::kActRecordPost, 3, 0, 0, 3, 1},
+      {"append from an empty request", modes::kActAppendRecords, 3, -1, 0, 3, 0},
+      {"locate finds nothing yet", modes::kActLocate, 3, -1, 1, 3, -99},
+      {"move to record 6", modes::kActMoveTo, 2, 6, 0, 6, -99},
+  };
+  show("CUSTOMER.DB");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    image(0).current_record = c.start_record;
+    modes::main_mode().table_status = 55;
+    clear_retval();
+    (void)vm::push_string("Hull");  // the value an assignment would take
+    EXPECT_EQ(dispatch(c.code, -1, c.record_arg, -1), c.answer);
+    EXPECT_EQ(image(0).current_record, c.record_after);
+    const Retval r = retval();
+    EXPECT_EQ(r.value, c.retval);
+    while (vm::value_depth() > 0) vm::value_drop();
+  }
+  EXPECT_TRUE(h_.internal_errors().empty());
+}
+
+// A skip adds the script's 32-bit number in 64 bits and clamps to the
+// table, the end-of-table byte telling which end was met.
+TEST_F(ScriptRequests, SkippingPastEitherEndStopsThereAndSaysWhich) {
+  struct Case {
+    const char* what;
+    int32_t from, n, to;
+    uint8_t end_byte;
+  };
+  const Case cases[] = {
+      {"inside", 2, 3, 5, modes::kInsideTable},
+      {"to the last exactly", 2, 4, 6, modes::kInsideTable},
+      {"past the end", 4, 10, 6, modes::kPastLast},
+      {"before the start", 3, -10, 1, modes::kBeforeFirst},
+      {"the largest number", 5, INT32_MAX, 6, modes::kPastLast},
+      {"the smallest number", 5, INT32_MIN, 1, modes::kBeforeFirst},
+      {"zero stays", 3, 0, 3, modes::kInsideTable},
+  };
+  show("CUSTOMER.DB");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    image(0).current_record = c.from;
+    EXPECT_EQ(dispatch(modes::kActSkip, -1, c.n, 0), 0);
+    EXPECT_EQ(image(0).current_record, c.to);
+    EXPECT_EQ(modes::end_of_table_byte(0), c.end_byte);
+  }
+}
+
+// A move goes only as far as the WAIT scopes let it: beyond them nothing
+// moves and the request reports success all the same.
+TEST_F(ScriptRequests, AMoveBeyondTheWaitScopeDoesNothingAndReportsSuccess) {
+  struct Case {
+    const char* what;
+    int statement_scope;
+    int img;
+    int32_t record;
+    int16_t field;
+    int current_after;
+    int32_t record_after;
+    int16_t column_after;
+  };
+  const Case cases[] = {
+      {"another image under a table scope", 3, 0, -1, -1, 1, 2, 1},
+      {"another image under a workspace scope", 4, 0, -1, -1, 0, 1, 0},
+      {"another record under a record scope", 2, -1, 5, -1, 1, 2, 1},
+      {"another record under a table scope", 3, -1, 5, -1, 1, 5, 1},
+      {"another field under a field scope", 1, -1, -1, 2, 1, 2, 1},
+      {"another field under a record scope", 2, -1, -1, 2, 1, 2, 2},
+  };
+  show("ORDERS.DB");
+  show("CUSTOMER.DB");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    set_scopes(5, 5);
+    vs().current_image_index = 1;
+    image(0).current_record = 1;
+    image(0).current_column = 0;
+    image(1).current_record = 2;
+    image(1).current_column = 1;
+    set_scopes(c.statement_scope, 5);
+    modes::main_mode().table_status = 55;
+    EXPECT_EQ(dispatch(modes::kActMoveTo, c.img, c.record, c.field), 0);
+    EXPECT_EQ(modes::main_mode().table_status, 0);
+    EXPECT_EQ(vs().current_image_index, c.current_after);
+    const views::ImageRecord& im = image(vs().current_image_index);
+    EXPECT_EQ(im.current_record, c.record_after);
+    EXPECT_EQ(im.current_column, c.column_after);
+  }
+  set_scopes(5, 5);
+  // An image number past the desktop's images is refused with their count.
+  EXPECT_EQ(dispatch(modes::kActMoveTo, 7, -1, -1), modes::kMsgImageNumberOutOfRange);
+  ASSERT_FALSE(h_.messages().empty());
+  EXPECT_EQ(h_.messages().back().number, modes::kMsgImageNumberOutOfRange);
+  EXPECT_EQ(h_.messages().back().inserts, std::vector<std::string>{"2"});
+}
+
+// In Edit an assignment writes the table's record under the field rights
+// and the validity checks; each refusal leaves the record as it was.
+TEST_F(ScriptRequests, AssignmentsInEditPassTheFieldRightsAndTheValidityChecks) {
+  edit_customers();
+  std::vector<views::FieldCheck>* checks = views::alloc_field_checks(t_);
+  ASSERT_NE(checks, nullptr);
+  // City must not sort before "M".
+  const storage::FieldDescriptor& city = storage::open_table_entry(t_)->fields[2];
+  (*checks)[2].low.assign(city.width, 0);
+  (*checks)[2].low[0] = 'M';
+  struct Case {
+    const char* what;
+    int field;
+    const char* value;
+    uint8_t rights;
+    int answer;
+    const char* stored;  // the field afterwards
+  };
+  const Case cases[] = {
+      {"a name with full rights", 2, "Quay Stores", 3, 0, "Quay Stores"},
+      {"a name without full rights", 2, "Other Name", 2, modes::kMsgFieldRightsRefused, "Quay Stores"},
+      {"a city inside its range", 3, "Oban", 3, 0, "Oban"},
+      {"a city below its low value", 3, "Aberdeen", 3, 100, "Oban"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    storage::open_table_entry(t_)->fields[size_t(c.field - 1)].rights = c.rights;
+    (void)vm::push_string(c.value);
+    EXPECT_EQ(dispatch(modes::kActAssignField, 0, 3, int16_t(c.field)), c.answer);
+    EXPECT_EQ(field_text(t_, 3, c.field), c.stored);
+    storage::open_table_entry(t_)->fields[size_t(c.field - 1)].rights = 3;
+  }
+  EXPECT_EQ(field_text(t_, 2, 2), "Miller & Daughters") << "only the record asked for changed";
+  EXPECT_TRUE(h_.internal_errors().empty());
+}
+
+// Edit and CoEdit requests name a table: the image becomes current in the
+// mode asked for; a missing table names itself and changes nothing.
+TEST_F(ScriptRequests, EditAndCoeditRequestsPutTheNamedTableInTheirMode) {
+  struct Case {
+    const char* what;
+    int code;
+    const char* table;
+    int answer;
+    int mode_after;
+    int images_after;
+  };
+  const Case cases[] = {
+      {"Edit of a shown table", modes::kActEditTable, "ORDERS.DB", 0, modes::kEditMode, 2},
+      {"CoEdit of a table not shown", modes::kActCoeditTable, "NOTES.DB", 0, modes::kCoEditMode, 3},
+      {"a missing table", modes::kActEditTable, "NOSUCH.DB", -1, modes::kMainMode, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    show("CUSTOMER.DB");
+    show("ORDERS.DB");
+    sys::set_interface_mode(modes::kMainMode);
+    vs().current_image_index = 0;
+    vm::vm_state().events.event_text = db(c.table);
+    EXPECT_EQ(dispatch(c.code), c.answer);
+    EXPECT_EQ(mode(), c.mode_after);
+    EXPECT_EQ(vs().image_count, c.images_after);
+    if (c.answer == 0) {
+      const storage::OpenTableEntry* e = storage::open_table_entry(image(vs().current_image_index).table_slot);
+      ASSERT_NE(e, nullptr);
+      EXPECT_NE(e->name.find(c.table), std::string::npos);
+    } else {
+      EXPECT_EQ(h_.messages().back().number, 13);
+    }
+    // Clear the desktop for the next case.
+    sys::set_interface_mode(modes::kMainMode);
+    EXPECT_EQ(dispatch(modes::kActClearAll), 0);
+    EXPECT_EQ(vs().image_count, 0);
+  }
+}
+
+// The image queries of the built-in functions.
+TEST_F(ScriptRequests, ImageQueriesAnswerForTheDesktopImages) {
+  EXPECT_EQ(modes::request_first_record(), modes::kQueueNoImages);
+  show("ORDERS.DB");
+  show("CUSTOMER.DB");
+  EXPECT_EQ(modes::image_count(), 2);
+  EXPECT_EQ(modes::find_image_by_table_name("customer", 1, false, false), 1);
+  EXPECT_EQ(modes::find_image_by_table_name("CUSTOMER.DB", 2, false, false), -1);
+  EXPECT_EQ(modes::find_image_by_table_name("ORDERS", 1, true, false), -1) << "no query images";
+  vs().current_image_index = 1;
+  image(1).current_record = 1;
+  EXPECT_EQ(modes::request_first_record(), modes::kQueueAtFirst);
+  EXPECT_EQ(modes::request_next_record(), modes::kQueueOk);
+  image(1).current_record = 6;
+  EXPECT_EQ(modes::request_next_record(), modes::kQueueAtLast);
+  EXPECT_EQ(modes::current_record_number_for_script(), 6);
+  modes::set_image_checks_waived(0);
+  EXPECT_EQ(image(1).checks_waived, 1);
+  modes::set_image_checks_waived(1);
+  EXPECT_EQ(image(1).checks_waived, 0);
+}
+
+}  // namespace
