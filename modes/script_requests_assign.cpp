@@ -18,6 +18,7 @@
 #include "modes/modes_state.h"
 #include "modes/script_requests.h"
 #include "modes/script_requests_internal.h"
+#include "modes/undo_log.h"
 #include "platform/paths.h"
 #include "storage/record.h"
 #include "storage/share/coedit.h"
@@ -338,9 +339,7 @@ int append_records_action() {
       im.record_state = 4;
       status = storage::share::post_current_record(image, 0, 0, 0);
     } else {
-      if (in_edit()) log_record_change(t, 'i');
-      status = storage::append_record(t, record.data()) == 0 ? 0 : -1;
-      if (in_edit() && status == 0) log_record_change(t, 'I');
+      status = append_record_logged(t, record.data()) == 0 ? 0 : -1;
     }
     if (status == kStatusRefused) {
       im.record_held = 0;

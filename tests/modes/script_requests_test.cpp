@@ -98,6 +98,15 @@ class ScriptRequests : public MainModeDesk {
     t_ = table_named("CUSTOMER.DB");
     ASSERT_GE(t_, 0);
   }
+  // The same, with a validity check on City: it must not sort before "M".
+  void edit_customers_with_city_check() {
+    edit_customers();
+    std::vector<views::FieldCheck>* checks = views::alloc_field_checks(t_);
+    ASSERT_NE(checks, nullptr);
+    const storage::FieldDescriptor& city = storage::open_table_entry(t_)->fields[2];
+    (*checks)[2].low.assign(city.width, 0);
+    (*checks)[2].low[0] = 'M';
+  }
   int16_t t_ = -1;
 };
 
@@ -219,13 +228,7 @@ TEST_F(ScriptRequests, AMoveBeyondTheWaitScopeDoesNothingAndReportsSuccess) {
 // In Edit an assignment writes the table's record under the field rights
 // and the validity checks; each refusal leaves the record as it was.
 TEST_F(ScriptRequests, AssignmentsInEditPassTheFieldRightsAndTheValidityChecks) {
-  edit_customers();
-  std::vector<views::FieldCheck>* checks = views::alloc_field_checks(t_);
-  ASSERT_NE(checks, nullptr);
-  // City must not sort before "M".
-  const storage::FieldDescriptor& city = storage::open_table_entry(t_)->fields[2];
-  (*checks)[2].low.assign(city.width, 0);
-  (*checks)[2].low[0] = 'M';
+  edit_customers_with_city_check();
   struct Case {
     const char* what;
     int field;
@@ -249,6 +252,53 @@ TEST_F(ScriptRequests, AssignmentsInEditPassTheFieldRightsAndTheValidityChecks) 
     storage::open_table_entry(t_)->fields[size_t(c.field - 1)].rights = 3;
   }
   EXPECT_EQ(field_text(t_, 2, 2), "Miller & Daughters") << "only the record asked for changed";
+  EXPECT_TRUE(h_.internal_errors().empty());
+}
+
+// The items of an append request stand for the arrays the statement hands
+// over (its statement is still to come): each item a row of values by field.
+std::vector<std::vector<std::string>> g_items;
+size_t g_item = 0;
+
+// Appending stops at the first item a field's validity refuses; what came
+// before it stays appended and RETVAL counts it. An empty request appends
+// nothing and says 0.
+TEST_F(ScriptRequests, AppendingStopsAtTheFirstRefusedItemAndCountsWhatItAppended) {
+  edit_customers_with_city_check();
+  modes::ScriptRequestHooks& k = modes::script_request_state().hooks;
+  const modes::ScriptRequestHooks wired = k;
+  k.next_item = [] { return g_item < g_items.size() ? (++g_item, 0) : 1; };
+  k.item_field_value = [](int field, modes::RequestValue* out) {
+    const std::vector<std::string>& row = g_items[g_item - 1];
+    if (size_t(field) > row.size()) return 1;
+    out->text = row[size_t(field - 1)];
+    out->blank = out->text.empty();
+    return 0;
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::vector<std::string>> items;
+    int16_t retval;
+    uint32_t records_after;
+  };
+  const Case cases[] = {
+      {"an empty request", {}, 0, 6},
+      {"the second of three refused",
+       {{"C201", "Oban Traders", "Oban"}, {"C202", "Ayr Goods", "Ayr"}, {"C203", "Perth Mills", "Perth"}}, 1, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_items = c.items;
+    g_item = 0;
+    clear_retval();
+    EXPECT_EQ(dispatch(modes::kActAppendRecords), c.retval);
+    EXPECT_EQ(retval().value, c.retval);
+    EXPECT_EQ(retval().type, vm::kTypeShort);
+    EXPECT_EQ(storage::table_record_count(t_), c.records_after);
+    EXPECT_EQ(g_item, g_items.size()) << "every item was consumed";
+  }
+  EXPECT_EQ(field_text(t_, 7, 2), "Oban Traders");
+  k = wired;
   EXPECT_TRUE(h_.internal_errors().empty());
 }
 

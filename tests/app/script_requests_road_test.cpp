@@ -1,0 +1,120 @@
+// tests/app/script_requests_road_test.cpp: a compiled program driving the
+// desktop through its action requests, through the program's own wiring and
+// the built resource file: the script is compiled by the built rkc, loaded
+// and started as the program starts a program, and its statements are the
+// desktop's input. It enters Edit, moves through CUSTOMER with SCAN, assigns
+// a field where a condition holds and ends with DO-IT!; the table holds the
+// change afterwards and passes the storage engine's consistency check.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/demo_tables.h"
+#include "modes/main_mode.h"
+#include "modes/script_requests.h"
+#include "storage/record.h"
+#include "storage/table_check.h"
+#include "storage/table_open.h"
+#include "system/system_state.h"
+#include "system/window_groups.h"
+#include "tests/app/run_support.h"
+#include "tests/modes/main_mode_support.h"
+#include "views/views_state.h"
+#include "views/wait_levels.h"
+#include "vm/expr_opcodes.h"
+#include "vm/input_loop.h"
+#include "vm/program_loader.h"
+#include "vm/vm_state.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using modes_test::MainModeDesk;
+using namespace modes::main_keys;
+
+constexpr unsigned kBuildStampOffset = 212;
+
+int mode() { return sys::system_state().startup.interface_mode; }
+
+std::string alpha(int16_t t, int32_t record, int field) {
+  EXPECT_EQ(storage::goto_record_number(t, record), 0);
+  const storage::FieldDescriptor& f = storage::open_table_entry(t)->fields[size_t(field - 1)];
+  const char* p = reinterpret_cast<const char*>(storage::refresh_record_pointer(t) + f.offset);
+  return std::string(p, strnlen(p, f.width));
+}
+
+class ScriptRequestRoad : public MainModeDesk {
+ protected:
+  // NAME.SC compiled by the built rkc in the fixture's directory, then
+  // loaded and started: its statements are the desktop's next input.
+  void start_program(const std::string& name, const std::string& source) {
+    std::ofstream(dir_.path() / (name + ".sc")) << source;
+    const test_support::RunResult r = app_test::run_rkc(dir_, {"-co", name + ".sc"});
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    const std::string dlm = (dir_.path() / (name + ".DLM")).string();
+    ASSERT_TRUE(fs::exists(dlm));
+    ASSERT_TRUE(vm::program_load(dlm, false, sys::param_word(kBuildStampOffset), false).ok());
+    ASSERT_EQ(vm::program_start(), 0);
+    vm::set_run_mode(vm::kRunStatementsMode);
+  }
+  // Turns of the desktop until the program has handed over all it asks.
+  void run_program() {
+    for (int guard = 0; guard < 8 && vm::vm_state().interp.run_mode == vm::kRunStatementsMode; ++guard) desk_turns();
+  }
+};
+
+std::vector<std::string> names_of(int16_t t) {
+  std::vector<std::string> out;
+  for (uint32_t n = 1; n <= storage::table_record_count(t); ++n) out.push_back(alpha(t, int32_t(n), 2));
+  return out;
+}
+
+// In Edit the assignment writes the table at once; in CoEdit it takes the
+// record in hand (locked) and the scan's move to the next record posts it.
+// Either way DO-IT! ends the mode with every change in the table.
+class ScriptRoad : public ScriptRequestRoad, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ScriptRoad, AProgramMovesThroughATableEditsAFieldAndPostsIt) {
+  {
+    const std::string mode_key = GetParam();
+    view("CUSTOMER");
+    desk_turns();
+    ASSERT_EQ(mode(), modes::kMainMode);
+    const int16_t t = table_named("CUSTOMER.DB");
+    ASSERT_GE(t, 0);
+    const std::vector<std::string> before = names_of(t);
+    start_program("branches",
+                  mode_key +
+                      "\n"
+                      "SCAN\n"
+                      "  IF [City] = \"Leeds\" OR [City] = \"York\" THEN\n"
+                      "    [Name] = [Name] + \" (North)\"\n"
+                      "  ENDIF\n"
+                      "ENDSCAN\n"
+                      "DOIT\n");
+    run_program();
+    EXPECT_EQ(mode(), modes::kMainMode) << "DO-IT! ended the edit";
+    std::vector<std::string> expected;
+    for (size_t i = 0; i < before.size(); ++i) {
+      const std::string city = app::demo_customers()[i].city;
+      std::string name = before[i];
+      if (city == "Leeds" || city == "York") name += " (North)";
+      expected.push_back(name.substr(0, storage::open_table_entry(t)->fields[1].width));
+    }
+    EXPECT_EQ(names_of(t), expected);
+    EXPECT_EQ(views::views_state().images[0].current_record, 6) << "the scan ended on the last record";
+    storage::TableCheckReport report;
+    const platform::Status s = storage::table_check(t, &report);
+    EXPECT_TRUE(s.ok()) << s.what << ": " << report.detail;
+    EXPECT_EQ(report.records, 6u);
+    EXPECT_TRUE(h_.internal_errors().empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EditAndCoedit, ScriptRoad, ::testing::Values("EDITKEY", "COEDITKEY"));
+
+}  // namespace
