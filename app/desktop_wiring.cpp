@@ -32,6 +32,7 @@
 #include "ui/window_arrange.h"
 #include "modes/edit_mode.h"
 #include "modes/main_mode.h"
+#include "modes/restructure_mode.h"
 #include "views/form_file_standard.h"
 #include "views/image_desktop.h"
 #include "views/form_instances.h"
@@ -97,6 +98,7 @@ void wire_desktop() {
     h.*m = ui::mode_handler_seam;
   h.main_mode_loop = modes::main_mode_loop;
   h.edit_mode_enter = modes::edit_mode_enter;
+  h.restructure_mode = modes::restructure_mode;
   wire_ide();
   h.command_line_build = build_from_command_line;
   h.desktop_is_empty = views::desktop_is_empty;

@@ -8,6 +8,7 @@
 #include "app/record_command_wiring.h"
 #include "modes/image_refresh.h"
 #include "modes/image_removal.h"
+#include "modes/locate_view_order.h"
 #include "modes/main_mode.h"
 #include "modes/record_commands.h"
 #include "modes/script_requests.h"
@@ -37,7 +38,6 @@ namespace app {
 
 const char* const kMainModeSeams[] = {
     "editor_menu",               // the text editor's menu
-    "view_by_index_of_field",    // the secondary-index view order
     "quick_crosstab",            // crosstab commands
     "qbe_do_it",                 // query by example: the queries run
     "qbe_mark",                  // ... the check marks of query forms
@@ -284,7 +284,6 @@ void wire_main_mode() {
   modes::MainModeHooks& h = modes::main_mode().hooks;
   for (int (*modes::MainModeHooks::*f)() :
        {&modes::MainModeHooks::editor_menu,
-        &modes::MainModeHooks::view_by_index_of_field,
         &modes::MainModeHooks::quick_crosstab, &modes::MainModeHooks::qbe_do_it,
         &modes::MainModeHooks::qbe_commit_field,
         &modes::MainModeHooks::graph_show_current,
@@ -294,6 +293,7 @@ void wire_main_mode() {
   h.clear_image_command = modes::clear_image_command;
   h.clear_all_images = modes::clear_all_images;
   h.zoom_command = modes::zoom_command;
+  h.view_by_index_of_field = modes::view_by_index_of_field;
   h.delete_record_command = modes::delete_record_command;
   h.insert_record_command = modes::insert_record_command;
   h.lookup_help_command = modes::lookup_help_command;
