@@ -49,7 +49,7 @@ const char* const kMainModeSeams[] = {
     "request_pop_field_value",   // the script's field-assigning statements (built-in commands)
     "assign_value_list",         // ... the record-wide value lists
     "request_array_field_value", // ... the arrays of appended records
-    "locate_search",             // locate and the secondary-index view order
+    "locate_statement_args",     // ... the LOCATE statement's arguments
     "replay_change_log",         // multi-table form posting: the change log's replay
     "index_statement",           // requests 3, 8 and 10: the INDEX, LOCK and UNLOCK statements
     "leave_memo_editor_mode",    // requests 25, 32 and 42: the text editor's
@@ -81,11 +81,11 @@ int pop_script_value(modes::RequestValue* out) {
   return out->blank || vm::cell_to_text(c, buf.s, false, &out->text) == 0 ? 0 : -1;
 }
 
-// The seams: no value list, no items, nothing located, no log to replay.
+// The seams: no value list, no items, no LOCATE arguments, no log to replay.
 int no_field_value(std::string*, modes::RequestValue*) { return 1; }
 int no_value(int, modes::RequestValue*) { return -1; }
 int no_item() { return 1; }
-int not_located() { return 1; }
+int no_locate_args(views::LocateArgs*) { return 1; }
 int no_replay(int16_t, int16_t) { return 0; }
 
 // ---- the images as the interpreter's field references see them
@@ -274,7 +274,7 @@ void wire_script_requests() {
   r.value_list_next = no_value;
   r.next_item = no_item;
   r.item_field_value = [](int, modes::RequestValue*) { return 1; };
-  r.locate_search = not_located;
+  r.locate_statement_args = no_locate_args;
   r.replay_change_log = no_replay;
 }
 

@@ -192,7 +192,7 @@ sys::HookList script_request_hook_list() {
   return {DUV_HOOK("script_requests", h, pop_assign_value), DUV_HOOK("script_requests", h, pop_field_value),
           DUV_HOOK("script_requests", h, value_list_start), DUV_HOOK("script_requests", h, value_list_next),
           DUV_HOOK("script_requests", h, next_item),        DUV_HOOK("script_requests", h, item_field_value),
-          DUV_HOOK("script_requests", h, locate_search),    DUV_HOOK("script_requests", h, replay_change_log)};
+          DUV_HOOK("script_requests", h, locate_statement_args),    DUV_HOOK("script_requests", h, replay_change_log)};
 }
 
 int script_action(int code) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "system/hooks.h"
+#include "views/locate.h"
 
 namespace modes {
 
@@ -71,9 +72,9 @@ struct ScriptRequestHooks {
   // element i (from 1): non-zero when it has none.
   int (*next_item)() = nullptr;
   int (*item_field_value)(int field, RequestValue* out) = nullptr;
-  // Code 4: the script's LOCATE on the current image: 0 found (the table
-  // stands on the record), 1 not found, 2 the nearest, negative an error.
-  int (*locate_search)() = nullptr;
+  // Code 4: the arguments of the script's LOCATE (the statement collects
+  // them): 0, or non-zero when it gave none (nothing is searched).
+  int (*locate_statement_args)(views::LocateArgs* out) = nullptr;
   // Code 19 with selector 2: the change log of a multi-table form written
   // back into the table (its entries marked done): 0, or the internal error.
   int (*replay_change_log)(int16_t log_table, int16_t table) = nullptr;

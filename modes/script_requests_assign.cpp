@@ -29,6 +29,7 @@
 #include "views/form_view.h"
 #include "views/image_desktop.h"
 #include "views/image_helpers.h"
+#include "views/locate.h"
 #include "views/table_view.h"
 #include "views/validity.h"
 #include "vm/convert.h"
@@ -371,8 +372,12 @@ int locate_request_action() {
     return kMsgLocatePostRefused;
   }
   reopen_blank_record(image);
-  const int r = ui::call_service(hooks().locate_search);
-  if (r < 0 || r == 1) return r;
+  views::LocateArgs args;
+  if (ui::call_service(hooks().locate_statement_args, &args) != 0) return views::kLocateFailed;
+  // The search starts from the image's place: its record and field.
+  position_table_on_image(image);
+  const int r = views::locate_search(args);
+  if (r < 0 || r == views::kLocateNotFound) return r;
   const storage::OpenTableEntry* e = storage::open_table_entry(vs().images[size_t(image)].table_slot);
   if (!e) return -1;
   (void)move_image_to_record(image, e->record_number);

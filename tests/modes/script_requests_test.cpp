@@ -19,6 +19,7 @@
 #include "system/system_state.h"
 #include "tests/modes/main_mode_support.h"
 #include "views/image_desktop.h"
+#include "views/locate.h"
 #include "views/validity.h"
 #include "views/views_state.h"
 #include "views/wait_levels.h"
@@ -131,7 +132,7 @@ TEST_F(ScriptRequests, EachRequestCodeReachesItsHandlerWithItsStatusAndRetval) {
       {"assign outside the edit modes", modes::kActAssignField, 2, -1, modes::kMsgNoEditModeForAssign, 2, -99},
       {"post with no record in hand", modes::kActRecordPost, 3, 0, 0, 3, 1},
       {"append from an empty request", modes::kActAppendRecords, 3, -1, 0, 3, 0},
-      {"locate finds nothing yet", modes::kActLocate, 3, -1, 1, 3, -99},
+      {"locate without the statement's arguments", modes::kActLocate, 3, -1, -1, 3, -99},
       {"move to record 6", modes::kActMoveTo, 2, 6, 0, 6, -99},
   };
   show("CUSTOMER.DB");
@@ -298,6 +299,42 @@ TEST_F(ScriptRequests, AppendingStopsAtTheFirstRefusedItemAndCountsWhatItAppende
     EXPECT_EQ(g_item, g_items.size()) << "every item was consumed";
   }
   EXPECT_EQ(field_text(t_, 7, 2), "Oban Traders");
+  k = wired;
+  EXPECT_TRUE(h_.internal_errors().empty());
+}
+
+// LOCATE's value in the current field: the image moves to the record found
+// and RETVAL says True; a value not there leaves the image where it was.
+views::LocateArgs g_locate;
+TEST_F(ScriptRequests, ALocateRequestMovesTheImageToTheRecordFound) {
+  show("CUSTOMER.DB");
+  modes::ScriptRequestHooks& k = modes::script_request_state().hooks;
+  const modes::ScriptRequestHooks wired = k;
+  k.locate_statement_args = [](views::LocateArgs* out) { return *out = g_locate, 0; };
+  const int16_t t = image(0).table_slot;
+  const storage::FieldDescriptor& city = storage::open_table_entry(t)->fields[2];
+  struct Case {
+    const char* what;
+    const char* value;
+    int answer;
+    int32_t record_after;
+    int16_t retval;
+  };
+  const Case cases[] = {
+      {"a city that is there", "York", 0, 5, 1},
+      {"a city that is not", "Zurich", views::kLocateNotFound, 2, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    image(0).current_record = 2;
+    image(0).current_column = 3;  // City
+    g_locate = views::LocateArgs{};
+    g_locate.values.assign(city.width, 0);
+    std::memcpy(g_locate.values.data(), c.value, std::strlen(c.value));
+    EXPECT_EQ(dispatch(modes::kActLocate), c.answer);
+    EXPECT_EQ(image(0).current_record, c.record_after);
+    EXPECT_EQ(retval().value, c.retval);
+  }
   k = wired;
   EXPECT_TRUE(h_.internal_errors().empty());
 }
