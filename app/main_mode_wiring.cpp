@@ -213,10 +213,6 @@ void fill_vm_image_ops(vm::VmDesktopOps* o) {
 
 namespace {
 
-// Set while a request the program handed over before the desktop started
-// waits to be the desktop's first event.
-bool g_request_handed_over = false;
-
 // The kinds of the request record that hand the desktop work.
 bool holds_request(uint8_t kind) {
   return kind == sys::kEventKey || kind == sys::kEventAction || kind == sys::kEventInternal ||
@@ -246,13 +242,15 @@ int event_from_request(int answer) {
 }  // namespace
 
 bool hand_request_to_desktop() {
-  g_request_handed_over = holds_request(vm::vm_state().request.kind);
-  return g_request_handed_over;
+  bool& waiting = modes::script_request_state().handed_over;
+  waiting = holds_request(vm::vm_state().request.kind);
+  return waiting;
 }
 
 int script_input_event() {
-  if (g_request_handed_over) {
-    g_request_handed_over = false;
+  bool& waiting = modes::script_request_state().handed_over;
+  if (waiting) {
+    waiting = false;
     return event_from_request(vm::kAnswerRequest);
   }
   // In the modes that read the user (or the mouse ring) -1 is the event

@@ -6,6 +6,7 @@
 #include "modes/edit_mode.h"
 #include "modes/main_mode.h"
 #include "modes/movement.h"
+#include "modes/script_requests.h"
 #include "modes/undo_log.h"
 #include "modes/structure_checks.h"
 
@@ -30,6 +31,7 @@ struct ModesState {
   RestructureNameList restructure_names;  // modes/structure_checks.h
   EditDoItState edit_do_it;   // modes/edit_do_it.cpp
   CoeditModeState coedit;     // CoEdit's words and hooks; modes/coedit_mode.cpp, app/coedit_wiring.cpp
+  ScriptRequestState script_requests;  // the script's action requests; modes/script_requests.cpp, app/main_mode_wiring.cpp
 };
 
 ModesState& modes_state();

@@ -182,10 +182,7 @@ int32_t current_of(int image) {
 
 }  // namespace
 
-ScriptRequestState& script_request_state() {
-  static ScriptRequestState s;
-  return s;
-}
+ScriptRequestState& script_request_state() { return modes_state().script_requests; }
 
 sys::HookList script_request_hook_list() {
   const ScriptRequestHooks& h = script_request_state().hooks;

@@ -82,6 +82,7 @@ struct ScriptRequestHooks {
 
 struct ScriptRequestState {
   std::vector<uint8_t> end_of_table;  // per image slot: kInsideTable, kBeforeFirst, kPastLast
+  bool handed_over = false;           // a request the program made before the desktop started waits
   ScriptRequestHooks hooks{};
 };
 ScriptRequestState& script_request_state();

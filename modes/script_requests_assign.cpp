@@ -104,52 +104,80 @@ int take_record_in_hand(int image) {
   return 0;
 }
 
-// One field written: the validity checks (not for a query form), a lookup
-// that fills every corresponding field, or the bytes at the field's place.
-// 0 written, kFieldRefused refused by the checks.
-int write_field(int image, int field, const RequestValue& v, bool checks) {
-  views::ImageRecord& im = vs().images[size_t(image)];
-  const int16_t t = im.table_slot;
+// A field's value made ready to write: converted to the field's stored
+// form and, unless a query form takes it, passed by the validity checks.
+struct ReadyField {
+  int field = 0;
+  bool memo = false;
+  std::string memo_text;
+  std::vector<uint8_t> value;
+};
+
+// 0 ready, kFieldRefused refused by the conversion or the checks (shown).
+int ready_field(int image, int field, const RequestValue& v, bool checks, ReadyField* out) {
+  const int16_t t = vs().images[size_t(image)].table_slot;
   const storage::FieldDescriptor* fd = field_of(t, field);
   if (!fd) return kFieldRefused;
   const storage::FieldDescriptor f = *fd;
-  if (memo_like(f.type)) {
-    position_table_on_image(image);
-    return views::store_memo_field_text(t, im.current_record, field, v.blank ? "" : v.text) == 0 ? 0
-                                                                                                 : kFieldRefused;
+  out->field = field;
+  out->memo = memo_like(f.type);
+  if (out->memo) {
+    out->memo_text = v.blank ? "" : v.text;
+    return 0;
   }
-  std::vector<uint8_t> value;
-  if (stored_form(f, v, &value) != 0) return kFieldRefused;
+  if (stored_form(f, v, &out->value) != 0) return kFieldRefused;
+  if (!checks) return 0;
   storage::OpenTableEntry* e = storage::open_table_entry(t);
   const uint8_t kept_field = e->current_field;
   e->current_field = uint8_t(field);
-  if (checks) {
-    if (check_field_validity_of(t, field, value.data()) != kFieldAccepted) {
-      e->current_field = kept_field;
-      return kFieldRefused;
-    }
-  }
+  const int r = check_field_validity_of(t, field, out->value.data());
   e->current_field = kept_field;
+  return r == kFieldAccepted ? 0 : kFieldRefused;
+}
+
+// The ready value written: a memo through the memo store, a field whose
+// lookup fills every corresponding field through the lookup, else the bytes
+// at the field's place (CoEdit: its edit buffer, the field marked changed;
+// Edit: the table's record, logged for undo). 0, or kFieldRefused.
+int put_field(int image, const ReadyField& r) {
+  views::ImageRecord& im = vs().images[size_t(image)];
+  const int16_t t = im.table_slot;
+  const storage::FieldDescriptor f = *field_of(t, r.field);
+  if (r.memo) {
+    position_table_on_image(image);
+    return views::store_memo_field_text(t, im.current_record, r.field, r.memo_text) == 0 ? 0 : kFieldRefused;
+  }
   if (in_coedit()) {
     if (im.edit_buffer.size() < size_t(f.offset) + f.width) return kFieldRefused;
-    std::memcpy(im.edit_buffer.data() + f.offset, value.data(), f.width);
+    std::memcpy(im.edit_buffer.data() + f.offset, r.value.data(), f.width);
     if (storage::share::CoeditImage* ci = storage::share::coedit_image(im.lock_entry))
-      ci->changed_fields[size_t(field - 1) / 8] |= uint8_t(0x80 >> ((field - 1) % 8));
-    return 0;
+      ci->changed_fields[size_t(r.field - 1) / 8] |= uint8_t(0x80 >> ((r.field - 1) % 8));
+  } else {
+    position_table_on_image(image);
+    uint8_t* rec = storage::refresh_record_pointer(t);
+    if (!rec || size_t(f.offset) + f.width > storage::table_record_size(t)) return kFieldRefused;
+    const bool logged = in_edit();
+    if (logged) log_record_change(t, 'c');
+    position_table_on_image(image);
+    rec = storage::refresh_record_pointer(t);
+    if (!rec) return kFieldRefused;
+    std::memcpy(rec + f.offset, r.value.data(), f.width);
+    (void)storage::note_record_update(t);
+    if (logged) log_record_change(t, 'C');
   }
-  // Edit (and a query form): the table's record, logged for undo in Edit.
-  position_table_on_image(image);
-  uint8_t* rec = storage::refresh_record_pointer(t);
-  if (!rec || size_t(f.offset) + f.width > storage::table_record_size(t)) return kFieldRefused;
-  const bool logged = in_edit();
-  if (logged) log_record_change(t, 'c');
-  position_table_on_image(image);
-  rec = storage::refresh_record_pointer(t);
-  if (!rec) return kFieldRefused;
-  std::memcpy(rec + f.offset, value.data(), f.width);
-  (void)storage::note_record_update(t);
-  if (logged) log_record_change(t, 'C');
+  const std::vector<views::FieldCheck>* checks = views::field_checks(t);
+  if (checks && size_t(r.field) <= checks->size()) {
+    const views::FieldCheck& c = (*checks)[size_t(r.field - 1)];
+    if (views::field_has_lookup(c) && views::lookup_kind_fill_all(c))
+      main_mode().table_status = int16_t(views::lookup_fill_fields(image));
+  }
   return 0;
+}
+
+int write_field(int image, int field, const RequestValue& v, bool checks) {
+  ReadyField r;
+  if (const int s = ready_field(image, field, v, checks, &r); s != 0) return s;
+  return put_field(image, r);
 }
 
 // The stored bytes of the field in the image's record now (CoEdit: its
@@ -241,6 +269,9 @@ int assign_fields_action() {
   if (const int s = change_allowed(image, views::kChangeModify); s != 0) return s;
   if (const int s = take_record_in_hand(image); s != 0) return s;
   const int16_t t = vs().images[size_t(image)].table_slot;
+  // Every named field passes its gates before any is written: a refusal
+  // leaves the record as it was.
+  std::vector<ReadyField> ready;
   std::string name;
   RequestValue v;
   while (ui::call_service(hooks().pop_field_value, &name, &v) == 0) {
@@ -250,8 +281,11 @@ int assign_fields_action() {
     if (linked_detail_of(image) && field <= linked_detail_of(image)->link_count)
       return views::view_msg(kMsgLinkFieldKept), kMsgLinkFieldKept;
     if (f->rights != kFullRights) return views::view_msg(kMsgRecordRightsRefused), kMsgRecordRightsRefused;
-    if (write_field(image, field, v, true) != 0) return kFieldRefused;
+    ready.emplace_back();
+    if (ready_field(image, field, v, true, &ready.back()) != 0) return kFieldRefused;
   }
+  for (const ReadyField& r : ready)
+    if (put_field(image, r) != 0) return kFieldRefused;
   if (in_coedit() && coedit_post_current(-1, 1) != 0) {
     (void)vm::set_retval_logical(false);
     return 0;
@@ -270,26 +304,23 @@ int copy_values_to_record_action() {
   if (!e) return -1;
   (void)ui::call_service(hooks().value_list_start);
   if (const int s = take_record_in_hand(image); s != 0) return s;
-  int status = 0;
+  // Every field passes its gates before any is written: a refusal leaves
+  // the record as it was.
+  std::vector<ReadyField> ready;
   RequestValue v;
   for (int field = 1; field <= int(e->fields.size()); ++field) {
     if (ui::call_service(hooks().value_list_next, field, &v) < 0) break;
-    if (e->fields[size_t(field - 1)].rights != kFullRights) {
-      status = kMsgRecordRightsRefused;
-      (void)views::view_msg(status);
-      break;
-    }
+    if (e->fields[size_t(field - 1)].rights != kFullRights)
+      return views::view_msg(kMsgRecordRightsRefused), kMsgRecordRightsRefused;
     const int link = link_field_rule(image, field, v);
-    if (link < 0) {
-      status = kMsgLinkFieldKept;
-      break;
-    }
+    if (link < 0) return kMsgLinkFieldKept;
     if (link > 0) continue;
-    if (write_field(image, field, v, true) != 0) {
-      status = kFieldRefused;
-      break;
-    }
+    ready.emplace_back();
+    if (ready_field(image, field, v, true, &ready.back()) != 0) return kFieldRefused;
   }
+  int status = 0;
+  for (const ReadyField& r : ready)
+    if (put_field(image, r) != 0) status = kFieldRefused;
   redraw_after_assign(image);
   return status;
 }
@@ -320,17 +351,12 @@ int append_records_action() {
       RequestValue v;
       if (ui::call_service(hooks().item_field_value, field, &v) != 0) break;
       const storage::FieldDescriptor& f = e->fields[size_t(field - 1)];
-      std::vector<uint8_t> value;
-      const uint8_t kept_field = storage::open_table_entry(t)->current_field;
-      storage::open_table_entry(t)->current_field = uint8_t(field);
-      const bool refused = f.rights != kFullRights || memo_like(f.type) || stored_form(f, v, &value) != 0 ||
-                           check_field_validity_of(t, field, value.data()) != kFieldAccepted;
-      storage::open_table_entry(t)->current_field = kept_field;
-      if (refused) {
+      ReadyField r;
+      if (f.rights != kFullRights || memo_like(f.type) || ready_field(image, field, v, true, &r) != 0) {
         stopped = true;
         break;
       }
-      std::memcpy(record.data() + f.offset, value.data(), f.width);
+      std::memcpy(record.data() + f.offset, r.value.data(), f.width);
     }
     if (stopped) break;
     int status = 0;

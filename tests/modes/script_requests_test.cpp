@@ -303,6 +303,74 @@ TEST_F(ScriptRequests, AppendingStopsAtTheFirstRefusedItemAndCountsWhatItAppende
   EXPECT_TRUE(h_.internal_errors().empty());
 }
 
+// The named values of an assign-fields request and the list of a
+// copy-values request, standing for what their statements hand over.
+std::vector<std::pair<std::string, std::string>> g_named;
+std::vector<std::string> g_list;
+
+// Record-wide assignments check every field before writing any: full
+// rights (283) and validity (100); a refusal leaves the record whole.
+TEST_F(ScriptRequests, RecordWideAssignmentsWriteAllFieldsOrNone) {
+  edit_customers_with_city_check();
+  modes::ScriptRequestHooks& k = modes::script_request_state().hooks;
+  const modes::ScriptRequestHooks wired = k;
+  k.pop_field_value = [](std::string* name, modes::RequestValue* out) {
+    if (g_named.empty()) return 1;
+    *name = g_named.front().first;
+    out->text = g_named.front().second;
+    out->blank = false;
+    g_named.erase(g_named.begin());
+    return 0;
+  };
+  k.value_list_next = [](int field, modes::RequestValue* out) {
+    if (size_t(field) > g_list.size()) return -1;
+    out->text = g_list[size_t(field - 1)];
+    out->blank = out->text.empty();
+    return 0;
+  };
+  struct Case {
+    const char* what;
+    int code;
+    std::vector<std::pair<std::string, std::string>> named;
+    std::vector<std::string> list;
+    int rights_field;  // a field given fewer rights for the case; 0 none
+    int answer;
+    const char* name_after;
+    const char* city_after;
+  };
+  const Case cases[] = {
+      {"named fields", modes::kActAssignFields, {{"Name", "Star Bakery"}, {"city", "Oban"}}, {}, 0, 0,
+       "Star Bakery", "Oban"},
+      {"a named city below its low value", modes::kActAssignFields, {{"Name", "Other"}, {"City", "Ayr"}}, {}, 0, 100,
+       "Star Bakery", "Oban"},
+      {"a named field without full rights", modes::kActAssignFields, {{"Name", "Other"}}, {}, 2,
+       modes::kMsgRecordRightsRefused, "Star Bakery", "Oban"},
+      {"a value list", modes::kActCopyValues, {}, {"C103", "Copied Name", "Perth"}, 0, 0, "Copied Name", "Perth"},
+      {"a value list with a city below its low value", modes::kActCopyValues, {}, {"C103", "Other", "Ayr"}, 0, 100,
+       "Copied Name", "Perth"},
+      {"a value list over a field without full rights", modes::kActCopyValuesAgain, {}, {"C103", "Other", "Rye"}, 3,
+       modes::kMsgRecordRightsRefused, "Copied Name", "Perth"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_named = c.named;
+    g_list = c.list;
+    if (c.rights_field) storage::open_table_entry(t_)->fields[size_t(c.rights_field - 1)].rights = 2;
+    image(0).current_record = 3;
+    image(0).current_column = 1;
+    clear_retval();
+    EXPECT_EQ(dispatch(c.code), c.answer);
+    EXPECT_EQ(field_text(t_, 3, 2), c.name_after);
+    EXPECT_EQ(field_text(t_, 3, 3), c.city_after);
+    if (c.code == modes::kActAssignFields && c.answer == 0) {
+      EXPECT_EQ(retval().value, 1);
+    }
+    if (c.rights_field) storage::open_table_entry(t_)->fields[size_t(c.rights_field - 1)].rights = 3;
+  }
+  k = wired;
+  EXPECT_TRUE(h_.internal_errors().empty());
+}
+
 // LOCATE's value in the current field: the image moves to the record found
 // and RETVAL says True; a value not there leaves the image where it was.
 views::LocateArgs g_locate;
