@@ -22,6 +22,10 @@
 #include "system/system_state.h"
 #include "system/window_groups.h"
 #include "tests/app/run_support.h"
+#include "tests/app/shared_desk_support.h"
+#include "storage/share/net_file.h"
+#include "storage/share/share_state.h"
+#include "system/keyboard.h"
 #include "tests/modes/main_mode_support.h"
 #include "views/views_state.h"
 #include "views/wait_levels.h"
@@ -116,5 +120,56 @@ TEST_P(ScriptRoad, AProgramMovesThroughATableEditsAFieldAndPostsIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EditAndCoedit, ScriptRoad, ::testing::Values("EDITKEY", "COEDITKEY"));
+
+// The desktop sharing its directory with another user's process.
+class SharedScriptRoad : public ScriptRequestRoad {
+ protected:
+  void SetUp() override {
+    ScriptRequestRoad::SetUp();
+    app_test::join_shared_desk(dir_.path(), "scripter", &other_);
+  }
+  void TearDown() override {
+    (void)storage::share::net_release_all();
+    ScriptRequestRoad::TearDown();
+  }
+  share_test::Member other_;
+};
+
+// A script's Edit or CoEdit of a table another user is viewing is refused
+// with the lock messages naming that user, and nothing of the attempt stays
+// behind: no open table, no lock (the other user can take a write lock).
+TEST_F(SharedScriptRoad, EditingATableAnotherUserViewsIsRefusedAndLeavesNothingBehind) {
+  const std::string orders = (dir_.path() / "ORDERS.DB").string();
+  // Edit wants the table whole; CoEdit is refused while the other user
+  // holds it whole.
+  struct Case {
+    const char* what;
+    int code;
+    const char* other_letter;
+  };
+  for (const Case& c : {Case{"Edit under a view", modes::kActEditTable, "w"},
+                        Case{"CoEdit under a full lock", modes::kActCoeditTable, "0"}}) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(other_.send("lock " + orders + " " + c.other_letter), 0);
+    const int other = other_.send("session");
+    sys::set_interface_mode(modes::kMainMode);
+    vm::vm_state().events.event_text = orders;
+    sys::EventRecord& e = sys::keyboard_state().current;
+    e = sys::EventRecord{};
+    e.kind = sys::kEventAction;
+    e.word[0] = uint16_t(c.code);
+    EXPECT_EQ(modes::main_command_dispatch(), -1);
+    EXPECT_EQ(mode(), modes::kMainMode);
+    ASSERT_FALSE(h_.messages().empty());
+    EXPECT_EQ(h_.messages().back().number, 348);
+    EXPECT_EQ(storage::share::share_state().lock_owner, other);
+    EXPECT_EQ(storage::share::share_state().last_message_text, "The table is locked by other");
+    EXPECT_EQ(table_named("ORDERS.DB"), -1) << "the table was released";
+    EXPECT_EQ(views::views_state().image_count, 0);
+    EXPECT_EQ(other_.send("unlock " + orders + " " + c.other_letter), 0);
+    EXPECT_EQ(other_.send("lock " + orders + " g"), 0) << "no lock of this user stands in the way";
+    EXPECT_EQ(other_.send("unlock " + orders + " g"), 0);
+  }
+}
 
 }  // namespace
