@@ -325,11 +325,13 @@ int record_post_action() {
   uint8_t kind = 0, keep = 0;
   request_two_bytes(&kind, &keep);
   vm::error_state_clear();
+  // The post takes its way with a clashing key from the record's key
+  // state, as the user's post does; the request's keep byte keeps the lock.
+  (void)kind;
   int status = 0;
-  if (valid_image(image) && in_coedit())
-    status = storage::share::post_current_record(image, kind, keep, 0);
+  if (valid_image(image) && in_coedit()) status = coedit_post_record(image, keep ? kPostKeepLock : 0);
   main_mode().table_status = int16_t(status);
-  if (status == storage::share::kPostRefused) {
+  if (status == kStatusRefused) {
     (void)vm::set_retval_logical(false);
     sys::system_state().messages.error_code = kScriptErrorRecordLocked;
     return status;

@@ -95,9 +95,20 @@ int take_record_in_hand(int image) {
   views::ImageRecord& im = vs().images[size_t(image)];
   if (!in_coedit()) return 0;
   if (!im.record_held) {
-    if (const int s = storage::share::coedit_lock_record(image); s != 0) return s;
-    if (!linked_detail_of(image) && in_form_view() && storage::share::lock_linked_detail_records(image) != 0)
+    namespace share = storage::share;
+    coedit_sync_to_share(image);
+    share::CoeditImage* ci = share::coedit_image(im.lock_entry);
+    if (!ci) return kStatusRefused;
+    // The engine tests the record against other users' locks and names the
+    // holder when one has it.
+    if (ci->lock_state == share::kLockNone && share::coedit_show_record(im.lock_entry, im.current_record) != 0)
       return kStatusRefused;
+    if (const int s = share::coedit_lock_record(im.lock_entry); s != 0) return s;
+    im.record_lock_state = share::kLockRecord;
+    if (in_form_view() && !linked_detail_of(image) && share::lock_linked_detail_records(im.lock_entry) != 0)
+      return kStatusRefused;
+    im.record_held = 0;
+    ci->record_held = false;
     (void)coedit_begin_record_edit(image);
   }
   im.record_changed = 1;
@@ -361,10 +372,12 @@ int append_records_action() {
     if (stopped) break;
     int status = 0;
     if (in_coedit()) {
-      storage::share::coedit_begin_new_record(image, record.data());
-      im.current_record = views::image_record_count(image) + 1;
-      im.record_state = 4;
-      status = storage::share::post_current_record(image, 0, 0, 0);
+      // A new record in hand after the last, holding the item's values.
+      (void)coedit_next_record_at_end(image);
+      im.edit_buffer = record;
+      im.record_changed = 1;
+      coedit_sync_to_share(image);
+      status = coedit_post_record(image, kPostForceNew);
     } else {
       status = append_record_logged(t, record.data()) == 0 ? 0 : -1;
     }

@@ -18,6 +18,7 @@
 #include "system/keyboard.h"
 #include "system/system_state.h"
 #include "tests/modes/main_mode_support.h"
+#include "views/form_view.h"
 #include "views/image_desktop.h"
 #include "views/locate.h"
 #include "views/validity.h"
@@ -70,6 +71,11 @@ std::string field_text(int16_t t, int32_t record, int field) {
   return std::string(p, strnlen(p, f.width));
 }
 
+// The items of an append request stand for the arrays the statement hands
+// over (its statement is still to come): each item a row of values by field.
+std::vector<std::vector<std::string>> g_items;
+size_t g_item = 0;
+
 class ScriptRequests : public MainModeDesk {
  protected:
   void SetUp() override {
@@ -91,22 +97,62 @@ class ScriptRequests : public MainModeDesk {
     return modes::main_command_dispatch();
   }
   // CUSTOMER viewed and F9 pressed: Edit mode on its image.
-  void edit_customers() {
+  void edit_customers(int key = kKeyF9, int edit_mode = modes::kEditMode) {
     view("CUSTOMER");
-    keys({kKeyF9});
+    keys({key});
     desk_turns();
-    ASSERT_EQ(mode(), modes::kEditMode);
+    ASSERT_EQ(mode(), edit_mode);
     t_ = table_named("CUSTOMER.DB");
     ASSERT_GE(t_, 0);
   }
   // The same, with a validity check on City: it must not sort before "M".
-  void edit_customers_with_city_check() {
-    edit_customers();
+  void edit_customers_with_city_check(int key = kKeyF9, int edit_mode = modes::kEditMode) {
+    edit_customers(key, edit_mode);
     std::vector<views::FieldCheck>* checks = views::alloc_field_checks(t_);
     ASSERT_NE(checks, nullptr);
     const storage::FieldDescriptor& city = storage::open_table_entry(t_)->fields[2];
     (*checks)[2].low.assign(city.width, 0);
     (*checks)[2].low[0] = 'M';
+  }
+  // The two appending items of the append tests: an empty request, then
+  // three items of which the second fails City's check.
+  void append_three_items(int key, int edit_mode) {
+    edit_customers_with_city_check(key, edit_mode);
+    modes::ScriptRequestHooks& k = modes::script_request_state().hooks;
+    const modes::ScriptRequestHooks wired = k;
+    k.next_item = [] { return g_item < g_items.size() ? (++g_item, 0) : 1; };
+    k.item_field_value = [](int field, modes::RequestValue* out) {
+      const std::vector<std::string>& row = g_items[g_item - 1];
+      if (size_t(field) > row.size()) return 1;
+      out->text = row[size_t(field - 1)];
+      out->blank = out->text.empty();
+      return 0;
+    };
+    struct Case {
+      const char* what;
+      std::vector<std::vector<std::string>> items;
+      int16_t retval;
+      uint32_t records_after;
+    };
+    const Case cases[] = {
+        {"an empty request", {}, 0, 6},
+        {"the second of three refused",
+         {{"C201", "Oban Traders", "Oban"}, {"C202", "Ayr Goods", "Ayr"}, {"C203", "Perth Mills", "Perth"}}, 1, 7},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      g_items = c.items;
+      g_item = 0;
+      clear_retval();
+      EXPECT_EQ(dispatch(modes::kActAppendRecords), c.retval);
+      EXPECT_EQ(retval().value, c.retval);
+      EXPECT_EQ(retval().type, vm::kTypeShort);
+      EXPECT_EQ(storage::table_record_count(t_), c.records_after);
+      EXPECT_EQ(g_item, g_items.size()) << "every item was consumed";
+    }
+    EXPECT_EQ(field_text(t_, 7, 2), "Oban Traders");
+    k = wired;
+    EXPECT_TRUE(h_.internal_errors().empty());
   }
   int16_t t_ = -1;
 };
@@ -256,51 +302,15 @@ TEST_F(ScriptRequests, AssignmentsInEditPassTheFieldRightsAndTheValidityChecks) 
   EXPECT_TRUE(h_.internal_errors().empty());
 }
 
-// The items of an append request stand for the arrays the statement hands
-// over (its statement is still to come): each item a row of values by field.
-std::vector<std::vector<std::string>> g_items;
-size_t g_item = 0;
-
 // Appending stops at the first item a field's validity refuses; what came
 // before it stays appended and RETVAL counts it. An empty request appends
 // nothing and says 0.
 TEST_F(ScriptRequests, AppendingStopsAtTheFirstRefusedItemAndCountsWhatItAppended) {
-  edit_customers_with_city_check();
-  modes::ScriptRequestHooks& k = modes::script_request_state().hooks;
-  const modes::ScriptRequestHooks wired = k;
-  k.next_item = [] { return g_item < g_items.size() ? (++g_item, 0) : 1; };
-  k.item_field_value = [](int field, modes::RequestValue* out) {
-    const std::vector<std::string>& row = g_items[g_item - 1];
-    if (size_t(field) > row.size()) return 1;
-    out->text = row[size_t(field - 1)];
-    out->blank = out->text.empty();
-    return 0;
-  };
-  struct Case {
-    const char* what;
-    std::vector<std::vector<std::string>> items;
-    int16_t retval;
-    uint32_t records_after;
-  };
-  const Case cases[] = {
-      {"an empty request", {}, 0, 6},
-      {"the second of three refused",
-       {{"C201", "Oban Traders", "Oban"}, {"C202", "Ayr Goods", "Ayr"}, {"C203", "Perth Mills", "Perth"}}, 1, 7},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    g_items = c.items;
-    g_item = 0;
-    clear_retval();
-    EXPECT_EQ(dispatch(modes::kActAppendRecords), c.retval);
-    EXPECT_EQ(retval().value, c.retval);
-    EXPECT_EQ(retval().type, vm::kTypeShort);
-    EXPECT_EQ(storage::table_record_count(t_), c.records_after);
-    EXPECT_EQ(g_item, g_items.size()) << "every item was consumed";
-  }
-  EXPECT_EQ(field_text(t_, 7, 2), "Oban Traders");
-  k = wired;
-  EXPECT_TRUE(h_.internal_errors().empty());
+  append_three_items(kKeyF9, modes::kEditMode);
+}
+
+TEST_F(ScriptRequests, AppendingInCoeditPostsEachRecordAndStopsAtTheFirstRefused) {
+  append_three_items(kKeyAltF9, modes::kCoEditMode);
 }
 
 // The named values of an assign-fields request and the list of a
@@ -368,6 +378,38 @@ TEST_F(ScriptRequests, RecordWideAssignmentsWriteAllFieldsOrNone) {
     if (c.rights_field) storage::open_table_entry(t_)->fields[size_t(c.rights_field - 1)].rights = 3;
   }
   k = wired;
+  EXPECT_TRUE(h_.internal_errors().empty());
+}
+
+// In CoEdit an assignment takes the record in hand under its lock; the
+// post request writes it to the table (RETVAL True) before any DO-IT!.
+TEST_F(ScriptRequests, ACoeditAssignmentIsWrittenByThePostRequest) {
+  view("CUSTOMER");
+  keys({kKeyAltF9});
+  desk_turns();
+  ASSERT_EQ(mode(), modes::kCoEditMode);
+  const int16_t t = table_named("CUSTOMER.DB");
+  ASSERT_GE(t, 0);
+  image(0).current_record = 4;
+  (void)vm::push_string("Quayside Books Ltd");
+  EXPECT_EQ(dispatch(modes::kActAssignField, 0, 4, 2), 0);
+  EXPECT_EQ(image(0).record_held, 1) << "the record is in hand";
+  EXPECT_EQ(field_text(t, 4, 2), "Quayside Books") << "not yet in the table";
+  clear_retval();
+  EXPECT_EQ(dispatch(modes::kActRecordPost, 0, 0, 0), 0);
+  EXPECT_EQ(retval().value, 1);
+  EXPECT_EQ(retval().type, vm::kTypeLogical);
+  EXPECT_EQ(field_text(t, 4, 2), "Quayside Books Ltd");
+  EXPECT_TRUE(h_.internal_errors().empty());
+}
+
+// A form request shows the image through the form asked for.
+TEST_F(ScriptRequests, APickFormRequestShowsTheImageThroughItsForm) {
+  show("CUSTOMER.DB");
+  EXPECT_EQ(vs().form_view_flag, 0);
+  EXPECT_EQ(dispatch(modes::kActPickForm, 0, 0, 0), views::kFormEntered);
+  EXPECT_EQ(vs().form_view_flag, 1);
+  EXPECT_NE(image(0).form, nullptr);
   EXPECT_TRUE(h_.internal_errors().empty());
 }
 
