@@ -484,12 +484,31 @@ int image_password_check(int16_t table, bool locked) {
   return -1;
 }
 
+namespace {
+
+// CoEdit: a record in hand whose key another record already has cannot be
+// left for a scan; the user is told and the record goes back as it was.
+bool held_key_taken(int image) {
+  if (!in_coedit()) return false;
+  views::ImageRecord& im = vs().images[size_t(image)];
+  const storage::OpenTableEntry* e = storage::open_table_entry(im.table_slot);
+  if (!im.record_held || !e || e->primary_index < 0 || im.edit_buffer.empty()) return false;
+  int32_t at = 0;
+  if (storage::share::coedit_find_key(im.table_slot, im.edit_buffer.data(), &at) != 1 || at == im.record_in_hand)
+    return false;
+  (void)views::view_msg(active_form() ? kMsgKeyTakenInForm : kMsgKeyTakenOther);
+  if (!im.prior_buffer.empty()) im.edit_buffer = im.prior_buffer;
+  return true;
+}
+
+}  // namespace
+
 int request_first_record() {
   const int image = vs().current_image_index;
   if (vs().image_count == 0 || !valid_image(image)) return kQueueNoImages;
   if (main_mode().field_view_active) return kQueueFieldView;
   views::FormInstance* f = active_form();
-  if (views::image_record_count(image) == 0) return kQueueEmpty;
+  if (views::image_record_count(image) == 0 || held_key_taken(image)) return kQueueEmpty;
   if (f && f->link_count > 0 && f->group_count == 0 && mode() == kMainMode) return kQueueEmpty;
   const int32_t first = f && f->link_count > 0 ? f->group_first : 1;
   if (current_of(image) == first) return kQueueAtFirst;
@@ -502,7 +521,7 @@ int request_next_record() {
   if (main_mode().field_view_active) return kQueueFieldView;
   views::FormInstance* f = active_form();
   const int32_t count = views::image_record_count(image);
-  if (count == 0) return kQueueEmpty;
+  if (count == 0 || held_key_taken(image)) return kQueueEmpty;
   if (f && f->link_count > 0 && f->group_count == 0 && mode() == kMainMode) return kQueueEmpty;
   const int32_t last = f && f->link_count > 0 ? f->group_first + f->group_count - 1 : count;
   if (current_of(image) >= last) return kQueueAtLast;

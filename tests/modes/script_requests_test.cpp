@@ -403,6 +403,24 @@ TEST_F(ScriptRequests, ACoeditAssignmentIsWrittenByThePostRequest) {
   EXPECT_TRUE(h_.internal_errors().empty());
 }
 
+// A scan cannot start from a CoEdit record whose new key another record
+// has: the check says so (143) and gives the record back as it was.
+TEST_F(ScriptRequests, AScanCannotStartFromARecordWhoseKeyIsTaken) {
+  view("CUSTOMER");
+  keys({kKeyAltF9});
+  desk_turns();
+  ASSERT_EQ(mode(), modes::kCoEditMode);
+  image(0).current_record = 3;
+  (void)vm::push_string("C101");
+  ASSERT_EQ(dispatch(modes::kActAssignField, 0, 3, 1), 0);
+  ASSERT_EQ(image(0).record_held, 1);
+  EXPECT_EQ(modes::request_next_record(), modes::kQueueEmpty);
+  EXPECT_EQ(h_.messages().back().number, modes::kMsgKeyTakenOther);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(image(0).edit_buffer.data()), 4), "C103");
+  // With its own key back the scan may go on.
+  EXPECT_EQ(modes::request_next_record(), modes::kQueueOk);
+}
+
 // A form request shows the image through the form asked for.
 TEST_F(ScriptRequests, APickFormRequestShowsTheImageThroughItsForm) {
   show("CUSTOMER.DB");
