@@ -5,6 +5,7 @@
 #include "modes/edit_do_it.h"
 #include "modes/edit_mode.h"
 #include "modes/main_mode.h"
+#include "modes/map_entry.h"
 #include "modes/movement.h"
 #include "modes/script_requests.h"
 #include "modes/undo_log.h"
@@ -32,6 +33,7 @@ struct ModesState {
   EditDoItState edit_do_it;   // modes/edit_do_it.cpp
   CoeditModeState coedit;     // CoEdit's words and hooks; modes/coedit_mode.cpp, app/coedit_wiring.cpp
   ScriptRequestState script_requests;  // the script's action requests; modes/script_requests.cpp, app/main_mode_wiring.cpp
+  MapEntryState map_entry;    // multi-table entry; modes/map_entry.cpp, app/map_entry_wiring.cpp
 };
 
 ModesState& modes_state();
