@@ -176,8 +176,11 @@ void desktop_main_loop() {
   }
   if (sys::system_state().startup.run_mode == vm::kRunStatementsMode) {
     // The program's statements write to the desktop's canvas and prompt in
-    // it: the desktop's windows stand before the first statement runs.
+    // it: the desktop's windows stand before the first statement runs. Its
+    // desktop is not the development environment's: with no window up the
+    // mode is Main.
     sys::window_startup_windows();
+    (void)ui::sync_mode_to_top_window();
     for (;;) {
       const uint8_t m = vm::vm_state().interp.run_mode;
       if (m != vm::kRunStatementsMode && m != vm::kRunExpressionMode && m != vm::kRunPlayback) break;

@@ -121,6 +121,37 @@ TEST_P(ScriptRoad, AProgramMovesThroughATableEditsAFieldAndPostsIt) {
 
 INSTANTIATE_TEST_SUITE_P(EditAndCoedit, ScriptRoad, ::testing::Values("EDITKEY", "COEDITKEY"));
 
+// The same as the product runs it: the built program started on the
+// compiled file, its desktop in Main mode, the script viewing the table
+// through the main menu's keys before it edits.
+TEST_F(ScriptRequestRoad, TheBuiltProgramRunsTheScriptOnItsDesktop) {
+  std::ofstream(dir_.path() / "north.sc") << "MENU \"V\" \"customer\" ENTER\n"
+                                             "EDITKEY\n"
+                                             "SCAN\n"
+                                             "  IF [City] = \"Leeds\" THEN\n"
+                                             "    [Name] = \"Leeds Branch\"\n"
+                                             "  ENDIF\n"
+                                             "ENDSCAN\n"
+                                             "DOIT\n";
+  const test_support::RunResult c = app_test::run_rkc(dir_, {"-co", "north.sc"});
+  ASSERT_EQ(c.exit_code, 0) << c.out << c.err;
+  app_test::write_cnf_with_mode(dir_.path(), 2);
+  const test_support::RunResult r = app_test::run_headless(dir_, {"north"});
+  ASSERT_TRUE(r.started);
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_EQ(r.out.find("no current image"), std::string::npos) << r.out;
+  int16_t t = -1;
+  ASSERT_EQ(storage::open_table_default((dir_.path() / "CUSTOMER.DB").string(), &t), storage::kOpenOk);
+  std::vector<std::string> expected;
+  for (const app::DemoCustomer& d : app::demo_customers())
+    expected.push_back(std::string(d.city) == "Leeds" ? "Leeds Branch" : d.name);
+  EXPECT_EQ(names_of(t), expected);
+  storage::TableCheckReport report;
+  const platform::Status s = storage::table_check(t, &report);
+  EXPECT_TRUE(s.ok()) << s.what << ": " << report.detail;
+}
+
 // The desktop sharing its directory with another user's process.
 class SharedScriptRoad : public ScriptRequestRoad {
  protected:
