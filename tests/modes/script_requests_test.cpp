@@ -17,6 +17,7 @@
 #include "storage/table_open.h"
 #include "system/keyboard.h"
 #include "system/system_state.h"
+#include "tests/modes/coedit_form_support.h"
 #include "tests/modes/main_mode_support.h"
 #include "views/form_view.h"
 #include "views/image_desktop.h"
@@ -419,6 +420,40 @@ TEST_F(ScriptRequests, AScanCannotStartFromARecordWhoseKeyIsTaken) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(image(0).edit_buffer.data()), 4), "C103");
   // With its own key back the scan may go on.
   EXPECT_EQ(modes::request_next_record(), modes::kQueueOk);
+}
+
+// In a linked detail of a multi-table form the link fields keep the
+// master's values: another value is refused with 264, the same value
+// changes nothing; neither touches the record.
+TEST_F(ScriptRequests, ADetailsLinkFieldKeepsTheMastersValue) {
+  view("CUSTOMER");
+  view("ORDERS");
+  keys({kKeyF9});
+  desk_turns();
+  ASSERT_EQ(mode(), modes::kEditMode);
+  ASSERT_EQ(vs().image_count, 2);
+  const int16_t orders = image(1).table_slot;
+  views::FormInstance form;
+  views::FormInstance& detail = modes_test::link_one_to_many(form);
+  detail.current_record = 1;
+  detail.current_field = 1;
+  views::form_view_state().active_form = &detail;
+  vs().current_image_index = 1;
+  struct Case {
+    const char* what;
+    const char* value;
+    int answer;
+  };
+  for (const Case& c : {Case{"another customer", "C102", modes::kMsgLinkFieldKept}, Case{"the same customer", "C101", 0}}) {
+    SCOPED_TRACE(c.what);
+    (void)vm::push_string(c.value);
+    EXPECT_EQ(dispatch(modes::kActAssignField, 1, 1, 1), c.answer);
+    EXPECT_EQ(field_text(orders, 1, 1), "C101");
+    while (vm::value_depth() > 0) vm::value_drop();
+  }
+  views::form_view_state().active_form = nullptr;
+  image(0).form = nullptr;
+  vs().form_view_flag = 0;
 }
 
 // A form request shows the image through the form asked for.
