@@ -419,13 +419,13 @@ int go_to_table_image(int16_t table, bool forward) {
 
 int image_count() {
   int n = vs().image_count;
-  if (views::FormInstance* f = active_form()) {
-    const views::FormInstance* master = f;
-    for (int i = 0; i < vs().image_count; ++i)
-      if (vs().images[size_t(i)].form == f) master = f;
-    for (const views::FormInstance& d : master->details)
-      if (d.image >= vs().image_count) ++n;
-  }
+  // The current multi-table form's details shown through images of their
+  // own beyond the desktop's count.
+  const int current = vs().current_image_index;
+  if (in_form_view() && valid_image(current))
+    if (const auto* master = static_cast<const views::FormInstance*>(vs().images[size_t(current)].form))
+      for (const views::FormInstance& d : master->details)
+        if (d.image >= vs().image_count) ++n;
   return n;
 }
 

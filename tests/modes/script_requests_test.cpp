@@ -562,6 +562,17 @@ TEST_F(ScriptRequests, ImageQueriesAnswerForTheDesktopImages) {
   EXPECT_EQ(image(1).checks_waived, 1);
   modes::set_image_checks_waived(1);
   EXPECT_EQ(image(1).checks_waived, 0);
+  // A multi-table form whose detail has an image beyond the desktop's.
+  views::FormInstance form;
+  views::FormInstance& detail = modes_test::link_one_to_many(form);
+  views::form_view_state().active_form = &form;
+  vs().current_image_index = 0;
+  EXPECT_EQ(modes::image_count(), 2) << "the detail's image is a desktop image";
+  detail.image = 2;
+  EXPECT_EQ(modes::image_count(), 3);
+  views::form_view_state().active_form = nullptr;
+  image(0).form = nullptr;
+  vs().form_view_flag = 0;
 }
 
 }  // namespace
