@@ -21,6 +21,7 @@
 #include "modes/undo_log.h"
 #include "platform/paths.h"
 #include "storage/record.h"
+#include "storage/share/change_notice.h"
 #include "storage/share/coedit.h"
 #include "storage/table_open.h"
 #include "ui/ui_services.h"
@@ -44,6 +45,7 @@ using namespace script_req;
 namespace {
 
 constexpr uint8_t kFullRights = 3;
+constexpr int kRecordChanged = -2, kRecordGone = -3;
 constexpr uint8_t kTypeMemoField = 12, kTypeBlobFirst = 13, kTypeBlobLast = 16;
 
 bool memo_like(uint8_t type) { return type == kTypeMemoField || (type >= kTypeBlobFirst && type <= kTypeBlobLast); }
@@ -306,9 +308,32 @@ int assign_fields_action() {
   return 0;
 }
 
+namespace {
+
+// CoEdit on a shared keyed table, the record not in hand: the record the
+// image shows is found again by its key. 0 as shown, -2 another user changed
+// it, -3 it is gone.
+int shown_record_still_there(int image) {
+  namespace share = storage::share;
+  const views::ImageRecord& im = vs().images[size_t(image)];
+  const storage::OpenTableEntry* e = storage::open_table_entry(im.table_slot);
+  if (!in_coedit() || im.record_held || !e || e->primary_index < 0 || share::shared_table_slot(im.table_slot) < 0)
+    return 0;
+  const share::CoeditImage* ci = share::coedit_image(im.lock_entry);
+  if (!ci || ci->record.size() < storage::table_record_size(im.table_slot)) return 0;
+  int32_t at = 0;
+  if (share::coedit_find_key(im.table_slot, ci->record.data(), &at) != 1) return kRecordGone;
+  const uint8_t* rec = storage::refresh_record_pointer(im.table_slot);
+  return rec && std::memcmp(rec, ci->record.data(), storage::table_record_size(im.table_slot)) == 0 ? 0
+                                                                                                   : kRecordChanged;
+}
+
+}  // namespace
+
 int copy_values_to_record_action() {
   const int image = vs().current_image_index;
   if (!valid_image(image)) return -1;
+  if (const int s = shown_record_still_there(image); s != 0) return s;
   if (const int s = change_allowed(image, views::kChangeModify); s != 0) return s;
   const int16_t t = vs().images[size_t(image)].table_slot;
   const storage::OpenTableEntry* e = storage::open_table_entry(t);

@@ -16,6 +16,7 @@
 #include "app/demo_tables.h"
 #include "modes/main_mode.h"
 #include "modes/script_requests.h"
+#include "storage/primary_index.h"
 #include "storage/record.h"
 #include "storage/table_check.h"
 #include "storage/table_open.h"
@@ -165,6 +166,47 @@ class SharedScriptRoad : public ScriptRequestRoad {
   }
   share_test::Member other_;
 };
+
+// A value list copied onto a CoEdit record not in hand on a shared table:
+// the record is found again by its key first; changed meanwhile (-2) or
+// gone (-3) it is refused and nothing is written.
+TEST_F(SharedScriptRoad, AValueListIsRefusedWhenTheShownRecordChangedOrWentMeanwhile) {
+  view("CUSTOMER");
+  keys({kKeyAltF9});
+  desk_turns();
+  ASSERT_EQ(mode(), modes::kCoEditMode);
+  const int16_t t = table_named("CUSTOMER.DB");
+  ASSERT_GE(t, 0);
+  modes::ScriptRequestHooks& k = modes::script_request_state().hooks;
+  const modes::ScriptRequestHooks wired = k;
+  k.value_list_next = [](int field, modes::RequestValue* out) {
+    static const char* const kList[] = {"C101", "Copied", "Hull"};
+    if (field > 3) return -1;
+    out->text = kList[field - 1];
+    return 0;
+  };
+  const auto request = [] {
+    sys::EventRecord& e = sys::keyboard_state().current;
+    e = sys::EventRecord{};
+    e.kind = sys::kEventAction;
+    e.word[0] = uint16_t(modes::kActCopyValues);
+    return modes::main_command_dispatch();
+  };
+  // Another writer's change to the record the image shows (as the engine
+  // sees a post of another user): the name differs now.
+  ASSERT_EQ(storage::goto_record_number(t, 1), 0);
+  std::vector<uint8_t> rec(storage::refresh_record_pointer(t),
+                           storage::refresh_record_pointer(t) + storage::table_record_size(t));
+  const storage::FieldDescriptor& name = storage::open_table_entry(t)->fields[1];
+  std::memcpy(rec.data() + name.offset, "Harbour Ltd\0", 12);
+  ASSERT_GE(storage::keyed_write_record(t, rec.data()), 0);
+  EXPECT_EQ(request(), -2);
+  EXPECT_EQ(alpha(t, 1, 2), "Harbour Ltd");
+  ASSERT_EQ(storage::delete_matching_record(t, rec.data()), 0);
+  EXPECT_EQ(request(), -3);
+  EXPECT_EQ(storage::table_record_count(t), 5u);
+  k = wired;
+}
 
 // A script's Edit or CoEdit of a table another user is viewing is refused
 // with the lock messages naming that user, and nothing of the attempt stays
