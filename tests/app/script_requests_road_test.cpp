@@ -66,6 +66,14 @@ class ScriptRequestRoad : public MainModeDesk {
     ASSERT_EQ(vm::program_start(), 0);
     vm::set_run_mode(vm::kRunStatementsMode);
   }
+  // CUSTOMER viewed and the key pressed that leads to the mode: its table.
+  int16_t customers_in(int key, int edit_mode) {
+    view("CUSTOMER");
+    keys({key});
+    desk_turns();
+    EXPECT_EQ(mode(), edit_mode);
+    return table_named("CUSTOMER.DB");
+  }
   // Turns of the desktop until the program has handed over all it asks.
   void run_program() {
     for (int guard = 0; guard < 8 && vm::vm_state().interp.run_mode == vm::kRunStatementsMode; ++guard) desk_turns();
@@ -171,11 +179,7 @@ class SharedScriptRoad : public ScriptRequestRoad {
 // the record is found again by its key first; changed meanwhile (-2) or
 // gone (-3) it is refused and nothing is written.
 TEST_F(SharedScriptRoad, AValueListIsRefusedWhenTheShownRecordChangedOrWentMeanwhile) {
-  view("CUSTOMER");
-  keys({kKeyAltF9});
-  desk_turns();
-  ASSERT_EQ(mode(), modes::kCoEditMode);
-  const int16_t t = table_named("CUSTOMER.DB");
+  const int16_t t = customers_in(kKeyAltF9, modes::kCoEditMode);
   ASSERT_GE(t, 0);
   modes::ScriptRequestHooks& k = modes::script_request_state().hooks;
   const modes::ScriptRequestHooks wired = k;

@@ -97,7 +97,8 @@ class ScriptRequests : public MainModeDesk {
     request(code, img, record, field);
     return modes::main_command_dispatch();
   }
-  // CUSTOMER viewed and F9 pressed: Edit mode on its image.
+  // CUSTOMER viewed and F9 pressed: Edit mode on its image (or another
+  // key and the mode it leads to).
   void edit_customers(int key = kKeyF9, int edit_mode = modes::kEditMode) {
     view("CUSTOMER");
     keys({key});
@@ -385,12 +386,8 @@ TEST_F(ScriptRequests, RecordWideAssignmentsWriteAllFieldsOrNone) {
 // In CoEdit an assignment takes the record in hand under its lock; the
 // post request writes it to the table (RETVAL True) before any DO-IT!.
 TEST_F(ScriptRequests, ACoeditAssignmentIsWrittenByThePostRequest) {
-  view("CUSTOMER");
-  keys({kKeyAltF9});
-  desk_turns();
-  ASSERT_EQ(mode(), modes::kCoEditMode);
-  const int16_t t = table_named("CUSTOMER.DB");
-  ASSERT_GE(t, 0);
+  edit_customers(kKeyAltF9, modes::kCoEditMode);
+  const int16_t t = t_;
   image(0).current_record = 4;
   (void)vm::push_string("Quayside Books Ltd");
   EXPECT_EQ(dispatch(modes::kActAssignField, 0, 4, 2), 0);
@@ -407,10 +404,7 @@ TEST_F(ScriptRequests, ACoeditAssignmentIsWrittenByThePostRequest) {
 // A scan cannot start from a CoEdit record whose new key another record
 // has: the check says so (143) and gives the record back as it was.
 TEST_F(ScriptRequests, AScanCannotStartFromARecordWhoseKeyIsTaken) {
-  view("CUSTOMER");
-  keys({kKeyAltF9});
-  desk_turns();
-  ASSERT_EQ(mode(), modes::kCoEditMode);
+  edit_customers(kKeyAltF9, modes::kCoEditMode);
   image(0).current_record = 3;
   (void)vm::push_string("C101");
   ASSERT_EQ(dispatch(modes::kActAssignField, 0, 3, 1), 0);
