@@ -43,6 +43,7 @@
 #include "views/image_windows.h"
 #include "vm/desktop_seam.h"
 #include "vm/expr_opcodes.h"
+#include "vm/input_loop.h"
 #include "vm/vm_state.h"
 
 namespace app {
@@ -66,6 +67,7 @@ const vm::VmDesktopOps& desktop_ops_for_vm() {
     o.picklist_has_focus = picklist_has_focus;
     o.picklist_find_item = picklist_find_item;
     o.focus_window = [] { return int(sys::focus_window_if_any()); };
+    fill_vm_image_ops(&o);
     return o;
   }();
   return ops;
@@ -80,6 +82,13 @@ void current_view_cursor() {
 }
 
 }  // namespace
+
+bool desktop_input_ended() {
+  // While a program's statements run, the desktop's input comes from them.
+  const uint8_t m = vm::vm_state().interp.run_mode;
+  const bool code_runs = m == vm::kRunStatementsMode || m == vm::kRunExpressionMode || m == vm::kRunPlayback;
+  return platform::keyboard_input_ended() && !code_runs;
+}
 
 void wire_desktop() {
   ui::DesktopHooks& h = ui::desktop_loop().hooks;
@@ -105,7 +114,7 @@ void wire_desktop() {
     platform::keyboard_terminal_close();
     sys::shutdown(false, false, exit_code);
   };
-  h.input_ended = platform::keyboard_input_ended;
+  h.input_ended = desktop_input_ended;
 
   sys::system_state().window_switch.ops.mode_name = ui::mode_status_name;
   sys::DesktopServicesOps& d = sys::system_state().desktop.ops;
