@@ -9,6 +9,7 @@
 // table is in Edit with its undo log exactly as before the DO-IT!, and
 // Cancel still restores all of them.
 #include "modes/edit_do_it.h"
+#include "modes/form_posting.h"
 
 #include <algorithm>
 #include <cstring>
@@ -350,10 +351,11 @@ void cancel_edit_session() {
   (void)views::view_text(kCancelling);
   views::release_view_locks();
   const FormPlace place = current_form_place();
-  // Every table of a data image, the hidden images of a form's details
-  // among them: a table edited through a multi-table form undoes through
-  // the form's chain of changes, which its undo log reaches through the
-  // form posting (undo_log_state().undo_last_change).
+  // A multi-table form's changes go back through the form's chain of
+  // changes across its tables, last change first; then every table of a
+  // data image, the hidden images of a form's details among them, undoes
+  // what is left of its own log.
+  if (cancel_form_changes(vs().current_image_index) != 0) views::view_internal_error(kInternalEditEnd);
   for (int16_t t : edited_tables()) (void)cancel_table_changes(t);
   for (int i = 0; i < vs().image_count; ++i) {
     views::ImageRecord& im = vs().images[size_t(i)];

@@ -204,10 +204,6 @@ bool ditto_previous_value(int16_t t, int32_t record, int field, std::vector<uint
   return true;
 }
 
-namespace {
-
-// Edit: the value copied into the record with its before and after images
-// logged; the cursor is back on the record before anything is logged.
 int ditto_in_edit(int image, int16_t t, int field) {
   views::ImageRecord& im = vs().images[size_t(image)];
   std::vector<uint8_t> value;
@@ -222,8 +218,6 @@ int ditto_in_edit(int image, int16_t t, int field) {
   (void)log_undo_entry(t, storage::kUndoNewImage);
   return 0;
 }
-
-}  // namespace
 
 int ditto_command() {
   views::ImageRecord* im = current();
@@ -382,14 +376,15 @@ int undo_key_command() {
     (void)coedit_undo();
     return 0;
   }
+  // The form's Undo knows the changes of its detail tables too.
+  if (vs().form_view_flag) {
+    (void)hand_over(record_command_hooks().form_undo, "form_undo");
+    return 0;
+  }
   const int16_t t = im->table_slot;
   if (!has_undo_entries(t) && !editor_holds()) {
     beep();
     (void)views::view_text(kTextAllUndone);
-    return 0;
-  }
-  if (vs().form_view_flag) {
-    (void)hand_over(record_command_hooks().form_undo, "form_undo");
     return 0;
   }
   // A field being edited on another record than the last change: only the
