@@ -219,6 +219,35 @@ bool blank_beyond(const uint8_t* record, int from, int size) {
   return std::all_of(record + std::min(from, size), record + size, [](uint8_t c) { return c == 0; });
 }
 
+// A post that failed at entry `failed` (its internal error shown): the
+// rollback took that entry and those after it out of the data blocks and
+// the index never got them, so the log says so: each becomes a posted mark
+// that Undo passes over. A change whose old record had already left
+// through the index is a deletion now.
+void log_failed_post(int16_t table, int32_t failed) {
+  const int16_t undo = undo_table_of(table);
+  Entry e;
+  if (failed > 1 && entry_at(table, failed, &e) && e.tr.operation == storage::kUndoNewImage) {
+    Entry old;
+    if (entry_at(table, failed - 1, &old) && old.tr.operation == storage::kUndoOldImage && old.tr.posted) {
+      old.tr.operation = storage::kUndoDelete;
+      (void)rewrite_trailer(table, old.tr);
+    }
+  }
+  for (int32_t n = failed; undo >= 0 && uint32_t(n) <= storage::table_record_count(undo); ++n) {
+    if (!entry_at(table, n, &e)) return;
+    e.tr.operation = storage::kUndoMark;
+    e.tr.posted = 1;
+    (void)rewrite_trailer(table, e.tr);
+  }
+}
+
+int failed_post(int16_t table, int32_t failed, int internal_error) {
+  (void)fail(internal_error);
+  log_failed_post(table, failed);
+  return -1;
+}
+
 }  // namespace
 
 int post_detail_entries(int16_t table, int link_fields) {
@@ -236,8 +265,9 @@ int post_detail_entries(int16_t table, int link_fields) {
     const uint8_t* image = e.bytes.data();
     switch (e.tr.operation) {
       case storage::kUndoNewImage:
-        if (key_exists(table, image, length) && !keep_replaced(table, std::max<int32_t>(1, i - 1), &i)) return -1;
-        if (!keyed_write_ok(table, image)) return fail(kInternalPostChange);
+        if (key_exists(table, image, length) && !keep_replaced(table, std::max<int32_t>(1, i - 1), &i))
+          return failed_post(table, i, kInternalReplacedEntry);
+        if (!keyed_write_ok(table, image)) return failed_post(table, i, kInternalPostChange);
         break;
       case storage::kUndoDelete:
       case storage::kUndoOldImage:
@@ -250,8 +280,9 @@ int post_detail_entries(int16_t table, int link_fields) {
           e.tr.operation = storage::kUndoBlankInsert;
           break;
         }
-        if (key_exists(table, image, length) && !keep_replaced(table, i, &i)) return -1;
-        if (!keyed_write_ok(table, image)) return fail(kInternalPostInsert);
+        if (key_exists(table, image, length) && !keep_replaced(table, i, &i))
+          return failed_post(table, i, kInternalReplacedEntry);
+        if (!keyed_write_ok(table, image)) return failed_post(table, i, kInternalPostInsert);
         break;
       case storage::kUndoMark:
       case storage::kUndoDeleteNext:

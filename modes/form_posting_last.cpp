@@ -156,6 +156,10 @@ int undo_posted_entry(views::FormInstance& master, int16_t t, int image, int ann
       show(announce, "Record " + record + " deleted");
       break;
     }
+    case storage::kUndoMark:
+      // A change a failed post never wrote: nothing to take back.
+      if (!drop_entry_at(t, n)) return fail(kInternalUndoLetter);
+      break;
     case storage::kUndoBlankInsert:
     case storage::kUndoBlankDelete:
       if (!drop_entry_at(t, n)) return fail(kInternalUndoLetter);
