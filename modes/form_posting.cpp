@@ -271,8 +271,10 @@ int post_detail_entries(int16_t table, int link_fields) {
         break;
       case storage::kUndoDelete:
       case storage::kUndoOldImage:
-        // The change's new image shares the memo values of its old one.
-        (void)storage::delete_matching_record_keep_blobs(table, image);
+        // The change's new image shares the memo values of its old one. A
+        // record not there (another change took it) is no failure.
+        if (storage::delete_matching_record_keep_blobs(table, image) < 0)
+          return failed_post(table, i, kInternalPostChange);
         break;
       case storage::kUndoInsert:
       case storage::kUndoInsertSplit:
@@ -304,6 +306,8 @@ int post_detail_entries(int16_t table, int link_fields) {
 int edit_relink_detail_regions() { return edit_relink_detail_regions_of(form_image()); }
 
 int edit_relink_detail_regions_of(int image) {
+  // A detail's image (a hidden slot) posts through the master the desktop shows.
+  if (!form_master(image)) image = form_image();
   views::FormInstance* master = form_master(image);
   if (!master || !editing_without_coedit()) return 0;
   const int16_t kept = last_logged_table(image);

@@ -29,6 +29,7 @@
 #include "storage/table_check.h"
 #include "storage/table_header.h"
 #include "storage/table_open.h"
+#include "storage/storage_state.h"
 #include "storage/table_state.h"
 #include "storage/undo_replay.h"
 #include "system/system_state.h"
@@ -253,6 +254,133 @@ TEST_F(FormEditRoad, AChangedCustomerNumberCarriesItsOrdersAndUndoBringsBackTheO
   expect_table_sound(orders_);
   expect_table_sound(customers_);
   EXPECT_TRUE(h_.internal_errors().empty());
+  expect_files_back();
+}
+
+// Right from the last field of the group's last order opens a new order of
+// the customer; left blank beyond its customer number it is not written
+// when the form posts its orders, and Undo says so.
+TEST_F(FormEditRoad, RightAtTheGroupsEndAppendsAnOrderOfTheCustomerAndABlankOneIsNotPosted) {
+  edit_through_form();
+  press({kKeyF4});
+  ASSERT_TRUE(detail_active());
+  press({kKeyEnd, kKeyCtrlEnd});
+  ASSERT_EQ(detail().current_record, 2);
+  press({kKeyRight});
+  EXPECT_EQ(detail().group_count, 3);
+  EXPECT_EQ(detail().current_record, 3);
+  EXPECT_EQ(detail().current_field, 1);
+  ASSERT_EQ(storage::table_record_count(orders_), 9u);
+  std::vector<Order> now = orders_of(orders_);
+  EXPECT_EQ(now[2], (Order{"C101", 0, ""})) << "the new order carries its customer's number";
+  EXPECT_EQ(last_letter(orders_), storage::kUndoInsert);
+  EXPECT_EQ(h_.beeps(), 0);
+
+  // Home posts the form's orders: the blank one is logged, not written.
+  press({kKeyHome});
+  EXPECT_EQ(orders_of(orders_), demo_orders());
+  EXPECT_EQ(last_letter(orders_), storage::kUndoBlankInsert);
+  EXPECT_EQ(detail().group_count, 2);
+  EXPECT_EQ(detail().current_record, 1);
+  press({kCtrlU});
+  EXPECT_EQ(last_text(), modes::kTextUndoBlankIgnored);
+  EXPECT_EQ(modes::has_undo_entries(orders_), 0);
+  EXPECT_EQ(orders_of(orders_), demo_orders());
+  expect_table_sound(orders_);
+  EXPECT_TRUE(h_.internal_errors().empty());
+}
+
+// An order renumbered onto its customer's other order replaces that one
+// when the form posts; Undo writes the replaced order back.
+TEST_F(FormEditRoad, AnOrderPostedOverAnExistingKeyReplacesItAndUndoWritesItBack) {
+  edit_through_form();
+  press({kKeyF4, kKeyEnd, kKeyCtrlHome, kKeyRight});
+  ASSERT_EQ(detail().current_record, 2);
+  retype("1");
+  run();
+  // Still pending: the table holds both records until the form posts.
+  EXPECT_EQ(storage::table_record_count(orders_), 8u);
+  press({kKeyHome});
+  std::vector<Order> replaced = demo_orders();
+  replaced.erase(replaced.begin());
+  replaced[0].number = 1;
+  EXPECT_EQ(orders_of(orders_), replaced);
+  EXPECT_EQ(detail().group_count, 1);
+  expect_table_sound(orders_);
+  press({kCtrlU});
+  EXPECT_EQ(orders_of(orders_), demo_orders());
+  EXPECT_EQ(last_text(), "Changes for record 2 undone");
+  EXPECT_EQ(modes::has_undo_entries(orders_), 0);
+  EXPECT_EQ(detail().group_count, 2);
+  expect_table_sound(orders_);
+  EXPECT_TRUE(h_.internal_errors().empty());
+}
+
+// Del keeps a customer whose orders hold data; a new customer whose only
+// order was left blank goes.
+TEST_F(FormEditRoad, DelRefusesACustomerWithOrdersAndDeletesOneWithOnlyABlankOrder) {
+  edit_through_form();
+  press({kKeyDel});
+  EXPECT_EQ(last_text(), modes::kTextMasterHasDetails);
+  EXPECT_EQ(storage::table_record_count(customers_), 6u);
+  EXPECT_EQ(customer_numbers(customers_)[0], "C101");
+
+  press({kKeyIns});
+  ASSERT_EQ(storage::table_record_count(customers_), 7u);
+  EXPECT_EQ(master_->current_record, 1);
+  EXPECT_EQ(customer_numbers(customers_)[0], "");
+  retype("C110");
+  press({kKeyF4});
+  ASSERT_TRUE(detail_active());
+  // The empty group got a blank order of C110.
+  EXPECT_EQ(detail().group_count, 1);
+  EXPECT_EQ(storage::table_record_count(orders_), 9u);
+  press({kKeyF3});
+  ASSERT_FALSE(detail_active());
+  const size_t texts = h_.shown_texts().size();
+  press({kKeyDel});
+  EXPECT_EQ(std::count(h_.shown_texts().begin() + long(texts), h_.shown_texts().end(),
+                       std::string(modes::kTextMasterHasDetails)), 0);
+  EXPECT_EQ(storage::table_record_count(customers_), 6u);
+  EXPECT_EQ(customer_numbers(customers_)[0], "C101");
+  EXPECT_EQ(orders_of(orders_), demo_orders());
+  expect_table_sound(orders_);
+  EXPECT_TRUE(h_.internal_errors().empty());
+  cancel();
+  EXPECT_TRUE(h_.internal_errors().empty());
+  expect_files_back();
+}
+
+// A keyed write that fails while the form posts its orders: the internal
+// error is shown, and the logs still describe both tables, so that Cancel
+// puts every file back.
+TEST_F(FormEditRoad, AFailedPostLeavesLogsThatCancelFollowsBackToTheStart) {
+  edit_through_form();
+  press({kKeyF4, kKeyEnd, kKeyCtrlHome, kKeyRight, kKeyRight});
+  retype("Deck mop");
+  run();
+  keys({kKeyF3, kKeyCtrlEnd});
+  retype("Harbour Stores");
+  run();
+  ASSERT_GE(modes::undo_table_of(orders_), 0);
+  ASSERT_EQ(modes::first_pending_entry(modes::undo_table_of(orders_)), 1);
+  ASSERT_EQ(modes::rollback_pending_entries(orders_), 0);
+  const int16_t index = storage::open_table_entry(orders_)->primary_index;
+  ASSERT_TRUE(storage::cache_drop_table(orders_));
+  ASSERT_TRUE(storage::cache_drop_table(index));
+  storage::storage_state().tables.cache.reads_until_failure = 0;
+  EXPECT_EQ(modes::post_detail_entries(orders_, 1), -1);
+  storage::storage_state().tables.cache.reads_until_failure = -1;
+  EXPECT_FALSE(h_.internal_errors().empty());
+  // Nothing the blocks no longer hold is left pending for a later replay.
+  EXPECT_EQ(modes::first_pending_entry(modes::undo_table_of(orders_)), 0);
+  expect_table_sound(orders_);
+  cancel();
+  EXPECT_EQ(mode(), modes::kMainMode);
+  EXPECT_EQ(orders_of(orders_), demo_orders());
+  EXPECT_EQ(customer_numbers(customers_)[0], "C101");
+  expect_table_sound(orders_);
+  expect_table_sound(customers_);
   expect_files_back();
 }
 
