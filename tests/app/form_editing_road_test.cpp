@@ -384,6 +384,105 @@ TEST_F(FormEditRoad, AFailedPostLeavesLogsThatCancelFollowsBackToTheStart) {
   expect_files_back();
 }
 
+// Each customer's credit line, keyed on the customer number alone: linked
+// one-to-one.
+void write_credit_table(const fs::path& dir) {
+  const std::string name = (dir / "CREDIT.DB").string();
+  ASSERT_TRUE(storage::table_create(name, {{{1, 4, "Cust No"}, {5, 8, "Limit"}}, 1}).ok());
+  int16_t t = -1;
+  ASSERT_EQ(storage::open_table_default(name, &t), storage::kOpenOk);
+  std::vector<uint8_t> r(storage::table_record_size(t));
+  for (const char* c : {"C101", "C102", "C103", "C104", "C105", "C106"}) {
+    std::fill(r.begin(), r.end(), 0);
+    std::memcpy(r.data(), c, 4);
+    storage::store_double(500, r.data() + 4);
+    ASSERT_EQ(storage::keyed_insert_record_indexed(t, r.data()), 0);
+  }
+  ASSERT_EQ(storage::close_all_open_tables(), 0);
+}
+
+// One cursor key on the active detail, from a place the keys before set:
+// it moves or beeps.
+struct KeyCase {
+  const char* what;
+  std::vector<int> before;  // after Ctrl-Home: the keys that set the place
+  int key;
+  int beeps;
+  int32_t record;           // the detail's record afterwards
+  int field;                // its field afterwards
+};
+
+class FormKeysRoad : public FormEditRoad {
+ protected:
+  // Main mode, the form on customer `master_record`, its detail active.
+  void show_detail(const char* table, int32_t master_record) {
+    detail_ = table;
+    view("CUSTOMER");
+    run();
+    write_customer_form();
+    for (int32_t n = 1; n < master_record; ++n) keys({kKeyDown});
+    press({kKeyF7, kKeyF4});
+    master_ = views::current_form();
+    ASSERT_NE(master_, nullptr);
+    ASSERT_TRUE(detail_active());
+  }
+  void run_cases(const std::vector<KeyCase>& cases, int32_t master_record) {
+    for (const KeyCase& c : cases) {
+      SCOPED_TRACE(c.what);
+      keys({kKeyCtrlHome});
+      for (int k : c.before) keys({k});
+      run();
+      const int beeps = h_.beeps();
+      press({c.key});
+      EXPECT_EQ(h_.beeps() - beeps, c.beeps);
+      EXPECT_EQ(detail().current_record, c.record);
+      EXPECT_EQ(detail().current_field, c.field);
+      EXPECT_EQ(master_->current_record, master_record) << "the master keeps its record";
+    }
+    EXPECT_TRUE(h_.internal_errors().empty());
+  }
+};
+
+TEST_F(FormKeysRoad, AOneToManyDetailMovesOnlyWithinItsCustomersOrders) {
+  show_detail("ORDERS", 1);
+  EXPECT_EQ(detail().link_kind, views::kLinkOneToMany);
+  run_cases({
+                {"End: the group's last order", {kKeyHome}, kKeyEnd, 0, 2, 1},
+                {"Home: the group's first", {kKeyEnd}, kKeyHome, 0, 1, 1},
+                {"Home on the first: nothing", {kKeyHome}, kKeyHome, 0, 1, 1},
+                {"End on the last: nothing", {kKeyEnd}, kKeyEnd, 0, 2, 1},
+                {"PgDn within the group", {kKeyHome}, kKeyPgDn, 0, 2, 1},
+                {"PgDn at the group's end", {kKeyEnd}, kKeyPgDn, 1, 2, 1},
+                {"Ctrl-PgDn at the group's end", {kKeyEnd}, kKeyCtrlPgDn, 1, 2, 1},
+                {"Down from the last line of the last order", {kKeyEnd, kKeyCtrlEnd}, kKeyDown, 1, 2, 5},
+                {"Right from the last field of the last order", {kKeyEnd, kKeyCtrlEnd}, kKeyRight, 1, 2, 5},
+                {"PgUp at the group's first", {kKeyHome}, kKeyPgUp, 1, 1, 1},
+                {"Ctrl-PgUp at the group's first", {kKeyHome}, kKeyCtrlPgUp, 1, 1, 1},
+                {"Left from the first field of the first order", {kKeyHome}, kKeyLeft, 1, 1, 1},
+                {"Ctrl-PgUp from the second order", {kKeyEnd}, kKeyCtrlPgUp, 0, 1, 1},
+                {"Down from the last line of the first order", {kKeyHome, kKeyCtrlEnd}, kKeyDown, 0, 2, 1},
+            },
+            1);
+}
+
+TEST_F(FormKeysRoad, AOneToOneDetailNeverChangesRecord) {
+  write_credit_table(dir_.path());
+  show_detail("CREDIT", 2);
+  EXPECT_EQ(detail().link_kind, views::kLinkOneToOne);
+  run_cases({
+                {"PgDn", {}, kKeyPgDn, 1, 2, 1},
+                {"Ctrl-PgDn", {}, kKeyCtrlPgDn, 1, 2, 1},
+                {"Down from the last line", {kKeyCtrlEnd}, kKeyDown, 1, 2, 2},
+                {"PgUp", {}, kKeyPgUp, 1, 2, 1},
+                {"Ctrl-PgUp", {}, kKeyCtrlPgUp, 1, 2, 1},
+                {"Home: nothing", {}, kKeyHome, 0, 2, 1},
+                {"End: nothing", {}, kKeyEnd, 0, 2, 1},
+                {"Down within the record", {}, kKeyDown, 0, 2, 2},
+                {"Left from the first field", {}, kKeyLeft, 1, 2, 1},
+            },
+            2);
+}
+
 TEST_F(FormEditRoad, TheDetailShowsTheMastersGroupAndEditLogsNothingUntilAChange) {
   edit_through_form();
   EXPECT_EQ(master_->current_record, 1);
