@@ -483,6 +483,33 @@ TEST_F(FormKeysRoad, AOneToOneDetailNeverChangesRecord) {
             2);
 }
 
+// CoEdit: a customer renumbered onto another's number cannot be left; every
+// key that would show another record leaves record, page and field as they
+// were, the record still in hand.
+TEST_F(FormEditRoad, InCoEditLeavingARecordWhoseKeyIsTakenKeepsRecordPageAndField) {
+  view("CUSTOMER");
+  run();
+  write_customer_form();
+  press({kKeyDown, kKeyAltF9, kKeyF7});
+  ASSERT_EQ(mode(), modes::kCoEditMode);
+  master_ = views::current_form();
+  ASSERT_NE(master_, nullptr);
+  ASSERT_EQ(master_->current_record, 2);
+  retype("C101");  // C102 becomes C101: the first customer's
+  run();
+  ASSERT_EQ(master_->current_field, 2);
+  for (int key : {kKeyPgDn, kKeyPgUp, kKeyCtrlPgDn, kKeyCtrlPgUp, kKeyHome, kKeyEnd, kKeyDown, kKeyRight}) {
+    SCOPED_TRACE(key);
+    press({key});
+    EXPECT_EQ(master_->current_record, 2);
+    EXPECT_EQ(master_->current_page, 1);
+    EXPECT_EQ(master_->current_field, 2);
+    EXPECT_TRUE(views::views_state().images[0].record_held);
+  }
+  EXPECT_EQ(customer_numbers(customers_ = master_->table)[1], "C102") << "nothing was posted";
+  EXPECT_TRUE(h_.internal_errors().empty());
+}
+
 TEST_F(FormEditRoad, TheDetailShowsTheMastersGroupAndEditLogsNothingUntilAChange) {
   edit_through_form();
   EXPECT_EQ(master_->current_record, 1);
