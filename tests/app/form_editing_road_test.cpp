@@ -21,6 +21,7 @@
 #include "modes/form_editing.h"
 #include "modes/form_posting.h"
 #include "modes/main_mode.h"
+#include "modes/record_commands.h"
 #include "modes/undo_log.h"
 #include "storage/block_cache.h"
 #include "storage/primary_index.h"
@@ -508,6 +509,73 @@ TEST_F(FormEditRoad, InCoEditLeavingARecordWhoseKeyIsTakenKeepsRecordPageAndFiel
   }
   EXPECT_EQ(customer_numbers(customers_ = master_->table)[1], "C102") << "nothing was posted";
   EXPECT_TRUE(h_.internal_errors().empty());
+}
+
+// Undo through the form takes back the last change of whichever table it
+// was, one at a time: an order's pending change first, then the
+// customer's.
+TEST_F(FormEditRoad, UndoFollowsTheChainOfChangesAcrossTheFormsTables) {
+  edit_through_form();
+  keys({kKeyCtrlEnd, kCtrlBackspace});
+  type("Harbour Stores");
+  press({kKeyLeft, kKeyF4, kKeyEnd, kKeyCtrlHome, kKeyRight, kKeyRight});
+  ASSERT_EQ(master_->current_record, 1);
+  retype("Deck mop");
+  run();
+  ASSERT_EQ(orders_of(orders_)[1].item, "Deck mop");
+  ASSERT_EQ(modes::first_pending_entry(modes::undo_table_of(orders_)), 1);
+
+  press({kCtrlU});
+  EXPECT_EQ(orders_of(orders_), demo_orders());
+  EXPECT_EQ(last_text(), "Changes for record 2 undone") << "the order's place in its customer's group";
+  EXPECT_EQ(modes::has_undo_entries(orders_), 0);
+  EXPECT_EQ(modes::has_undo_entries(customers_), 1) << "the customer's change is next";
+
+  press({kCtrlU});
+  EXPECT_EQ(modes::has_undo_entries(customers_), 0);
+  EXPECT_EQ(last_text(), "Changes for record 1 undone");
+  EXPECT_TRUE(h_.find_text("Harbour Supplies").found()) << h_.snapshot();
+  const int beeps = h_.beeps();
+  press({kCtrlU});
+  EXPECT_EQ(h_.beeps(), beeps + 1) << "nothing is left to undo";
+  EXPECT_TRUE(h_.internal_errors().empty());
+}
+
+// Ins in a one-to-many detail opens an order of the customer before the
+// current one; Ditto copies a field from the order before it, refused on a
+// field that holds a value and on the group's first order.
+TEST_F(FormEditRoad, InsAndDittoInADetailKeepToTheCustomersOrders) {
+  edit_through_form();
+  press({kKeyF4, kKeyEnd});
+  ASSERT_EQ(detail().current_record, 2);
+  press({kKeyIns});
+  EXPECT_EQ(detail().group_count, 3);
+  EXPECT_EQ(detail().current_record, 2);
+  std::vector<Order> now = orders_of(orders_);
+  ASSERT_EQ(now.size(), 9u);
+  EXPECT_EQ(now[1], (Order{"C101", 0, ""}));
+  EXPECT_EQ(last_letter(orders_), storage::kUndoInsert);
+
+  // Ditto on the item: the first order's.
+  press({kKeyCtrlHome, kKeyRight, kKeyRight});
+  const int ctrl_d = 4;
+  press({ctrl_d});
+  EXPECT_EQ(orders_of(orders_)[1].item, "Rope, 20 m");
+  press({ctrl_d});
+  EXPECT_EQ(last_text(), modes::kTextDittoClearFirst);
+  // On the group's first order Ditto beeps: the order before is another
+  // customer's (or none).
+  press({kKeyHome});
+  ASSERT_EQ(detail().current_record, 1);
+  keys({kKeyCtrlHome, kKeyRight, kKeyRight, kCtrlBackspace, kKeyEnter});
+  run();
+  const int beeps = h_.beeps();
+  press({kKeyLeft, ctrl_d});
+  EXPECT_GE(h_.beeps(), beeps + 1);
+  EXPECT_TRUE(h_.internal_errors().empty());
+  cancel();
+  EXPECT_EQ(orders_of(orders_), demo_orders());
+  expect_files_back();
 }
 
 TEST_F(FormEditRoad, TheDetailShowsTheMastersGroupAndEditLogsNothingUntilAChange) {
