@@ -291,8 +291,10 @@ int form_cmd_undo() {
     (void)views::view_text("Changes for record " + std::to_string(f->current_record) + " undone");
     return 0;
   }
+  // A multi-table form undoes through its chain of changes; a form without
+  // details as its table would.
   views::FormInstance* master = views::master_form_of(f);
-  if (views::form_record_editable() && master) {
+  if (views::form_record_editable() && master && !master->details.empty()) {
     if (undo_last_change(master->image, 1) != 0) (void)ui::ui_internal_error(kInternalFormUndo);
     return 0;
   }

@@ -578,6 +578,48 @@ TEST_F(FormEditRoad, InsAndDittoInADetailKeepToTheCustomersOrders) {
   expect_files_back();
 }
 
+// Del of a customer's only order leaves the group a blank order of the
+// customer; Undo takes the blank order back and, the group then empty,
+// goes on to bring the deleted order back.
+TEST_F(FormEditRoad, DelOfADetailsLastOrderOffersABlankOneAndUndoBringsTheOrderBack) {
+  edit_through_form();
+  press({kKeyPgDn, kKeyF4});  // C102 and its one order
+  ASSERT_EQ(master_->current_record, 2);
+  ASSERT_TRUE(detail_active());
+  ASSERT_EQ(detail().group_count, 1);
+  press({kKeyDel});
+  EXPECT_EQ(detail().group_count, 1);
+  std::vector<Order> now = orders_of(orders_);
+  ASSERT_EQ(now.size(), 8u);
+  EXPECT_EQ(now[2], (Order{"C102", 0, ""}));
+  EXPECT_EQ(last_letter(orders_), storage::kUndoInsert);
+  press({kCtrlU});
+  EXPECT_EQ(orders_of(orders_), demo_orders());
+  EXPECT_EQ(last_text(), "Record 1 inserted");
+  EXPECT_EQ(detail().group_count, 1);
+  EXPECT_EQ(modes::has_undo_entries(orders_), 0);
+  EXPECT_TRUE(h_.internal_errors().empty());
+}
+
+// A form without details undoes as its table would; with nothing logged
+// Undo says that all changes have been undone.
+TEST_F(FormEditRoad, UndoInAFormWithoutDetailsWithAnEmptyLogSaysAllIsUndone) {
+  view("CUSTOMER");
+  press({kKeyF9, kKeyF7});
+  ASSERT_EQ(views::views_state().form_view_flag, 1);
+  ASSERT_TRUE(views::current_form()->details.empty());
+  const int beeps = h_.beeps();
+  press({kCtrlU});
+  EXPECT_EQ(last_text(), modes::kTextAllUndone);
+  EXPECT_EQ(h_.beeps(), beeps + 1);
+  keys({kCtrlBackspace});
+  type("C100");
+  press({kKeyEnter, kCtrlU});
+  EXPECT_EQ(last_text(), "Changes for record 1 undone");
+  EXPECT_EQ(customer_numbers(views::current_form()->table)[0], "C101");
+  EXPECT_TRUE(h_.internal_errors().empty());
+}
+
 TEST_F(FormEditRoad, TheDetailShowsTheMastersGroupAndEditLogsNothingUntilAChange) {
   edit_through_form();
   EXPECT_EQ(master_->current_record, 1);
