@@ -41,9 +41,6 @@ struct UndoTrailer {
   int32_t record = 0;      // record number
   uint16_t prev = 0;       // the block's neighbours in the data chain when logged
   uint16_t next = 0;
-  // Byte 13: a linked detail's entry is pending (0) while the change is in
-  // the data blocks only, posted (1) once applied through the primary index.
-  uint8_t posted = 0;
   // Byte 14: the table of the change logged before this one (low byte of
   // its open-table index), given back to the edited image when undone.
   uint8_t state = 0;
@@ -55,6 +52,9 @@ struct UndoTrailer {
   // Byte 23, the chain mark: 1 when the entry is followed by (or is part
   // of) a chain of 'K' entries undone with it; carried over by a merge.
   uint8_t carried = 0;
+  // Byte 13: a linked detail's entry is pending (0) while the change is in
+  // the data blocks only, posted (1) once applied through the primary index.
+  uint8_t posted = 0;
 };
 void undo_trailer_encode(const UndoTrailer& t, uint8_t out[kUndoTrailerSize]);
 UndoTrailer undo_trailer_decode(const uint8_t in[kUndoTrailerSize]);
