@@ -149,10 +149,15 @@ int undo_posted_entry(views::FormInstance& master, int16_t t, int image, int ann
       if (storage::delete_matching_record_keep_blobs(t, e.bytes.data()) != 0)
         return fail(split ? kInternalUndoSplit : kInternalUndoInsert);
       removed = true;
-      // A split's 'd' and 'i' go with it.
-      const int32_t drop = split ? std::min<int32_t>(n, 3) : 1;
-      for (int32_t k = 0; k < drop; ++k)
-        if (!drop_entry_at(t, n - k)) return fail(kInternalUndoSplit);
+      if (!drop_entry_at(t, n)) return fail(split ? kInternalUndoSplit : kInternalUndoInsert);
+      // A split's 'i' and 'd' before it go with it.
+      for (int32_t k = n - 1; split && k >= std::max<int32_t>(1, n - 2); --k) {
+        Entry part;
+        if (!entry_at(t, k, &part) ||
+            (part.tr.operation != storage::kUndoInsertGroup && part.tr.operation != storage::kUndoDeleteNext))
+          break;
+        if (!drop_entry_at(t, k)) return fail(kInternalUndoSplit);
+      }
       show(announce, "Record " + record + " deleted");
       break;
     }
@@ -293,8 +298,13 @@ int cancel_form_changes(int image) {
   return result;
 }
 
-int undo_form_change(int16_t) {
+int undo_form_change(int16_t table) {
   const int image = form_image();
+  // Where the chain has ended while the table still has entries (logged
+  // before its word was kept), the table's own last change is next.
+  const int16_t chained = last_logged_table(image);
+  const int16_t undo = chained >= 0 && storage::open_table_entry(chained) ? undo_table_of(chained) : int16_t(-1);
+  if (undo < 0 || storage::table_record_count(undo) == 0) set_last_logged_table(image, table);
   return undo_last_change(image, undo_log_state().cancel_in_progress ? 0 : 1);
 }
 

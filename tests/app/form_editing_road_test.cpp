@@ -541,6 +541,24 @@ TEST_F(FormEditRoad, UndoFollowsTheChainOfChangesAcrossTheFormsTables) {
   EXPECT_TRUE(h_.internal_errors().empty());
 }
 
+// The Edit menu's Undo on the form goes by the same chain: the order's
+// change after the customer's is taken back first.
+TEST_F(FormEditRoad, TheMenusUndoTakesBackTheFormsLastChangeWhicheverTableItWasIn) {
+  edit_through_form();
+  keys({kKeyCtrlEnd, kCtrlBackspace});
+  type("Harbour Stores");
+  press({kKeyLeft, kKeyF4, kKeyEnd, kKeyCtrlHome, kKeyRight, kKeyRight});
+  retype("Deck mop");
+  press({kKeyF3, kKeyF10, 'U'});
+  EXPECT_EQ(orders_of(orders_), demo_orders());
+  EXPECT_EQ(modes::has_undo_entries(customers_), 1);
+  press({kKeyF10, 'U'});
+  EXPECT_EQ(modes::has_undo_entries(customers_), 0);
+  EXPECT_TRUE(h_.internal_errors().empty());
+  cancel();
+  expect_files_back();
+}
+
 // Ins in a one-to-many detail opens an order of the customer before the
 // current one; Ditto copies a field from the order before it, refused on a
 // field that holds a value and on the group's first order.
