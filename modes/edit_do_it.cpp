@@ -35,6 +35,7 @@
 #include "system/messages.h"
 #include "system/system_state.h"
 #include "system/window_groups.h"
+#include "views/form_instances.h"
 #include "views/form_view.h"
 #include "views/image_desktop.h"
 #include "views/image_helpers.h"
@@ -70,6 +71,14 @@ std::vector<int16_t> edited_tables() {
     const storage::OpenTableEntry* e = storage::open_table_entry(im.table_slot);
     if (!e || image_is_query(i) || !has_db_extension(*e)) continue;
     if (std::find(out.begin(), out.end(), im.table_slot) == out.end()) out.push_back(im.table_slot);
+    // A form's details are shown through slots above the desktop's images:
+    // their tables were edited too.
+    if (const auto* form = static_cast<const views::FormInstance*>(im.form))
+      for (const views::FormInstance& d : form->details) {
+        const storage::OpenTableEntry* de = storage::open_table_entry(d.table);
+        if (de && has_db_extension(*de) && std::find(out.begin(), out.end(), d.table) == out.end())
+          out.push_back(d.table);
+      }
   }
   return out;
 }

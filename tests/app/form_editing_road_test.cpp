@@ -255,6 +255,7 @@ TEST_F(FormEditRoad, AChangedCustomerNumberCarriesItsOrdersAndUndoBringsBackTheO
   expect_table_sound(orders_);
   expect_table_sound(customers_);
   EXPECT_TRUE(h_.internal_errors().empty());
+  EXPECT_EQ(modes::undo_table_of(orders_), -1) << "the detail's log goes with Cancel too";
   expect_files_back();
 }
 
@@ -635,6 +636,33 @@ TEST_F(FormEditRoad, UndoInAFormWithoutDetailsWithAnEmptyLogSaysAllIsUndone) {
   press({kKeyEnter, kCtrlU});
   EXPECT_EQ(last_text(), "Changes for record 1 undone");
   EXPECT_EQ(customer_numbers(views::current_form()->table)[0], "C101");
+  EXPECT_TRUE(h_.internal_errors().empty());
+}
+
+// DO-IT! keeps what the form changed: the renumbered customer in its key
+// place, its orders carried along, a pending order change posted; no log
+// is left and both tables pass the check.
+TEST_F(FormEditRoad, DoItKeepsTheCarriedOrdersAndThePendingOrderChange) {
+  edit_through_form();
+  retype("C109");
+  press({kKeyF4, kKeyEnd, kKeyCtrlHome, kKeyRight, kKeyRight});
+  retype("Deck mop");
+  run();
+  ASSERT_EQ(modes::first_pending_entry(modes::undo_table_of(orders_)), 1);
+  press({kKeyF2});
+  EXPECT_EQ(mode(), modes::kMainMode);
+  std::vector<Order> kept = demo_orders();
+  kept.erase(kept.begin(), kept.begin() + 2);
+  kept = with(kept, {{"C109", 1, "Rope, 20 m"}, {"C109", 2, "Deck mop"}});
+  EXPECT_EQ(orders_of(orders_), kept);
+  EXPECT_EQ(customer_numbers(customers_),
+            (std::vector<std::string>{"C102", "C103", "C104", "C105", "C106", "C109"}));
+  EXPECT_EQ(modes::undo_table_of(orders_), -1);
+  EXPECT_EQ(modes::undo_table_of(customers_), -1);
+  for (const fs::directory_entry& e : fs::directory_iterator(dir_.path() / "private"))
+    EXPECT_NE(e.path().extension(), ".ED") << e.path() << " is left";
+  expect_table_sound(orders_);
+  expect_table_sound(customers_);
   EXPECT_TRUE(h_.internal_errors().empty());
 }
 
