@@ -19,12 +19,15 @@
 #include "modes/record_commands_internal.h"
 #include "modes/undo_log.h"
 #include "storage/record.h"
+#include "storage/table_header.h"
 #include "storage/share/change_notice.h"
 #include "storage/share/lock_area.h"
 #include "storage/table_open.h"
 #include "storage/table_state.h"
 #include "storage/undo_replay.h"
+#include "system/hooks.h"
 #include "ui/ui_services.h"
+#include "views/field_edit_start.h"
 #include "views/field_editor.h"
 #include "views/form_links.h"
 #include "views/form_view.h"
@@ -121,6 +124,20 @@ void show_form(views::FormInstance& f) {
   (void)views::update_form_view(f, 0);
 }
 
+// The memo editor's sessions of the table's memo and BLOB fields show the
+// stored values again.
+void refresh_memo_sessions(int16_t t) {
+  const storage::OpenTableEntry* e = storage::open_table_entry(t);
+  void (*refresh)(int16_t, int) = views::form_link_hooks().refresh_memo_sessions;
+  if (!e) return;
+  for (size_t i = 0; i < e->fields.size(); ++i) {
+    const uint8_t type = e->fields[i].type;
+    if (type != uint8_t(storage::FieldTypeCode::Memo) && type != uint8_t(storage::FieldTypeCode::Blob)) continue;
+    if (!refresh) return (void)sys::hook_unfilled("form_links.refresh_memo_sessions");
+    refresh(t, int(i) + 1);
+  }
+}
+
 void follow_table(views::FormInstance& f, int32_t n) {
   f.current_record = n;
   if (f.first_shown > n || f.first_shown < 1) f.first_shown = n;
@@ -178,6 +195,7 @@ int form_cmd_insert() {
       if (inside && f->current_record <= first) f->group_first = f->current_record;
     }
     show_form(*f);
+    refresh_memo_sessions(f->table);
     return 0;
   }
   if (coedit()) {
@@ -196,6 +214,7 @@ int form_cmd_insert() {
         if (linked_detail(d)) (void)views::link_detail_form(*f, d);
   }
   show_form(*f);
+  refresh_memo_sessions(f->table);
   return 0;
 }
 
@@ -263,7 +282,7 @@ int form_cmd_delete() {
   if (f->display_only) return (void)views::view_text(kTextDeleteDisplayOnly), 0;
   const bool detail = linked_detail(*f);
   if (detail && master_locked_by_other(*f)) return kRefused;
-  if (detail && master_key_blank(*f)) return (void)views::view_text(kTextDetailMasterBlank), 0;
+  if (detail && master_key_blank(*f)) return (void)views::view_text(views::kTextBlankMaster), 0;
   if (f->current_record == 0 || (detail && f->group_count == 0) || views::image_record_count(f->image) == 0)
     return beep(), 0;
   if (!coedit() && relink_refused(*f)) return 0;
@@ -276,6 +295,7 @@ int form_cmd_delete() {
   }
   after_delete(*f, place);
   show_form(*f);
+  refresh_memo_sessions(f->table);
   return 0;
 }
 
@@ -309,6 +329,7 @@ int form_cmd_undo() {
   follow_table(*f, storage::table_record_count(t) > 0 ? storage::open_table_entry(t)->record_number : 0);
   views::redraw_form(*f, 0);
   (void)views::view_text("Changes for record " + std::to_string(n) + " undone");
+  refresh_memo_sessions(t);
   return 0;
 }
 
@@ -334,7 +355,7 @@ int form_cmd_ditto() {
   if (!blank) return (void)views::view_text(kTextDittoClearFirst), 0;
   if (linked_detail(*f)) {
     if (f->current_record <= f->group_first) return beep(), 0;
-    if (master_key_blank(*f)) return (void)views::view_text(kTextDetailMasterBlank), 0;
+    if (master_key_blank(*f)) return (void)views::view_text(views::kTextBlankMaster), 0;
   }
   if (f->current_record < 2) return beep(), 0;
   im->current_record = f->current_record;

@@ -18,9 +18,8 @@ namespace modes {
 
 constexpr const char* kTextInsertDisplayOnly = "Can't insert a record while in a displayonly form";
 constexpr const char* kTextDeleteDisplayOnly = "Can't delete a record while in a displayonly form";
-// The system's own spelling: scripts may compare the message text.
-constexpr const char* kTextDetailMasterBlank =
-    "Detail table can't be edited when corrresponding master record is blank";
+// A detail of a master whose key is blank: views::kTextBlankMaster
+// (views/field_edit_start.h), in the system's own spelling.
 constexpr const char* kTextMasterHasDetails = "Can't delete master record while detail records depend on it";
 constexpr int kMsgMasterLockedByOther = 676;
 constexpr int kFormRefusedD = 'd';

@@ -260,8 +260,17 @@ int undo_last_change(int image, int announce) {
   }
   if (refill_empty_table(form->table) != 0) return -1;
   if (form == master) follow_cursor(*master);
+  const uint8_t page_before = master->current_page;
+  if (form != master && form->detail_page >= 1) {
+    // The master shows the page of the detail the change was in, from that
+    // page's first field.
+    int first = 1;
+    for (int p = 1; p < form->detail_page; ++p) first += views::form_page_field_count(*master, p);
+    master->current_page = form->detail_page;
+    master->current_field = uint8_t(first);
+  }
   if (announce) {
-    views::redraw_form(*master, 1);
+    views::redraw_form(*master, master->current_page != page_before ? 1 : 0);
     if (form != master) (void)views::update_form_view(*form, 0);
   }
   return 0;

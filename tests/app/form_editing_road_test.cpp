@@ -36,6 +36,7 @@
 #include "system/system_state.h"
 #include "tests/modes/main_mode_support.h"
 #include "tests/support/form_writer.h"
+#include "views/field_edit_start.h"
 #include "views/form_instances.h"
 #include "views/form_view.h"
 #include "views/views_state.h"
@@ -351,6 +352,20 @@ TEST_F(FormEditRoad, DelRefusesACustomerWithOrdersAndDeletesOneWithOnlyABlankOrd
   cancel();
   EXPECT_TRUE(h_.internal_errors().empty());
   expect_files_back();
+}
+
+// A new customer without a number: its order cannot be deleted, in the
+// system's own words.
+TEST_F(FormEditRoad, DelInADetailOfACustomerWithoutNumberIsRefusedWithItsMessage) {
+  edit_through_form();
+  press({kKeyIns, kKeyF4});
+  ASSERT_TRUE(detail_active());
+  ASSERT_EQ(detail().group_count, 1);
+  const uint32_t orders = storage::table_record_count(orders_);
+  press({kKeyDel});
+  EXPECT_EQ(last_text(), "Detail table can't be edited when corrresponding master record is blank");
+  EXPECT_EQ(storage::table_record_count(orders_), orders);
+  EXPECT_TRUE(h_.internal_errors().empty());
 }
 
 // A keyed write that fails while the form posts its orders: the internal
