@@ -62,6 +62,13 @@ views::ImageRecord* image_of(const views::FormInstance& f) {
   return f.image >= 0 && size_t(f.image) < vs().images.size() ? &vs().images[size_t(f.image)] : nullptr;
 }
 
+// CoEdit's record states hold the record of the desktop's current image;
+// a detail shown through a slot of its own has none of them yet, and acting
+// there would change the master's record instead: refused.
+bool coedit_detail_elsewhere(const views::FormInstance& f) {
+  return coedit() && linked_detail(f) && f.image != vs().current_image_index;
+}
+
 // The master's record is locked by another user of its shared table.
 bool master_locked_by_other(const views::FormInstance& f) {
   views::FormInstance* master = views::master_form_of(const_cast<views::FormInstance*>(&f));
@@ -180,6 +187,7 @@ int form_cmd_insert() {
   if (coedit() && move::unchanged_new_record(f->image)) return beep(), 0;
   views::FormInstance* master = views::master_form_of(f);
   if (detail && fixed_kind(*f)) return beep(), 0;
+  if (coedit_detail_elsewhere(*f)) return beep(), 0;
   if (detail) {
     if (coedit()) {
       if (!coedit_post_in_hand(*f)) return 0;
@@ -285,6 +293,7 @@ int form_cmd_delete() {
   if (detail && master_key_blank(*f)) return (void)views::view_text(views::kTextBlankMaster), 0;
   if (f->current_record == 0 || (detail && f->group_count == 0) || views::image_record_count(f->image) == 0)
     return beep(), 0;
+  if (coedit_detail_elsewhere(*f)) return beep(), 0;
   if (!coedit() && relink_refused(*f)) return 0;
   if (views::form_is_master(f) && details_depend_on(*f)) return (void)views::view_text(kTextMasterHasDetails), 0;
   const int32_t place = f->current_record;
@@ -357,7 +366,7 @@ int form_cmd_ditto() {
     if (f->current_record <= f->group_first) return beep(), 0;
     if (master_key_blank(*f)) return (void)views::view_text(views::kTextBlankMaster), 0;
   }
-  if (f->current_record < 2) return beep(), 0;
+  if (f->current_record < 2 || coedit_detail_elsewhere(*f)) return beep(), 0;
   im->current_record = f->current_record;
   const int r = coedit() ? ditto_in_record_in_hand(f->image, f->table, field) : ditto_in_edit(f->image, f->table, field);
   if (r != 0) return r;

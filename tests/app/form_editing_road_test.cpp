@@ -681,6 +681,31 @@ TEST_F(FormEditRoad, DoItKeepsTheCarriedOrdersAndThePendingOrderChange) {
   EXPECT_TRUE(h_.internal_errors().empty());
 }
 
+// CoEdit holds the desktop image's record only: Del and Ins on a detail
+// shown through its own slot are refused, and neither the customer nor its
+// orders change.
+TEST_F(FormEditRoad, InCoEditDelAndInsOnADetailSlotAreRefusedAndChangeNothing) {
+  view("CUSTOMER");
+  run();
+  write_customer_form();
+  press({kKeyAltF9, kKeyF7, kKeyF4});
+  ASSERT_EQ(mode(), modes::kCoEditMode);
+  master_ = views::current_form();
+  ASSERT_TRUE(detail_active());
+  customers_ = master_->table;
+  orders_ = detail().table;
+  for (int key : {kKeyDel, kKeyIns}) {
+    SCOPED_TRACE(key);
+    const int beeps = h_.beeps();
+    press({key});
+    EXPECT_EQ(h_.beeps(), beeps + 1);
+    EXPECT_EQ(storage::table_record_count(customers_), 6u);
+    EXPECT_EQ(customer_numbers(customers_)[0], "C101");
+    EXPECT_EQ(orders_of(orders_), demo_orders());
+  }
+  EXPECT_TRUE(h_.internal_errors().empty());
+}
+
 TEST_F(FormEditRoad, TheDetailShowsTheMastersGroupAndEditLogsNothingUntilAChange) {
   edit_through_form();
   EXPECT_EQ(master_->current_record, 1);
