@@ -364,7 +364,7 @@ void cancel_edit_session() {
   // changes across its tables, last change first; then every table of a
   // data image, the hidden images of a form's details among them, undoes
   // what is left of its own log.
-  if (cancel_form_changes(vs().current_image_index) != 0) views::view_internal_error(kInternalEditEnd);
+  if (cancel_all_form_changes() != 0) views::view_internal_error(kInternalEditEnd);
   for (int16_t t : edited_tables()) (void)cancel_table_changes(t);
   for (int i = 0; i < vs().image_count; ++i) {
     views::ImageRecord& im = vs().images[size_t(i)];

@@ -47,7 +47,10 @@ int form_image() { return views::views_state().current_image_index; }
 
 views::FormInstance* form_master(int image) {
   views::ViewsState& v = views::views_state();
-  if (!v.form_view_flag || image < 0 || size_t(image) >= v.images.size()) return nullptr;
+  // Cancel follows a form's chain of changes also after the form was left
+  // for the table view: the image keeps its form.
+  if ((!v.form_view_flag && !undo_log_state().cancel_in_progress) || image < 0 || size_t(image) >= v.images.size())
+    return nullptr;
   auto* f = static_cast<views::FormInstance*>(v.images[size_t(image)].form);
   return f && f->detail_number == 0 ? f : nullptr;
 }

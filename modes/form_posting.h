@@ -83,6 +83,9 @@ int undo_last_change(int image, int announce);
 // chain until none of its tables has entries left (bounded by their
 // entries). 0, or -1.
 int cancel_form_changes(int image);
+// The same for every desktop image with a multi-table form, shown or left
+// for its table view. 0, or -1.
+int cancel_all_form_changes();
 
 // A form is given and linked to its master.
 int is_linked_detail_region(const views::FormInstance* form);

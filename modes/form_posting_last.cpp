@@ -203,6 +203,8 @@ bool detail_pending_last(int16_t t) {
          storage::last_record(undo) == storage::kMoveDone && undo_entry_pending(undo);
 }
 
+int cancel_chain(int image);
+
 }  // namespace
 
 int undo_last_change(int image, int announce) {
@@ -277,6 +279,29 @@ int undo_last_change(int image, int announce) {
 }
 
 int cancel_form_changes(int image) {
+  UndoLogState& u = undo_log_state();
+  const bool before = u.cancel_in_progress;
+  u.cancel_in_progress = true;
+  // The hooks of the replay act on the current image: this one meanwhile.
+  int16_t& current = views::views_state().current_image_index;
+  const int16_t current_before = current;
+  current = int16_t(image);
+  const int result = cancel_chain(image);
+  current = current_before;
+  u.cancel_in_progress = before;
+  return result;
+}
+
+int cancel_all_form_changes() {
+  int result = 0;
+  for (int i = 0; i < views::views_state().image_count; ++i)
+    if (cancel_form_changes(i) != 0) result = -1;
+  return result;
+}
+
+namespace {
+
+int cancel_chain(int image) {
   views::FormInstance* master = form_master(image);
   if (!master || master->details.empty()) return 0;
   std::vector<int16_t> tables{master->table};
@@ -288,9 +313,6 @@ int cancel_form_changes(int image) {
       if (storage::open_table_entry(t) && undo_table_of(t) >= 0) n += storage::table_record_count(undo_table_of(t));
     return n;
   };
-  UndoLogState& u = undo_log_state();
-  const bool before = u.cancel_in_progress;
-  u.cancel_in_progress = true;
   int result = 0;
   // Each step takes at least one entry, or the chain has ended (entries
   // logged outside the form are the tables' own Cancel's).
@@ -303,9 +325,10 @@ int cancel_form_changes(int image) {
     }
     if (entries() >= was) break;
   }
-  u.cancel_in_progress = before;
   return result;
 }
+
+}  // namespace
 
 int undo_form_change(int16_t table) {
   const int image = form_image();

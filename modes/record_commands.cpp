@@ -12,6 +12,7 @@
 #include "modes/coedit_mode.h"
 #include "modes/coedit_states.h"
 #include "modes/edit_mode.h"
+#include "modes/form_posting.h"
 #include "modes/image_removal.h"
 #include "modes/locate_column.h"
 #include "modes/main_mode.h"
@@ -175,6 +176,8 @@ int form_toggle_command() {
     (void)views::view_text(kTextFormToggleNotHere);
     return 0;
   }
+  // The pending detail entries are posted and the details linked again.
+  if (edit_relink_detail_regions() != 0) return 0;
   if (interface_mode() == kEditMode) views::relink_detail_forms();
   if (vs().form_view_flag) return back_to_table(image);
   const int status = views::enter_form_view(image);

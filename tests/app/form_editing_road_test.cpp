@@ -654,6 +654,28 @@ TEST_F(FormEditRoad, UndoInAFormWithoutDetailsWithAnEmptyLogSaysAllIsUndone) {
   EXPECT_TRUE(h_.internal_errors().empty());
 }
 
+// The form left for the table view after its orders were posted: Cancel
+// still follows the form's chain, and every file comes back.
+TEST_F(FormEditRoad, CancelAfterTheFormWasLeftForTheTableStillPutsEveryFileBack) {
+  edit_through_form();
+  retype("C109");
+  press({kKeyF4, kKeyEnd, kKeyCtrlHome, kKeyRight});
+  retype("1");  // onto the customer's other order: a replaced record when posted
+  press({kKeyF3, kKeyF7});
+  ASSERT_EQ(views::views_state().form_view_flag, 0);
+  EXPECT_EQ(modes::first_pending_entry(modes::undo_table_of(orders_)), 0) << "leaving the form posted the orders";
+  std::vector<Order> posted = demo_orders();
+  posted.erase(posted.begin(), posted.begin() + 2);
+  posted = with(posted, {{"C109", 1, "Deck brush"}});
+  EXPECT_EQ(orders_of(orders_), posted);
+  cancel();
+  EXPECT_EQ(mode(), modes::kMainMode);
+  EXPECT_EQ(orders_of(orders_), demo_orders());
+  expect_table_sound(orders_);
+  EXPECT_TRUE(h_.internal_errors().empty());
+  expect_files_back();
+}
+
 // DO-IT! keeps what the form changed: the renumbered customer in its key
 // place, its orders carried along, a pending order change posted; no log
 // is left and both tables pass the check.
