@@ -654,6 +654,35 @@ TEST_F(FormEditRoad, UndoInAFormWithoutDetailsWithAnEmptyLogSaysAllIsUndone) {
   EXPECT_TRUE(h_.internal_errors().empty());
 }
 
+// An order changed, then its customer renumbered: the pending order is
+// posted before the orders move; Undo takes back the renumbering (the
+// orders return) and then the order's change, through the index.
+TEST_F(FormEditRoad, APendingOrderChangeIsPostedBeforeTheOrdersMoveAndUndoneAfterThem) {
+  edit_through_form();
+  press({kKeyF4, kKeyEnd, kKeyCtrlHome, kKeyRight, kKeyRight});
+  retype("Deck mop");
+  press({kKeyF3, kKeyCtrlHome});
+  retype("C109");
+  run();
+  std::vector<Order> moved = demo_orders();
+  moved.erase(moved.begin(), moved.begin() + 2);
+  moved = with(moved, {{"C109", 1, "Rope, 20 m"}, {"C109", 2, "Deck mop"}});
+  EXPECT_EQ(orders_of(orders_), moved);
+  EXPECT_EQ(modes::first_pending_entry(modes::undo_table_of(orders_)), 0);
+  press({kCtrlU});
+  std::vector<Order> back = demo_orders();
+  back[1].item = "Deck mop";
+  EXPECT_EQ(orders_of(orders_), back);
+  EXPECT_EQ(customer_numbers(customers_)[0], "C101");
+  press({kCtrlU});
+  EXPECT_EQ(orders_of(orders_), demo_orders());
+  EXPECT_EQ(modes::has_undo_entries(orders_), 0);
+  expect_table_sound(orders_);
+  EXPECT_TRUE(h_.internal_errors().empty());
+  cancel();
+  expect_files_back();
+}
+
 // The form left for the table view after its orders were posted: Cancel
 // still follows the form's chain, and every file comes back.
 TEST_F(FormEditRoad, CancelAfterTheFormWasLeftForTheTableStillPutsEveryFileBack) {
