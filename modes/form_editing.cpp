@@ -18,10 +18,12 @@
 #include "modes/record_commands.h"
 #include "modes/record_commands_internal.h"
 #include "modes/undo_log.h"
+#include "storage/primary_index.h"
 #include "storage/record.h"
 #include "storage/table_header.h"
 #include "storage/share/change_notice.h"
 #include "storage/share/lock_area.h"
+#include "storage/share/net_file.h"
 #include "storage/table_open.h"
 #include "storage/table_state.h"
 #include "storage/undo_replay.h"
@@ -76,8 +78,16 @@ bool master_locked_by_other(const views::FormInstance& f) {
   const int slot = storage::share::shared_table_slot(master->table);
   if (slot < 0) return false;
   const uint32_t r = uint32_t(master->current_record);
-  if (storage::share::records_locked_by_other(slot, r, r, "") <= 0) return false;
-  (void)views::view_msg(kMsgMasterLockedByOther);
+  // A keyed master's lock may be on its key.
+  std::string key;
+  const int key_bytes = storage::px_key_bytes(master->table);
+  if (key_bytes > 0 && storage::goto_record_number(master->table, master->current_record) == storage::kMoveDone)
+    if (const uint8_t* rec = storage::refresh_record_pointer(master->table))
+      key.assign(reinterpret_cast<const char*>(rec), size_t(key_bytes));
+  if (storage::share::records_locked_by_other(slot, r, r, key) <= 0) return false;
+  std::string owner;
+  (void)storage::share::lock_owner_name(&owner);
+  (void)views::view_msg1(kMsgMasterLockedByOther, owner);
   return true;
 }
 
