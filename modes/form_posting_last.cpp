@@ -336,7 +336,10 @@ int undo_form_change(int16_t table) {
   // before its word was kept), the table's own last change is next.
   const int16_t chained = last_logged_table(image);
   const int16_t undo = chained >= 0 && storage::open_table_entry(chained) ? undo_table_of(chained) : int16_t(-1);
-  if (undo < 0 || storage::table_record_count(undo) == 0) set_last_logged_table(image, table);
+  const views::FormInstance* master = form_master(image);
+  bool in_form = master && master->table == chained;
+  for (size_t i = 0; master && !in_form && i < master->details.size(); ++i) in_form = master->details[i].table == chained;
+  if (undo < 0 || storage::table_record_count(undo) == 0 || !in_form) set_last_logged_table(image, table);
   return undo_last_change(image, undo_log_state().cancel_in_progress ? 0 : 1);
 }
 
