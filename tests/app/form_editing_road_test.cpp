@@ -34,6 +34,8 @@
 #include "storage/table_state.h"
 #include "storage/undo_replay.h"
 #include "system/system_state.h"
+#include "storage/share/net_file.h"
+#include "tests/app/shared_desk_support.h"
 #include "tests/modes/main_mode_support.h"
 #include "tests/support/form_writer.h"
 #include "views/field_edit_start.h"
@@ -755,6 +757,48 @@ TEST_F(FormEditRoad, InCoEditDelAndInsOnADetailSlotAreRefusedAndChangeNothing) {
     EXPECT_EQ(orders_of(orders_), demo_orders());
   }
   EXPECT_TRUE(h_.internal_errors().empty());
+}
+
+// Another user's process on the same directory holds the first customer:
+// Del on its order is refused naming that user, and nothing changes.
+class SharedFormRoad : public FormEditRoad {
+ protected:
+  void SetUp() override {
+    FormEditRoad::SetUp();
+    app_test::join_shared_desk(dir_.path(), "alice", &other_);
+  }
+  void TearDown() override {
+    (void)storage::share::net_release_all();
+    FormEditRoad::TearDown();
+  }
+  share_test::Member other_;
+};
+
+TEST_F(SharedFormRoad, DelOnADetailWhoseMasterAnotherUserHoldsIsRefusedNamingHim) {
+  const int t = other_.send("open " + (dir_.path() / "CUSTOMER.DB").string());
+  ASSERT_GE(t, 0);
+  const int i = other_.send("image " + std::to_string(t));
+  ASSERT_GE(i, 0);
+  ASSERT_EQ(other_.send("show " + std::to_string(i) + " 1"), 0);
+  ASSERT_EQ(other_.send("colock " + std::to_string(i)), 0);  // the other user holds C101
+  view("CUSTOMER");
+  run();
+  write_customer_form();
+  press({kKeyAltF9, kKeyF7, kKeyF4});
+  ASSERT_EQ(mode(), modes::kCoEditMode);
+  master_ = views::current_form();
+  ASSERT_TRUE(detail_active());
+  auto named = [&] {
+    int n = 0;
+    for (const auto& m : h_.messages())
+      if (m.number == modes::kMsgMasterLockedByOther && !m.inserts.empty() && m.inserts[0] == "other") ++n;
+    return n;
+  };
+  const int before = named();
+  press({kKeyDel});
+  EXPECT_EQ(named(), before + 1) << "Del names the holder";
+  EXPECT_EQ(orders_of(detail().table), demo_orders());
+  EXPECT_EQ(storage::table_record_count(master_->table), 6u);
 }
 
 TEST_F(FormEditRoad, TheDetailShowsTheMastersGroupAndEditLogsNothingUntilAChange) {
