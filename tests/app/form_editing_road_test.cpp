@@ -195,6 +195,18 @@ class FormEditRoad : public MainModeDesk {
     for (const auto& [name, bytes] : after) EXPECT_EQ(before_.count(name), 1u) << name << " is new";
   }
   void cancel() { press({kKeyF10, 'C'}); }
+  // CoEdit through the form, the orders active.
+  void coedit_on_detail() {
+    view("CUSTOMER");
+    run();
+    write_customer_form();
+    press({kKeyAltF9, kKeyF7, kKeyF4});
+    ASSERT_EQ(mode(), modes::kCoEditMode);
+    master_ = views::current_form();
+    ASSERT_TRUE(detail_active());
+    customers_ = master_->table;
+    orders_ = detail().table;
+  }
 
   std::string detail_ = "ORDERS";
   views::FormInstance* master_ = nullptr;
@@ -738,15 +750,7 @@ TEST_F(FormEditRoad, DoItKeepsTheCarriedOrdersAndThePendingOrderChange) {
 // shown through its own slot are refused, and neither the customer nor its
 // orders change.
 TEST_F(FormEditRoad, InCoEditDelAndInsOnADetailSlotAreRefusedAndChangeNothing) {
-  view("CUSTOMER");
-  run();
-  write_customer_form();
-  press({kKeyAltF9, kKeyF7, kKeyF4});
-  ASSERT_EQ(mode(), modes::kCoEditMode);
-  master_ = views::current_form();
-  ASSERT_TRUE(detail_active());
-  customers_ = master_->table;
-  orders_ = detail().table;
+  coedit_on_detail();
   for (int key : {kKeyDel, kKeyIns}) {
     SCOPED_TRACE(key);
     const int beeps = h_.beeps();
@@ -781,13 +785,7 @@ TEST_F(SharedFormRoad, DelOnADetailWhoseMasterAnotherUserHoldsIsRefusedNamingHim
   ASSERT_GE(i, 0);
   ASSERT_EQ(other_.send("show " + std::to_string(i) + " 1"), 0);
   ASSERT_EQ(other_.send("colock " + std::to_string(i)), 0);  // the other user holds C101
-  view("CUSTOMER");
-  run();
-  write_customer_form();
-  press({kKeyAltF9, kKeyF7, kKeyF4});
-  ASSERT_EQ(mode(), modes::kCoEditMode);
-  master_ = views::current_form();
-  ASSERT_TRUE(detail_active());
+  coedit_on_detail();
   auto named = [&] {
     int n = 0;
     for (const auto& m : h_.messages())
@@ -797,8 +795,8 @@ TEST_F(SharedFormRoad, DelOnADetailWhoseMasterAnotherUserHoldsIsRefusedNamingHim
   const int before = named();
   press({kKeyDel});
   EXPECT_EQ(named(), before + 1) << "Del names the holder";
-  EXPECT_EQ(orders_of(detail().table), demo_orders());
-  EXPECT_EQ(storage::table_record_count(master_->table), 6u);
+  EXPECT_EQ(orders_of(orders_), demo_orders());
+  EXPECT_EQ(storage::table_record_count(customers_), 6u);
 }
 
 TEST_F(FormEditRoad, TheDetailShowsTheMastersGroupAndEditLogsNothingUntilAChange) {
