@@ -130,6 +130,7 @@ class FormEditRoad : public MainModeDesk {
         storage::hdr_u32(storage::open_table_entry(customers)->header.data(), 96), test_support::place(2, 2, 25, 1),
         detail_, 8);
     s.pages[0].data.insert(s.pages[0].data.begin(), test_support::place(1, 2, 6, 0));
+    s.display_only_mask = display_only_mask_;
     ASSERT_TRUE(test_support::write_bytes((dir_.path() / "CUSTOMER.F").string(), test_support::write_form(s).bytes));
   }
   // The customers viewed, Edit, the form: the master on C101.
@@ -209,6 +210,7 @@ class FormEditRoad : public MainModeDesk {
   }
 
   std::string detail_ = "ORDERS";
+  uint16_t display_only_mask_ = 0;   // bit 0 the master, bit n the n-th detail
   views::FormInstance* master_ = nullptr;
   int16_t customers_ = -1, orders_ = -1;
 };
@@ -797,6 +799,28 @@ TEST_F(SharedFormRoad, DelOnADetailWhoseMasterAnotherUserHoldsIsRefusedNamingHim
   EXPECT_EQ(named(), before + 1) << "Del names the holder";
   EXPECT_EQ(orders_of(orders_), demo_orders());
   EXPECT_EQ(storage::table_record_count(customers_), 6u);
+}
+
+// A form marked display-only takes no Ins or Del, master or detail, and
+// says so.
+TEST_F(FormEditRoad, InsAndDelOnADisplayOnlyFormAreRefusedWithTheirTexts) {
+  display_only_mask_ = 3;
+  edit_through_form();
+  ASSERT_EQ(master_->display_only, 1);
+  ASSERT_EQ(detail().display_only, 1);
+  for (bool on_detail : {false, true}) {
+    SCOPED_TRACE(on_detail ? "detail" : "master");
+    if (on_detail) press({kKeyF4});
+    ASSERT_EQ(detail_active(), on_detail);
+    press({kKeyIns});
+    EXPECT_EQ(last_text(), modes::kTextInsertDisplayOnly);
+    press({kKeyDel});
+    EXPECT_EQ(last_text(), modes::kTextDeleteDisplayOnly);
+    EXPECT_EQ(storage::table_record_count(customers_), 6u);
+    EXPECT_EQ(orders_of(orders_), demo_orders());
+  }
+  EXPECT_EQ(modes::has_undo_entries(customers_), 0);
+  EXPECT_EQ(modes::has_undo_entries(orders_), 0);
 }
 
 TEST_F(FormEditRoad, TheDetailShowsTheMastersGroupAndEditLogsNothingUntilAChange) {
