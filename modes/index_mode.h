@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "modes/edit_mode.h"
 #include "storage/secondary_index_state.h"
 
 namespace modes {
 
-constexpr int kIndexMode = 147;
 constexpr int kIndexLabelWidth = 25, kIndexFlagWidth = 8, kIndexEntryWidth = 4, kIndexLeadingFields = 3;
 
 constexpr int kMsgIndexNeedsKey = 322, kMsgIndexNoFields = 557, kMsgIndexNeedsLabel = 325,
@@ -43,7 +43,6 @@ int modify_index_command(int code);
 void index_mode();
 // Creates the questions table for the table: its slot, or -1.
 int16_t index_form_create(int16_t table);
-int index_form_menu();
 // 0 when the answers may be built, else the message shown (322, 557, 325,
 // 342, 343) or -1 for positions not held once each.
 int index_form_check();

@@ -5,7 +5,9 @@
 #include "modes/edit_do_it.h"
 #include "modes/edit_mode.h"
 #include "modes/main_mode.h"
+#include "modes/index_mode.h"
 #include "modes/movement.h"
+#include "modes/sort_mode.h"
 #include "modes/undo_log.h"
 #include "modes/structure_checks.h"
 
@@ -29,6 +31,8 @@ struct ModesState {
   UndoLogState undo_log;      // the edited tables' undo logs; modes/undo_log.h
   RestructureNameList restructure_names;  // modes/structure_checks.h
   EditDoItState edit_do_it;   // modes/edit_do_it.cpp
+  SortModeState sort;         // the sort being prepared; modes/sort_mode.cpp
+  IndexModeState index;       // Index mode's table; modes/index_mode.cpp
   CoeditModeState coedit;     // CoEdit's words and hooks; modes/coedit_mode.cpp, app/coedit_wiring.cpp
 };
 

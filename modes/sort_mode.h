@@ -10,12 +10,13 @@
 #include <string_view>
 #include <vector>
 
+#include "modes/edit_mode.h"
+#include "storage/table_create.h"
 #include "storage/table_sort.h"
 #include "storage/table_state.h"
 
 namespace modes {
 
-constexpr int kSortMode = 134;
 constexpr int kSortEntryWidth = 4;           // each question's field: a position, then D for descending
 constexpr const char* kSortQuestionsTable = "SORTQUES.DB";
 
@@ -59,8 +60,6 @@ int check_sort_target_name(std::string_view answer, int16_t source, std::string*
 void sort_mode();
 // The questions table's fields for source: one A4 per field, named like it.
 std::vector<storage::NewField> sort_form_fields(int16_t source);
-// The Sort form's menu answer (6401 DO-IT!, 6402 Cancel; a cancel event Esc).
-int sort_form_menu();
 // Reads the first record of the questions table into the sort's keys: 0,
 // or the message shown (430, 431, 432).
 int sort_form_check();
@@ -93,5 +92,7 @@ int sort_statement(uint8_t options, uint8_t count);
 // A table like the source (fields, types, rights bytes), enciphered under
 // the source's password when the source is protected: 0, or -1.
 int create_sorted_target(int16_t source, std::string_view path);
+// The target's field rights (and table rights) set from the source's.
+void copy_field_rights(int16_t source, int16_t target);
 
 }  // namespace modes

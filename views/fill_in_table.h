@@ -38,6 +38,7 @@ using FillInValidator = int (*)();
 // What the loop asks of the modes; null members are faults (hook list).
 struct FillInHooks {
   int (*image_command)(int key) = nullptr;   // a movement key on the current image: the key to handle next
+  void (*position_table)() = nullptr;        // the current image's table put on its current record and field
   int (*zoom)() = nullptr;                   // Ctrl-Z
   int (*action_request)() = nullptr;         // an action event other than Cancel: the dispatcher
   int (*image_mouse_event)() = nullptr;      // a mouse event on the images: the key to handle next
@@ -48,7 +49,6 @@ struct FillInHooks {
   int (*has_undo_entries)(int16_t table) = nullptr;
   int32_t (*last_undo_record)(int16_t table) = nullptr;
   int (*undo_change)(int16_t table) = nullptr;  // one change taken back: 0, or -1
-  int (*index_field_takes_picture)(int field) = nullptr;  // Index mode: 0 for a field that takes a picture
 };
 
 struct FillInState {
@@ -69,6 +69,9 @@ int fill_in_menu_choice();
 int fill_in_field_edit(int key, const FieldCommitRoutine* field_validators);
 // Starts the standard picture of the mode for field (from 0): 1 when one was selected.
 int fill_in_field_picture(int field);
+// The standard picture of a special-table field kind: 1 and 2 the yes/no
+// picture, above 2 the digits picture, else none (-1).
+int standard_picture_for_type(int type);
 // 1 when the table holds exactly one record whose first byte is 0.
 int password_table_blank(int16_t table);
 
