@@ -50,7 +50,5 @@ int index_answers_check(int16_t table, const IndexAnswers& a);
 // Builds the index the answers ask for and registers its descriptor: 0, or -1.
 int index_build();
 int index_build_from(int16_t table, const IndexAnswers& a);
-// 0 when the questions' field (from 0) takes a standard picture.
-int index_field_takes_picture(int field);
 
 }  // namespace modes

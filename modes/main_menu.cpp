@@ -20,6 +20,8 @@
 #include "modes/coedit_mode.h"
 #include "modes/edit_do_it.h"
 #include "modes/main_mode.h"
+#include "modes/index_mode.h"
+#include "modes/sort_mode.h"
 #include "modes/coedit_states.h"
 #include "modes/undo_log.h"
 #include "modes/view_table.h"
@@ -202,12 +204,12 @@ constexpr Row kRows[] = {
     {{409, 0, "print_report"}, output},
     {{410, 0, "multi_table_entry"}, sort_index},
     {{411, 0, "map_table_from_query"}, sort_index},
-    {{412, 0, "sort_command"}, sort_index},
+    {{412, 0, "sort_command"}, sort_command},
     {{413, 0, "modify_table_prompt"}, tools},
     {{414, kRefresh, "modify_table_prompt"}, tools},
     {{415, kRefresh, "modify_table_prompt"}, tools},
     {{416, 0, "modify_table_prompt"}, tools},
-    {{417, 0, "modify_index_command"}, sort_index},
+    {{417, 0, "modify_index_command"}, modify_index_command},
     {{418, 0, "zoom_field"}, image_menu},
     {{419, 0, "zoom_record"}, image_menu},
     {{420, 0, "zoom_value"}, image_menu},

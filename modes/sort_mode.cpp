@@ -14,6 +14,7 @@
 #include "modes/image_removal.h"
 #include "modes/main_mode.h"
 #include "modes/modes_state.h"
+#include "modes/sort_mode_internal.h"
 #include "modes/table_delete.h"
 #include "modes/view_table.h"
 #include "platform/paths.h"
@@ -48,7 +49,6 @@ constexpr uint16_t kMessageMenuSelect = 3;
 constexpr int kMenuSortWhere = 21, kMenuReplaceTarget = 36;
 constexpr int kHdrWriteProtected = 56;
 constexpr int kBaseMax = 8, kExtensionMax = 3;
-constexpr const char* kTableHint = "Enter the name of the table, or choose it from the list.";
 constexpr const char* kTargetHint = "Enter name for new sorted table.";
 
 SortModeState& st() { return sort_mode_state(); }
@@ -62,9 +62,9 @@ void leave_prompt() {
   ui::ui_levels_to_base();
 }
 
-// One answer of a "Table:" prompt: 0 with the text, 27 (Esc, or a headless
-// run whose input ended) or -68 (the menu key).
-int prompt_answer(const char* hint, std::string* out) {
+}  // namespace
+
+int sort_prompt_answer(const char* hint, std::string* out) {
   if (ui::prompt_table_name("", "Table:", hint) < 0) return kKeyEsc;
   for (;;) {
     (void)ui::next_ui_event();
@@ -86,6 +86,8 @@ int prompt_answer(const char* hint, std::string* out) {
   *out = buffer;
   return 0;
 }
+
+namespace {
 
 int menu_choice(int menu) {
   if (ui::show_menu_below(menu) < 0) return kKeyEsc;
@@ -109,15 +111,8 @@ bool valid_name_char(unsigned char c) {
   return true;
 }
 
-// The file's own path with its case on disk and every link followed.
-std::string canonical(std::string_view name) {
-  std::error_code ec;
-  const std::filesystem::path p = std::filesystem::weakly_canonical(platform::full_path(name), ec);
-  return ec ? platform::full_path(name) : p.string();
-}
-
 bool same_file(std::string_view a, std::string_view b) {
-  return ::strcasecmp(canonical(a).c_str(), canonical(b).c_str()) == 0;
+  return ::strcasecmp(sort_resolved_path(a).c_str(), sort_resolved_path(b).c_str()) == 0;
 }
 
 bool keyed(int16_t t) {
@@ -155,21 +150,9 @@ void drop_target() {
   release_target_name();
 }
 
-std::string questions_path() { return storage::path_in_private_dir(kSortQuestionsTable); }
-
-void drop_questions() {
-  SortModeState& s = st();
-  if (s.questions >= 0) (void)storage::release_table(s.questions);
-  s.questions = -1;
-  (void)delete_table_by_name(questions_path());
-}
-
-void back_to_main() {
-  (void)views::view_text("");
-  sys::set_interface_mode(kMainMode);
-  ui::set_mode_menu(kMainMode);
-  if (views::views_state().image_count == 0) (void)ui::return_to_main_menu();
-}
+std::string questions_path() { return sort_questions_path(); }
+void drop_questions() { drop_questions_table(&st().questions); }
+void back_to_main() { sort_back_to_main(); }
 
 // The target prompt's checks, the name lock and the replace question:
 // 0 with the name locked, 27 back to the prompt, -68 the command ends.
@@ -221,6 +204,30 @@ int sort_in_place_choice(int16_t t, const std::string& name) {
 
 SortModeState& sort_mode_state() { return modes_state().sort; }
 
+std::string sort_resolved_path(std::string_view name) {
+  std::error_code ec;
+  const std::filesystem::path p = std::filesystem::weakly_canonical(platform::full_path(name), ec);
+  return ec ? platform::full_path(name) : p.string();
+}
+
+std::string sort_questions_path() { return storage::path_in_private_dir(kSortQuestionsTable); }
+
+void drop_questions_table(int16_t* slot) {
+  if (*slot >= 0) {
+    (void)remove_images_showing_table(*slot, true);
+    (void)storage::release_table(*slot);
+  }
+  *slot = -1;
+  (void)delete_table_by_name(sort_questions_path());
+}
+
+void sort_back_to_main() {
+  (void)views::view_text("");
+  sys::set_interface_mode(kMainMode);
+  ui::set_mode_menu(kMainMode);
+  if (views::views_state().image_count == 0) (void)ui::return_to_main_menu();
+}
+
 int next_menu_choice() {
   const int key = ui::next_ui_event();
   const sys::EventRecord& e = sys::keyboard_state().current;
@@ -261,7 +268,7 @@ int sort_target_prompt() {
   SortModeState& s = st();
   for (;;) {
     std::string answer, path;
-    int r = prompt_answer(kTargetHint, &answer);
+    int r = sort_prompt_answer(kTargetHint, &answer);
     if (r == kKeyEsc || r == kKeyMenu) return r;
     if (r == 0) r = check_sort_target_name(answer, s.source, &path);
     if (r != 0) {
@@ -287,7 +294,7 @@ int sort_command(int) {
   s = SortModeState{};
   for (;;) {
     std::string name;
-    const int r = prompt_answer(kTableHint, &name);
+    const int r = sort_prompt_answer(kSortTableHint, &name);
     if (r == kKeyEsc || r == kKeyMenu) return 0;
     if (r != 0 || name.empty()) {
       (void)views::view_msg(r != 0 ? r : kMsgSortNoName);
@@ -464,7 +471,6 @@ void sort_mode() {
   const int r = views::fill_in_table_loop(s.questions, sort_form_check, nullptr);
   if (r != views::kFillInDoIt) {
     (void)views::view_msg(kMsgSortCancelled);
-    remove_images_showing_table(s.questions, true);
     drop_questions();
     back_to_main();
     release_source();
@@ -472,7 +478,6 @@ void sort_mode() {
     return;
   }
   (void)views::view_msg(kMsgSortRunning);
-  remove_images_showing_table(s.questions, true);
   storage::SortRequest rq;
   rq.source = s.source;
   rq.target = s.target;

@@ -70,7 +70,8 @@ TEST_F(MainMenu, ChoicesThroughTheMenusReachTheirCommands) {
     std::vector<std::pair<std::string, int>> calls;
   };
   const Case cases[] = {
-      {"Modify Sort", "MS", {{kSortIndex, 412}}},
+      {"Modify Sort: the command asks for its table itself", "MS", {}},
+      {"Modify MultiEntry Setup", "MMS", {{kSortIndex, 411}}},
       {"Report Output", "RO", {{kOutput, 406}}},
       {"Tools More Add: the tools' dispatcher", "TMA", {{kTools, 516}}},
       {"Tools More Protect Cancel: nothing", "TMPA", {}},
@@ -95,7 +96,7 @@ TEST_F(MainMenu, EveryCodeOfTheTableReachesItsHandler) {
   };
   const Case cases[] = {
       {400, kOutput},    {402, kOutput},     {405, kOutput},     {406, kOutput},     {409, kOutput},
-      {410, kSortIndex}, {412, kSortIndex},  {417, kSortIndex},  {423, kSortIndex},  {426, kSortIndex},
+      {410, kSortIndex}, {412, ""},          {417, ""},          {423, kSortIndex},  {426, kSortIndex},
       {413, kTools},     {416, kTools},      {418, kImage},      {420, kImage},      {433, kImage},
       {438, kImage},     {439, kViewOrder},  {421, ""},          {422, kOutput},     {431, kOutput},
       {442, kTools},     {511, kTools},      {516, kTools},      {519, kTools},      {520, kTools},
@@ -143,7 +144,7 @@ TEST_F(MainMenu, ANonZeroResultResumesTheMenuOnlyWhereTheRowSaysSo) {
   EXPECT_EQ(dispatch(526), 5);  // Play: resumed
   EXPECT_EQ(ui::top_ui_level().kind, ui::kLevelResume);
   ui::reset_ui_levels();
-  EXPECT_EQ(dispatch(412), 5);  // Sort: the loop takes its key
+  EXPECT_EQ(dispatch(410), 5);  // multi-table entry: the loop takes its key
   EXPECT_NE(ui::top_ui_level().kind, ui::kLevelResume);
 }
 
