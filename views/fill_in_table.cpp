@@ -359,6 +359,8 @@ int fill_in_field_edit(int key, const FieldCommitRoutine* field_validators) {
   e.has_picture = uint8_t(fill_in_field_picture(field - 1));
   e.commit = field_validators ? field_validators[field - 1] : nullptr;
   if (password_mode()) log('c');
+  // The special table is the mode's own: typing needs no image rights.
+  e.editor_holds_field = true;
   const int ending = run_field_editor(key, 0);
   e.editor_holds_field = false;
   char text[kFieldTextPad] = {};
@@ -388,7 +390,8 @@ int fill_in_field_picture(int field) {
     case kFillInIndexMode: slot = standard_picture_for_type(field); break;
     default: break;
   }
-  if (slot < 0) return 0;
+  // Before start-up has compiled them there is no picture to type through.
+  if (slot < 0 || !std_picture_slot(slot)) return 0;
   picture_begin_std(slot);
   return 1;
 }

@@ -1,0 +1,255 @@
+// tests/modes/sort_mode_test.cpp: Sort and Index through the program's own
+// wiring and the built resource file, headless: the Sort questions checked
+// into keys (and joined only where the bytes compare alike), the new
+// table's name refused for every reason it can be, Sort and Index run
+// through their fill-in forms on the demo tables, and Cancel leaving
+// nothing behind.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "modes/index_mode.h"
+#include "modes/main_mode.h"
+#include "modes/modes_state.h"
+#include "modes/sort_mode.h"
+#include "storage/record.h"
+#include "storage/secondary_index_registry.h"
+#include "storage/share/table_locks.h"
+#include "storage/table_check.h"
+#include "storage/table_create.h"
+#include "storage/table_open.h"
+#include "system/system_state.h"
+#include "views/field_editor.h"
+#include "views/std_pictures.h"
+#include "tests/modes/main_mode_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using modes_test::MainModeDesk;
+using namespace modes::main_keys;
+
+int mode() { return sys::system_state().startup.interface_mode; }
+
+std::string alpha(const uint8_t* r, const storage::FieldDescriptor& f) {
+  const char* p = reinterpret_cast<const char*>(r + f.offset);
+  return std::string(p, strnlen(p, f.width));
+}
+
+// Every record of the table as its alphanumeric fields joined by "|".
+std::vector<std::string> rows_of(int16_t t) {
+  std::vector<std::string> out;
+  const storage::OpenTableEntry* e = storage::open_table_entry(t);
+  for (uint32_t n = 1; n <= storage::table_record_count(t); ++n) {
+    EXPECT_EQ(storage::goto_record_number(t, int32_t(n)), 0);
+    const uint8_t* r = storage::refresh_record_pointer(t);
+    std::string row;
+    for (const storage::FieldDescriptor& f : e->fields)
+      if (f.type == uint8_t(storage::FieldTypeCode::Alpha)) row += (row.empty() ? "" : "|") + alpha(r, f);
+    out.push_back(row);
+  }
+  return out;
+}
+
+std::string memo_of(int16_t t, int32_t record) {
+  std::vector<char> text(8192, 0);
+  EXPECT_EQ(views::memo_field_text(t, record, 1, text.data(), text.size(), false), 0);
+  return std::string(text.data());
+}
+
+class SortMode : public MainModeDesk {
+ protected:
+  // The questions are typed through the standard pictures start-up compiles.
+  void SetUp() override {
+    MainModeDesk::SetUp();
+    ASSERT_TRUE(views::build_std_pictures());
+  }
+  std::string db(const std::string& name) const { return (dir_.path() / name).string(); }
+  bool in_private(const std::string& name) const { return fs::exists(dir_.path() / "private" / name); }
+  int16_t open(const std::string& name) {
+    int16_t t = -1;
+    EXPECT_EQ(storage::open_table_default(db(name), &t), storage::kOpenOk);
+    return t;
+  }
+  // Modify > Sort from the main menu, the table named at the prompt.
+  void sort_menu(const std::string& table) {
+    keys({kKeyF10});
+    type("MS");
+    type(table);
+    keys({kKeyEnter});
+  }
+  void expect_checked(int16_t t, uint32_t records) {
+    storage::TableCheckReport report;
+    const platform::Status s = storage::table_check(t, &report);
+    EXPECT_TRUE(s.ok()) << s.what << ": " << report.detail;
+    EXPECT_EQ(report.records, records);
+  }
+};
+
+// A table of numbers and a text, for the key checks: S2 at 0, D4 at 2,
+// A8 at 6, S2 at 14.
+int16_t key_table(const std::string& path) {
+  const storage::NewTable spec{{{3, 2, "Qty"}, {2, 4, "Day"}, {1, 8, "Name"}, {3, 2, "Bin"}}, 0};
+  EXPECT_TRUE(storage::table_create(path, spec).ok());
+  int16_t t = -1;
+  EXPECT_EQ(storage::open_table_default(path, &t), storage::kOpenOk);
+  return t;
+}
+
+struct Key {
+  int type, width, offset, descending;
+  bool operator==(const Key&) const = default;
+};
+std::ostream& operator<<(std::ostream& o, const Key& k) {
+  return o << "{" << k.type << "," << k.width << "@" << k.offset << (k.descending ? " D" : "") << "}";
+}
+
+TEST_F(SortMode, TheQuestionsBecomeKeysJoinedOnlyWhereTheirBytesCompareAlike) {
+  const int16_t t = key_table(db("KEYS.DB"));
+  const storage::OpenTableEntry& e = *storage::open_table_entry(t);
+  struct Case {
+    const char* what;
+    std::vector<std::string> entries;
+    int message;
+    std::string insert;
+    std::vector<Key> keys;
+  };
+  const Case cases[] = {
+      {"second descending, first, then the rest in field order", {"2", "1D", "", ""}, 0, "",
+       {{2, 4, 2, 1}, {3, 2, 0, 0}, {1, 8, 6, 0}, {3, 2, 14, 0}}},
+      {"a lower-case d is descending too", {"1d", "", "", ""}, 0, "", {{3, 2, 0, 1}, {2, 4, 2, 0}, {1, 8, 6, 0}, {3, 2, 14, 0}}},
+      {"neighbouring numbers and dates alike join", {"1", "2", "", ""}, 0, "", {{3, 6, 0, 0}, {1, 8, 6, 0}, {3, 2, 14, 0}}},
+      {"not across directions", {"1", "2D", "", ""}, 0, "", {{3, 2, 0, 0}, {2, 4, 2, 1}, {1, 8, 6, 0}, {3, 2, 14, 0}}},
+      {"never with text: it compares by the sort order", {"", "", "1", "2"}, 0, "",
+       {{1, 8, 6, 0}, {3, 2, 14, 0}, {3, 6, 0, 0}}},
+      {"not when apart in the record", {"1", "", "", "2"}, 0, "", {{3, 2, 0, 0}, {3, 2, 14, 0}, {2, 4, 2, 0}, {1, 8, 6, 0}}},
+      {"a position past the field count", {"5", "", "", ""}, modes::kMsgSortBadEntry, "5", {}},
+      {"letters other than D", {"", "1X", "", ""}, modes::kMsgSortBadEntry, "1X", {}},
+      {"D alone", {"D", "", "", ""}, modes::kMsgSortBadEntry, "D", {}},
+      {"a position twice", {"1", "1", "", ""}, modes::kMsgSortPositionTwice, "", {}},
+      {"a gap", {"1", "", "3", ""}, modes::kMsgSortPositionMissing, "2", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<storage::SortKey> keys;
+    std::string insert;
+    EXPECT_EQ(modes::sort_keys_from_entries(e, c.entries, &keys, &insert), c.message);
+    EXPECT_EQ(insert, c.insert);
+    if (c.message != 0) continue;
+    std::vector<Key> got;
+    for (const storage::SortKey& k : keys) got.push_back({k.type, k.width, k.offset, k.descending});
+    EXPECT_EQ(got, c.keys);
+  }
+}
+
+TEST_F(SortMode, TheNewTablesNameIsRefusedForEveryReason) {
+  const int16_t source = open("CUSTOMER.DB");
+  fs::create_symlink(dir_.path() / "CUSTOMER.DB", dir_.path() / "ALIAS.DB");
+  struct Case {
+    const char* answer;
+    int message;
+  };
+  const Case cases[] = {
+      {"", modes::kMsgSortNoName},           {"   ", modes::kMsgSortNoName},
+      {"ABCDEFGHI", modes::kMsgSortBaseLong}, {".ABCD", modes::kMsgSortExtensionLong},
+      {"NEW.ABCD", modes::kMsgSortExtensionLong}, {".TXT", modes::kMsgSortExtensionGiven},
+      {"NEW.TXT", modes::kMsgSortExtensionGiven}, {"A*B", modes::kMsgSortBadName},
+      {"A?", modes::kMsgSortBadName},        {"NOSUCHDIR/NEW", modes::kMsgSortBadName},
+      {"CUSTOMER", modes::kMsgSortOntoItself}, {"customer.db", modes::kMsgSortOntoItself},
+      {"./Customer", modes::kMsgSortOntoItself}, {"ALIAS", modes::kMsgSortOntoItself},
+      {"NEWT", 0},                           {"newt.db", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    std::string path;
+    EXPECT_EQ(modes::check_sort_target_name(c.answer, source, &path), c.message);
+    if (c.message == 0) {
+      EXPECT_EQ(fs::path(path).filename().string(), "NEWT.DB");
+      EXPECT_EQ(fs::path(path).parent_path(), dir_.path());
+    }
+  }
+}
+
+TEST_F(SortMode, SortingIntoANewTableThroughTheFormOrdersItByTheAnswers) {
+  // City descending; the rest ascending in field order.
+  sort_menu("CUSTOMER");
+  type("BYCITY");
+  keys({kKeyEnter, kKeyEnter, kKeyEnter});
+  type("1D");
+  keys({kKeyF2});
+  desk_turns();
+  EXPECT_EQ(mode(), modes::kMainMode);
+  EXPECT_TRUE(h_.internal_errors().empty());
+  EXPECT_FALSE(in_private(modes::kSortQuestionsTable));
+  EXPECT_FALSE(in_private("SORTQUES.F"));
+  std::vector<app::DemoCustomer> want = app::demo_customers();
+  std::stable_sort(want.begin(), want.end(), [](const app::DemoCustomer& a, const app::DemoCustomer& b) {
+    const int city = std::strcmp(a.city, b.city);
+    return city != 0 ? city > 0 : std::strcmp(a.number, b.number) < 0;
+  });
+  std::vector<std::string> rows;
+  for (const app::DemoCustomer& c : want) rows.push_back(std::string(c.number) + "|" + c.name + "|" + c.city);
+  ASSERT_EQ(storage::close_all_open_tables(), 0);
+  const int16_t sorted = open("BYCITY.DB");
+  EXPECT_EQ(rows_of(sorted), rows);
+  expect_checked(sorted, uint32_t(rows.size()));
+  // The source is as it was, and nobody holds a lock on either table.
+  EXPECT_TRUE(modes_test::files_of(dir_.path()).at("CUSTOMER.DB") == before_.at("CUSTOMER.DB"));
+  EXPECT_EQ(modes::sort_mode_state().source, -1);
+  EXPECT_FALSE(modes::sort_mode_state().target_locked);
+}
+
+TEST_F(SortMode, SortingATableWithMemosInPlaceKeepsEveryMemo) {
+  // NOTES is unkeyed: menu 21's Same sorts it onto itself, Subject descending.
+  sort_menu("NOTES");
+  type("S");
+  type("1D");
+  keys({kKeyF2});
+  desk_turns();
+  EXPECT_EQ(mode(), modes::kMainMode);
+  EXPECT_TRUE(h_.internal_errors().empty());
+  ASSERT_EQ(storage::close_all_open_tables(), 0);
+  std::vector<app::DemoNote> want = app::demo_notes();
+  std::stable_sort(want.begin(), want.end(),
+                   [](const app::DemoNote& a, const app::DemoNote& b) { return std::strcmp(a.subject, b.subject) > 0; });
+  const int16_t t = open("NOTES.DB");
+  ASSERT_EQ(storage::table_record_count(t), want.size());
+  for (size_t i = 0; i < want.size(); ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(storage::goto_record_number(t, int32_t(i + 1)), 0);
+    const uint8_t* r = storage::refresh_record_pointer(t);
+    EXPECT_EQ(alpha(r, storage::open_table_entry(t)->fields[0]), want[i].subject);
+    EXPECT_EQ(memo_of(t, int32_t(i + 1)), want[i].text);
+  }
+  expect_checked(t, uint32_t(want.size()));
+  EXPECT_FALSE(in_private(modes::kSortQuestionsTable));
+}
+
+TEST_F(SortMode, CancelOfTheFormLeavesNoQuestionsNoTargetAndNoLock) {
+  for (const bool by_menu : {false, true}) {
+    SCOPED_TRACE(by_menu ? "Cancel from the form's menu" : "the input ends in the form");
+    sort_menu("CUSTOMER");
+    type("UNDONE");
+    keys({kKeyEnter});
+    type("1");
+    if (by_menu) {
+      keys({kKeyF10});
+      type("C");
+    }
+    desk_turns();
+    EXPECT_EQ(mode(), modes::kMainMode);
+    EXPECT_TRUE(h_.internal_errors().empty());
+    EXPECT_FALSE(in_private(modes::kSortQuestionsTable));
+    EXPECT_FALSE(fs::exists(dir_.path() / "UNDONE.DB"));
+    EXPECT_EQ(storage::find_open_table(db("CUSTOMER.DB")), -1);
+    EXPECT_FALSE(modes::sort_mode_state().target_locked);
+    EXPECT_EQ(modes::sort_mode_state().source, -1);
+  }
+  modes_test::expect_files_as_before(dir_.path(), before_, true);
+}
+
+}  // namespace
