@@ -24,6 +24,7 @@
 #include "storage/table_open.h"
 #include "system/system_state.h"
 #include "views/field_editor.h"
+#include "views/fill_in_table.h"
 #include "views/std_pictures.h"
 #include "vm/value_stack.h"
 #include "vm/vm_state.h"
@@ -315,6 +316,67 @@ TEST_F(SortMode, TheScriptsSortRefusesAndGivesEverythingBack) {
   }
   vm::vm_state().msg = nullptr;
   modes_test::expect_files_as_before(dir_.path(), before_);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SortMode, TheFormsKeysActAsTheSpecialTableLoopSays) {
+  // Ins and Ctrl-U are refused in Sort mode. In the questions' form Down
+  // goes to the field below (City: had it stayed on Name, "2D9" and then
+  // "2D" would be refused). F2 with an entry the check refuses stays in
+  // the form (430); the entry mended, F2 sorts by name, then city.
+  sort_menu("CUSTOMER");
+  type("BYNAME");
+  keys({kKeyEnter, kKeyEnter, kKeyIns, 21 /* Ctrl-U */, kKeyDown});
+  type("2D");
+  keys({kKeyUp});
+  type("9");
+  keys({kKeyF2, kKeyBackspace});
+  type("1");
+  keys({kKeyF2});
+  const int beeps = h_.beeps();
+  desk_turns();
+  EXPECT_EQ(mode(), modes::kMainMode);
+  std::vector<int> numbers;
+  for (const test_support::CapturedMessage& m : h_.messages()) numbers.push_back(m.number);
+  const std::vector<int> told = {views::kMsgFillInNoInsert, views::kMsgFillInNoUndo, modes::kMsgSortBadEntry};
+  auto at = numbers.begin();
+  for (int n : told) {
+    SCOPED_TRACE(n);
+    at = std::find(at, numbers.end(), n);
+    ASSERT_NE(at, numbers.end());
+  }
+  EXPECT_GE(h_.beeps(), beeps + 1);  // Ctrl-U's
+  ASSERT_EQ(storage::close_all_open_tables(), 0);
+  const int16_t sorted = open("BYNAME.DB");
+  std::vector<app::DemoCustomer> want = app::demo_customers();
+  std::stable_sort(want.begin(), want.end(),
+                   [](const app::DemoCustomer& a, const app::DemoCustomer& b) { return std::strcmp(a.name, b.name) < 0; });
+  const std::vector<std::string> rows = rows_of(sorted);
+  ASSERT_EQ(rows.size(), want.size());
+  for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i].substr(0, 4), want[i].number);
+  EXPECT_FALSE(in_private(modes::kSortQuestionsTable));
+}
+
+TEST_F(SortMode, TheMenuChoicesAnswerTheLoop) {
+  struct Case {
+    int code;
+    int answer;
+  };
+  const Case cases[] = {{4001, 1}, {6005, 1}, {6401, 1}, {4002, -3}, {6003, -3}, {6402, -3},
+                        {6001, -2}, {6000, 0}, {6002, 0},  {4000, 2},  {412, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    sys::EventRecord& e = sys::keyboard_state().current;
+    e = sys::EventRecord{};
+    e.kind = sys::kEventMessage;
+    e.word[0] = 3;
+    const char tag[2] = {char(c.code & 0xFF), char((c.code >> 8) & 0xFF)};
+    e.text = sys::event_text_add(std::string_view(tag, 2));
+    EXPECT_EQ(views::fill_in_menu_choice(), c.answer);
+  }
 }
 
 }  // namespace
