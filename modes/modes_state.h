@@ -6,6 +6,7 @@
 #include "modes/edit_mode.h"
 #include "modes/main_mode.h"
 #include "modes/index_mode.h"
+#include "modes/map_entry.h"
 #include "modes/movement.h"
 #include "modes/sort_mode.h"
 #include "modes/undo_log.h"
@@ -34,6 +35,7 @@ struct ModesState {
   SortModeState sort;         // the sort being prepared; modes/sort_mode.cpp
   IndexModeState index;       // Index mode's table; modes/index_mode.cpp
   CoeditModeState coedit;     // CoEdit's words and hooks; modes/coedit_mode.cpp, app/coedit_wiring.cpp
+  MapEntryState map_entry;    // multi-table entry; modes/map_entry.cpp, app/map_entry_wiring.cpp
 };
 
 ModesState& modes_state();
