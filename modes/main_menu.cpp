@@ -202,7 +202,7 @@ constexpr Row kRows[] = {
     {{405, 0, "printer_settings_reset"}, output},
     {{406, 0, "print_report"}, output},
     {{409, 0, "print_report"}, output},
-    {{410, 0, "multi_table_entry"}, sort_index},
+    {{410, 0, "multi_table_entry"}, multi_entry_command},
     {{411, 0, "map_table_from_query"}, sort_index},
     {{412, 0, "sort_command"}, sort_command},
     {{413, 0, "modify_table_prompt"}, tools},

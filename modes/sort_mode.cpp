@@ -43,7 +43,7 @@ namespace {
 
 namespace share = storage::share;
 
-constexpr int kKeyEsc = 27, kKeyMenu = -68;
+constexpr int kKeyEsc = 27;
 constexpr int kResultEsc = 9, kResultF10 = 10;
 constexpr uint16_t kMessageMenuSelect = 3;
 constexpr int kMenuSortWhere = 21, kMenuReplaceTarget = 36;

@@ -17,6 +17,7 @@
 
 namespace modes {
 
+constexpr int kKeyMenu = -68;                // the menu key left a prompt
 constexpr int kSortEntryWidth = 4;           // each question's field: a position, then D for descending
 constexpr const char* kSortQuestionsTable = "SORTQUES.DB";
 
@@ -83,6 +84,10 @@ int copy_file_data(std::string_view from, std::string_view to);
 // Opens an existing file for reading and creates another (for Restructure):
 // 0 with both descriptors, or -1 (nothing left open).
 int file_pair_open(std::string_view existing, std::string_view created, int* in_fd, int* out_fd);
+
+// Menu 410: the source table and the map table asked for, then the
+// multi-table entry through the map. Answers 0.
+int multi_entry_command(int code);
 
 // The script's SORT: options bit 0 a field list of count fields, bit 1 a
 // target. Pops the source, each (descending, field name) pair, then the

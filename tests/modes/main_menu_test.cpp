@@ -96,7 +96,7 @@ TEST_F(MainMenu, EveryCodeOfTheTableReachesItsHandler) {
   };
   const Case cases[] = {
       {400, kOutput},    {402, kOutput},     {405, kOutput},     {406, kOutput},     {409, kOutput},
-      {410, kSortIndex}, {412, ""},          {417, ""},          {423, kSortIndex},  {426, kSortIndex},
+      {410, ""},         {412, ""},          {417, ""},          {423, kSortIndex},  {426, kSortIndex},
       {413, kTools},     {416, kTools},      {418, kImage},      {420, kImage},      {433, kImage},
       {438, kImage},     {439, kViewOrder},  {421, ""},          {422, kOutput},     {431, kOutput},
       {442, kTools},     {511, kTools},      {516, kTools},      {519, kTools},      {520, kTools},
@@ -144,7 +144,7 @@ TEST_F(MainMenu, ANonZeroResultResumesTheMenuOnlyWhereTheRowSaysSo) {
   EXPECT_EQ(dispatch(526), 5);  // Play: resumed
   EXPECT_EQ(ui::top_ui_level().kind, ui::kLevelResume);
   ui::reset_ui_levels();
-  EXPECT_EQ(dispatch(410), 5);  // multi-table entry: the loop takes its key
+  EXPECT_EQ(dispatch(411), 5);  // a map table from the query form: the loop takes its key
   EXPECT_NE(ui::top_ui_level().kind, ui::kLevelResume);
 }
 

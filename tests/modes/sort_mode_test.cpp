@@ -380,3 +380,54 @@ TEST_F(SortMode, TheMenuChoicesAnswerTheLoop) {
 }
 
 }  // namespace
+
+namespace {
+
+// Writes a table with alphanumeric records (key fields first).
+void make_alpha_table(const std::string& path, const std::vector<storage::NewField>& fields, int keys,
+                      const std::vector<std::vector<std::string>>& rows) {
+  ASSERT_TRUE(storage::table_create(path, storage::NewTable{fields, keys}).ok());
+  int16_t t = -1;
+  ASSERT_EQ(storage::open_table_default(path, &t), storage::kOpenOk);
+  for (const std::vector<std::string>& row : rows) {
+    std::vector<uint8_t> r(storage::table_record_size(t), 0);
+    const storage::OpenTableEntry* e = storage::open_table_entry(t);
+    for (size_t i = 0; i < row.size(); ++i) std::memcpy(r.data() + e->fields[i].offset, row[i].data(), row[i].size());
+    ASSERT_EQ(storage::append_record(t, r.data()), 0);
+  }
+  ASSERT_EQ(storage::flush_open_table(t), 0);
+  ASSERT_EQ(storage::release_table(t), 0);
+}
+
+TEST_F(SortMode, MultiTableEntryFromTheMenuAsksForTheSourceAndTheMapThenPostsThroughIt) {
+  make_alpha_table(db("SOURCE.DB"), {{1, 5, "Id"}, {1, 20, "Name"}}, 0, {});
+  make_alpha_table(db("T1.DB"), {{1, 5, "Id"}, {1, 20, "Name"}}, 1, {});
+  make_alpha_table(db("MAP.DB"), {{1, 25, "Source Field"}, {1, 25, "Target Field"}, {1, 79, "Target Table"}}, 0,
+                   {{"Id", "Id", "T1"}, {"Name", "Name", "T1"}});
+  keys({kKeyF10});
+  type("MME");
+  // A missing source is told and asked for again; Esc at the map goes back to the source.
+  type("NOSUCH");
+  keys({kKeyEnter});
+  type("SOURCE");
+  keys({kKeyEnter, kKeyEsc});
+  type("SOURCE");
+  keys({kKeyEnter});
+  type("MAP");
+  keys({kKeyEnter, kKeyRight});
+  type("A1");
+  keys({kKeyEnter});
+  type("Alpha");
+  keys({kKeyEnter, kKeyF2});
+  desk_turns();
+  EXPECT_TRUE(h_.internal_errors().empty());
+  ASSERT_FALSE(h_.messages().empty());
+  EXPECT_EQ(h_.messages().front().number, modes::kMsgSortNoTable);
+  EXPECT_EQ(mode(), modes::kMainMode);
+  ASSERT_EQ(storage::close_all_open_tables(), 0);
+  const int16_t t = open("T1.DB");
+  EXPECT_EQ(rows_of(t), (std::vector<std::string>{"A1|Alpha"}));
+  expect_checked(t, 1);
+}
+
+}  // namespace
