@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,8 @@
 #include "storage/secondary_index_registry.h"
 #include "storage/share/table_locks.h"
 #include "storage/table_check.h"
+#include "storage/table_cipher.h"
+#include "storage/table_cipher_rewrite.h"
 #include "storage/table_create.h"
 #include "storage/table_open.h"
 #include "system/system_state.h"
@@ -428,6 +432,44 @@ TEST_F(SortMode, MultiTableEntryFromTheMenuAsksForTheSourceAndTheMapThenPostsThr
   const int16_t t = open("T1.DB");
   EXPECT_EQ(rows_of(t), (std::vector<std::string>{"A1|Alpha"}));
   expect_checked(t, 1);
+}
+
+}  // namespace
+
+namespace {
+
+std::string file_bytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(SortMode, ASortedCopyOfAProtectedTableIsKeptUnderItsPassword) {
+  uint8_t key[4];
+  storage::password_key("harbour7", key);
+  ASSERT_TRUE(storage::rewrite_table_cipher(db("CUSTOMER.DB"), key, {}).ok());
+  storage::add_known_password(key);  // given earlier in the session
+  sort_menu("CUSTOMER");
+  type("COPY");
+  keys({kKeyEnter, kKeyEnter});
+  type("1");
+  keys({kKeyF2});
+  desk_turns();
+  EXPECT_TRUE(h_.internal_errors().empty());
+  ASSERT_EQ(storage::close_all_open_tables(), 0);
+  // Not a name of the table's in the clear on disk.
+  const std::string bytes = file_bytes(dir_.path() / "COPY.DB");
+  ASSERT_FALSE(bytes.empty());
+  for (const app::DemoCustomer& c : app::demo_customers()) EXPECT_EQ(bytes.find(c.name), std::string::npos) << c.name;
+  const int16_t t = open("COPY.DB");
+  EXPECT_EQ(storage::table_is_enciphered(t), 1);
+  std::vector<app::DemoCustomer> want = app::demo_customers();
+  std::stable_sort(want.begin(), want.end(),
+                   [](const app::DemoCustomer& a, const app::DemoCustomer& b) { return std::strcmp(a.name, b.name) < 0; });
+  const std::vector<std::string> rows = rows_of(t);
+  ASSERT_EQ(rows.size(), want.size());
+  for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i].substr(0, 4), want[i].number);
+  expect_checked(t, uint32_t(want.size()));
+  storage::remove_known_password(key);
 }
 
 }  // namespace
