@@ -473,3 +473,46 @@ TEST_F(SortMode, ASortedCopyOfAProtectedTableIsKeptUnderItsPassword) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SortMode, AnExistingTargetIsReplacedOnlyWhenTheUserSaysSo) {
+  // NOTES sorted into OLD.DB first; then CUSTOMER aimed at the same name.
+  sort_menu("NOTES");
+  type("N");
+  type("OLD");
+  keys({kKeyEnter, kKeyF2});
+  desk_turns();
+  ASSERT_TRUE(fs::exists(dir_.path() / "OLD.DB"));
+  const std::string notes_copy = file_bytes(dir_.path() / "OLD.DB");
+  for (const bool replace : {false, true}) {
+    SCOPED_TRACE(replace ? "Replace" : "Cancel, then Esc at the prompt");
+    sort_menu("CUSTOMER");
+    type("OLD");
+    keys({kKeyEnter});
+    if (replace) {
+      type("R");
+      keys({kKeyF2});
+    } else {
+      type("C");
+      keys({kKeyEsc, kKeyEsc});
+    }
+    desk_turns();
+    EXPECT_EQ(mode(), modes::kMainMode);
+    ASSERT_FALSE(h_.messages().empty());
+    bool told = false;
+    for (const test_support::CapturedMessage& m : h_.messages()) told = told || m.number == modes::kMsgSortTargetExists;
+    EXPECT_TRUE(told);
+    ASSERT_EQ(storage::close_all_open_tables(), 0);
+    const int16_t t = open("OLD.DB");
+    EXPECT_EQ(storage::open_table_entry(t)->fields.size(), replace ? 3u : 2u);
+    EXPECT_EQ(storage::table_record_count(t), replace ? app::demo_customers().size() : app::demo_notes().size());
+    if (!replace) {
+      ASSERT_EQ(storage::close_all_open_tables(), 0);
+      EXPECT_TRUE(file_bytes(dir_.path() / "OLD.DB") == notes_copy);
+    }
+    ASSERT_EQ(storage::close_all_open_tables(), 0);
+  }
+}
+
+}  // namespace
