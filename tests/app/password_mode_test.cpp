@@ -1,0 +1,86 @@
+// tests/app/password_mode_test.cpp: PassWord mode as the Protect command
+// runs it through the program's own wiring, headless: the password form
+// filled in through the special-table loop and saved, the table then
+// enciphered with the auxiliary password typed; nothing of the form or of
+// its undo log (which held the passwords) stays in the private directory.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "storage/password_aux.h"
+#include "storage/password_protect.h"
+#include "storage/password_state.h"
+#include "storage/storage_state.h"
+#include "storage/table_cipher.h"
+#include "storage/table_header.h"
+#include "storage/table_open.h"
+#include "system/system_state.h"
+#include "tests/modes/main_mode_support.h"
+#include "views/std_pictures.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace modes::main_keys;
+
+std::deque<std::string> g_answers;
+
+class PasswordMode : public modes_test::MainModeDesk {
+ protected:
+  void SetUp() override {
+    MainModeDesk::SetUp();
+    ASSERT_TRUE(views::build_std_pictures());
+    storage::storage_state().passwords.ask = [](const char*, const char*, std::string* out) {
+      if (g_answers.empty()) return storage::kPromptEsc;
+      *out = g_answers.front();
+      g_answers.pop_front();
+      return storage::kPromptOk;
+    };
+  }
+  void TearDown() override {
+    storage::storage_state().passwords.ask = nullptr;
+    storage::storage_state().tables.known_passwords.clear();
+    g_answers.clear();
+    MainModeDesk::TearDown();
+  }
+  std::vector<std::string> private_files() const {
+    std::vector<std::string> out;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir_.path() / "private"))
+      out.push_back(e.path().filename().string());
+    return out;
+  }
+};
+
+TEST_F(PasswordMode, TheFilledInFormBecomesTheTablesAuxiliaryPasswords) {
+  int16_t t = -1;
+  ASSERT_EQ(storage::open_table_default((dir_.path() / "CUSTOMER.DB").string(), &t), storage::kOpenOk);
+  g_answers = {"harbour7", "harbour7"};
+  // The form: the auxiliary password and its table rights, then DO-IT!.
+  type("clerk1");
+  keys({kKeyEnter});
+  type("R");  // ReadOnly
+  keys({kKeyF2});
+  EXPECT_EQ(storage::protect_table_command(t, storage::ProtectChoice::OwnerPassword), 0);
+  EXPECT_TRUE(h_.internal_errors().empty());
+  EXPECT_EQ(storage::storage_state().last_message, 454);
+  EXPECT_EQ(private_files(), std::vector<std::string>{});
+  EXPECT_EQ(sys::system_state().startup.interface_mode, modes::kMainMode);
+  ASSERT_EQ(storage::close_all_open_tables(), 0);
+  // The owner's password opens it, and the header holds the one auxiliary record.
+  uint8_t key[4];
+  storage::password_key("harbour7", key);
+  storage::add_known_password(key);
+  ASSERT_EQ(storage::open_table_default((dir_.path() / "CUSTOMER.DB").string(), &t), storage::kOpenOk);
+  const storage::OpenTableEntry* e = storage::open_table_entry(t);
+  std::vector<std::vector<uint8_t>> aux;
+  ASSERT_TRUE(storage::aux_records_read(e->header.data(), e->header.size(), key, &aux).ok());
+  ASSERT_EQ(aux.size(), 1u);
+  std::vector<uint8_t> clerk;
+  storage::password_key("clerk1", key);
+  EXPECT_EQ(std::vector<uint8_t>(aux[0].begin(), aux[0].begin() + 4), std::vector<uint8_t>(key, key + 4));
+}
+
+}  // namespace
