@@ -16,8 +16,10 @@
 #include <vector>
 
 #include "modes/edit_mode.h"
+#include "modes/image_removal.h"
 #include "modes/main_mode.h"
 #include "modes/map_entry.h"
+#include "modes/view_table.h"
 #include "storage/directories.h"
 #include "storage/password_check.h"
 #include "storage/primary_index.h"
@@ -340,6 +342,33 @@ TEST_F(MapEntryRoad, NoMapTableIsBuiltWithoutQueryForms) {
   EXPECT_FALSE(fs::exists(db("NEWSRC.DB")));
 }
 
+// Query forms in front (images marked as query forms here, the query layer
+// not being there to place them): each must hold one row; then the query
+// engine is asked, which refuses everything until it comes.
+TEST_F(MapEntryRoad, EachQueryFormMustHoldOneRowBeforeTheQueryEngineIsAsked) {
+  make_table("ONE.DB", {{kA, 5, "Id"}}, 0, {{"a"}});
+  make_table("TWO.DB", {{kA, 5, "Id"}}, 0, {{"a"}, {"b"}});
+  struct Case {
+    std::vector<std::string> forms;
+    std::string text;
+  };
+  const Case cases[] = {{{"ONE.DB", "TWO.DB"}, "Only one row in query form may be used"},
+                        {{"TWO.DB"}, "Only one row in query form may be used"},
+                        {{"ONE.DB", "ONE.DB"}, ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.forms.size());
+    ASSERT_EQ(modes::clear_all_images(), 0);
+    for (const std::string& f : c.forms) {
+      ASSERT_EQ(views::add_table_image(db(f)), views::kAddDone);
+      views::views_state().images[size_t(views::views_state().image_count - 1)].form_number = 101;
+    }
+    const size_t shown = h_.shown_texts().size();
+    EXPECT_EQ(modes::check_query_forms_for_map(), 0);
+    if (c.text.empty()) EXPECT_EQ(h_.shown_texts().size(), shown);
+    else EXPECT_EQ(last_text(), c.text);
+  }
+}
+
 // A target protected by a password the session does not know: the posting
 // is refused and no target gets a record; DataEntry goes on.
 TEST_F(MapEntryRoad, ATargetWhosePasswordTheSessionLacksIsRefusedWithNothingWritten) {
@@ -396,6 +425,24 @@ TEST_F(SharedMapEntryRoad, TheTargetsAreFreeForAnotherUsersFullLockAfterThePosti
   }
   ASSERT_EQ(storage::close_all_open_tables(), 0);
   EXPECT_EQ(rows_on_disk(db("T1.DB")), (std::vector<Row>{{"A1", "Alpha"}, {"C3", "Gamma"}}));
+}
+
+// Another user writing to a target: the posting cannot hold it, says who
+// does, and writes nothing anywhere; DataEntry goes on.
+TEST_F(SharedMapEntryRoad, ATargetAnotherUserWritesToRefusesThePostingWithNothingWritten) {
+  make_tables();
+  ASSERT_EQ(other_.send("lock " + db("T2.DB") + " g"), 0);
+  type_entries();
+  EXPECT_EQ(modes::multitable_entry_start("SOURCE", "MAP"), 0);
+  EXPECT_EQ(mode(), modes::kDataEntryMode);
+  bool told = false;
+  for (const test_support::CapturedMessage& m : h_.messages()) told = told || m.number == modes::kMsgTableLockedBy;
+  EXPECT_TRUE(told);
+  EXPECT_EQ(other_.send("unlock " + db("T2.DB") + " g"), 0);
+  EXPECT_EQ(other_full_lock("T1.DB"), 0) << "the target opened before the refusal was given back";
+  ASSERT_EQ(storage::close_all_open_tables(), 0);
+  EXPECT_TRUE(rows_on_disk(db("T1.DB")).empty());
+  EXPECT_EQ(rows_on_disk(db("T2.DB")), (std::vector<Row>{{"B2", "99"}}));
 }
 
 }  // namespace
