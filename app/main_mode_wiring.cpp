@@ -6,6 +6,7 @@
 #include "modes/image_refresh.h"
 #include "modes/image_removal.h"
 #include "modes/main_mode.h"
+#include "modes/sort_mode.h"
 #include "modes/record_commands.h"
 #include "modes/zoom.h"
 #include "storage/share/coedit.h"
@@ -21,7 +22,6 @@ namespace app {
 const char* const kMainModeSeams[] = {
     "editor_menu",               // the text editor's menu
     "view_by_index_of_field",    // the secondary-index view order
-    "quick_crosstab",            // crosstab commands
     "qbe_do_it",                 // query by example: the queries run
     "qbe_mark",                  // ... the check marks of query forms
     "qbe_commit_field",          // ... the pending query field checked
@@ -54,12 +54,13 @@ void wire_main_mode() {
   for (int (*modes::MainModeHooks::*f)() :
        {&modes::MainModeHooks::editor_menu,
         &modes::MainModeHooks::view_by_index_of_field,
-        &modes::MainModeHooks::quick_crosstab, &modes::MainModeHooks::qbe_do_it,
+        &modes::MainModeHooks::qbe_do_it,
         &modes::MainModeHooks::qbe_commit_field,
         &modes::MainModeHooks::graph_show_current,
         &modes::MainModeHooks::image_field_mode_active})
     h.*f = none;
   h.qbe_mark = none_key;
+  h.quick_crosstab = modes::quick_crosstab;
   h.clear_image_command = modes::clear_image_command;
   h.clear_all_images = modes::clear_all_images;
   h.zoom_command = modes::zoom_command;

@@ -33,6 +33,22 @@ constexpr int kMsgSortNoTable = 13, kMsgSortNoField = 22, kMsgSortKeyedInPlace =
 constexpr int kChoiceSortInPlace = 8400, kChoiceReplaceTarget = 14401, kChoiceKeepTarget = 14400,
               kChoiceSortDoIt = 6401, kChoiceSortCancel = 6402;
 
+// The crosstab commands' messages, answers and internal errors.
+constexpr int kMsgCrosstabNoImage = 321;
+constexpr int kCrosstabPicked = 0, kCrosstabBack = 27;
+constexpr int kInternalCrosstabBuild = 441, kInternalQuickCrosstab = 442;
+
+// What the crosstab commands ask of the table tools; filled by app/.
+struct CrosstabHooks {
+  // Pick step (0 row labels, 1 column labels, 2 values) in the current
+  // image: kCrosstabPicked with the field (from 1) checked fit, kCrosstabBack
+  // for Esc, or the key that ends the command.
+  int (*pick_field)(int step, int* field) = nullptr;
+  // Builds the crosstab of that kind (1 to 4) on the table's fields (from
+  // 1), holding the table meanwhile: 0, or -1.
+  int (*build)(int kind, int16_t table, int row_field, int column_field, int value_field) = nullptr;
+};
+
 // Part of ModesState: the sort being prepared.
 struct SortModeState {
   int16_t source = -1;              // open-table slot of the table to sort
@@ -44,6 +60,7 @@ struct SortModeState {
   std::vector<storage::SortKey> keys;  // after merging
   int key_count = 0;
   int16_t questions = -1;           // SORTQUES.DB while the form is shown
+  CrosstabHooks crosstab{};         // the crosstab commands' builds
 };
 SortModeState& sort_mode_state();
 
@@ -88,6 +105,15 @@ int file_pair_open(std::string_view existing, std::string_view created, int* in_
 // Menu 410: the source table and the map table asked for, then the
 // multi-table entry through the map. Answers 0.
 int multi_entry_command(int code);
+
+// Menus 423 to 426: the crosstab of kind 1 to 4 on three fields picked in
+// the current image (321 without one). Answers a key that ended the picks,
+// else 0.
+int crosstab_command(int code);
+int crosstab_pick_step(int step, int* field);
+// Alt-X: the crosstab of kind 1 on the current column's field, the second
+// to last and the last field. Answers 0.
+int quick_crosstab();
 
 // The script's SORT: options bit 0 a field list of count fields, bit 1 a
 // target. Pops the source, each (descending, field name) pair, then the

@@ -96,7 +96,7 @@ TEST_F(MainMenu, EveryCodeOfTheTableReachesItsHandler) {
   };
   const Case cases[] = {
       {400, kOutput},    {402, kOutput},     {405, kOutput},     {406, kOutput},     {409, kOutput},
-      {410, ""},         {412, ""},          {417, ""},          {423, kSortIndex},  {426, kSortIndex},
+      {410, ""},         {412, ""},          {417, ""},          {423, ""},          {426, ""},        
       {413, kTools},     {416, kTools},      {418, kImage},      {420, kImage},      {433, kImage},
       {438, kImage},     {439, kViewOrder},  {421, ""},          {422, kOutput},     {431, kOutput},
       {442, kTools},     {511, kTools},      {516, kTools},      {519, kTools},      {520, kTools},

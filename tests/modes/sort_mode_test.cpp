@@ -516,3 +516,104 @@ TEST_F(SortMode, AnExistingTargetIsReplacedOnlyWhenTheUserSaysSo) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Built {
+  int kind;
+  int16_t table;
+  int row, column, value;
+  bool operator==(const Built&) const = default;
+};
+std::vector<Built> g_built;
+std::vector<int> g_picks;     // answers of the pick steps, in turn
+std::vector<int> g_steps;     // the steps asked
+int g_build_answer = 0;
+
+class Crosstab : public SortMode {
+ protected:
+  void SetUp() override {
+    SortMode::SetUp();
+    g_built.clear();
+    g_picks.clear();
+    g_steps.clear();
+    g_build_answer = 0;
+    modes::CrosstabHooks& x = modes::sort_mode_state().crosstab;
+    saved_ = x;
+    x.pick_field = [](int step, int* field) {
+      g_steps.push_back(step);
+      const int r = g_picks.empty() ? 27 : g_picks.front();
+      if (!g_picks.empty()) g_picks.erase(g_picks.begin());
+      *field = 10 + step;
+      return r;
+    };
+    x.build = [](int kind, int16_t table, int row, int column, int value) {
+      g_built.push_back({kind, table, row, column, value});
+      return g_build_answer;
+    };
+  }
+  void TearDown() override {
+    modes::sort_mode_state().crosstab = saved_;
+    SortMode::TearDown();
+  }
+  modes::CrosstabHooks saved_;
+};
+
+TEST_F(Crosstab, WithoutAnImageEachCommandSays321) {
+  for (int code : {423, 426}) {
+    SCOPED_TRACE(code);
+    EXPECT_EQ(modes_test::dispatch_choice(code), 0);
+    EXPECT_EQ(h_.messages().back().number, modes::kMsgCrosstabNoImage);
+  }
+  EXPECT_EQ(modes::quick_crosstab(), 0);
+  EXPECT_EQ(h_.messages().back().number, modes::kMsgCrosstabNoImage);
+  EXPECT_TRUE(g_steps.empty());
+  EXPECT_TRUE(g_built.empty());
+}
+
+TEST_F(Crosstab, ThePicksGoForwardAndBackAndTheKindFollowsTheChoice) {
+  view("CUSTOMER");
+  desk_turns();
+  const int16_t t = table_named("CUSTOMER.DB");
+  ASSERT_GE(t, 0);
+  struct Case {
+    const char* what;
+    int code;
+    std::vector<int> picks;
+    std::vector<int> steps;
+    int answer;
+    std::vector<Built> built;
+  };
+  const Case cases[] = {
+      {"three picks", 424, {0, 0, 0}, {0, 1, 2}, 0, {{2, t, 10, 11, 12}}},
+      {"Esc at the second pick goes back to the first", 426, {0, 27, 0, 0, 0}, {0, 1, 0, 1, 2}, 0,
+       {{4, t, 10, 11, 12}}},
+      {"Esc at the first pick ends the command", 423, {27}, {0}, 0, {}},
+      {"F10 at a pick ends it and is handed back", 425, {0, -68}, {0, 1}, -68, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_picks = c.picks;
+    g_steps.clear();
+    g_built.clear();
+    EXPECT_EQ(modes::crosstab_command(c.code), c.answer);
+    EXPECT_EQ(g_steps, c.steps);
+    EXPECT_EQ(g_built, c.built);
+  }
+  EXPECT_TRUE(h_.internal_errors().empty());
+  // Alt-X: the current column's field, the second to last and the last.
+  g_built.clear();
+  EXPECT_EQ(modes::quick_crosstab(), 0);
+  ASSERT_EQ(g_built.size(), 1u);
+  EXPECT_EQ(g_built[0].kind, 1);
+  EXPECT_EQ(g_built[0].column, 2);
+  EXPECT_EQ(g_built[0].value, 3);
+  // A build that fails is an internal error of its own for each road.
+  g_build_answer = -1;
+  g_picks = {0, 0, 0};
+  (void)modes::crosstab_command(423);
+  (void)modes::quick_crosstab();
+  EXPECT_EQ(h_.internal_errors(), (std::vector<int>{modes::kInternalCrosstabBuild, modes::kInternalQuickCrosstab}));
+}
+
+}  // namespace
