@@ -12,7 +12,6 @@ const char* const kMainMenuSeams[] = {
     "editor_command",      // the text editor's scripts and files
     "script_command",      // playing a script
     "image_menu",          // the Image menu of the desktop
-    "sort_index_command",  // Sort, Index, multi-table entry and the crosstabs
     "view_order_command",  // the view in secondary-index order
 };
 const int kMainMenuSeamCount = int(sizeof kMainMenuSeams / sizeof kMainMenuSeams[0]);
@@ -28,7 +27,7 @@ void wire_main_menu() {
   for (int (*modes::MainMenuHooks::*f)(int) :
        {&modes::MainMenuHooks::tools_menu, &modes::MainMenuHooks::output_command, &modes::MainMenuHooks::query_command,
         &modes::MainMenuHooks::editor_command, &modes::MainMenuHooks::script_command, &modes::MainMenuHooks::image_menu,
-        &modes::MainMenuHooks::sort_index_command, &modes::MainMenuHooks::view_order_command})
+        &modes::MainMenuHooks::view_order_command})
     h.*f = not_yet;
 }
 

@@ -64,7 +64,6 @@ int query(int code) { return ui::call_service(mh().query_command, code); }
 int editor(int code) { return ui::call_service(mh().editor_command, code); }
 int script(int code) { return ui::call_service(mh().script_command, code); }
 int image_menu(int code) { return ui::call_service(mh().image_menu, code); }
-int sort_index(int code) { return ui::call_service(mh().sort_index_command, code); }
 int view_order(int code) { return ui::call_service(mh().view_order_command, code); }
 int nothing(int) { return 0; }
 int coedit_do_it(int) {
@@ -203,7 +202,7 @@ constexpr Row kRows[] = {
     {{406, 0, "print_report"}, output},
     {{409, 0, "print_report"}, output},
     {{410, 0, "multi_table_entry"}, multi_entry_command},
-    {{411, 0, "map_table_from_query"}, sort_index},
+    {{411, 0, "map_table_from_query"}, map_table_from_query_command},
     {{412, 0, "sort_command"}, sort_command},
     {{413, 0, "modify_table_prompt"}, tools},
     {{414, kRefresh, "modify_table_prompt"}, tools},
@@ -424,7 +423,7 @@ sys::HookList main_menu_hook_list() {
   return {DUV_HOOK(p, h, tools_menu),         DUV_HOOK(p, h, output_command),
           DUV_HOOK(p, h, query_command),      DUV_HOOK(p, h, editor_command),
           DUV_HOOK(p, h, script_command),     DUV_HOOK(p, h, image_menu),
-          DUV_HOOK(p, h, sort_index_command), DUV_HOOK(p, h, view_order_command)};
+          DUV_HOOK(p, h, view_order_command)};
 }
 
 const MenuRow* main_menu_rows(int* count) {

@@ -87,9 +87,7 @@ int sort_prompt_answer(const char* hint, std::string* out) {
   return 0;
 }
 
-namespace {
-
-int menu_choice(int menu) {
+int sort_menu_choice(int menu) {
   if (ui::show_menu_below(menu) < 0) return kKeyEsc;
   for (;;) {
     const int c = next_menu_choice();
@@ -103,6 +101,8 @@ int menu_choice(int menu) {
     }
   }
 }
+
+namespace {
 
 bool valid_name_char(unsigned char c) {
   if (c < 0x21 || c == 0x7F) return false;
@@ -170,7 +170,7 @@ int take_target_name(const std::string& path, bool* again) {
   // A script playing keys replaces the table without asking.
   if (vm::vm_state().interp.run_mode != vm::kRunPlayback) {
     (void)views::view_msg1(kMsgSortTargetExists, platform::upper_case(platform::path_base_name(path)));
-    if (menu_choice(kMenuReplaceTarget) != kChoiceReplaceTarget) {
+    if (sort_menu_choice(kMenuReplaceTarget) != kChoiceReplaceTarget) {
       release_target_name();
       *again = true;
       return 0;
@@ -311,7 +311,7 @@ int sort_command(int) {
       return 0;
     }
     if (!keyed(t)) {
-      const int c = menu_choice(kMenuSortWhere);
+      const int c = sort_menu_choice(kMenuSortWhere);
       if (c == kKeyEsc || c == kKeyMenu) {
         release_source();
         if (c == kKeyEsc) continue;

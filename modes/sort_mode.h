@@ -115,6 +115,12 @@ int crosstab_pick_step(int step, int* field);
 // to last and the last field. Answers 0.
 int quick_crosstab();
 
+// Menu 411: the map table and its source table made from the query forms
+// in front of the images (329 when the first image is no query form), their
+// names asked first. Answers 0.
+constexpr int kMsgMapNeedsQuery = 329;
+int map_table_from_query_command(int code);
+
 // The script's SORT: options bit 0 a field list of count fields, bit 1 a
 // target. Pops the source, each (descending, field name) pair, then the
 // target. 0 done, else the message number shown.

@@ -14,6 +14,9 @@ constexpr const char* kSortTableHint = "Enter the name of the table, or choose i
 // or a headless run whose input ended), -68 (the menu key), or 527 for a
 // name too long (told already).
 int sort_prompt_answer(const char* hint, std::string* out);
+// A menu of the resource file shown below the bar and answered: its
+// choice, 27 (Esc, or a headless run whose input ended) or -68.
+int sort_menu_choice(int menu);
 // The file's own path with its case on disk and every link followed.
 std::string sort_resolved_path(std::string_view name);
 // SORTQUES.DB in the private directory.

@@ -37,7 +37,7 @@ int record(int code) {
   return g_answer;
 }
 constexpr char kTools[] = "tools", kOutput[] = "output", kQuery[] = "query", kEditor[] = "editor",
-               kScript[] = "script", kImage[] = "image", kSortIndex[] = "sort_index", kViewOrder[] = "view_order";
+               kScript[] = "script", kImage[] = "image", kViewOrder[] = "view_order";
 
 class MainMenu : public modes_test::MainModeDesk {
  protected:
@@ -52,7 +52,6 @@ class MainMenu : public modes_test::MainModeDesk {
     m.editor_command = record<kEditor>;
     m.script_command = record<kScript>;
     m.image_menu = record<kImage>;
-    m.sort_index_command = record<kSortIndex>;
     m.view_order_command = record<kViewOrder>;
   }
   // F10 and the hot letters of a bar item and of the items below it.
@@ -71,7 +70,7 @@ TEST_F(MainMenu, ChoicesThroughTheMenusReachTheirCommands) {
   };
   const Case cases[] = {
       {"Modify Sort: the command asks for its table itself", "MS", {}},
-      {"Modify MultiEntry Setup", "MMS", {{kSortIndex, 411}}},
+      {"Modify MultiEntry Setup: no query form, nothing asked of another subsystem", "MMS", {}},
       {"Report Output", "RO", {{kOutput, 406}}},
       {"Tools More Add: the tools' dispatcher", "TMA", {{kTools, 516}}},
       {"Tools More Protect Cancel: nothing", "TMPA", {}},
@@ -144,7 +143,7 @@ TEST_F(MainMenu, ANonZeroResultResumesTheMenuOnlyWhereTheRowSaysSo) {
   EXPECT_EQ(dispatch(526), 5);  // Play: resumed
   EXPECT_EQ(ui::top_ui_level().kind, ui::kLevelResume);
   ui::reset_ui_levels();
-  EXPECT_EQ(dispatch(411), 5);  // a map table from the query form: the loop takes its key
+  EXPECT_EQ(dispatch(422), 5);  // Graph: the loop takes its key
   EXPECT_NE(ui::top_ui_level().kind, ui::kLevelResume);
 }
 

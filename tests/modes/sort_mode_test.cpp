@@ -30,6 +30,7 @@
 #include "views/field_editor.h"
 #include "views/fill_in_table.h"
 #include "views/std_pictures.h"
+#include "views/views_state.h"
 #include "vm/value_stack.h"
 #include "vm/vm_state.h"
 #include "tests/modes/main_mode_support.h"
@@ -614,6 +615,26 @@ TEST_F(Crosstab, ThePicksGoForwardAndBackAndTheKindFollowsTheChoice) {
   (void)modes::crosstab_command(423);
   (void)modes::quick_crosstab();
   EXPECT_EQ(h_.internal_errors(), (std::vector<int>{modes::kInternalCrosstabBuild, modes::kInternalQuickCrosstab}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SortMode, AMapTableFromTheQueryFormNeedsAQueryFormFirst) {
+  for (const bool with_table : {false, true}) {
+    SCOPED_TRACE(with_table ? "a table view in front" : "an empty desktop");
+    if (with_table) {
+      view("CUSTOMER");
+      desk_turns();
+      ASSERT_EQ(views::views_state().image_count, 1);
+    }
+    const size_t shown = h_.messages().size();
+    EXPECT_EQ(modes_test::dispatch_choice(411), 0);
+    ASSERT_EQ(h_.messages().size(), shown + 1);
+    EXPECT_EQ(h_.messages().back().number, modes::kMsgMapNeedsQuery);
+    EXPECT_FALSE(fs::exists(dir_.path() / "MAP.DB"));
+  }
 }
 
 }  // namespace
