@@ -62,18 +62,27 @@ int ask_existing_table(const char* hint, std::string* name) {
   }
 }
 
+using Ask = int (*)(const char* hint, std::string* name);
+
+// Two names asked in turn, Esc at the second going back to the first:
+// true with both, false when the user left.
+bool two_names(Ask first, const char* first_hint, std::string* a, Ask second, const char* second_hint,
+               std::string* b) {
+  for (;;) {
+    if (first(first_hint, a) != 0) return false;
+    const int r = second(second_hint, b);
+    if (r == 0) return true;
+    if (r != kKeyEsc) return false;
+  }
+}
+
 }  // namespace
 
 int multi_entry_command(int) {
-  for (;;) {
-    std::string source, map;
-    if (ask_existing_table(kSourceHint, &source) != 0) return 0;
-    const int r = ask_existing_table(kMapHint, &map);
-    if (r == kKeyEsc) continue;
-    if (r != 0) return 0;
+  std::string source, map;
+  if (two_names(ask_existing_table, kSourceHint, &source, ask_existing_table, kMapHint, &map))
     (void)multitable_entry_start(source, map);
-    return 0;
-  }
+  return 0;
 }
 
 int map_table_from_query_command(int) {
@@ -81,15 +90,10 @@ int map_table_from_query_command(int) {
     (void)views::view_msg(kMsgMapNeedsQuery);
     return 0;
   }
-  for (;;) {
-    std::string map, source;
-    if (ask_new_table(kNewMapHint, &map) != 0) return 0;
-    const int r = ask_new_table(kNewSourceHint, &source);
-    if (r == kKeyEsc) continue;
-    if (r != 0) return 0;
+  std::string map, source;
+  if (two_names(ask_new_table, kNewMapHint, &map, ask_new_table, kNewSourceHint, &source))
     (void)build_map_table_from_query(source, map);
-    return 0;
-  }
+  return 0;
 }
 
 }  // namespace modes
