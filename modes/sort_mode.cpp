@@ -495,23 +495,25 @@ void sort_mode() {
     drop_target();
     return;
   }
+  // The sorted table is shown as a view shows a table, held with a view's lock.
   if (s.in_place) {
     // The sort reopened the table in a slot of its own.
-    s.source = result.table;
-    (void)storage::flush_table_header(s.source);
-    const int16_t shown = s.source;
-    storage::OpenTableEntry* e = storage::open_table_entry(shown);
-    if (e) (void)share::release_table_lock(e->lock_slot, share::kLetterFull);
+    const int16_t sorted = result.table;
     s.source = -1;
-    if (views::add_image(shown) != views::kAddDone) (void)storage::release_table(shown);
+    storage::OpenTableEntry* e = storage::open_table_entry(sorted);
+    const std::string name = e ? e->name : std::string();
+    if (e) (void)share::release_table_lock(e->lock_slot, share::kLetterFull);
+    (void)storage::flush_table_header(sorted);
+    (void)storage::release_table(sorted);
+    if (!name.empty()) (void)views::add_table_image(name);
     return;
   }
   (void)storage::flush_open_table(s.target);
-  release_target_name();
-  const int16_t shown = s.target;
+  (void)storage::release_table(s.target);
   s.target = -1;
+  release_target_name();
   release_source();
-  if (views::add_image(shown) != views::kAddDone) (void)storage::release_table(shown);
+  (void)views::add_table_image(s.target_path);
 }
 
 }  // namespace modes

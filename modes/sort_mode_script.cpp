@@ -181,10 +181,13 @@ int sort_statement(uint8_t options, uint8_t count) {
     held.source_locked = false;
     held.source = -1;
     const storage::OpenTableEntry* re = storage::open_table_entry(result.table);
+    const std::string name = re ? re->name : std::string();
     if (re) (void)share::release_table_lock(re->lock_slot, share::kLetterFull);
     (void)storage::flush_table_header(result.table);
-    if (views::add_image(result.table) != views::kAddDone) (void)storage::release_table(result.table);
+    (void)storage::release_table(result.table);
     held.release();
+    // Shown as a view shows a table, held with a view's lock.
+    if (!name.empty()) (void)views::add_table_image(name);
     return 0;
   }
   (void)storage::flush_open_table(held.target);

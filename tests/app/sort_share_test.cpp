@@ -1,0 +1,81 @@
+// tests/app/sort_share_test.cpp: Sort on a shared directory with another
+// user's process beside it, through the program's own wiring: whether the
+// form is cancelled or carried out, the source and the new table's name are
+// free again for the other user's full lock afterwards.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "modes/image_removal.h"
+#include "modes/main_mode.h"
+#include "modes/sort_mode.h"
+#include "storage/share/net_file.h"
+#include "storage/table_open.h"
+#include "system/system_state.h"
+#include "tests/app/shared_desk_support.h"
+#include "tests/modes/main_mode_support.h"
+#include "tests/storage/share_member.h"
+#include "views/std_pictures.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace modes::main_keys;
+
+class SortShare : public modes_test::MainModeDesk {
+ protected:
+  void SetUp() override {
+    MainModeDesk::SetUp();
+    ASSERT_TRUE(views::build_std_pictures());
+    app_test::join_shared_desk(dir_.path(), "sorter", &other_);
+  }
+  void TearDown() override {
+    (void)storage::share::net_release_all();
+    MainModeDesk::TearDown();
+  }
+  std::string db(const std::string& name) const { return (dir_.path() / name).string(); }
+  int other_full_lock(const std::string& table) {
+    const int r = other_.send("lock " + db(table) + " 0");
+    if (r == 0) {
+      EXPECT_EQ(other_.send("unlock " + db(table) + " 0"), 0);
+    }
+    return r;
+  }
+  share_test::Member other_;
+};
+
+TEST_F(SortShare, TheSourceAndTheTargetAreFreeAfterCancelAndAfterDoIt) {
+  for (const bool carry_out : {false, true}) {
+    SCOPED_TRACE(carry_out ? "DO-IT!" : "Cancel");
+    keys({kKeyF10});
+    type("MS");
+    type("CUSTOMER");
+    keys({kKeyEnter});
+    type("SORTED");
+    keys({kKeyEnter});
+    type("1D");
+    if (carry_out) {
+      keys({kKeyF2});
+    } else {
+      keys({kKeyF10});
+      type("C");
+    }
+    desk_turns();
+    EXPECT_EQ(sys::system_state().startup.interface_mode, modes::kMainMode);
+    EXPECT_TRUE(h_.internal_errors().empty());
+    EXPECT_EQ(fs::exists(dir_.path() / "SORTED.DB"), carry_out);
+    EXPECT_FALSE(fs::exists(dir_.path() / "private" / modes::kSortQuestionsTable));
+    // Nothing of the source is held; the sorted table is held by its image
+    // after DO-IT! (a view keeps others from a full lock) and by nothing
+    // after Cancel.
+    EXPECT_EQ(other_full_lock("CUSTOMER.DB"), 0);
+    if (carry_out) {
+      EXPECT_NE(other_full_lock("SORTED.DB"), 0);
+      ASSERT_EQ(modes::clear_all_images(), 0);
+    }
+    EXPECT_EQ(other_full_lock("SORTED.DB"), 0);
+  }
+}
+
+}  // namespace
