@@ -35,13 +35,7 @@ class SortShare : public modes_test::MainModeDesk {
     MainModeDesk::TearDown();
   }
   std::string db(const std::string& name) const { return (dir_.path() / name).string(); }
-  int other_full_lock(const std::string& table) {
-    const int r = other_.send("lock " + db(table) + " 0");
-    if (r == 0) {
-      EXPECT_EQ(other_.send("unlock " + db(table) + " 0"), 0);
-    }
-    return r;
-  }
+  int other_full_lock(const std::string& table) { return app_test::other_full_lock(other_, db(table)); }
   share_test::Member other_;
 };
 
