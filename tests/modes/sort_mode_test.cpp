@@ -18,6 +18,7 @@
 #include "modes/main_mode.h"
 #include "modes/modes_state.h"
 #include "modes/sort_mode.h"
+#include "platform/files.h"
 #include "storage/record.h"
 #include "storage/secondary_index_registry.h"
 #include "storage/share/table_locks.h"
@@ -635,6 +636,34 @@ TEST_F(SortMode, AMapTableFromTheQueryFormNeedsAQueryFormFirst) {
     EXPECT_EQ(h_.messages().back().number, modes::kMsgMapNeedsQuery);
     EXPECT_FALSE(fs::exists(dir_.path() / "MAP.DB"));
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SortMode, AFileIsCopiedWholeInPiecesAndAPairIsOpenedOrNeither) {
+  for (size_t size : {size_t(0), size_t(1), size_t(4096), size_t(4097), size_t(10000)}) {
+    SCOPED_TRACE(size);
+    std::string data(size, '\0');
+    for (size_t i = 0; i < size; ++i) data[i] = char(i * 7 + 3);
+    { std::ofstream(dir_.path() / "FROM.BIN", std::ios::binary) << data; }
+    { std::ofstream(dir_.path() / "TO.BIN", std::ios::binary) << std::string(20000, 'x'); }  // cut to the copy
+    EXPECT_EQ(modes::copy_file_data(db("FROM.BIN"), db("TO.BIN")), 0);
+    EXPECT_TRUE(file_bytes(dir_.path() / "TO.BIN") == data);
+  }
+  EXPECT_EQ(modes::copy_file_data(db("NONE.BIN"), db("TO2.BIN")), -1);
+  EXPECT_FALSE(fs::exists(dir_.path() / "TO2.BIN"));
+  int in = -1, out = -1;
+  EXPECT_EQ(modes::file_pair_open(db("NONE.BIN"), db("NEW.BIN"), &in, &out), -1);
+  EXPECT_FALSE(fs::exists(dir_.path() / "NEW.BIN"));
+  ASSERT_EQ(modes::file_pair_open(db("FROM.BIN"), db("NEW.BIN"), &in, &out), 0);
+  EXPECT_GE(in, 0);
+  EXPECT_GE(out, 0);
+  EXPECT_EQ(platform::dos_close(in), 0);
+  EXPECT_EQ(platform::dos_close(out), 0);
+  EXPECT_TRUE(fs::exists(dir_.path() / "NEW.BIN"));
+  for (const char* f : {"FROM.BIN", "TO.BIN", "NEW.BIN"}) fs::remove(dir_.path() / f);
 }
 
 }  // namespace
