@@ -19,6 +19,7 @@
 #include "storage/table_open.h"
 #include "system/system_state.h"
 #include "tests/modes/main_mode_support.h"
+#include "views/fill_in_table.h"
 #include "views/std_pictures.h"
 
 namespace {
@@ -81,6 +82,65 @@ TEST_F(PasswordMode, TheFilledInFormBecomesTheTablesAuxiliaryPasswords) {
   std::vector<uint8_t> clerk;
   storage::password_key("clerk1", key);
   EXPECT_EQ(std::vector<uint8_t>(aux[0].begin(), aux[0].begin() + 4), std::vector<uint8_t>(key, key + 4));
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::pair<std::string, unsigned>> g_modes_seen;
+
+TEST_F(PasswordMode, DownOnTheLastRowAddsOneAndTheFormsFilesAreTheUsersAlone) {
+  int16_t t = -1;
+  ASSERT_EQ(storage::open_table_default((dir_.path() / "CUSTOMER.DB").string(), &t), storage::kOpenOk);
+  g_answers = {"harbour7", "harbour7"};
+  // At each key of the form: the files of the private directory and their
+  // modes while the form is up.
+  views::FillInHooks& hooks = views::fill_in_state().hooks;
+  static void (*position)() = nullptr;
+  position = hooks.position_table;
+  static fs::path private_dir;
+  private_dir = dir_.path() / "private";
+  g_modes_seen.clear();
+  hooks.position_table = [] {
+    position();
+    g_modes_seen.clear();
+    for (const fs::directory_entry& e : fs::directory_iterator(private_dir))
+      g_modes_seen.emplace_back(e.path().filename().string(), unsigned(fs::status(e.path()).permissions()) & 0777u);
+  };
+  // First row typed in the form; F7 to the table view; Down past the last
+  // row adds the second, which gets its password and rights too.
+  type("clerk1");
+  keys({kKeyEnter});
+  type("R");
+  keys({kKeyF7, kKeyDown});  // the table view stays in the rights column
+  type("R");
+  keys({kKeyLeft});
+  type("clerk2");
+  keys({kKeyF2});
+  EXPECT_EQ(storage::protect_table_command(t, storage::ProtectChoice::OwnerPassword), 0);
+  hooks.position_table = position;
+  EXPECT_TRUE(h_.internal_errors().empty());
+  // The form table and its undo log were there, readable by the user alone.
+  int undo_logs = 0;
+  for (const auto& [name, mode] : g_modes_seen) {
+    SCOPED_TRACE(name);
+    undo_logs += name.size() > 3 && name.substr(name.size() - 3) == ".ED";
+    if (name.substr(0, 3) == "PWF" && name.find(".f") == std::string::npos) {
+      EXPECT_EQ(mode, 0600u);
+    }
+  }
+  EXPECT_EQ(undo_logs, 1);
+  EXPECT_EQ(private_files(), std::vector<std::string>{});
+  ASSERT_EQ(storage::close_all_open_tables(), 0);
+  uint8_t key[4];
+  storage::password_key("harbour7", key);
+  storage::add_known_password(key);
+  ASSERT_EQ(storage::open_table_default((dir_.path() / "CUSTOMER.DB").string(), &t), storage::kOpenOk);
+  const storage::OpenTableEntry* e = storage::open_table_entry(t);
+  std::vector<std::vector<uint8_t>> aux;
+  ASSERT_TRUE(storage::aux_records_read(e->header.data(), e->header.size(), key, &aux).ok());
+  EXPECT_EQ(aux.size(), 2u);
 }
 
 }  // namespace
