@@ -47,6 +47,21 @@ class PasswordMode : public modes_test::MainModeDesk {
     g_answers.clear();
     MainModeDesk::TearDown();
   }
+  // CUSTOMER reopened from disk under the owner's password: its auxiliary records.
+  std::vector<std::vector<uint8_t>> auxiliary_records() {
+    std::vector<std::vector<uint8_t>> aux;
+    EXPECT_EQ(storage::close_all_open_tables(), 0);
+    uint8_t key[4];
+    storage::password_key("harbour7", key);
+    storage::add_known_password(key);
+    int16_t t = -1;
+    EXPECT_EQ(storage::open_table_default((dir_.path() / "CUSTOMER.DB").string(), &t), storage::kOpenOk);
+    const storage::OpenTableEntry* e = storage::open_table_entry(t);
+    if (e) {
+      EXPECT_TRUE(storage::aux_records_read(e->header.data(), e->header.size(), key, &aux).ok());
+    }
+    return aux;
+  }
   std::vector<std::string> private_files() const {
     std::vector<std::string> out;
     for (const fs::directory_entry& e : fs::directory_iterator(dir_.path() / "private"))
@@ -69,17 +84,10 @@ TEST_F(PasswordMode, TheFilledInFormBecomesTheTablesAuxiliaryPasswords) {
   EXPECT_EQ(storage::storage_state().last_message, 454);
   EXPECT_EQ(private_files(), std::vector<std::string>{});
   EXPECT_EQ(sys::system_state().startup.interface_mode, modes::kMainMode);
-  ASSERT_EQ(storage::close_all_open_tables(), 0);
   // The owner's password opens it, and the header holds the one auxiliary record.
-  uint8_t key[4];
-  storage::password_key("harbour7", key);
-  storage::add_known_password(key);
-  ASSERT_EQ(storage::open_table_default((dir_.path() / "CUSTOMER.DB").string(), &t), storage::kOpenOk);
-  const storage::OpenTableEntry* e = storage::open_table_entry(t);
-  std::vector<std::vector<uint8_t>> aux;
-  ASSERT_TRUE(storage::aux_records_read(e->header.data(), e->header.size(), key, &aux).ok());
+  const std::vector<std::vector<uint8_t>> aux = auxiliary_records();
   ASSERT_EQ(aux.size(), 1u);
-  std::vector<uint8_t> clerk;
+  uint8_t key[4];
   storage::password_key("clerk1", key);
   EXPECT_EQ(std::vector<uint8_t>(aux[0].begin(), aux[0].begin() + 4), std::vector<uint8_t>(key, key + 4));
 }
@@ -132,15 +140,7 @@ TEST_F(PasswordMode, DownOnTheLastRowAddsOneAndTheFormsFilesAreTheUsersAlone) {
   }
   EXPECT_EQ(undo_logs, 1);
   EXPECT_EQ(private_files(), std::vector<std::string>{});
-  ASSERT_EQ(storage::close_all_open_tables(), 0);
-  uint8_t key[4];
-  storage::password_key("harbour7", key);
-  storage::add_known_password(key);
-  ASSERT_EQ(storage::open_table_default((dir_.path() / "CUSTOMER.DB").string(), &t), storage::kOpenOk);
-  const storage::OpenTableEntry* e = storage::open_table_entry(t);
-  std::vector<std::vector<uint8_t>> aux;
-  ASSERT_TRUE(storage::aux_records_read(e->header.data(), e->header.size(), key, &aux).ok());
-  EXPECT_EQ(aux.size(), 2u);
+  EXPECT_EQ(auxiliary_records().size(), 2u);
 }
 
 }  // namespace
