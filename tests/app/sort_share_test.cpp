@@ -16,6 +16,7 @@
 #include "tests/app/shared_desk_support.h"
 #include "tests/modes/main_mode_support.h"
 #include "tests/storage/share_member.h"
+#include "views/fill_in_table.h"
 #include "views/std_pictures.h"
 
 namespace {
@@ -36,6 +37,11 @@ class SortShare : public modes_test::MainModeDesk {
   }
   std::string db(const std::string& name) const { return (dir_.path() / name).string(); }
   int other_full_lock(const std::string& table) { return app_test::other_full_lock(other_, db(table)); }
+
+ public:
+  int other_full_lock_public(const std::string& table) { return other_full_lock(table); }
+
+ protected:
   share_test::Member other_;
 };
 
@@ -70,6 +76,58 @@ TEST_F(SortShare, TheSourceAndTheTargetAreFreeAfterCancelAndAfterDoIt) {
     }
     EXPECT_EQ(other_full_lock("SORTED.DB"), 0);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// While a fill-in form is up (asked at its first key): whether the other
+// user could take a full lock on each table.
+std::vector<std::string> g_tables;
+std::vector<int> g_refusals;
+SortShare* g_desk = nullptr;
+
+TEST_F(SortShare, WhileTheFormIsUpTheTablesAreHeldAndAfterwardsFree) {
+  views::FillInHooks& hooks = views::fill_in_state().hooks;
+  static void (*position)() = nullptr;
+  position = hooks.position_table;
+  g_desk = this;
+  hooks.position_table = [] {
+    position();
+    if (!g_refusals.empty()) return;
+    for (const std::string& t : g_tables) g_refusals.push_back(g_desk->other_full_lock_public(t));
+  };
+  struct Case {
+    const char* what;
+    const char* letters;
+    std::vector<std::string> typed;
+    std::vector<std::string> held;
+  };
+  const Case cases[] = {
+      {"Sort into a new table", "MS", {"CUSTOMER", "HELD"}, {"CUSTOMER.DB", "HELD.DB"}},
+      {"Index", "MI", {"CUSTOMER"}, {"CUSTOMER.DB"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_tables = c.held;
+    g_refusals.clear();
+    keys({kKeyF10});
+    type(c.letters);
+    for (const std::string& t : c.typed) {
+      type(t);
+      keys({kKeyEnter});
+    }
+    type("1");
+    keys({kKeyF10});
+    type("C");
+    desk_turns();
+    ASSERT_EQ(g_refusals.size(), c.held.size());
+    for (int r : g_refusals) EXPECT_NE(r, 0);
+    for (const std::string& t : c.held) EXPECT_EQ(other_full_lock(t), 0) << t;
+  }
+  hooks.position_table = position;
+  EXPECT_TRUE(h_.internal_errors().empty());
 }
 
 }  // namespace
