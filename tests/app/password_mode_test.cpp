@@ -5,6 +5,7 @@
 // its undo log (which held the passwords) stays in the private directory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <string>
@@ -141,6 +142,38 @@ TEST_F(PasswordMode, DownOnTheLastRowAddsOneAndTheFormsFilesAreTheUsersAlone) {
   EXPECT_EQ(undo_logs, 1);
   EXPECT_EQ(private_files(), std::vector<std::string>{});
   EXPECT_EQ(auxiliary_records().size(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PasswordMode, CtrlUTakesBackTheLastChangeOfTheForm) {
+  int16_t t = -1;
+  ASSERT_EQ(storage::open_table_default((dir_.path() / "CUSTOMER.DB").string(), &t), storage::kOpenOk);
+  g_answers = {"harbour7", "harbour7"};
+  // Two rows typed; Ctrl-U takes back the changes of the record last
+  // changed (465): the second row is blank again and only the first row's
+  // password is saved.
+  type("clerk1");
+  keys({kKeyEnter});
+  type("R");
+  keys({kKeyF7, kKeyDown});
+  type("R");
+  keys({kKeyLeft});
+  type("clerk2");
+  keys({kKeyEnter, 21 /* Ctrl-U */, kKeyF2});
+  EXPECT_EQ(storage::protect_table_command(t, storage::ProtectChoice::OwnerPassword), 0);
+  EXPECT_TRUE(h_.internal_errors().empty());
+  std::vector<int> numbers;
+  for (const test_support::CapturedMessage& m : h_.messages()) numbers.push_back(m.number);
+  EXPECT_NE(std::find(numbers.begin(), numbers.end(), views::kMsgFillInUndone), numbers.end());
+  EXPECT_EQ(storage::storage_state().last_message, 454);
+  const std::vector<std::vector<uint8_t>> aux = auxiliary_records();
+  ASSERT_EQ(aux.size(), 1u);
+  uint8_t key[4];
+  storage::password_key("clerk1", key);
+  EXPECT_EQ(std::vector<uint8_t>(aux[0].begin(), aux[0].begin() + 4), std::vector<uint8_t>(key, key + 4));
 }
 
 }  // namespace
