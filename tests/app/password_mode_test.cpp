@@ -63,6 +63,27 @@ class PasswordMode : public modes_test::MainModeDesk {
     }
     return aux;
   }
+  // CUSTOMER open, the owner's password to be given twice.
+  int16_t customer_to_protect() {
+    int16_t t = -1;
+    EXPECT_EQ(storage::open_table_default((dir_.path() / "CUSTOMER.DB").string(), &t), storage::kOpenOk);
+    g_answers = {"harbour7", "harbour7"};
+    return t;
+  }
+  // The form's first row: the auxiliary password and its table rights.
+  void first_row() {
+    type("clerk1");
+    keys({kKeyEnter});
+    type("R");  // ReadOnly
+  }
+  // F7 to the table view, whose rights column stays current; Down past the
+  // last row adds the second, which gets its rights and password.
+  void second_row() {
+    keys({kKeyF7, kKeyDown});
+    type("R");
+    keys({kKeyLeft});
+    type("clerk2");
+  }
   std::vector<std::string> private_files() const {
     std::vector<std::string> out;
     for (const fs::directory_entry& e : fs::directory_iterator(dir_.path() / "private"))
@@ -72,13 +93,8 @@ class PasswordMode : public modes_test::MainModeDesk {
 };
 
 TEST_F(PasswordMode, TheFilledInFormBecomesTheTablesAuxiliaryPasswords) {
-  int16_t t = -1;
-  ASSERT_EQ(storage::open_table_default((dir_.path() / "CUSTOMER.DB").string(), &t), storage::kOpenOk);
-  g_answers = {"harbour7", "harbour7"};
-  // The form: the auxiliary password and its table rights, then DO-IT!.
-  type("clerk1");
-  keys({kKeyEnter});
-  type("R");  // ReadOnly
+  const int16_t t = customer_to_protect();
+  first_row();
   keys({kKeyF2});
   EXPECT_EQ(storage::protect_table_command(t, storage::ProtectChoice::OwnerPassword), 0);
   EXPECT_TRUE(h_.internal_errors().empty());
@@ -100,9 +116,7 @@ namespace {
 std::vector<std::pair<std::string, unsigned>> g_modes_seen;
 
 TEST_F(PasswordMode, DownOnTheLastRowAddsOneAndTheFormsFilesAreTheUsersAlone) {
-  int16_t t = -1;
-  ASSERT_EQ(storage::open_table_default((dir_.path() / "CUSTOMER.DB").string(), &t), storage::kOpenOk);
-  g_answers = {"harbour7", "harbour7"};
+  const int16_t t = customer_to_protect();
   // At each key of the form: the files of the private directory and their
   // modes while the form is up.
   views::FillInHooks& hooks = views::fill_in_state().hooks;
@@ -117,15 +131,8 @@ TEST_F(PasswordMode, DownOnTheLastRowAddsOneAndTheFormsFilesAreTheUsersAlone) {
     for (const fs::directory_entry& e : fs::directory_iterator(private_dir))
       g_modes_seen.emplace_back(e.path().filename().string(), unsigned(fs::status(e.path()).permissions()) & 0777u);
   };
-  // First row typed in the form; F7 to the table view; Down past the last
-  // row adds the second, which gets its password and rights too.
-  type("clerk1");
-  keys({kKeyEnter});
-  type("R");
-  keys({kKeyF7, kKeyDown});  // the table view stays in the rights column
-  type("R");
-  keys({kKeyLeft});
-  type("clerk2");
+  first_row();
+  second_row();
   keys({kKeyF2});
   EXPECT_EQ(storage::protect_table_command(t, storage::ProtectChoice::OwnerPassword), 0);
   hooks.position_table = position;
@@ -149,19 +156,12 @@ TEST_F(PasswordMode, DownOnTheLastRowAddsOneAndTheFormsFilesAreTheUsersAlone) {
 namespace {
 
 TEST_F(PasswordMode, CtrlUTakesBackTheLastChangeOfTheForm) {
-  int16_t t = -1;
-  ASSERT_EQ(storage::open_table_default((dir_.path() / "CUSTOMER.DB").string(), &t), storage::kOpenOk);
-  g_answers = {"harbour7", "harbour7"};
+  const int16_t t = customer_to_protect();
   // Two rows typed; Ctrl-U takes back the changes of the record last
   // changed (465): the second row is blank again and only the first row's
   // password is saved.
-  type("clerk1");
-  keys({kKeyEnter});
-  type("R");
-  keys({kKeyF7, kKeyDown});
-  type("R");
-  keys({kKeyLeft});
-  type("clerk2");
+  first_row();
+  second_row();
   keys({kKeyEnter, 21 /* Ctrl-U */, kKeyF2});
   EXPECT_EQ(storage::protect_table_command(t, storage::ProtectChoice::OwnerPassword), 0);
   EXPECT_TRUE(h_.internal_errors().empty());
