@@ -9,6 +9,7 @@
 #include "modes/map_entry.h"
 #include "modes/movement.h"
 #include "modes/sort_mode.h"
+#include "modes/script_requests.h"
 #include "modes/undo_log.h"
 #include "modes/structure_checks.h"
 
@@ -35,6 +36,7 @@ struct ModesState {
   SortModeState sort;         // the sort being prepared; modes/sort_mode.cpp
   IndexModeState index;       // Index mode's table; modes/index_mode.cpp
   CoeditModeState coedit;     // CoEdit's words and hooks; modes/coedit_mode.cpp, app/coedit_wiring.cpp
+  ScriptRequestState script_requests;  // the script's action requests; modes/script_requests.cpp, app/main_mode_wiring.cpp
   MapEntryState map_entry;    // multi-table entry; modes/map_entry.cpp, app/map_entry_wiring.cpp
 };
 

@@ -12,6 +12,7 @@
 #include "storage/block_cache.h"
 #include "storage/directories.h"
 #include "storage/logical_file.h"
+#include "storage/primary_index.h"
 #include "storage/record.h"
 #include "storage/share/share_state.h"
 #include "storage/table_create.h"
@@ -39,6 +40,23 @@ inline int16_t make_table(const std::string& name, const storage::NewTable& spec
     std::fill(r.begin(), r.end(), 0);
     fill(i, r.data());
     EXPECT_EQ(storage::append_record(t, r.data()), 0);
+  }
+  return t;
+}
+
+// The same for a keyed table: each record written in key order through its
+// primary index.
+inline int16_t make_keyed_table(const std::string& name, const storage::NewTable& spec, int records,
+                                const std::function<void(int, uint8_t*)>& fill) {
+  EXPECT_TRUE(storage::table_create(name, spec).ok()) << name;
+  int16_t t = -1;
+  EXPECT_EQ(storage::open_table_default(name, &t), storage::kOpenOk) << name;
+  if (t < 0) return t;
+  std::vector<uint8_t> r(storage::table_record_size(t));
+  for (int i = 0; i < records; ++i) {
+    std::fill(r.begin(), r.end(), 0);
+    fill(i, r.data());
+    EXPECT_EQ(storage::keyed_write_record(t, r.data()), 0) << i;
   }
   return t;
 }
