@@ -19,6 +19,7 @@
 #include "modes/modes_state.h"
 #include "modes/sort_mode.h"
 #include "platform/files.h"
+#include "storage/password_protect.h"
 #include "storage/record.h"
 #include "storage/secondary_index_registry.h"
 #include "storage/share/table_locks.h"
@@ -664,6 +665,28 @@ TEST_F(SortMode, AFileIsCopiedWholeInPiecesAndAPairIsOpenedOrNeither) {
   EXPECT_EQ(platform::dos_close(out), 0);
   EXPECT_TRUE(fs::exists(dir_.path() / "NEW.BIN"));
   for (const char* f : {"FROM.BIN", "TO.BIN", "NEW.BIN"}) fs::remove(dir_.path() / f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SortMode, AWriteProtectedTableIsNotSortedInPlace) {
+  int16_t t = open("NOTES.DB");
+  ASSERT_EQ(storage::write_protect_command(t, true), 0);
+  ASSERT_EQ(storage::close_all_open_tables(), 0);
+  const std::string protected_notes = file_bytes(dir_.path() / "NOTES.DB");
+  sort_menu("NOTES");
+  type("S");  // Same: refused, the table prompt again
+  keys({kKeyEsc});
+  desk_turns();
+  EXPECT_EQ(mode(), modes::kMainMode);
+  bool told = false;
+  for (const test_support::CapturedMessage& m : h_.messages()) told = told || m.number == modes::kMsgSortWriteProtected;
+  EXPECT_TRUE(told);
+  EXPECT_EQ(storage::find_open_table(db("NOTES.DB")), -1);
+  EXPECT_TRUE(file_bytes(dir_.path() / "NOTES.DB") == protected_notes);
+  EXPECT_FALSE(in_private(modes::kSortQuestionsTable));
 }
 
 }  // namespace
