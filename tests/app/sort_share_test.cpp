@@ -9,14 +9,17 @@
 
 #include "modes/image_removal.h"
 #include "modes/main_mode.h"
+#include "modes/view_table.h"
 #include "modes/sort_mode.h"
 #include "storage/share/net_file.h"
 #include "storage/table_open.h"
 #include "system/system_state.h"
 #include "tests/app/shared_desk_support.h"
 #include "tests/modes/main_mode_support.h"
+#include "tests/modes/sort_statement_support.h"
 #include "tests/storage/share_member.h"
 #include "views/fill_in_table.h"
+#include "views/image_desktop.h"
 #include "views/std_pictures.h"
 
 namespace {
@@ -127,6 +130,52 @@ TEST_F(SortShare, WhileTheFormIsUpTheTablesAreHeldAndAfterwardsFree) {
     for (const std::string& t : c.held) EXPECT_EQ(other_full_lock(t), 0) << t;
   }
   hooks.position_table = position;
+  EXPECT_TRUE(h_.internal_errors().empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SortShare, TheScriptsSortLeavesNoLockWhetherItRefusesOrSorts) {
+  modes_test::VmMessageRecorder recorder;
+  struct Case {
+    const char* what;
+    std::string source;
+    std::vector<std::pair<std::string, bool>> fields;
+    std::string target;
+    int message;
+  };
+  const Case cases[] = {
+      {"onto itself", "NOTES", {}, "notes.db", modes::kMsgSortOntoItself},
+      {"a keyed table in place", "CUSTOMER", {}, "", modes::kMsgSortKeyedInPlace},
+      {"a field the table lacks", "CUSTOMER", {{"Colour", false}}, "OUT", modes::kMsgSortNoField},
+      {"sorted in place", "NOTES", {{"Subject", true}}, "", 0},
+      {"sorted into another table", "CUSTOMER", {{"City", true}}, "OUT", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    modes_test::push_sort(c.source, c.fields, c.target);
+    const uint8_t options = uint8_t((c.fields.empty() ? 0 : 1) | (c.target.empty() ? 0 : 2));
+    EXPECT_EQ(modes::sort_statement(options, uint8_t(c.fields.size())), c.message);
+    // A sorted table is shown; its image goes before the locks are asked for.
+    ASSERT_EQ(modes::clear_all_images(), 0);
+    EXPECT_EQ(other_full_lock(c.source + ".DB"), 0);
+    if (!c.target.empty()) {
+      EXPECT_EQ(other_full_lock(c.target + ".DB"), 0);
+    }
+  }
+  EXPECT_EQ(fs::exists(dir_.path() / "OUT.DB"), true);
+  // A source on the desktop stays open after a refused statement, and the
+  // other user may still write to it (a view does not keep writers out).
+  int16_t shown = -1;
+  ASSERT_EQ(modes::open_table_for_view(db("CUSTOMER.DB"), false, &shown), 0);
+  ASSERT_EQ(views::add_image(shown), views::kAddDone);
+  modes_test::push_sort("CUSTOMER", {{"Colour", false}}, "OUT");
+  EXPECT_EQ(modes::sort_statement(3, 1), modes::kMsgSortNoField);
+  ASSERT_GE(table_named("CUSTOMER.DB"), 0);
+  EXPECT_EQ(other_.send("lock " + db("CUSTOMER.DB") + " g"), 0);
+  EXPECT_EQ(other_.send("unlock " + db("CUSTOMER.DB") + " g"), 0);
   EXPECT_TRUE(h_.internal_errors().empty());
 }
 

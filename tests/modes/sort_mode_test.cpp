@@ -36,6 +36,7 @@
 #include "vm/value_stack.h"
 #include "vm/vm_state.h"
 #include "tests/modes/main_mode_support.h"
+#include "tests/modes/sort_statement_support.h"
 
 namespace {
 
@@ -266,32 +267,8 @@ TEST_F(SortMode, CancelOfTheFormLeavesNoQuestionsNoTargetAndNoLock) {
 
 namespace {
 
-// The statement's operands pushed as the compiled SORT pushes them: the
-// target, each listed field's name and descending flag from the last, then
-// the source on top.
-void push_sort(const std::string& source, const std::vector<std::pair<std::string, bool>>& fields,
-               const std::string& target) {
-  if (!target.empty()) {
-    ASSERT_GE(vm::push_string(target), 0);
-  }
-  for (size_t i = fields.size(); i-- > 0;) {
-    ASSERT_GE(vm::push_string(fields[i].first), 0);
-    ASSERT_GE(vm::push_logical(fields[i].second ? 1 : 0), 0);
-  }
-  ASSERT_GE(vm::push_string(source), 0);
-}
-
-std::vector<int> g_vm_messages;
-
 TEST_F(SortMode, TheScriptsSortRefusesAndGivesEverythingBack) {
-  // The machine's messages, as a running script would take them.
-  static const vm::VmMessageOps record = {
-      [](int n, const std::string_view*, size_t) {
-        g_vm_messages.push_back(n);
-        return 0;
-      },
-      [](int n) { g_vm_messages.push_back(-n); }};
-  vm::vm_state().msg = &record;
+  modes_test::VmMessageRecorder recorder;
   struct Case {
     const char* what;
     std::string source;
@@ -299,7 +276,6 @@ TEST_F(SortMode, TheScriptsSortRefusesAndGivesEverythingBack) {
     std::string target;
     int message;
   };
-  vm::vm_setup(vm::vm_config_from_params());  // the value stack and string heap as start-up sizes them
   const Case cases[] = {
       {"onto itself in another case", "NOTES", {}, "notes", modes::kMsgSortOntoItself},
       {"onto itself with its extension", "notes", {}, "NOTES.DB", modes::kMsgSortOntoItself},
@@ -311,17 +287,16 @@ TEST_F(SortMode, TheScriptsSortRefusesAndGivesEverythingBack) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const uint16_t depth = vm::value_depth();
-    push_sort(c.source, c.fields, c.target);
+    modes_test::push_sort(c.source, c.fields, c.target);
     const uint8_t options = uint8_t((c.fields.empty() ? 0 : 1) | (c.target.empty() ? 0 : 2));
-    g_vm_messages.clear();
+    recorder.numbers().clear();
     EXPECT_EQ(modes::sort_statement(options, uint8_t(c.fields.size())), c.message);
-    EXPECT_EQ(g_vm_messages, std::vector<int>{c.message});
+    EXPECT_EQ(recorder.numbers(), std::vector<int>{c.message});
     EXPECT_EQ(vm::value_depth(), depth);
     // No table stays open, no target was made.
     EXPECT_EQ(storage::find_open_table(db(c.source.empty() ? "X" : c.source + ".DB")), -1);
     for (const char* made : {"BYCOLOUR.DB", "OUT.DB"}) EXPECT_FALSE(fs::exists(dir_.path() / made));
   }
-  vm::vm_state().msg = nullptr;
   modes_test::expect_files_as_before(dir_.path(), before_);
 }
 
