@@ -139,25 +139,16 @@ namespace {
 
 TEST_F(SortShare, TheScriptsSortLeavesNoLockWhetherItRefusesOrSorts) {
   modes_test::VmMessageRecorder recorder;
-  struct Case {
-    const char* what;
-    std::string source;
-    std::vector<std::pair<std::string, bool>> fields;
-    std::string target;
-    int message;
-  };
-  const Case cases[] = {
+  const modes_test::SortCall cases[] = {
       {"onto itself", "NOTES", {}, "notes.db", modes::kMsgSortOntoItself},
       {"a keyed table in place", "CUSTOMER", {}, "", modes::kMsgSortKeyedInPlace},
       {"a field the table lacks", "CUSTOMER", {{"Colour", false}}, "OUT", modes::kMsgSortNoField},
       {"sorted in place", "NOTES", {{"Subject", true}}, "", 0},
       {"sorted into another table", "CUSTOMER", {{"City", true}}, "OUT", 0},
   };
-  for (const Case& c : cases) {
+  for (const modes_test::SortCall& c : cases) {
     SCOPED_TRACE(c.what);
-    modes_test::push_sort(c.source, c.fields, c.target);
-    const uint8_t options = uint8_t((c.fields.empty() ? 0 : 1) | (c.target.empty() ? 0 : 2));
-    EXPECT_EQ(modes::sort_statement(options, uint8_t(c.fields.size())), c.message);
+    EXPECT_EQ(modes_test::run_sort(c), c.message);
     // A sorted table is shown; its image goes before the locks are asked for.
     ASSERT_EQ(modes::clear_all_images(), 0);
     EXPECT_EQ(other_full_lock(c.source + ".DB"), 0);

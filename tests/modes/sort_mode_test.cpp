@@ -269,14 +269,7 @@ namespace {
 
 TEST_F(SortMode, TheScriptsSortRefusesAndGivesEverythingBack) {
   modes_test::VmMessageRecorder recorder;
-  struct Case {
-    const char* what;
-    std::string source;
-    std::vector<std::pair<std::string, bool>> fields;
-    std::string target;
-    int message;
-  };
-  const Case cases[] = {
+  const modes_test::SortCall cases[] = {
       {"onto itself in another case", "NOTES", {}, "notes", modes::kMsgSortOntoItself},
       {"onto itself with its extension", "notes", {}, "NOTES.DB", modes::kMsgSortOntoItself},
       {"onto itself through ./", "NOTES", {}, "./Notes.db", modes::kMsgSortOntoItself},
@@ -284,13 +277,11 @@ TEST_F(SortMode, TheScriptsSortRefusesAndGivesEverythingBack) {
       {"a field the table lacks", "CUSTOMER", {{"City", false}, {"Colour", true}}, "BYCOLOUR", modes::kMsgSortNoField},
       {"a table that is not there", "NOSUCH", {}, "OUT", modes::kMsgSortNoTable},
   };
-  for (const Case& c : cases) {
+  for (const modes_test::SortCall& c : cases) {
     SCOPED_TRACE(c.what);
     const uint16_t depth = vm::value_depth();
-    modes_test::push_sort(c.source, c.fields, c.target);
-    const uint8_t options = uint8_t((c.fields.empty() ? 0 : 1) | (c.target.empty() ? 0 : 2));
     recorder.numbers().clear();
-    EXPECT_EQ(modes::sort_statement(options, uint8_t(c.fields.size())), c.message);
+    EXPECT_EQ(modes_test::run_sort(c), c.message);
     EXPECT_EQ(recorder.numbers(), std::vector<int>{c.message});
     EXPECT_EQ(vm::value_depth(), depth);
     // No table stays open, no target was made.

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "modes/sort_mode.h"
 #include "vm/value_stack.h"
 #include "vm/vm_state.h"
 
@@ -27,6 +28,20 @@ inline void push_sort(const std::string& source, const std::vector<std::pair<std
     ASSERT_GE(vm::push_logical(fields[i].second ? 1 : 0), 0);
   }
   ASSERT_GE(vm::push_string(source), 0);
+}
+
+// One SORT: the options follow from what is given.
+struct SortCall {
+  const char* what;
+  std::string source;
+  std::vector<std::pair<std::string, bool>> fields;
+  std::string target;
+  int message;  // what the statement answers
+};
+inline int run_sort(const SortCall& c) {
+  push_sort(c.source, c.fields, c.target);
+  const uint8_t options = uint8_t((c.fields.empty() ? 0 : 1) | (c.target.empty() ? 0 : 2));
+  return modes::sort_statement(options, uint8_t(c.fields.size()));
 }
 
 // While it lives: the value stack and string heap as start-up sizes them,
