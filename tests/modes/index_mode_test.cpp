@@ -124,3 +124,37 @@ TEST_F(IndexMode, CancelMakesNoIndexAndGivesTheTableBack) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(IndexMode, TheFlagsAreTypedThroughTheYesNoPicture) {
+  // A maintained, case-sensitive index over Name and City on the keyed table.
+  keys({kKeyF10});
+  type("MI");
+  type("CUSTOMER");
+  keys({kKeyEnter});
+  type("NameCity");
+  keys({kKeyEnter});
+  type("Y");
+  keys({kKeyEnter});
+  type("Y");
+  keys({kKeyEnter, kKeyEnter});
+  type("1");
+  keys({kKeyEnter});
+  type("2");
+  keys({kKeyF2});
+  desk_turns();
+  EXPECT_TRUE(h_.internal_errors().empty());
+  ASSERT_EQ(storage::close_all_open_tables(), 0);
+  const int16_t t = open("CUSTOMER.DB");
+  ASSERT_EQ(storage::index_descriptor_count(t), 1);
+  const storage::IndexDescriptor* d = storage::index_descriptor_at(t, 0);
+  EXPECT_STRCASEEQ(d->label, "NameCity");
+  EXPECT_EQ(d->maintained, 1);
+  EXPECT_EQ(d->case_sensitive, 1);
+  ASSERT_EQ(d->field_count, 2);
+  EXPECT_EQ(d->fields[0], 2);
+  EXPECT_EQ(d->fields[1], 3);
+}
+
+}  // namespace
