@@ -656,3 +656,17 @@ TEST_F(SortMode, AWriteProtectedTableIsNotSortedInPlace) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Crosstab, AltXInMainModeBuildsOnTheCurrentColumn) {
+  view("CUSTOMER");
+  keys({kKeyRight, kKeyRight, kKeyAltX});  // to the Name column
+  desk_turns();
+  const int16_t t = table_named("CUSTOMER.DB");
+  ASSERT_GE(t, 0);
+  EXPECT_EQ(g_built, (std::vector<Built>{{1, t, 2, 2, 3}}));
+  EXPECT_TRUE(h_.internal_errors().empty());
+}
+
+}  // namespace
