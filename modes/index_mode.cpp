@@ -109,8 +109,8 @@ int modify_index_command(int) {
     std::string name;
     const int r = sort_prompt_answer(kSortTableHint, &name);
     if (r == kKeyEsc || r == kKeyMenu) return 0;
-    if (r != 0 || name.empty()) {
-      (void)views::view_msg(r != 0 ? r : kMsgSortNoName);
+    if (name.empty()) {
+      (void)views::view_msg(kMsgSortNoName);
       continue;
     }
     int16_t t = -1;

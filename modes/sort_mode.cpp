@@ -65,26 +65,26 @@ void leave_prompt() {
 }  // namespace
 
 int sort_prompt_answer(const char* hint, std::string* out) {
-  if (ui::prompt_table_name("", "Table:", hint) < 0) return kKeyEsc;
+  // A name too long was told by the prompt's reader: the prompt comes again.
   for (;;) {
-    (void)ui::next_ui_event();
-    const sys::EventRecord& e = sys::keyboard_state().current;
-    if (e.kind == ui::kEventDialogResult) break;
-    if ((e.kind == ui::kEventUiResult && (e.word[0] == kResultEsc || e.word[0] == kResultF10)) || input_ended()) {
-      const int key = e.kind == ui::kEventUiResult && e.word[0] == kResultF10 ? kKeyMenu : kKeyEsc;
-      leave_prompt();
-      return key;
+    if (ui::prompt_table_name("", "Table:", hint) < 0) return kKeyEsc;
+    for (;;) {
+      (void)ui::next_ui_event();
+      const sys::EventRecord& e = sys::keyboard_state().current;
+      if (e.kind == ui::kEventDialogResult) break;
+      if ((e.kind == ui::kEventUiResult && (e.word[0] == kResultEsc || e.word[0] == kResultF10)) || input_ended()) {
+        const int key = e.kind == ui::kEventUiResult && e.word[0] == kResultF10 ? kKeyMenu : kKeyEsc;
+        leave_prompt();
+        return key;
+      }
     }
+    char buffer[256];
+    const int too_long = ui::take_prompt_file_name(buffer, sizeof buffer);
+    leave_prompt();
+    if (too_long) continue;
+    *out = buffer;
+    return 0;
   }
-  char buffer[256];
-  const int too_long = ui::take_prompt_file_name(buffer, sizeof buffer);
-  leave_prompt();
-  if (too_long) {
-    out->clear();
-    return kMsgSortBaseLong;
-  }
-  *out = buffer;
-  return 0;
 }
 
 int sort_menu_choice(int menu) {
@@ -272,7 +272,7 @@ int sort_target_prompt() {
     if (r == kKeyEsc || r == kKeyMenu) return r;
     if (r == 0) r = check_sort_target_name(answer, s.source, &path);
     if (r != 0) {
-      if (r != kMsgSortBaseLong || !answer.empty()) (void)views::view_msg(r);
+      (void)views::view_msg(r);
       continue;
     }
     bool again = false;
@@ -296,8 +296,8 @@ int sort_command(int) {
     std::string name;
     const int r = sort_prompt_answer(kSortTableHint, &name);
     if (r == kKeyEsc || r == kKeyMenu) return 0;
-    if (r != 0 || name.empty()) {
-      (void)views::view_msg(r != 0 ? r : kMsgSortNoName);
+    if (name.empty()) {
+      (void)views::view_msg(kMsgSortNoName);
       continue;
     }
     s.in_place = false;

@@ -32,8 +32,8 @@ int ask_new_table(const char* hint, std::string* name) {
   for (;;) {
     const int r = sort_prompt_answer(hint, name);
     if (r == kKeyEsc || r == kKeyMenu) return r;
-    if (r != 0 || name->empty() || name->size() > kFamilyNameMax) {
-      (void)views::view_msg(r != 0 ? r : name->empty() ? kMsgSortNoName : kMsgSortBadName);
+    if (name->empty() || name->size() > kFamilyNameMax) {
+      (void)views::view_msg(name->empty() ? kMsgSortNoName : kMsgSortBadName);
       continue;
     }
     const std::string path = storage::private_path(*name);
@@ -52,8 +52,8 @@ int ask_existing_table(const char* hint, std::string* name) {
   for (;;) {
     const int r = sort_prompt_answer(hint, name);
     if (r == kKeyEsc || r == kKeyMenu) return r;
-    if (r != 0 || name->empty()) {
-      (void)views::view_msg(r != 0 ? r : kMsgSortNoName);
+    if (name->empty()) {
+      (void)views::view_msg(kMsgSortNoName);
       continue;
     }
     const std::string path = storage::private_path(*name);

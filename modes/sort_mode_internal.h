@@ -11,8 +11,8 @@ namespace modes {
 constexpr const char* kSortTableHint = "Enter the name of the table, or choose it from the list.";
 
 // One answer of a "Table:" prompt with the hint: 0 with the text, 27 (Esc,
-// or a headless run whose input ended), -68 (the menu key), or 527 for a
-// name too long (told already).
+// or a headless run whose input ended) or -68 (the menu key). A name too
+// long is told (527) and asked for again.
 int sort_prompt_answer(const char* hint, std::string* out);
 // A menu of the resource file shown below the bar and answered: its
 // choice, 27 (Esc, or a headless run whose input ended) or -68.

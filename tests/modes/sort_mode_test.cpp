@@ -670,3 +670,26 @@ TEST_F(Crosstab, AltXInMainModeBuildsOnTheCurrentColumn) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SortMode, ATargetNameTooLongIsToldOnceAndAskedAgain) {
+  // Told by the check of the name, and (with a directory) by the prompt's reader.
+  const char* const names[][2] = {{"ABCDEFGHIJ", "SHORT1"}, {"./ABCDEFGHIJ", "SHORT2"}};
+  for (const auto& [too_long, next] : names) {
+    SCOPED_TRACE(too_long);
+    const size_t before = h_.messages().size();
+    sort_menu("CUSTOMER");
+    type(too_long);
+    keys({kKeyEnter});
+    type(next);
+    keys({kKeyEnter, kKeyF2});
+    desk_turns();
+    int told = 0;
+    for (size_t i = before; i < h_.messages().size(); ++i) told += h_.messages()[i].number == modes::kMsgSortBaseLong;
+    EXPECT_EQ(told, 1);
+    EXPECT_TRUE(fs::exists(dir_.path() / (std::string(next) + ".DB")));
+  }
+}
+
+}  // namespace
