@@ -34,14 +34,4 @@ inline void join_shared_desk(const std::filesystem::path& dir, const std::string
   ASSERT_EQ(other->send("work " + dir.string() + "/"), 0);
 }
 
-// Whether the other user's process can take a full lock on the table now
-// (0), given back at once; else its refusal.
-inline int other_full_lock(share_test::Member& other, const std::string& path) {
-  const int r = other.send("lock " + path + " 0");
-  if (r == 0) {
-    EXPECT_EQ(other.send("unlock " + path + " 0"), 0);
-  }
-  return r;
-}
-
 }  // namespace app_test

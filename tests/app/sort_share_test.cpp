@@ -39,10 +39,17 @@ class SortShare : public modes_test::MainModeDesk {
     MainModeDesk::TearDown();
   }
   std::string db(const std::string& name) const { return (dir_.path() / name).string(); }
-  int other_full_lock(const std::string& table) { return app_test::other_full_lock(other_, db(table)); }
+  int other_full_lock(const std::string& table) { return other_lock(table, "0"); }
 
  public:
-  int other_full_lock_public(const std::string& table) { return other_full_lock(table); }
+  // The other user's lock of that letter ("0" full, "w" a viewer's), given back at once.
+  int other_lock(const std::string& table, const std::string& letter) {
+    const int r = other_.send("lock " + db(table) + " " + letter);
+    if (r == 0) {
+      EXPECT_EQ(other_.send("unlock " + db(table) + " " + letter), 0);
+    }
+    return r;
+  }
 
  protected:
   share_test::Member other_;
@@ -88,6 +95,7 @@ namespace {
 // While a fill-in form is up (asked at its first key): whether the other
 // user could take a full lock on each table.
 std::vector<std::string> g_tables;
+std::string g_letter;
 std::vector<int> g_refusals;
 SortShare* g_desk = nullptr;
 
@@ -99,21 +107,26 @@ TEST_F(SortShare, WhileTheFormIsUpTheTablesAreHeldAndAfterwardsFree) {
   hooks.position_table = [] {
     position();
     if (!g_refusals.empty()) return;
-    for (const std::string& t : g_tables) g_refusals.push_back(g_desk->other_full_lock_public(t));
+    for (const std::string& t : g_tables) g_refusals.push_back(g_desk->other_lock(t, g_letter));
   };
   struct Case {
     const char* what;
     const char* letters;
-    std::vector<std::string> typed;
+    std::vector<std::string> typed;  // each answer ends with Enter
+    const char* choice;               // then a menu choice
     std::vector<std::string> held;
+    const char* refused;              // the other user's lock refused meanwhile
   };
+  // In place the table is the user's alone: not even a viewer may come in.
   const Case cases[] = {
-      {"Sort into a new table", "MS", {"CUSTOMER", "HELD"}, {"CUSTOMER.DB", "HELD.DB"}},
-      {"Index", "MI", {"CUSTOMER"}, {"CUSTOMER.DB"}},
+      {"Sort into a new table", "MS", {"CUSTOMER", "HELD"}, "", {"CUSTOMER.DB", "HELD.DB"}, "0"},
+      {"Sort in place", "MS", {"NOTES"}, "S", {"NOTES.DB"}, "w"},
+      {"Index", "MI", {"CUSTOMER"}, "", {"CUSTOMER.DB"}, "0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     g_tables = c.held;
+    g_letter = c.refused;
     g_refusals.clear();
     keys({kKeyF10});
     type(c.letters);
@@ -121,6 +134,7 @@ TEST_F(SortShare, WhileTheFormIsUpTheTablesAreHeldAndAfterwardsFree) {
       type(t);
       keys({kKeyEnter});
     }
+    type(c.choice);
     type("1");
     keys({kKeyF10});
     type("C");
