@@ -255,6 +255,13 @@ TEST_P(ExitRoadSignal, ASignalInCoEditLeavesTheTablesWholeAndFree) {
   if (signo != SIGKILL) expect_private_directory_empty();
   expect_tables_as_keyed();
   expect_another_user_locks_every_table();
+  if (signo != SIGKILL) return;
+  // The killed run's private directory is the next run's again: it starts,
+  // and its orderly end leaves the directory empty.
+  const test_support::RunResult again = test_support::run_duvuvav(dir_.path(), {}, "", shared_env());
+  EXPECT_EQ(again.exit_code, 0) << again.out << again.err;
+  EXPECT_NE(again.out.find("No more input"), std::string::npos) << again.out;
+  expect_private_directory_empty();
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, ExitRoadSignal, ::testing::Values(SIGTERM, SIGHUP, SIGKILL),
