@@ -202,11 +202,11 @@ class ExitRoadSignal : public ExitRoad, public ::testing::WithParamInterface<int
   void send_all(const test_support::TmuxPane& pane, std::initializer_list<const char*> keys) {
     for (const char* k : keys) pane.send(k);
   }
-  // The keys of the four tables, up to the second CoEdit post.
-  void drive_to_coedit_posts(const test_support::TmuxPane& pane) {
+  // The desktop, then View of the tables (by their places in kTables).
+  void view_tables(const test_support::TmuxPane& pane, std::initializer_list<int> tables) {
     send_all(pane, {"F10", "d"});
     ASSERT_TRUE(pane.wait_for("View Ask Report", kWaitMs)) << pane.text();
-    for (int i = 0; i < 4; ++i) {
+    for (int i : tables) {
       send_all(pane, {"F10", "Enter"});
       ASSERT_TRUE(pane.wait_for("Table:", kWaitMs)) << pane.text();
       pane.send("Tab");
@@ -214,6 +214,11 @@ class ExitRoadSignal : public ExitRoad, public ::testing::WithParamInterface<int
       pane.send("Enter");
       ASSERT_TRUE(pane.wait_for(kTables[i], kWaitMs)) << pane.text();
     }
+  }
+  // The keys of the four tables, up to the second CoEdit post.
+  void drive_to_coedit_posts(const test_support::TmuxPane& pane) {
+    view_tables(pane, {0, 1, kNotes, kOrders});
+    if (HasFatalFailure()) return;
     // ORDERS stands last; F3 to NOTES for its Edit, then F4 back.
     send_all(pane, {"F3", "F9", "Right", "Z", "F2"});
     ASSERT_TRUE(pane.wait_for(expected(kNotes)[0][0], kWaitMs)) << pane.text();
@@ -264,9 +269,40 @@ TEST_P(ExitRoadSignal, ASignalInCoEditLeavesTheTablesWholeAndFree) {
   expect_private_directory_empty();
 }
 
+// An end signal in Edit, before DO-IT!: the run ends in order as if the
+// edit had been cancelled. NOTES is as it was, its undo table is gone, and
+// the other tables on the desktop are whole.
+class ExitRoadEndSignal : public ExitRoadSignal {};
+
+TEST_P(ExitRoadEndSignal, AnEndSignalInEditCancelsTheEdit) {
+  const int signo = GetParam();
+  if (const std::string why = test_support::tmux_missing(); !why.empty()) GTEST_SKIP() << why;
+  test_support::TmuxPane pane;
+  ASSERT_TRUE(start(&pane)) << pane.text();
+  view_tables(pane, {kNotes, kOrders});
+  if (HasFatalFailure()) return;
+  // Back to NOTES, Edit, a change not kept yet.
+  send_all(pane, {"F3", "F9", "Right", "Z", "Down"});
+  ASSERT_TRUE(pane.wait_for(expected(kNotes)[0][0], kWaitMs)) << pane.text();
+  EXPECT_TRUE(fs::exists(dir_.path() / "private" / "NOTES.ED"));
+  ASSERT_EQ(::kill(program_pid(), signo), 0);
+  ASSERT_TRUE(pane.wait_for("EXIT=0", kWaitMs)) << pane.text();
+  expect_private_directory_empty();
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(kTables[i]);
+    EXPECT_TRUE(rows_of(table(kTables[i])) == before_rows_[size_t(i)]);
+  }
+  expect_another_user_locks_every_table();
+}
+
 INSTANTIATE_TEST_SUITE_P(Signals, ExitRoadSignal, ::testing::Values(SIGTERM, SIGHUP, SIGKILL),
                          [](const ::testing::TestParamInfo<int>& p) {
                            return std::string(p.param == SIGTERM ? "Term" : p.param == SIGHUP ? "HangUp" : "Kill");
+                         });
+
+INSTANTIATE_TEST_SUITE_P(Signals, ExitRoadEndSignal, ::testing::Values(SIGTERM, SIGHUP),
+                         [](const ::testing::TestParamInfo<int>& p) {
+                           return std::string(p.param == SIGTERM ? "Term" : "HangUp");
                          });
 
 }  // namespace
