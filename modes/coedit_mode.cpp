@@ -440,6 +440,7 @@ int coedit_leave() {
       }
       views::ImageRecord& d = vs().images[size_t(f->image)];
       std::fill(d.edit_buffer.begin(), d.edit_buffer.end(), uint8_t(0));
+      coedit_release_replaced_blobs(f->image);
       coedit_clamp_record(f->image);
       f->current_record = std::min(f->current_record, d.current_record);
     }
@@ -457,6 +458,7 @@ int coedit_leave() {
     }
     views::ImageRecord& im = vs().images[size_t(i)];
     std::fill(im.edit_buffer.begin(), im.edit_buffer.end(), uint8_t(0));
+    coedit_release_replaced_blobs(i);
     coedit_clamp_record(i);
   }
   // Locks, buffers and checks go, the details' in their hidden slots too.

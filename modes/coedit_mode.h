@@ -118,6 +118,15 @@ int find_image_of_table(int16_t table);
 void coedit_redraw_current();
 void coedit_reset_record(int image);
 
+// The .MB values the record in hand leaves behind (storage/share/coedit.h),
+// freed through the image's sharing entry: the image's buffers are handed
+// over and take back the cleared references.
+void coedit_release_replaced_blobs(int image);
+void coedit_free_changed_memos(int image);
+// The prior copy is in the table again (Undo wrote it back): none of its
+// values may be freed later.
+void coedit_keep_prior_blobs(int image);
+
 // The image's words handed to the sharing engine's entry and back.
 void coedit_sync_to_share(int image);
 void coedit_sync_from_share(int image);

@@ -164,7 +164,10 @@ int coedit_delete_current() {
     if (im.current_record == 0 && !im.record_held) ui::ui_beep();
     // The blank record an emptied table offered (9, 10) was never touched:
     // the prior buffer keeps the record Undo brings back.
-    if (im.record_state != kRecEmptiedDeleted && im.record_state != kRecEmptiedNew) im.prior_buffer = im.edit_buffer;
+    if (im.record_state != kRecEmptiedDeleted && im.record_state != kRecEmptiedNew) {
+      coedit_release_replaced_blobs(image);
+      im.prior_buffer = im.edit_buffer;
+    }
     std::fill(im.edit_buffer.begin(), im.edit_buffer.end(), 0);
     im.current_record = 1;
     im.record_held = 0;
