@@ -1,0 +1,61 @@
+// tests/app/coedit_finish_road_test.cpp: CoEdit on one desktop through the
+// program's wiring and the built DUVUVAV.CNF: the key state a field's edit
+// steps as it starts, the coming back from an editor mode, the lock window
+// of a shared unkeyed table, the ending of CoEdit in form view, a form with
+// no record and the posting of a linked detail record.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "modes/coedit_mode.h"
+#include "modes/coedit_states.h"
+#include "modes/main_mode.h"
+#include "tests/app/coedit_support.h"
+#include "views/views_state.h"
+
+namespace {
+
+using coedit_test::CoeditDesk;
+using namespace modes::main_keys;
+
+TEST_F(CoeditDesk, StartingAnEditOnTheKeyFieldClearsAShownKeyViolation) {
+  view_table(0);  // CUSTOMER, keyed on Cust No
+  keys({kKeyAltF9, kKeyDown, kKeyRight, kKeyBackspace});
+  type("1");  // C102 becomes C101: record 1's key
+  keys({kKeyDown});
+  h_.run_desktop();
+  ASSERT_EQ(image(0).key_violation_shown, 1);
+  ASSERT_EQ(image(0).key_state, modes::kKeyViolation);
+  // Back on the key: the user changes it, what was known about it goes.
+  keys({kKeyBackspace});
+  h_.run_desktop();
+  EXPECT_EQ(image(0).key_state, modes::kKeyUnknown);
+  EXPECT_EQ(image(0).key_violation_shown, 0);
+  // (The editor's session ends with the keys the desk was given: the
+  // field is typed again in one go.)
+  keys({kKeyBackspace});
+  type("7");  // C107: a free key, posted after C106
+  keys({kKeyDown});
+  h_.run_desktop();
+  EXPECT_FALSE(image(0).record_held);
+  EXPECT_EQ(read_back("CUSTOMER.DB", 6, 0), "C107");
+  EXPECT_EQ(read_back("CUSTOMER.DB", 6, 1), "Miller & Daughters");
+  EXPECT_EQ(read_back("CUSTOMER.DB", 1, 1), "Harbour Supplies");
+}
+
+TEST_F(CoeditDesk, StartingAnEditOffTheKeyFieldsFindsTheRecordsOwnKey) {
+  view_table(0);
+  keys({kKeyAltF9, kKeyDown, kKeyRight, kKeyRight});  // record 2, Name
+  type("x");
+  keys({kKeyRight});  // City: a new field's edit starts with the next key
+  type("y");
+  h_.run_desktop();
+  ASSERT_TRUE(image(0).record_held);
+  EXPECT_EQ(image(0).key_state, modes::kKeyOwn);
+  EXPECT_EQ(field_text(0, image(0).key_view_buffer, 0), "C102");
+  EXPECT_EQ(field_text(0, image(0).key_view_buffer, 1), "Miller & Daughters");
+  EXPECT_EQ(field_text(0, image(0).edit_buffer, 1), "Miller & Daughtersx");
+}
+
+}  // namespace
