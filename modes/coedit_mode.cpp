@@ -354,10 +354,13 @@ void release_image_lock(int image) {
 }
 
 // Without a network Edit's own preparation runs first; when it changed the
-// images the form leaves its form mode.
+// images the form leaves its form mode, its detail tables' form locks given
+// back first.
 void prepare_for_coedit() {
-  if (storage::share::share_state().net_type == 0 && ui::call_service(ck().prepare_images_for_edit) == 1)
+  if (storage::share::share_state().net_type == 0 && ui::call_service(ck().prepare_images_for_edit) == 1) {
+    if (vs().form_view_flag) views::set_detail_view_locks(vs().current_image_index, false);
     views::set_form_mode(0);
+  }
   (void)coedit_prepare_images();
 }
 

@@ -11,6 +11,7 @@
 #include "modes/coedit_mode.h"
 #include "modes/coedit_states.h"
 #include "modes/main_mode.h"
+#include "storage/record.h"
 #include "tests/app/coedit_support.h"
 #include "views/views_state.h"
 
@@ -57,5 +58,49 @@ TEST_F(CoeditDesk, StartingAnEditOffTheKeyFieldsFindsTheRecordsOwnKey) {
   EXPECT_EQ(field_text(0, image(0).key_view_buffer, 1), "Miller & Daughters");
   EXPECT_EQ(field_text(0, image(0).edit_buffer, 1), "Miller & Daughtersx");
 }
+
+}  // namespace
+
+namespace {
+
+// Back in CoEdit from an editor mode, with CUSTOMER viewed this many times
+// and the top image in form view.
+class CoeditBack : public CoeditDesk {
+ protected:
+  void come_back(int views, int images_after, int form_view_after) {
+    for (int i = 0; i < views; ++i) view_table(0);
+    keys({kKeyF7});  // the top image's form
+    h_.run_desktop();
+    ASSERT_EQ(views::views_state().form_view_flag, 1);
+    ASSERT_EQ(views::views_state().image_count, views);
+    // The words as an editor mode leaves them: no CoEdit set-up done for
+    // these images, the editor's flags up.
+    sys::set_interface_mode(modes::kCoEditMode);
+    modes::coedit_mode_state().coedit_prepared = 0;
+    modes::main_mode().editor_holds_field = 1;
+    modes::main_mode().field_view_active = 1;
+    modes::enter_coedit_from_editor();
+    EXPECT_EQ(views::views_state().image_count, images_after);
+    EXPECT_EQ(views::views_state().form_view_flag, form_view_after);
+    EXPECT_EQ(modes::coedit_mode_state().coedit_prepared, 1);
+    EXPECT_EQ(modes::main_mode().editor_holds_field, 0);
+    EXPECT_EQ(modes::main_mode().field_view_active, 0);
+    for (int i = 0; i < views::views_state().image_count; ++i) {
+      EXPECT_EQ(image(i).record_state, modes::kRecNone);
+      EXPECT_EQ(image(i).edit_buffer.size(), storage::table_record_size(image(i).table_slot));
+    }
+    // The mode goes on: a record typed into is posted by DO-IT!.
+    if (form_view_after == 0) keys({kKeyRight, kKeyRight});
+    else keys({kKeyDown});
+    type("~");
+    keys({kKeyF2});
+    h_.run_desktop();
+    EXPECT_EQ(mode(), modes::kMainMode);
+    EXPECT_EQ(read_back("CUSTOMER.DB", 1, 1), "Harbour Supplies~");
+  }
+};
+
+TEST_F(CoeditBack, ASecondImageOfTheTableGoesAndTheFormLeavesItsFormMode) { come_back(2, 1, 0); }
+TEST_F(CoeditBack, WithNothingChangedTheFormStays) { come_back(1, 1, 1); }
 
 }  // namespace
