@@ -366,6 +366,27 @@ void prepare_for_coedit() {
 
 bool data_image(int image) { return image >= 0 && image < vs().image_count && !is_query_image(image); }
 
+// The form view once CoEdit has ended: the master form active again on
+// its record, a detail no longer active; a table left without records
+// leaves the form view for its image's window.
+void end_form_view_edit() {
+  if (!vs().form_view_flag || !has_current_image()) return;
+  const int image = vs().current_image_index;
+  views::ImageRecord& im = vs().images[size_t(image)];
+  auto* f = static_cast<views::FormInstance*>(im.form);
+  if (!f) return;
+  if (storage::table_record_count(im.table_slot) == 0) {
+    views::leave_form_view();
+    return;
+  }
+  f->active_detail = 0;
+  views::form_view_state().active_form = f;
+  f->current_record = std::clamp<int32_t>(f->current_record, 1, int32_t(storage::table_record_count(im.table_slot)));
+  views::redraw_form(*f, 1);
+  im.current_record = f->current_record;
+  views::redraw_image(image);
+}
+
 }  // namespace
 
 CoeditModeState& coedit_mode_state() { return modes_state().coedit; }
@@ -490,6 +511,7 @@ int coedit_leave() {
   views::hide_record_marker();
   vs().edit_session = false;
   sys::set_interface_mode(kMainMode);
+  end_form_view_edit();
   if (has_current_image()) views::update_current_view();
   (void)ui::call_service(mk().refresh_current_highlight);
   coedit_mode_state().coedit_prepared = 0;

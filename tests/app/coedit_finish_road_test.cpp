@@ -12,6 +12,10 @@
 #include "modes/coedit_states.h"
 #include "modes/main_mode.h"
 #include "storage/record.h"
+#include "storage/table_create.h"
+#include "system/window_order.h"
+#include "views/form_instances.h"
+#include "views/form_view.h"
 #include "tests/app/coedit_support.h"
 #include "views/views_state.h"
 
@@ -102,5 +106,57 @@ class CoeditBack : public CoeditDesk {
 
 TEST_F(CoeditBack, ASecondImageOfTheTableGoesAndTheFormLeavesItsFormMode) { come_back(2, 1, 0); }
 TEST_F(CoeditBack, WithNothingChangedTheFormStays) { come_back(1, 1, 1); }
+
+}  // namespace
+
+namespace {
+
+TEST_F(CoeditDesk, DoItInAFormEndsWithTheMasterActiveOnItsRecord) {
+  view_table(0);
+  h_.run_desktop();
+  coedit_test::write_customer_form(dir_.path(), image(0).table_slot);
+  keys({kKeyAltF9, kKeyF7, kKeyPgDn, kKeyF4, kKeyRight, kKeyRight});  // C102's order, Item
+  type("#");
+  keys({kKeyEnter});
+  h_.run_desktop();
+  views::FormInstance* active = views::form_view_state().active_form;
+  ASSERT_NE(active, nullptr);
+  ASSERT_EQ(active->detail_number, 1);
+  auto* master = static_cast<views::FormInstance*>(image(0).form);
+  ASSERT_NE(master, nullptr);
+  ASSERT_NE(master->active_detail, 0);
+  keys({kKeyF2});
+  h_.run_desktop();
+  EXPECT_EQ(mode(), modes::kMainMode);
+  EXPECT_EQ(read_back("ORDERS.DB", 3, 2), "Ledger paper#");
+  EXPECT_EQ(views::views_state().form_view_flag, 1);
+  EXPECT_EQ(views::form_view_state().active_form, master);
+  EXPECT_EQ(master->active_detail, 0);
+  EXPECT_EQ(master->current_record, 2);
+  EXPECT_EQ(image(0).current_record, 2);
+}
+
+TEST_F(CoeditDesk, DoItInTheFormOfATableLeftEmptyLeavesTheFormView) {
+  ASSERT_TRUE(storage::table_create((dir_.path() / "ONE.DB").string(), {{{1, 8, "Code"}}, 0}).ok());
+  keys({kKeyF10, kKeyEnter});
+  type("ONE");
+  keys({kKeyEnter, kKeyAltF9});
+  type("only");
+  keys({kKeyF2});  // its one record posted
+  h_.run_desktop();
+  ASSERT_EQ(record_count(0), 1);
+  keys({kKeyAltF9, kKeyF7});
+  h_.run_desktop();
+  ASSERT_EQ(views::views_state().form_view_flag, 1);
+  // The form's Del in CoEdit deletes through CoEdit's own routine.
+  ASSERT_EQ(modes::coedit_delete_current(), modes::kStateDone);
+  ASSERT_EQ(record_count(0), 0);
+  keys({kKeyF2});
+  h_.run_desktop();
+  EXPECT_EQ(mode(), modes::kMainMode);
+  EXPECT_EQ(record_count(0), 0);
+  EXPECT_EQ(views::views_state().form_view_flag, 0);
+  EXPECT_EQ(sys::top_desktop_window(), image(0).window);
+}
 
 }  // namespace

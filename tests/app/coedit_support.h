@@ -16,6 +16,8 @@
 
 #include "modes/main_mode.h"
 #include "storage/record.h"
+#include "storage/table_header.h"
+#include "tests/support/form_writer.h"
 #include "storage/table_open.h"
 #include "system/system_state.h"
 #include "tests/modes/main_mode_support.h"
@@ -59,6 +61,16 @@ inline std::string member_field(share_test::Member& m, int table, int32_t n, int
   EXPECT_EQ(m.send("rowtext " + std::to_string(table) + " " + std::to_string(n) + " " + out.string()), 0);
   const std::vector<std::string> f = split_fields(read_file(out));
   return size_t(field) < f.size() ? f[size_t(field)] : "<no field>";
+}
+
+// CUSTOMER's standard form with Cust No and Name, and its orders below,
+// linked on Cust No.
+inline void write_customer_form(const std::filesystem::path& dir, int16_t customers) {
+  test_support::FormSpec s = test_support::master_detail_form(
+      storage::hdr_u32(storage::open_table_entry(customers)->header.data(), 96), test_support::place(2, 2, 25, 1),
+      "ORDERS", 8);
+  s.pages[0].data.insert(s.pages[0].data.begin(), test_support::place(1, 2, 6, 0));
+  ASSERT_TRUE(test_support::write_bytes((dir / "CUSTOMER.F").string(), test_support::write_form(s).bytes));
 }
 
 class CoeditDesk : public modes_test::MainModeDesk {
