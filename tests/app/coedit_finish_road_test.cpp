@@ -5,6 +5,7 @@
 // no record and the posting of a linked detail record.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "modes/main_mode.h"
 #include "storage/record.h"
 #include "storage/table_create.h"
+#include "storage/table_open.h"
 #include "system/window_order.h"
 #include "views/form_instances.h"
 #include "views/form_view.h"
@@ -158,5 +160,61 @@ TEST_F(CoeditDesk, DoItInTheFormOfATableLeftEmptyLeavesTheFormView) {
   EXPECT_EQ(views::views_state().form_view_flag, 0);
   EXPECT_EQ(sys::top_desktop_window(), image(0).window);
 }
+
+}  // namespace
+
+namespace {
+
+// A new record of a linked detail, posted or dropped: the detail is linked
+// to its master again and its record stays within the master's group.
+class CoeditDetailPost : public CoeditDesk {
+ protected:
+  struct Case {
+    const char* item;        // put into the new record, "" none
+    int16_t group_count;     // C101's orders afterwards
+    int32_t record_after;    // the detail's record afterwards
+    const char* row3_cust;   // ORDERS row 3 read back
+  };
+  void post_new_detail_record(const Case& c) {
+    view_table(0);
+    h_.run_desktop();
+    coedit_test::write_customer_form(dir_.path(), image(0).table_slot);
+    keys({kKeyAltF9, kKeyF7, kKeyF4});  // C101's orders, rows 1 and 2
+    h_.run_desktop();
+    views::FormInstance* detail = views::form_view_state().active_form;
+    ASSERT_NE(detail, nullptr);
+    ASSERT_EQ(detail->detail_number, 1);
+    ASSERT_EQ(detail->group_count, 2);
+    const int d = detail->image;
+    views::ImageRecord& di = views::views_state().images[size_t(d)];
+    di.current_record = detail->current_record = 2;
+    // A new record after the group's last, its link field the master's.
+    ASSERT_EQ(modes::coedit_insert_blank_record(), modes::kCoeditDone);
+    ASSERT_EQ(di.record_state, modes::kRecNew);
+    ASSERT_EQ(field_text(d, di.edit_buffer, 0), "C101");
+    if (*c.item) {
+      const storage::FieldDescriptor& f = storage::open_table_entry(di.table_slot)->fields[2];
+      std::memcpy(di.edit_buffer.data() + f.offset, c.item, std::strlen(c.item));
+      di.record_changed = 1;
+    }
+    const int posted = modes::coedit_post_current(d, 0);
+    ASSERT_EQ(posted, modes::kCoeditDone);
+    EXPECT_EQ(detail->group_first, 1);
+    EXPECT_EQ(detail->group_count, c.group_count);
+    EXPECT_EQ(di.current_record, c.record_after);
+    EXPECT_EQ(detail->current_record, c.record_after);
+    EXPECT_GE(detail->first_shown, 1);
+    EXPECT_LE(detail->first_shown, c.record_after);
+    EXPECT_EQ(read_back("ORDERS.DB", 3, 0), c.row3_cust);
+    keys({kKeyF2});
+    h_.run_desktop();
+    EXPECT_EQ(mode(), modes::kMainMode);
+  }
+};
+
+TEST_F(CoeditDetailPost, ABlankNewRecordIsDroppedAndTheDetailStaysOnItsGroupsLast) {
+  post_new_detail_record({"", 2, 2, "C102"});
+}
+TEST_F(CoeditDetailPost, ANewRecordPostedIntoTheGroupGrowsIt) { post_new_detail_record({"Anchor", 3, 3, "C101"}); }
 
 }  // namespace
