@@ -387,6 +387,23 @@ void end_form_view_edit() {
   views::redraw_image(image);
 }
 
+// A form standing on no record (a linked detail whose master has none of
+// its records) starts CoEdit with a new blank record in hand there.
+void offer_form_blank_record() {
+  views::FormInstance* f = views::form_view_state().active_form;
+  if (!vs().form_view_flag || !f || !coedit_image_slot(f->image) || f->current_record != 0) return;
+  views::ImageRecord& im = vs().images[size_t(f->image)];
+  // A linked detail's hidden slot may still name a record of another group
+  // when its own group is empty: the empty group is what counts.
+  const bool empty_group = f->detail_number != 0 && f->link_count != 0 && f->group_count == 0;
+  if ((im.current_record != 0 && !empty_group) || coedit_insert_blank_record() != kCoeditDone) return;
+  im.current_record = 1;
+  f->current_record = 1;
+  f->first_shown = 1;
+  f->group_first = 1;
+  f->group_count = 1;
+}
+
 }  // namespace
 
 CoeditModeState& coedit_mode_state() { return modes_state().coedit; }
@@ -427,6 +444,7 @@ int coedit_prepare_images() {
       views::redraw_image(i);
     }
   }
+  offer_form_blank_record();
   coedit_mode_state().coedit_prepared = 1;
   if (has_current_image()) views::update_current_view();
   main_mode().field_view_active = 0;

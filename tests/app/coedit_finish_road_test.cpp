@@ -218,3 +218,43 @@ TEST_F(CoeditDetailPost, ABlankNewRecordIsDroppedAndTheDetailStaysOnItsGroupsLas
 TEST_F(CoeditDetailPost, ANewRecordPostedIntoTheGroupGrowsIt) { post_new_detail_record({"Anchor", 3, 3, "C101"}); }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CoeditDesk, AFormOnADetailWithoutRecordsStartsCoEditWithABlankRecordInHand) {
+  view_table(0);
+  keys({kKeyAltF9, kKeyEnd, kKeyDown});  // CUSTOMER's new last record: C107, no orders
+  type("C107");
+  keys({kKeyF2});
+  h_.run_desktop();
+  ASSERT_EQ(record_count(0), 7);
+  coedit_test::write_customer_form(dir_.path(), image(0).table_slot);
+  keys({kKeyF7, kKeyF4});  // Main: the form on C107, its orders below
+  h_.run_desktop();
+  views::FormInstance* detail = views::form_view_state().active_form;
+  ASSERT_NE(detail, nullptr);
+  ASSERT_EQ(detail->detail_number, 1);
+  ASSERT_EQ(detail->current_record, 0);
+  keys({kKeyAltF9});
+  h_.run_desktop();
+  ASSERT_EQ(mode(), modes::kCoEditMode);
+  ASSERT_EQ(views::form_view_state().active_form, detail);
+  const views::ImageRecord& di = views::views_state().images[size_t(detail->image)];
+  EXPECT_TRUE(di.record_held);
+  EXPECT_EQ(di.record_state, modes::kRecNew);
+  EXPECT_EQ(field_text(detail->image, di.edit_buffer, 0), "C107");
+  EXPECT_EQ(di.current_record, 1);
+  EXPECT_EQ(detail->current_record, 1);
+  EXPECT_EQ(detail->first_shown, 1);
+  EXPECT_EQ(detail->group_first, 1);
+  EXPECT_EQ(detail->group_count, 1);
+  keys({kKeyRight, kKeyRight});  // Item
+  type("Compass");
+  keys({kKeyEnter, kKeyF2});
+  h_.run_desktop();
+  EXPECT_EQ(mode(), modes::kMainMode);
+  EXPECT_EQ(read_back("ORDERS.DB", 9, 0), "C107");
+  EXPECT_EQ(read_back("ORDERS.DB", 9, 2), "Compass");
+}
+
+}  // namespace
