@@ -258,3 +258,49 @@ TEST_F(CoeditDesk, AFormOnADetailWithoutRecordsStartsCoEditWithABlankRecordInHan
 }
 
 }  // namespace
+
+namespace {
+
+// Alt-L on a held record of a keyed table posts it; when its key put it
+// before the image's record, the image steps on by one to the record it
+// showed (the records between moved on by one), within the record count.
+TEST_F(CoeditDesk, AltLOnAKeyedTableStepsTheImageOnWhenThePostedRecordMovedBeforeIt) {
+  constexpr int kKeyAltL = -38;
+  struct Case {
+    const char* what;
+    int32_t record;        // the record edited
+    int column;            // 1 Cust No, 2 Name
+    int backspaces;
+    const char* typed;
+    int32_t record_after;  // the image's record afterwards
+    std::vector<const char*> keys_after;  // CUSTOMER's keys in order afterwards
+  };
+  const Case cases[] = {
+      {"the key unchanged", 3, 2, 0, "!", 3, {"C101", "C102", "C103", "C104", "C105", "C106"}},
+      {"moved after the image's record", 2, 1, 1, "9", 2, {"C101", "C103", "C104", "C105", "C106", "C109"}},
+      {"moved before it", 5, 1, 1, "0", 6, {"C100", "C101", "C103", "C104", "C105", "C109"}},
+      {"moved before it from the last record", 6, 1, 3, "099", 6, {"C099", "C100", "C101", "C103", "C104", "C105"}},
+  };
+  view_table(0);
+  keys({kKeyAltF9});
+  h_.run_desktop();
+  ASSERT_EQ(mode(), modes::kCoEditMode);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    views::ImageRecord& im = views::views_state().images[0];
+    im.current_record = c.record;
+    im.current_column = uint8_t(c.column);
+    for (int i = 0; i < c.backspaces; ++i) keys({kKeyBackspace});
+    type(c.typed);
+    keys({kKeyAltL});
+    h_.run_desktop();
+    EXPECT_FALSE(image(0).record_held);
+    EXPECT_EQ(image(0).record_lock_state, 0);
+    EXPECT_EQ(image(0).current_record, c.record_after);
+    for (size_t n = 0; n < c.keys_after.size(); ++n)
+      EXPECT_EQ(read_back("CUSTOMER.DB", int32_t(n + 1), 0), c.keys_after[n]) << "row " << n + 1;
+  }
+  EXPECT_EQ(read_back("CUSTOMER.DB", 4, 1), "North Star Bakery!");
+}
+
+}  // namespace
