@@ -65,6 +65,9 @@ struct CoeditModeState {
   uint8_t coedit_prepared = 0;           // the set-up has been done for the images on the desktop
   std::vector<uint8_t> scratch_record;   // the edit buffer a new record pushed aside (Undo restores it)
   CoeditHooks hooks{};
+  // Writes a table back after Del or Undo changed it (0, or -1): null is
+  // the table engine's own; tests put a failing one in.
+  int (*write_back)(int16_t table) = nullptr;
 };
 CoeditModeState& coedit_mode_state();
 

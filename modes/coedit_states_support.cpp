@@ -200,7 +200,8 @@ int finish_change(views::ImageRecord& im) {
   // is journaled: a user killed part way leaves the table as it was
   // before the change for the next user to put back.
   const bool journaled = shared_slot(t) >= 0 && share::journal_begin(t) == 0;
-  const bool flushed = storage::flush_open_table(t) == 0;
+  int (*write)(int16_t) = coedit_mode_state().write_back;
+  const bool flushed = (write ? write(t) : storage::flush_open_table(t)) == 0;
   if (journaled && share::journal_end(t, flushed) != 0) return -1;
   return flushed ? 0 : -1;
 }

@@ -330,7 +330,10 @@ int coedit_undo() {
   const views::ImageRecord before = im;
   const int r = undo_by_state(u);
   if (r != 0) {
-    if (u.failed) (void)share::table_reload(u.t);
+    // Nothing of a failed Undo stays in memory either: a shared table's
+    // journal put its files back, an unshared one's blocks are dropped
+    // unwritten, and the table is read again from its files.
+    if (u.failed) (void)share::table_reload_discarding(u.t);
     im = before;
     views::update_image_view(image);
     return r;

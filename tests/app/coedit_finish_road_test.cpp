@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "modes/coedit_mode.h"
@@ -301,6 +302,17 @@ TEST_F(CoeditDesk, AltLOnAKeyedTableStepsTheImageOnWhenThePostedRecordMovedBefor
       EXPECT_EQ(read_back("CUSTOMER.DB", int32_t(n + 1), 0), c.keys_after[n]) << "row " << n + 1;
   }
   EXPECT_EQ(read_back("CUSTOMER.DB", 4, 1), "North Star Bakery!");
+}
+
+}  // namespace
+
+
+namespace {
+
+// An Undo whose write-back fails on a table that is not shared: its blocks
+// are dropped unwritten and the table read again from its file.
+TEST_F(CoeditDesk, AFailedUndoWriteBackLeavesTheFileTheTableAndTheRecordStateAsTheyWere) {
+  check_failed_undo_write_back([this](int32_t row, int field) { return read_back("CUSTOMER.DB", row, field); });
 }
 
 }  // namespace

@@ -14,10 +14,12 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "app/demo_tables.h"
 #include "modes/coedit_mode.h"
+#include "modes/coedit_states.h"
 #include "modes/main_mode.h"
 #include "storage/share/change_notice.h"
 #include "storage/share/coedit.h"
@@ -367,6 +369,12 @@ TEST_F(CoeditShared, TheLockWindowCheckRestartsTheWindowOnlyOnceTheViewMovedIt) 
   }
   // Outside the new window (before its first record) nothing is known.
   EXPECT_EQ(share::image_record_lock_state(im.lock_entry, e->image_number, 1), -1);
+}
+
+// An Undo whose write-back fails on a shared table: the journal puts the
+// files back.
+TEST_F(CoeditShared, AFailedUndoWriteBackLeavesTheFileTheTableAndTheRecordStateAsTheyWere) {
+  check_failed_undo_write_back([this](int32_t row, int field) { return shared_field("CUSTOMER.DB", row, field); });
 }
 
 share_test::Member* g_prober = nullptr;
