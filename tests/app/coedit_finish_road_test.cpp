@@ -13,8 +13,11 @@
 #include "modes/coedit_mode.h"
 #include "modes/coedit_states.h"
 #include "modes/main_mode.h"
+#include "storage/memo_fields.h"
+#include "storage/memo_file.h"
 #include "storage/record.h"
 #include "storage/table_create.h"
+#include "storage/table_memo.h"
 #include "storage/table_open.h"
 #include "system/window_order.h"
 #include "views/form_instances.h"
@@ -313,6 +316,83 @@ namespace {
 // are dropped unwritten and the table read again from its file.
 TEST_F(CoeditDesk, AFailedUndoWriteBackLeavesTheFileTheTableAndTheRecordStateAsTheyWere) {
   check_failed_undo_write_back([this](int32_t row, int field) { return read_back("CUSTOMER.DB", row, field); });
+}
+
+}  // namespace
+
+namespace {
+
+// NOTES' third record keeps a long Text in the .MB file. A deletion keeps
+// the value for Undo; the value goes once the next record taken lets the
+// deleted one go, and stays for good once Undo wrote the record back.
+class CoeditMemoRelease : public CoeditDesk {
+ protected:
+  int16_t t() const { return image(0).table_slot; }
+  // Free space of the .MB in 16-byte units.
+  uint64_t free_units() const {
+    storage::MemoSpace sp;
+    EXPECT_TRUE(storage::memo_space(storage::table_memo_file(t()), &sp).ok());
+    return uint64_t(sp.free_run_blocks) * 256 + sp.shared_free_units;
+  }
+  // The whole Text of record n, read from the .MB ("<unreadable>" when its
+  // space is gone).
+  std::string text_of(int32_t n) const {
+    if (storage::goto_record_number(t(), n) != 0) return "<no record>";
+    const uint8_t* rec = storage::refresh_record_pointer(t());
+    storage::BlobRef ref;
+    storage::blob_ref_decode(storage::blob_field_ref(t(), rec, 1), &ref);
+    std::vector<uint8_t> v;
+    if (!storage::memo_read(storage::table_memo_file(t()), ref, &v).ok()) return "<unreadable>";
+    return std::string(v.begin(), v.end());
+  }
+  void delete_the_third_record() {
+    view_table(1);
+    keys({kKeyAltF9, kKeyDown, kKeyDown});
+    h_.run_desktop();
+    text_ = text_of(3);
+    ASSERT_GT(text_.size(), 3000u);
+    free_ = free_units();
+    keys({kKeyDel});
+    h_.run_desktop();
+    ASSERT_EQ(record_count(0), 2);
+    ASSERT_EQ(image(0).record_state, modes::kRecDeleted);
+    EXPECT_EQ(free_units(), free_) << "the deleted record's value is kept for Undo";
+  }
+  // The first record taken and changed: Subject gets an x, posted by Down.
+  void change_the_first_record() {
+    keys({kKeyUp, kKeyUp, kKeyRight});
+    type("x");
+    keys({kKeyDown});
+    h_.run_desktop();
+    ASSERT_EQ(image(0).record_state, modes::kRecExisting);
+    ASSERT_EQ(read_back("NOTES.DB", 1, 0), "Opening hoursx");
+  }
+  std::string text_;
+  uint64_t free_ = 0;
+};
+
+TEST_F(CoeditMemoRelease, TheNextRecordTakenFreesTheDeletedRecordsValue) {
+  delete_the_third_record();
+  const std::string second = text_of(2);
+  change_the_first_record();
+  EXPECT_GT(free_units(), free_);
+  EXPECT_EQ(text_of(2), second);
+  keys({kKeyF2});
+  h_.run_desktop();
+  EXPECT_EQ(text_of(2), second);
+}
+
+TEST_F(CoeditMemoRelease, AfterUndoWroteTheRecordBackItsValueStays) {
+  delete_the_third_record();
+  keys({21});  // Ctrl-U
+  h_.run_desktop();
+  ASSERT_EQ(record_count(0), 3);
+  EXPECT_EQ(text_of(3), text_);
+  change_the_first_record();
+  keys({kKeyF2});
+  h_.run_desktop();
+  EXPECT_EQ(free_units(), free_);
+  EXPECT_EQ(text_of(3), text_);
 }
 
 }  // namespace
