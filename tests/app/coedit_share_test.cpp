@@ -47,8 +47,7 @@ using namespace modes::main_keys;
 // BIOS key words of the program's DUVKEYS.
 // The program starts in the development environment: F10, d to the desktop.
 constexpr const char* kViewFirstTable = "4400 2064 4400 1C0D 0F09 1C0D";  // then F10, View, the list, CUSTOMER
-constexpr const char* kAltF9 = "7000", *kDown = "5000", *kRight = "4D00", *kEnter = "1C0D", *kF2 = "3C00",
-                      *kEnd = "4F00";
+constexpr const char* kAltF9 = "7000", *kDown = "5000", *kRight = "4D00", *kEnter = "1C0D", *kF2 = "3C00";
 
 std::string key_word(char c) {
   static const char* const kHex = "0123456789ABCDEF";
