@@ -14,6 +14,7 @@
 #include "app/image_action_wiring.h"
 #include "app/image_window_wiring.h"
 #include "app/main_mode_wiring.h"
+#include "app/map_entry_wiring.h"
 #include "app/movement_wiring.h"
 #include "app/script_services.h"
 #include "app/undo_log_wiring.h"
@@ -123,6 +124,7 @@ void wire_desktop() {
   wire_main_mode();
   wire_edit_mode();
   wire_coedit();
+  wire_map_entry();
   // After a window change the kernel leaves the cursor of a data window to
   // the current view: its current field, scrolled into sight.
   sys::view_hooks().update_current_view = current_view_cursor;

@@ -5,12 +5,12 @@
 #include "modes/main_mode.h"
 #include "storage/storage_state.h"
 #include "system/system_state.h"
+#include "tools/data_entry.h"
 
 namespace app {
 
 const char* const kEditModeSeams[] = {
-    "data_entry_do_it",    // the table tools: DataEntry's DO-IT!
-    "create_table_do_it",  // ... Create's
+    "create_table_do_it",  // the table tools: Create's DO-IT!
     "restructure_run",     // ... Restructure's
 };
 const int kEditModeSeamCount = int(sizeof kEditModeSeams / sizeof kEditModeSeams[0]);
@@ -33,7 +33,7 @@ void wire_edit_mode() {
     return mode == modes::kEditMode || mode == modes::kFormEditMode;
   };
   modes::EditModeHooks& h = modes::edit_mode().hooks;
-  h.data_entry_do_it = not_finished;
+  h.data_entry_do_it = tools::data_entry_do_it;
   h.create_table_do_it = not_finished;
   h.restructure_run = not_finished;
 }

@@ -31,6 +31,17 @@ sys::HookList modes_hook_list() {
   for (sys::HookSlot& h : main_menu_hook_list()) list.push_back(std::move(h));
   for (sys::HookSlot& h : record_command_hook_list()) list.push_back(std::move(h));
   for (sys::HookSlot& h : edit_mode_hook_list()) list.push_back(std::move(h));
+  const MapEntryHooks& me = modes_state().map_entry.hooks;
+  const char* me_p = "map_entry";
+  for (sys::HookSlot h :
+       {DUV_HOOK(me_p, me, create_temp_like_table), DUV_HOOK(me_p, me, create_table_like),
+        DUV_HOOK(me_p, me, add_entry_table_image), DUV_HOOK(me_p, me, map_target_table_path),
+        DUV_HOOK(me_p, me, find_field_by_name), DUV_HOOK(me_p, me, record_field_text),
+        DUV_HOOK(me_p, me, map_field_positions), DUV_HOOK(me_p, me, map_entry_record),
+        DUV_HOOK(me_p, me, target_key_exists), DUV_HOOK(me_p, me, copy_mapped_memos),
+        DUV_HOOK(me_p, me, write_target_record), DUV_HOOK(me_p, me, qbe_submit_forms),
+        DUV_HOOK(me_p, me, map_tables_from_query_forms)})
+    list.push_back(std::move(h));
   return list;
 }
 

@@ -5,6 +5,7 @@
 #include "modes/edit_do_it.h"
 #include "modes/edit_mode.h"
 #include "modes/main_mode.h"
+#include "modes/map_entry.h"
 #include "modes/movement.h"
 #include "modes/undo_log.h"
 #include "modes/structure_checks.h"
@@ -30,6 +31,7 @@ struct ModesState {
   RestructureNameList restructure_names;  // modes/structure_checks.h
   EditDoItState edit_do_it;   // modes/edit_do_it.cpp
   CoeditModeState coedit;     // CoEdit's words and hooks; modes/coedit_mode.cpp, app/coedit_wiring.cpp
+  MapEntryState map_entry;    // multi-table entry; modes/map_entry.cpp, app/map_entry_wiring.cpp
 };
 
 ModesState& modes_state();

@@ -138,7 +138,8 @@ bool post_before_leaving(const Terms& t, int key) {
 void new_record_at_end(const Terms& t) {
   views::ImageRecord& im = *t.im;
   const int mode = interface_mode();
-  if (!views::views_state().edit_session || (mode != kModeEdit && mode != kModeCoEdit)) return beep();
+  if (!views::views_state().edit_session || (mode != kModeEdit && mode != kModeCoEdit && mode != kModeDataEntry))
+    return beep();
   if (views::check_image_change(t.image, views::kChangeFormModify) != 0) return;  // the check reported it
   if (unchanged_new_record(t.image)) return beep();
   const int32_t before = im.current_record;

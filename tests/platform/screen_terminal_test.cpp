@@ -237,7 +237,7 @@ TEST(ScreenTerminal, FaultGivesTheTerminalBack) {
                       " new-session -d -s t -x 100 -y 30 '" + child + "'";
   ASSERT_EQ(std::system(start.c_str()), 0);
   fs::path pane = dir.path() / "pane.txt";
-  std::string capture = "LC_ALL=C.UTF-8 tmux -u -L " + sock + " capture-pane -p -t t > " + pane.string();
+  std::string capture = "LC_ALL=C.UTF-8 tmux -u -L " + sock + " capture-pane -p -J -t t > " + pane.string();
   std::string text;
   for (int i = 0; i < 100 && text.find(platform::kFaultText) == std::string::npos; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
