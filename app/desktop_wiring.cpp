@@ -33,6 +33,7 @@
 #include "ui/window_arrange.h"
 #include "modes/edit_mode.h"
 #include "modes/main_mode.h"
+#include "modes/restructure_mode.h"
 #include "views/form_file_standard.h"
 #include "views/image_desktop.h"
 #include "views/form_instances.h"
@@ -41,6 +42,7 @@
 #include "views/image_windows.h"
 #include "vm/desktop_seam.h"
 #include "vm/expr_opcodes.h"
+#include "vm/input_loop.h"
 #include "vm/vm_state.h"
 
 namespace app {
@@ -64,6 +66,7 @@ const vm::VmDesktopOps& desktop_ops_for_vm() {
     o.picklist_has_focus = picklist_has_focus;
     o.picklist_find_item = picklist_find_item;
     o.focus_window = [] { return int(sys::focus_window_if_any()); };
+    fill_vm_image_ops(&o);
     return o;
   }();
   return ops;
@@ -79,6 +82,13 @@ void current_view_cursor() {
 
 }  // namespace
 
+bool desktop_input_ended() {
+  // While a program's statements run, the desktop's input comes from them.
+  const uint8_t m = vm::vm_state().interp.run_mode;
+  const bool code_runs = m == vm::kRunStatementsMode || m == vm::kRunExpressionMode || m == vm::kRunPlayback;
+  return platform::keyboard_input_ended() && !code_runs;
+}
+
 void wire_desktop() {
   ui::DesktopHooks& h = ui::desktop_loop().hooks;
   for (ui::ModeHandler ui::DesktopHooks::*m :
@@ -89,6 +99,7 @@ void wire_desktop() {
     h.*m = ui::mode_handler_seam;
   h.main_mode_loop = modes::main_mode_loop;
   h.edit_mode_enter = modes::edit_mode_enter;
+  h.restructure_mode = modes::restructure_mode;
   wire_ide();
   h.command_line_build = build_from_command_line;
   h.desktop_is_empty = views::desktop_is_empty;
@@ -102,7 +113,7 @@ void wire_desktop() {
     platform::keyboard_terminal_close();
     sys::shutdown(false, false, exit_code);
   };
-  h.input_ended = platform::keyboard_input_ended;
+  h.input_ended = desktop_input_ended;
 
   sys::system_state().window_switch.ops.mode_name = ui::mode_status_name;
   sys::DesktopServicesOps& d = sys::system_state().desktop.ops;

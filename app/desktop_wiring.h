@@ -8,5 +8,8 @@
 namespace app {
 
 void wire_desktop();
+// Headless, the input has ended once the scripted keys are used up and no
+// program's code is the desktop's input.
+bool desktop_input_ended();
 
 }  // namespace app

@@ -6,6 +6,7 @@
 
 #include "compiler/ide_commands.h"
 #include "editor/ide_mode.h"
+#include "system/menu_line.h"
 #include "ui/desktop_loop.h"
 #include "ui/ui_levels.h"
 
@@ -48,8 +49,10 @@ int handle(compiler::IdeRoute route) {
     case IdeHandler::MainMenu:
       // The desktop is Main mode's from now on: the mode follows the top
       // window, and on an empty desktop that is Main's main menu.
+      // The IDE's sign-on box, painted straight on the screen, goes with it.
       ui::reset_ui_levels();
       editor::leave_ide_desktop();
+      sys::remove_signon_box();
       (void)ui::sync_mode_to_top_window();
       return 0;
     case IdeHandler::EndProgram:

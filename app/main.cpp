@@ -1,6 +1,7 @@
 // app/main.cpp: the program file. It wires each subsystem's start-up and
 // shutdown steps into the spine and hands over to it.
 #include "app/desktop_wiring.h"
+#include "app/main_mode_wiring.h"
 #include "app/password_wiring.h"
 #include "platform/process.h"
 #include "platform/speaker.h"
@@ -158,9 +159,9 @@ void start_compiled_program(int) {
 }
 
 // Step 12: a program started in step 11 runs until it wants the user's
-// input or ends; the desktop takes over from there. Until the desktop
-// performs script requests, a request the program hands over is dropped and
-// the program goes on. The desktop never returns in the product.
+// input, ends or hands the desktop a request; the desktop takes over from
+// there, the request its first event. The desktop never returns in the
+// product.
 void desktop_main_loop() {
   // The wiring test's probe: with start-up done, every hook is either filled
   // or on the pending list; the run names any other and ends there.
@@ -175,12 +176,16 @@ void desktop_main_loop() {
   }
   if (sys::system_state().startup.run_mode == vm::kRunStatementsMode) {
     // The program's statements write to the desktop's canvas and prompt in
-    // it: the desktop's windows stand before the first statement runs.
+    // it: the desktop's windows stand before the first statement runs. Its
+    // desktop is not the development environment's: with no window up the
+    // mode is Main.
     sys::window_startup_windows();
+    (void)ui::sync_mode_to_top_window();
     for (;;) {
       const uint8_t m = vm::vm_state().interp.run_mode;
       if (m != vm::kRunStatementsMode && m != vm::kRunExpressionMode && m != vm::kRunPlayback) break;
-      (void)vm::input_by_run_mode();
+      // A request the program hands over is the desktop's first event.
+      if (vm::input_by_run_mode() == vm::kAnswerRequest && app::hand_request_to_desktop()) break;
     }
   }
   ui::run_desktop();

@@ -1,6 +1,8 @@
 // app/main_menu_wiring.cpp: the main-menu dispatcher's hooks (app/main_menu_wiring.h).
 #include "app/main_menu_wiring.h"
 
+#include "modes/image_menu.h"
+#include "modes/locate_view_order.h"
 #include "modes/main_menu.h"
 
 namespace app {
@@ -11,9 +13,7 @@ const char* const kMainMenuSeams[] = {
     "query_command",       // query by example: DO-IT! and Ask
     "editor_command",      // the text editor's scripts and files
     "script_command",      // playing a script
-    "image_menu",          // the Image menu of the desktop
     "sort_index_command",  // Sort, Index, multi-table entry and the crosstabs
-    "view_order_command",  // the view in secondary-index order
 };
 const int kMainMenuSeamCount = int(sizeof kMainMenuSeams / sizeof kMainMenuSeams[0]);
 
@@ -27,9 +27,11 @@ void wire_main_menu() {
   modes::MainMenuHooks& h = modes::main_menu_hooks();
   for (int (*modes::MainMenuHooks::*f)(int) :
        {&modes::MainMenuHooks::tools_menu, &modes::MainMenuHooks::output_command, &modes::MainMenuHooks::query_command,
-        &modes::MainMenuHooks::editor_command, &modes::MainMenuHooks::script_command, &modes::MainMenuHooks::image_menu,
-        &modes::MainMenuHooks::sort_index_command, &modes::MainMenuHooks::view_order_command})
+        &modes::MainMenuHooks::editor_command, &modes::MainMenuHooks::script_command,
+        &modes::MainMenuHooks::sort_index_command})
     h.*f = not_yet;
+  h.image_menu = modes::image_menu_command;
+  h.view_order_command = [](int) { return modes::view_by_index_command(); };
 }
 
 }  // namespace app

@@ -3,6 +3,8 @@
 // kUiServiceSeams; a seam answers as that routine would with nothing to do.
 #include "app/ui_wiring.h"
 
+#include "app/main_mode_wiring.h"
+
 #include "app/choice_wiring.h"
 #include "app/dialog_wiring.h"
 #include "app/menu_key_wiring.h"
@@ -97,7 +99,7 @@ int frame_click(int) {
 void wire_ui_services() {
   vm::input_set_ops(&kInputOps);
   ui::UiServices& s = ui::ui_services();
-  s.input_by_run_mode = vm::input_by_run_mode;
+  s.input_by_run_mode = script_input_event;
   s.run_mode = [] { return int(vm::vm_state().interp.run_mode); };
   s.set_run_mode = [](int m) { vm::set_run_mode(uint8_t(m)); };
   s.run_mode_is_interactive = [] { return vm::run_mode_is_interactive(vm::vm_state().interp.run_mode); };

@@ -16,6 +16,7 @@
 #include "system/menu_resource.h"
 #include "system/system_state.h"
 #include "system/window_groups.h"
+#include "ui/desktop_loop.h"
 #include "ui/dialog_manager.h"
 #include "ui/menus.h"
 #include "ui/ui_engine.h"
@@ -126,6 +127,7 @@ void no_detail_tables(int, const uint8_t*, const uint8_t*) {}
 // The lookup help's nested session: an image of the lookup table, current
 // and shown, in Main mode; the cursor keys move in it, Ctrl-Z and Alt-Z
 // search, F2 takes the record under the cursor, Esc leaves without one,
+// F10 opens the main menu when the WAIT level allows it (else a beep),
 // every other key beeps. The image goes again, and the current image, the
 // mode and the WAIT level come back as they were; the lookup table stays
 // open (its check keeps it), on the record taken. Ctrl-Z searches, Alt-Z
@@ -141,11 +143,26 @@ bool moves_in_lookup(int key) {
   return false;
 }
 enum class LookupTurn { Goes, Taken, Left };
-LookupTurn lookup_session_key(int key) {
+// A menu choice runs as in Main mode; one that leaves Main mode or puts
+// another image (or none) in front ends the help without a value, since
+// the lookup image no longer has the user's keys.
+LookupTurn lookup_menu_event(int image) {
+  (void)modes::main_mode_event();
+  const views::ViewsState& s = views::views_state();
+  const bool still = sys::system_state().startup.interface_mode == modes::kMainMode &&
+                     s.current_image_index == image && image < s.image_count &&
+                     s.images[size_t(image)].kind == views::kImageLookupHelp;
+  return still ? LookupTurn::Goes : LookupTurn::Left;
+}
+LookupTurn lookup_session_key(int key, int image) {
   using namespace modes::main_keys;
   if (key == kKeyF2) return LookupTurn::Taken;
   if (key == kKeyEsc) return LookupTurn::Left;
-  if (moves_in_lookup(key))
+  if (key == kKeyEvent) return lookup_menu_event(image);
+  if (key == kKeyF10) {
+    bool skip = false;
+    (void)modes::back_to_mode_menu(key, &skip);
+  } else if (moves_in_lookup(key))
     (void)modes::movement_key(key);
   else if (key == kKeyCtrlZ)
     (void)ui::call_service(modes::main_mode().hooks.zoom_command);
@@ -167,17 +184,20 @@ int run_lookup_session(int16_t lookup) {
   const int image = s.current_image_index;
   s.images[size_t(image)].kind = views::kImageLookupHelp;
   views::redraw_current_view();
+  // Main mode with its own menu bar, so F10 offers Main mode's commands.
   sys::set_interface_mode(modes::kMainMode);
+  ui::show_mode_menu(modes::kMainMode);
   modes::ModeInput input;
   LookupTurn turn = LookupTurn::Goes;
   while (turn == LookupTurn::Goes && input.more())
-    if (const int key = input.next(); key != 0) turn = lookup_session_key(key);
+    if (const int key = input.next(); key != 0) turn = lookup_session_key(key, image);
   // The record taken is the lookup table's current one: the image's cursor.
   const int32_t taken = s.images[size_t(image)].current_record;
-  (void)modes::remove_image(image);
+  if (image < s.image_count && s.images[size_t(image)].kind == views::kImageLookupHelp) (void)modes::remove_image(image);
   if (turn == LookupTurn::Taken) (void)storage::goto_record_number(lookup, taken);
   s.current_image_index = image_before;
   sys::set_interface_mode(mode_before);
+  ui::show_mode_menu(mode_before);
   views::wait_state().depth = depth;
   views::wait_state().level_scope = level_scope;
   views::wait_state().statement_scope = statement_scope;

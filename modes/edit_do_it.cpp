@@ -32,6 +32,7 @@
 #include "storage/undo_replay.h"
 #include "system/desktop_services.h"
 #include "system/messages.h"
+#include "system/message_box.h"
 #include "system/system_state.h"
 #include "system/window_groups.h"
 #include "views/form_view.h"
@@ -364,6 +365,9 @@ void cancel_edit_session() {
   }
   images_to_main(true);
   restore_form_place(place);
+  // The notice speaks of the work just done: it goes with it, not at the
+  // next key (a notice shown since is left standing).
+  if (sys::system_state().messages.pending_message == kCancelling) sys::clear_message();
 }
 
 int trim_trailing_blank_records(int16_t table) {

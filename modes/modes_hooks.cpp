@@ -8,6 +8,7 @@
 #include "modes/main_menu.h"
 #include "modes/main_mode.h"
 #include "modes/modes_state.h"
+#include "modes/script_requests.h"
 #include "modes/record_commands.h"
 
 namespace modes {
@@ -31,6 +32,7 @@ sys::HookList modes_hook_list() {
   for (sys::HookSlot& h : main_menu_hook_list()) list.push_back(std::move(h));
   for (sys::HookSlot& h : record_command_hook_list()) list.push_back(std::move(h));
   for (sys::HookSlot& h : edit_mode_hook_list()) list.push_back(std::move(h));
+  for (sys::HookSlot& h : script_request_hook_list()) list.push_back(std::move(h));
   const MapEntryHooks& me = modes_state().map_entry.hooks;
   const char* me_p = "map_entry";
   for (sys::HookSlot h :

@@ -7,6 +7,7 @@
 #include "modes/main_mode.h"
 #include "modes/map_entry.h"
 #include "modes/movement.h"
+#include "modes/script_requests.h"
 #include "modes/undo_log.h"
 #include "modes/structure_checks.h"
 
@@ -31,6 +32,7 @@ struct ModesState {
   RestructureNameList restructure_names;  // modes/structure_checks.h
   EditDoItState edit_do_it;   // modes/edit_do_it.cpp
   CoeditModeState coedit;     // CoEdit's words and hooks; modes/coedit_mode.cpp, app/coedit_wiring.cpp
+  ScriptRequestState script_requests;  // the script's action requests; modes/script_requests.cpp, app/main_mode_wiring.cpp
   MapEntryState map_entry;    // multi-table entry; modes/map_entry.cpp, app/map_entry_wiring.cpp
 };
 

@@ -153,12 +153,13 @@ void new_record_at_end(const Terms& t) {
   }
   im.current_record = views::image_record_count(t.image);
   im.current_column = int16_t(std::min(1, t.last));
-  if (im.first_column != 0) {
-    im.first_column = 0;
-    views::draw_image_header(t.image);
-  }
+  const bool heading = im.first_column != 0;
+  im.first_column = 0;
   Terms now = t;
   now.count = views::image_record_count(t.image);
+  // The new record's row was drawn empty, past the end: the rows are drawn
+  // again with it (the view may not scroll when the window has room).
+  redraw(now, heading);
   update(now);
 }
 

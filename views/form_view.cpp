@@ -156,6 +156,13 @@ void relink_detail_form(FormInstance& d) {
   if (&master != &d) (void)link_detail_form(master, d);
 }
 
+void show_form_position(const FormInstance& f) {
+  const int32_t count = form_record_count(f);
+  const std::string text = count == 0 ? std::string("Table is empty")
+                                      : std::to_string(f.current_record) + " of " + std::to_string(count);
+  if (f.window >= 0) sys::set_window_bottom_text(f.window, text.c_str());
+}
+
 }  // namespace form_view_detail
 
 using namespace form_view_detail;
@@ -184,11 +191,25 @@ int16_t create_form_window_for(FormInstance& f, const ImageRecord& im) {
   form_extents(f);
   const int rows = std::min<int>(f.row_origin, screen_rows() - 4);
   const int cols = std::min<int>(f.column_origin + 1, screen_cols() - 2);
-  const std::string title = layout_title(f);
+  // A form without a title of its own (the standard form is written
+  // without one) is named as the table's window is.
+  std::string title = layout_title(f);
+  if (title.find_first_not_of(' ') == std::string::npos) title = table_display_name(im.table_slot);
   const int16_t w = sys::create_form_window(title.c_str(), "", cols + 2, rows + 2, im.window);
   if (w < 0) return w;
-  if (const sys::WindowDescriptor* d = sys::window_descriptor(im.window)) sys::move_window(w, d->a.origincol, d->a.originrow);
-  if (full_screen_mode() && !window_is_pseudo(w)) (void)sys::resize_window(w, screen_cols(), screen_rows(), true, false);
+  // Over the image's window, but never past the screen's edges: a table
+  // window cascaded to the right or down would push a screen-wide form's
+  // right or bottom border off the screen. A form made as large as the
+  // screen covers the desktop's rows.
+  const bool full = full_screen_mode() && !window_is_pseudo(w);
+  const sys::WindowDescriptor* d = sys::window_descriptor(im.window);
+  const sys::WindowDescriptor* fw = sys::window_descriptor(w);
+  if (d && fw) {
+    const int width = full ? screen_cols() : fw->a.width, height = full ? screen_rows() - 2 : fw->a.height;
+    sys::move_window(w, std::clamp<int>(d->a.origincol, 0, std::max(0, screen_cols() - width)),
+                     std::clamp<int>(d->a.originrow, 1, std::max(1, screen_rows() - 1 - height)));
+  }
+  if (full) (void)sys::resize_window(w, screen_cols(), screen_rows(), true, false);
   f.window = w;
   for (FormInstance& d : f.details) d.window = w;
   return w;
@@ -198,13 +219,6 @@ void set_scroll_ranges(const FormInstance& f) {
   if (f.window < 0) return;
   (void)sys::set_window_hscroll_range(f.window, std::max(1, screen_cols() - f.shown_width + 1));
   (void)sys::set_window_vscroll_range(f.window, std::max(1, (screen_rows() - 2) - f.shown_height + 1));
-}
-
-void show_form_position(const FormInstance& f) {
-  const int32_t count = form_record_count(f);
-  const std::string text = count == 0 ? std::string("Table is empty")
-                                      : std::to_string(f.current_record) + " of " + std::to_string(count);
-  if (f.window >= 0) sys::set_window_bottom_text(f.window, text.c_str());
 }
 
 // The field entry that shows the image's current column; 1 on the

@@ -13,6 +13,7 @@
 #include "system/window_write.h"
 #include "views/field_editor.h"
 #include "views/form_view.h"
+#include "views/image_helpers.h"
 #include "views/form_view_internal.h"
 #include "views/image_desktop.h"
 #include "views/views_state.h"
@@ -232,22 +233,17 @@ bool form_field_text(FormInstance& f, std::string* text, FormFieldPlace* place) 
 
 // Shared tables outside Edit and outside a held record: the image's lock
 // window and the table follow the form's record, so another user's
-// half-written record is never shown.
+// half-written record is never shown; a keyed table's record may drop to
+// the count another user's deletes left.
 static void sync_shared_table(FormInstance& f, ImageRecord& im) {
-  if (storage::share::shared_table_slot(f.table) < 0 || im.lock_entry < 0) return;
+  if (storage::share::shared_table_slot(f.table) < 0 || im.lock_entry < 0 || f.image < 0) return;
   if (interface_mode() == kModeEdit || im.record_held) return;
   const int32_t count = int32_t(storage::table_record_count(f.table));
   if (count <= 0 || f.current_record < 1 || f.current_record > count) return;
-  const storage::OpenTableEntry* e = form_table(f);
-  const bool indexed = e && e->active_index >= 0;
-  const int r = storage::share::image_goto_record(im.lock_entry, f.current_record);
-  if (r == storage::share::kImagePositionFailed) {
-    view_internal_error(indexed ? kInternalSlotLockIndexed : kInternalSlotLockMove);
-    return;
-  }
-  if (!indexed && im.top_moved && storage::share::image_move_lock_window(im.lock_entry) != 0)
-    view_internal_error(kInternalLockWindowMove);
-  im.top_moved = 0;
+  constexpr SharedFollowErrors kErrors{kInternalSlotLockIndexed, kInternalSlotLockMove, kInternalLockWindowMove};
+  if (follow_shared_table(f.image, kErrors) != 0 || f.current_record == im.current_record) return;
+  f.current_record = im.current_record;
+  show_form_position(f);
 }
 
 int update_form_view(FormInstance& f, int with_calculated) {

@@ -41,6 +41,8 @@ ImageRecord* form_image(const FormInstance& f);
 storage::OpenTableEntry* form_table(const FormInstance& f);
 int field_count(const FormInstance& f);
 int32_t form_record_count(const FormInstance& f);
+// "n of count" (or "Table is empty") in the form window's status line.
+void show_form_position(const FormInstance& f);
 // The window the form is drawn in, when it can be drawn now.
 bool window_drawable(int window);
 bool window_is_pseudo(int window);

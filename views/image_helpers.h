@@ -113,6 +113,21 @@ sys::HookList image_service_hook_list();
 // 1 refreshed, else 0.
 int resync_shared_image(int image);
 
+// The internal errors of one caller of `follow_shared_table`: the slot lock
+// refused on a keyed table, the same on a table without key, and the move of
+// the image's lock window failing.
+struct SharedFollowErrors {
+  int keyed_lock = 0;
+  int lock = 0;
+  int lock_window = 0;
+};
+// The table of shared image i put on the image's current record, so another
+// user's changes are seen: a keyed table under its slot lock, brought in line
+// first (`resync_shared_image`, the record lowered to the count); a table
+// without key through the image, its lock window following when the record
+// moved out of it. 0, or -1 after the caller's internal error.
+int follow_shared_table(int image, const SharedFollowErrors& errors);
+
 // A table used beside an image, held with a 'w' lock: 0 with *table, or -1
 // after message 611 with its name.
 int open_view_table(std::string_view name, int16_t* table);

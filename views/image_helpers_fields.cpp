@@ -11,6 +11,10 @@
 #include <vector>
 
 #include "storage/record.h"
+#include "storage/share/change_notice.h"
+#include "storage/share/coedit.h"
+#include "storage/share/image_position.h"
+#include "storage/share/lock_area.h"
 #include "storage/stored_value.h"
 #include "storage/table_header.h"
 #include "storage/table_open.h"
@@ -197,6 +201,36 @@ int resync_shared_image(int image) {
   const ImageServiceHooks& h = st().image_services;
   if (!h.resync_image_with_table) return sys::hook_unfilled("image_services.resync_image_with_table"), 0;
   return h.resync_image_with_table(image);
+}
+
+int follow_shared_table(int image, const SharedFollowErrors& errors) {
+  namespace share = storage::share;
+  ImageRecord& im = st().images[size_t(image)];
+  const int slot = share::shared_table_slot(im.table_slot);
+  const storage::OpenTableEntry* e = storage::open_table_entry(im.table_slot);
+  if (e && e->primary_index >= 0) {
+    // Headers, count and record read under one lock: a post of another
+    // user in between would leave the image holding a key of his half-done
+    // change.
+    if (share::table_lock_nested(slot) != 0) return view_internal_error(errors.keyed_lock), -1;
+    (void)resync_shared_image(image);
+    const int r = im.current_record >= 1 ? share::image_goto_record(im.lock_entry, im.current_record) : 0;
+    (void)share::table_unlock_nested(slot);
+    if (r == share::kImagePositionFailed) return view_internal_error(errors.keyed_lock), -1;
+    return 0;
+  }
+  if (share::image_goto_record(im.lock_entry, im.current_record) == share::kImagePositionFailed)
+    return view_internal_error(errors.lock), -1;
+  share::CoeditImage* ci = share::coedit_image(im.lock_entry);
+  if (!ci || !ci->top_moved) return 0;
+  // The engine could not move the window with the record: once more under
+  // the slot lock, the mark kept while it still covers the old records.
+  if (share::table_lock_nested(slot) != 0) return view_internal_error(errors.lock), -1;
+  const int moved = share::image_move_lock_window(im.lock_entry);
+  (void)share::table_unlock_nested(slot);
+  if (moved != 0) return view_internal_error(errors.lock_window), -1;
+  ci->top_moved = 0;
+  return 0;
 }
 
 sys::HookList image_service_hook_list() {

@@ -21,6 +21,7 @@
 #include "views/form_links.h"
 #include "views/form_view.h"
 #include "views/highlights.h"
+#include "views/image_helpers.h"
 #include "views/image_actions.h"
 #include "views/image_desktop.h"
 #include "views/images.h"
@@ -72,12 +73,13 @@ bool multi_table_record_in_edit(bool by_lock_state) {
   return true;
 }
 
-void bring_shared_image_in_line(ImageRecord& im) {
+void bring_shared_image_in_line(int i) {
+  const ImageRecord& im = vs().images[size_t(i)];
   if (im.table_slot < 0 || storage::share::shared_table_slot(im.table_slot) < 0 || im.lock_entry < 0 ||
       im.record_held || im.current_record < 1)
     return;
-  if (storage::share::image_goto_record(im.lock_entry, im.current_record) == storage::share::kImagePositionFailed)
-    view_internal_error(kInternalActivateLock);
+  constexpr SharedFollowErrors kErrors{kInternalActivateLock, kInternalActivateLock, kInternalActivateLock};
+  (void)follow_shared_table(i, kErrors);
 }
 
 void make_current(int i) {
@@ -103,7 +105,7 @@ int activate(int window) {
   ImageRecord* c = image_at(cur);
   if (c) {
     if (vs().form_view_flag && form_of(*c)) form_of(*c)->record_to_restore = form_of(*c)->current_record;
-    bring_shared_image_in_line(*c);
+    bring_shared_image_in_line(cur);
     if (window == c->window) {
       if (vs().form_view_flag) {
         if (multi_table_record_in_edit(false)) return kActivateRefused;

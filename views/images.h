@@ -42,7 +42,6 @@ struct ImageRecord {
   int32_t seen_stamps[2] = {};    // the table's two change stamps the image last saw
   int32_t first_shown = 0;        // record shown in the top row (1 the first; 0 when the table is empty)
   std::vector<uint8_t> saved_key; // the saved key of the current record; empty when none
-  uint8_t top_moved = 0;          // set when image_goto_record moves first_shown; cleared once the lock window followed
   int16_t window = -1;            // window slot of the table view; -1 none
   int16_t form_window = -1;       // window slot of the form shown for the image; -1 none
   int16_t form_index_word = -1;   // the form instance's index word, set to -1 with view_index

@@ -42,6 +42,10 @@ using storage::OpenTableEntry;
 constexpr int kInternalStepFailed = 5105;
 constexpr int kInternalColumn = 5106;
 constexpr int kInternalType = 5107;
+// A shared table's slot lock refused (keyed, unkeyed) or its lock window not
+// moved while the view follows the current record.
+constexpr SharedFollowErrors kFollowErrors{920, 921, 922};
+constexpr int kEditMode = 129;
 constexpr int kInternalCheckKind = 5104;
 constexpr int kInternalCurrentCheckKind = 5108;
 constexpr uint8_t kCheckMarkAttr = 0x70;
@@ -502,12 +506,13 @@ void update_image_view(int image) {
   const bool on_record = count > 0 && im.current_record >= 1 &&
                          im.current_record <= int32_t(storage::table_record_count(im.table_slot));
   if (on_record) {
-    if (storage::share::shared_table_slot(im.table_slot) >= 0 && im.lock_entry >= 0 && !im.record_held) {
+    if (storage::share::shared_table_slot(im.table_slot) >= 0 && im.lock_entry >= 0 && !im.record_held &&
+        sys::system_state().startup.interface_mode != kEditMode) {
       if (storage::share::CoeditImage* ci = storage::share::coedit_image(im.lock_entry)) {
         ci->rows_shown = im.rows_shown;
         ci->first_shown = std::max(1, im.first_shown);
       }
-      (void)storage::share::image_goto_record(im.lock_entry, im.current_record);
+      (void)follow_shared_table(image, kFollowErrors);
     } else {
       (void)goto_record(v, im.current_record);
     }
@@ -535,6 +540,10 @@ void update_image_view(int image) {
     }
     cols_changed = true;
   }
+  // The marker drawn for the field before is taken off first, by that
+  // field's own display state and before any row is drawn again: undone
+  // later, its marks would blank a character of a value drawn since.
+  if (views_state().record_marker.window == im.window) hide_record_marker();
   if (rows_changed || cols_changed) {
     if (cols_changed) draw_image_header(image);
     draw_image_rows(image, im.first_shown, 0);

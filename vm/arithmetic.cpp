@@ -147,7 +147,28 @@ int push_joined_long(const std::string& a, const std::string& b) {
   return push_long_string(pos, length, slack) < 0 ? 1 : 0;
 }
 
+// The text of a text cell that is not a long string, "" when blank.
+const char* short_text(const ValueCell& c, const char* buf) {
+  const char* t = cell_is_blank(c) ? nullptr : cell_text(c, buf);
+  return t ? t : "";
+}
+
 int join_texts(const ValueCell& l, const char* lb, const ValueCell& r, const char* rb) {
+  // Two texts that stay short are joined in a buffer of the stack and
+  // pushed from there: their sources may lie in the heap block the push
+  // takes.
+  if (l.type == kTypeText && r.type == kTypeText) {
+    const char* a = short_text(l, lb);
+    const char* b = short_text(r, rb);
+    const size_t na = std::strlen(a), nb = std::strlen(b);
+    if (na + nb < vm_state().config.string_work_size && na + nb < kTextBufSize) {
+      char joined[kTextBufSize];
+      std::memcpy(joined, a, na);
+      std::memcpy(joined + na, b, nb);
+      joined[na + nb] = '\0';
+      return push_string_len(joined, static_cast<uint32_t>(na + nb) + 1) < 0 ? 1 : 0;
+    }
+  }
   std::string a, b;
   int bad = cell_whole_text(l, lb, &a) | cell_whole_text(r, rb, &b);
   bool any_long = l.type == kTypeLongString || r.type == kTypeLongString;

@@ -138,6 +138,7 @@ void code_heap_reset() {
   }
   c.heap_compacted = false;
   std::fill(c.proc_code_blocks.begin(), c.proc_code_blocks.end(), 0u);
+  code_layout_changed();
 }
 
 uint32_t code_heap_take(uint32_t* size, uint8_t tag) {
@@ -314,6 +315,7 @@ int code_heap_unload_procedures() {
       if (pass == 0 && !(flags & 0x02)) continue;
       code_heap_free_block(b, static_cast<uint32_t>(code_heap_block_size(b)));
       c.proc_code_blocks[p] = 0;
+      code_layout_changed();
       freed = true;
     }
   }

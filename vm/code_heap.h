@@ -48,6 +48,11 @@ void code_heap_set_owner_ops(const CodeHeapOwnerOps* ops);
 // The default owner relocation of tags 1, 2 and 3.
 int code_heap_relocate_owner(uint8_t tag, uint32_t old_at, uint32_t new_at);
 
+// Every change of a procedure's block (proc_code_blocks), of the program's
+// code sizes or of the arena's size calls this: the running code's bounds
+// are remembered until it does.
+inline void code_layout_changed() { ++vm_state().code.layout; }
+
 // Byte access to the arena.
 inline uint8_t* heap_ptr(uint32_t at) { return vm_state().code.mem.data() + at; }
 inline uint16_t heap_u16(uint32_t at) {

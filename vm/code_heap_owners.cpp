@@ -87,6 +87,7 @@ int code_heap_relocate_owner(uint8_t tag, uint32_t from, uint32_t to) {
     case kTagCode: {
       uint16_t proc = heap_u16(from);
       if (proc < c.proc_code_blocks.size()) c.proc_code_blocks[proc] = to;
+      code_layout_changed();
       if (proc == c.cur_proc) c.code_ip = c.code_ip - from + to;
       return 0;
     }

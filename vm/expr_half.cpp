@@ -24,6 +24,7 @@
 #include "vm/text_handle.h"
 #include "vm/value_fetch.h"
 #include "vm/value_stack.h"
+#include "vm/variables.h"
 #include "vm/vm_state.h"
 
 namespace vm {
@@ -39,6 +40,24 @@ uint32_t& code_ip() { return vm_state().code.code_ip; }
 bool stop_requested() { return sys::system_state().messages.stop_request != 0; }
 
 }  // namespace
+
+CodeBounds code_bounds_refresh() {
+  CodeHeapState& c = vm_state().code;
+  CodeBounds b{0, static_cast<uint32_t>(c.mem.size())};
+  if (c.cur_proc < c.proc_code_blocks.size()) {
+    if (const uint32_t block = c.proc_code_blocks[c.cur_proc]) {
+      // The heap may round a block up: the code ends where the program says.
+      const std::vector<uint16_t>& sizes = vm_state().program.code_size;
+      const uint32_t size = c.cur_proc < sizes.size() ? sizes[c.cur_proc] + kCodeBlockHeader : heap_u16(block + 2);
+      b = {block + kCodeBlockHeader, block + size};
+    }
+  }
+  c.bounds_memo.proc = c.cur_proc;
+  c.bounds_memo.layout = c.layout;
+  c.bounds_memo.start = b.start;
+  c.bounds_memo.limit = b.limit;
+  return b;
+}
 
 namespace {
 
@@ -236,14 +255,62 @@ bool run_date(uint32_t at) { return push_fixed<int32_t>(at, push_date); }
 bool run_true(uint32_t) { return push_logical(1), false; }
 bool run_false(uint32_t) { return push_logical(0), false; }
 
+namespace {
+
+constexpr uint8_t kOpShort = 0x03, kOpNumber = 0x04, kOpVariableRef = 0x08, kOpElementRef = 0x09;
+bool is_binary_operator(uint8_t op) { return op >= 0x16 && op <= 0x1F; }
+
+// Whether the reference before next is popped and read by the very next
+// operator: a binary one right after it, or one after a short, a number or
+// another reference; or an element reference after the array's name, which
+// reads the index at once. Nothing in between can change a variable.
+// *then: the bytes of that other reference's name copy, 0 none.
+bool read_by_next_operator(uint32_t next, uint32_t* then) {
+  const CodeBounds b = code_bounds();
+  *then = 0;
+  if (next >= b.limit) return false;
+  const uint8_t op = *heap_ptr(next);
+  if (is_binary_operator(op)) return true;
+  uint64_t after = next + 1;
+  if (op == kOpShort) after += 2;
+  else if (op == kOpNumber) after += 8;
+  else if (op == kOpVariableRef && after < b.limit) *then = *heap_ptr(after), after += 1 + *then;
+  else return false;
+  if (after >= b.limit) return false;
+  const uint8_t reads = *heap_ptr(after);
+  return is_binary_operator(reads) || (op == kOpVariableRef && reads == kOpElementRef);
+}
+
+// A reference that the next operator reads at once is pushed as the value
+// that read gives, when that is a number (or a date or logical) of a plain
+// variable: nothing is copied into the string heap and nothing looked up
+// twice. Whenever the copy would not have fitted, or the read could raise a
+// message, the reference is pushed as ever, and read where it always was.
+bool push_number_read_at_once(uint32_t site, std::string_view name, uint32_t n, uint32_t next) {
+  uint32_t then = 0;
+  if (!read_by_next_operator(next, &then) || !strheap_has_room(n, then)) return false;
+  uint16_t type = 0;
+  uint8_t payload[12];
+  if (!variable_number_at(site, name, vm_state().vars.proc_level, &type, payload)) return false;
+  if (value_push(type) < 0) return true;
+  ValueCell& c = *value_top();
+  std::memcpy(c.payload, payload, sizeof c.payload);
+  c.flags = kCellOfVar;
+  return true;
+}
+
+}  // namespace
+
 bool run_variable_ref(uint32_t at) {
   size_t len = 0;
   if (!value_form_fits(at, &len)) return true;
   const uint32_t n = static_cast<uint32_t>(len - 1);
   const uint8_t* name = heap_ptr(at + 2);
   if (!text_ends_in_nul(name, n)) return run_invalid(at);
-  code_ip() = at + 1 + static_cast<uint32_t>(len);
-  push_variable_ref_copy(std::string_view(reinterpret_cast<const char*>(name), n - 1));
+  const uint32_t next = at + 1 + static_cast<uint32_t>(len);
+  code_ip() = next;
+  const std::string_view v(reinterpret_cast<const char*>(name), n - 1);
+  if (!push_number_read_at_once(at + 2, v, n, next)) push_variable_ref_copy(v);
   return false;
 }
 

@@ -32,17 +32,14 @@ struct CodeBounds {
   uint32_t start;
   uint32_t limit;
 };
+// Worked out from the procedure's block and size, and remembered for the
+// current procedure until the code's layout changes (code_layout_changed).
+CodeBounds code_bounds_refresh();
 inline CodeBounds code_bounds() {
   const CodeHeapState& c = vm_state().code;
-  if (c.cur_proc < c.proc_code_blocks.size()) {
-    if (const uint32_t block = c.proc_code_blocks[c.cur_proc]) {
-      // The heap may round a block up: the code ends where the program says.
-      const std::vector<uint16_t>& sizes = vm_state().program.code_size;
-      const uint32_t size = c.cur_proc < sizes.size() ? sizes[c.cur_proc] + kCodeBlockHeader : heap_u16(block + 2);
-      return {block + kCodeBlockHeader, block + size};
-    }
-  }
-  return {0, static_cast<uint32_t>(c.mem.size())};
+  if (c.bounds_memo.proc == c.cur_proc && c.bounds_memo.layout == c.layout)
+    return {c.bounds_memo.start, c.bounds_memo.limit};
+  return code_bounds_refresh();
 }
 inline uint32_t code_start() { return code_bounds().start; }
 inline uint32_t code_limit() { return code_bounds().limit; }

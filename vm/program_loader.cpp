@@ -79,6 +79,7 @@ void clear_tables() {
   p.file_pos.clear();
   p.names.clear();
   p.embedded.clear();
+  code_layout_changed();
 }
 
 // The code heap keeps one block pointer and one flags entry per procedure.
@@ -87,6 +88,7 @@ void size_code_tables(size_t n) {
   c.proc_code_blocks.assign(n, 0);
   c.proc_flags.assign(n, 0);
   c.cur_proc = 0xFFFF;
+  code_layout_changed();
 }
 
 template <typename T>
@@ -188,6 +190,7 @@ Status program_read_tables(bool all_columns) {
   if (Status s = proc_info_decode(bytes, n, &rows); !s.ok()) return s;
   column(rows, &ProcInfo::pos, &p.code_pos);
   column(rows, &ProcInfo::size, &p.code_size);
+  code_layout_changed();
   column(rows, &ProcInfo::reallen, &p.real_len);
   if (all_columns) {
     column(rows, &ProcInfo::fileno, &p.file_no);
@@ -230,6 +233,7 @@ Status program_preload_code() {
     const uint32_t block = load_block(n, &msg);
     if (!block) return fail(Code::Corrupt, "procedure code cannot be preloaded");
     c.proc_code_blocks[n] = block;
+    code_layout_changed();
   }
   return {};
 }
@@ -310,6 +314,7 @@ int procedure_load(uint32_t n) {
     const uint32_t block = load_block(n, &msg);
     if (!block) return msg;
     c.proc_code_blocks[n] = block;
+    code_layout_changed();
   }
   c.proc_flags[n] &= static_cast<uint8_t>(~kProcReleased);
   procedure_make_current(n);

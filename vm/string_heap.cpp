@@ -53,6 +53,11 @@ bool stack_take(ByteStack bytes, uint16_t& top, uint32_t n, uint32_t* at) {
 
 }  // namespace
 
+bool strheap_has_room(uint32_t n, uint32_t then) {
+  const uint64_t end = uint64_t(sh().top) + n + 2 + (then ? uint64_t(then) + 2 : 0);
+  return end <= string_stack().size && end <= 0xFFFF;
+}
+
 uint32_t strheap_alloc(uint32_t n) {
   uint32_t at;
   if (!stack_take(string_stack(), sh().top, n, &at)) {

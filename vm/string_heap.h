@@ -12,6 +12,9 @@ uint32_t strheap_alloc(uint32_t n);
 // Gives the top block back by its back link; message 478 (and 1) when the
 // heap is empty.
 int strheap_release_top();
+// True when strheap_alloc of a block of n bytes, and then of one of then
+// bytes (0: none), would both succeed; asking raises no message.
+bool strheap_has_room(uint32_t n, uint32_t then = 0);
 uint16_t strheap_top();
 // Puts the top back to a value read earlier (eval of an expression puts back
 // the heap top it found); never above the current top.

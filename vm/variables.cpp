@@ -144,6 +144,7 @@ void variables_reset() {
   v.buckets.assign(s.config.bucket_count, 0);
   v.element_buckets.assign(s.config.bucket_count, 0);
   v.chain_generation.assign(2 * size_t(s.config.bucket_count), 1u);
+  v.chain_changes.assign(v.chain_generation.size(), ChainChange{});
   v.retval_bucket = var_name_hash("RETVAL");
 }
 
@@ -167,10 +168,69 @@ void chain_changed(uint8_t bucket, uint8_t prefix) {
     for (FindMemo& m : v.find_memo) m.generation = 0;
     for (SiteMemo& m : v.site_memo) m.generation = 0;
     std::fill(v.chain_generation.begin(), v.chain_generation.end(), 1u);
+    for (ChainChange& c : v.chain_changes) c.after = 0;
     v.generation = 2;
   }
   const uint16_t i = chain_index(bucket, prefix);
   if (i < v.chain_generation.size()) v.chain_generation[i] = v.generation;
+}
+
+bool same_bytes(const char* a, const char* b, uint8_t n) {
+  for (uint8_t k = 0; k < n; ++k)
+    if (a[k] != b[k]) return false;
+  return true;
+}
+
+// Entry e left its chain from between prev and next: remembered, so that
+// the same entry made again there takes back the chain's generation from
+// before it left (chain_joined). Names longer than a memo's are not.
+void chain_left(uint8_t bucket, uint32_t e, uint32_t prev, uint32_t next) {
+  VariableState& v = vs();
+  const uint8_t prefix = ent_prefix(e);
+  const uint16_t i = chain_index(bucket, prefix);
+  const uint32_t before = i < v.chain_generation.size() ? v.chain_generation[i] : 0, counter = v.generation;
+  chain_changed(bucket, prefix);
+  if (i >= v.chain_changes.size()) return;
+  ChainChange& last = v.chain_changes[i];
+  const uint8_t len = ent_name_len(e);
+  // A wrapped count forgot every generation handed out before: none may
+  // come back.
+  if (len > kFindMemoName || v.generation < counter) {
+    last.after = 0;
+    return;
+  }
+  last.before = before;
+  last.after = v.chain_generation[i];
+  last.entry = e;
+  last.prev = prev;
+  last.next = next;
+  last.level = ent_level(e);
+  last.prefix = prefix;
+  last.len = len;
+  const char* name = ent_name(e);
+  for (uint8_t k = 0; k < len; ++k) last.name[k] = name[k];
+}
+
+// Entry e joins its chain between prev and next. When it is the entry that
+// last left that chain, from that place, with the same name, level and
+// prefix, and nothing else changed the chain since, the chain is as it was
+// before it left and takes that generation back; otherwise it draws a new
+// one.
+void chain_joined(uint8_t bucket, uint32_t e, uint32_t prev, uint32_t next) {
+  VariableState& v = vs();
+  const uint8_t prefix = ent_prefix(e);
+  const uint16_t i = chain_index(bucket, prefix);
+  if (i < v.chain_changes.size() && i < v.chain_generation.size()) {
+    ChainChange& last = v.chain_changes[i];
+    if (last.after && last.after == v.chain_generation[i] && last.entry == e && last.prev == prev &&
+        last.next == next && last.level == ent_level(e) && last.prefix == prefix && last.len == ent_name_len(e) &&
+        same_bytes(last.name, ent_name(e), last.len)) {
+      v.chain_generation[i] = last.before;
+      last.after = 0;
+      return;
+    }
+  }
+  chain_changed(bucket, prefix);
 }
 
 }  // namespace
@@ -178,13 +238,13 @@ void chain_changed(uint8_t bucket, uint8_t prefix) {
 void var_chain_insert(uint32_t e) {
   std::vector<uint32_t>& heads = table_of(ent_prefix(e));
   uint8_t b = var_name_hash(ent_name(e));
-  chain_changed(b, ent_prefix(e));
   heap_put16(e + kEntBucket, b);
   uint32_t prev = 0, cur = heads[b];
   while (cur && ent_level(cur) > ent_level(e)) {
     prev = cur;
     cur = heap_u32(cur + kEntHashNext);
   }
+  chain_joined(b, e, prev, cur);
   heap_put32(e + kEntHashPrev, prev);
   heap_put32(e + kEntHashNext, cur);
   if (prev) heap_put32(prev + kEntHashNext, e); else heads[b] = e;
@@ -195,7 +255,7 @@ void var_chain_remove(uint32_t e) {
   std::vector<uint32_t>& heads = table_of(ent_prefix(e));
   uint32_t prev = heap_u32(e + kEntHashPrev), next = heap_u32(e + kEntHashNext);
   uint16_t b = heap_u16(e + kEntBucket);
-  chain_changed(static_cast<uint8_t>(b), ent_prefix(e));
+  chain_left(static_cast<uint8_t>(b), e, prev, next);
   if (prev) heap_put32(prev + kEntHashNext, next);
   else if (b < heads.size() && heads[b] == e) heads[b] = next;
   if (next) heap_put32(next + kEntHashPrev, prev);
@@ -662,6 +722,19 @@ int variable_read(std::string_view name, int16_t level, void* out, bool* blank, 
 
 int variable_read_at(uint32_t site, std::string_view name, int16_t level, void* out, bool* blank, uint16_t* type) {
   return read_found(resolve_found(var_table_find_at(site, name, level)), name, out, blank, type);
+}
+
+bool variable_number_at(uint32_t site, std::string_view name, int16_t level, uint16_t* type, uint8_t* payload) {
+  const uint32_t e = var_table_find_at(site, name, level);
+  if (!e || ent_kind(e) != kKindPlain) return false;
+  const int16_t flags = ent_flags(e);
+  const uint16_t t = ent_type(e);
+  if (!(flags & kFlagAssigned) || (flags & kFlagBlank) || !(type_is_numeric(t) || t == kTypeDate || t == kTypeLogical))
+    return false;
+  std::memset(payload, 0, 12);
+  (void)copy_value_bytes(payload, heap_ptr(e), value_width(t));
+  *type = t;
+  return true;
 }
 
 int variable_value_for_query(std::string_view name, void* out, bool* blank, uint16_t* type, bool as_text) {

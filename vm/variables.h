@@ -48,6 +48,11 @@ int variable_copy_value(uint32_t e, uint16_t type, void* out);
 int variable_read(std::string_view name, int16_t level, void* out, bool* blank, uint16_t* type);
 // As variable_read for the name the loaded code holds at site.
 int variable_read_at(uint32_t site, std::string_view name, int16_t level, void* out, bool* blank, uint16_t* type);
+// The value of a plain variable (no link, no alias) that holds a number,
+// short, currency, date or logical and is not blank, as variable_read_at
+// gives it, into payload (12 bytes, the rest zero); false, with no message
+// and nothing written, for any other variable or none.
+bool variable_number_at(uint32_t site, std::string_view name, int16_t level, uint16_t* type, uint8_t* payload);
 // 1 after message 37 or 17; as_text gives the value as text.
 int variable_value_for_query(std::string_view name, void* out, bool* blank, uint16_t* type, bool as_text);
 void array_variable_info(std::string_view name, int16_t level, int* count, int* type);

@@ -73,6 +73,7 @@ void vm_reset() {
   VmState& s = vm_state();
   code_heap_reset();
   std::fill(s.code.proc_code_blocks.begin(), s.code.proc_code_blocks.end(), 0u);
+  code_layout_changed();
   std::fill(s.code.proc_flags.begin(), s.code.proc_flags.end(), uint8_t{0});
   s.code.cur_proc = 0xFFFF;
   s.code.code_ip = 0;

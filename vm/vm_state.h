@@ -99,6 +99,15 @@ struct CodeHeapState {
   std::vector<uint32_t> proc_code_blocks;  // per procedure: its loaded code block, 0 none
   std::vector<uint8_t> proc_flags;         // per procedure: 0x01 preloaded, 0x02 released
   uint16_t cur_proc = 0xFFFF;         // the current procedure, 0xFFFF none
+  // Moves on whenever a procedure's block, the code sizes or the arena's size
+  // change (code_layout_changed): the running code's bounds, remembered for
+  // one procedure below, hold only while it stays.
+  uint64_t layout = 0;
+  struct {
+    uint16_t proc = 0xFFFF;
+    uint64_t layout = ~uint64_t{0};
+    uint32_t start = 0, limit = 0;
+  } bounds_memo;
   uint32_t code_ip = 0;               // instruction position in the code heap while cur_proc runs
   uint32_t fixed_code = 0;            // first byte of the fixed code after the segments (code_heap_init)
   uint32_t snippet_base = 0;          // the code-snippet stack's first byte, after the canned end sequence
@@ -141,6 +150,21 @@ constexpr size_t kSiteMemoSlots = 64;
 // anew by every call) is searched by name without remembering.
 constexpr uint8_t kSiteStaleLimit = 2;
 
+// The last entry that left one chain, from between prev and next. The same
+// entry made again at that place (a call's parameter, removed at the return,
+// made by the next call at the same address) puts back the very state the
+// chain had before it left, so the chain takes back the generation it had
+// then, and the searches remembered under that state hold again.
+struct ChainChange {
+  uint32_t before = 0;  // the chain's generation before the entry left
+  uint32_t after = 0;   // and after; 0: nothing recorded
+  uint32_t entry = 0, prev = 0, next = 0;
+  int16_t level = 0;
+  uint8_t prefix = 0;
+  uint8_t len = 0;
+  char name[kFindMemoName] = {};
+};
+
 struct VariableState {
   std::vector<uint32_t> buckets;          // plain names: heads of the hash chains
   std::vector<uint32_t> element_buckets;  // dynarray elements: heads of the hash chains
@@ -160,8 +184,10 @@ struct VariableState {
   // and prefix (which never change), so its answer holds until an entry
   // joins or leaves that chain (the chain's generation moves on) or a
   // compaction moves entries (CodeHeapState::compactions). Generations are
-  // drawn from one count, so a chain never returns to an earlier one.
+  // drawn from one count, so a chain returns to an earlier one only when its
+  // state is the one it had then (ChainChange).
   std::vector<uint32_t> chain_generation;  // plain chains, then element chains
+  std::vector<ChainChange> chain_changes;  // beside chain_generation
   uint32_t generation = 1;                 // the last generation handed out
   FindMemo find_memo[kFindMemoSlots];
   SiteMemo site_memo[kSiteMemoSlots];

@@ -22,6 +22,7 @@
 #include "storage/table_open.h"
 #include "system/system_state.h"
 #include "tests/modes/field_entry_support.h"
+#include "ui/ui_services.h"
 #include "tests/modes/main_mode_support.h"
 #include "views/field_editor.h"
 #include "views/val_file.h"
@@ -76,6 +77,19 @@ class FieldEntryRoad : public MainModeDesk {
     for (int guard = 0; guard < 4 && mode() == modes::kEditMode; ++guard) modes::edit_mode_enter();
   }
   int16_t parts() { return storage::find_open_table(path("PARTS.DB")); }
+  // PARTS in Edit on Code, whose lookup table CODES offers help.
+  void edit_with_lookup_help() {
+    checks({{kCode, views::kCheckLookup, std::string(1, '\2') + path("CODES")}});
+    edit_parts();
+    run();
+    ASSERT_EQ(mode(), modes::kEditMode);
+  }
+  // The help is over: Edit again, with the edited image current.
+  void expect_help_left(int edited) {
+    EXPECT_EQ(mode(), modes::kEditMode);
+    EXPECT_EQ(vs().current_image_index, edited);
+    EXPECT_EQ(views::in_lookup_help(), 0);
+  }
   std::vector<uint8_t> field_of(int field, int32_t record) {
     const int16_t t = parts();
     EXPECT_GE(t, 0);
@@ -357,10 +371,7 @@ namespace {
 // the field, Esc leaving with the field as it was; then the edited image is
 // current again, and the lookup image gone.
 TEST_F(FieldEntryRoad, LookupHelpShowsTheLookupTableAndF2TakesTheRecordUnderTheCursor) {
-  checks({{kCode, views::kCheckLookup, std::string(1, '\2') + path("CODES")}});
-  edit_parts();
-  run();
-  ASSERT_EQ(mode(), modes::kEditMode);
+  edit_with_lookup_help();
   const int images = vs().image_count, edited = vs().current_image_index;
   struct Case {
     const char* name;
@@ -379,14 +390,71 @@ TEST_F(FieldEntryRoad, LookupHelpShowsTheLookupTableAndF2TakesTheRecordUnderTheC
     vs().images[size_t(edited)].record_changed = 0;
     for (int k : c.keys) keys({k});
     run();
-    EXPECT_EQ(mode(), modes::kEditMode);
+    expect_help_left(edited);
     EXPECT_EQ(vs().image_count, images) << "the lookup image is gone";
-    EXPECT_EQ(vs().current_image_index, edited);
-    EXPECT_EQ(views::in_lookup_help(), 0);
     EXPECT_EQ(text_of(kCode, 1), c.want);
     EXPECT_EQ(vs().images[size_t(edited)].record_changed, *c.want ? 1 : 0);
   }
   EXPECT_TRUE(h_.internal_errors().empty());
+}
+
+// The lookup help's other keys: Ctrl-Z searches the lookup table for a
+// value typed, Alt-Z searches again from there, F2 then takes the record
+// they reached; F10 opens Main mode's menu, whose commands run as there.
+TEST_F(FieldEntryRoad, LookupHelpSearchesWithCtrlZAndAltZAndF10ReachesTheMenu) {
+  edit_with_lookup_help();
+  const int images = vs().image_count, edited = vs().current_image_index;
+  struct Case {
+    const char* name;
+    std::vector<int> before;  // after F1 and Right (onto Code)
+    const char* typed;        // into the search prompt, when one opens
+    std::vector<int> after;   // up to F2
+    const char* want;
+  };
+  const Case cases[] = {
+      {"Ctrl-Z finds the second code", {kKeyCtrlZ}, "CD2", {kKeyEnter, kKeyF2}, "CD2"},
+      {"Ctrl-Z on a value the table lacks stays", {kKeyCtrlZ}, "ZZ9", {kKeyEnter, kKeyF2}, "AB1"},
+      {"Alt-Z finds the next match after Ctrl-Z's", {kKeyCtrlZ}, "..", {kKeyEnter, kKeyAltZ, kKeyF2}, "CD2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    keys({kKeyF1, kKeyRight});
+    for (int k : c.before) keys({k});
+    if (c.typed) type(c.typed);
+    for (int k : c.after) keys({k});
+    run();
+    expect_help_left(edited);
+    EXPECT_EQ(vs().image_count, images) << "the lookup image is gone";
+    EXPECT_EQ(text_of(kCode, 1), c.want);
+  }
+  // A menu command that puts another image in front ends the help without
+  // a value: the lookup image goes, the new image stays.
+  const std::string before = text_of(kCode, 1);
+  keys({kKeyF1, kKeyDown, kKeyF10});
+  type("V");
+  type("CODES");
+  keys({kKeyEnter});
+  run();
+  expect_help_left(edited);
+  ASSERT_EQ(vs().image_count, images + 1);
+  for (int i = 0; i < vs().image_count; ++i) EXPECT_NE(vs().images[size_t(i)].kind, views::kImageLookupHelp) << i;
+  EXPECT_EQ(text_of(kCode, 1), before) << "no value was taken";
+  EXPECT_TRUE(h_.internal_errors().empty());
+}
+
+// While a script's WAIT keeps the menus away, F10 in the lookup help opens
+// no menu: the keys after it still move in the lookup table.
+TEST_F(FieldEntryRoad, LookupHelpF10OpensNoMenuWhileTheWaitKeepsItAway) {
+  edit_with_lookup_help();
+  const int edited = vs().current_image_index;
+  ui::UiServices& u = ui::ui_services();
+  int (*const flag_before)() = u.ui_wait_flag;
+  u.ui_wait_flag = [] { return 2; };  // a WAIT without menus
+  keys({kKeyF1, kKeyF10, kKeyDown, kKeyF2});
+  run();
+  u.ui_wait_flag = flag_before;
+  expect_help_left(edited);
+  EXPECT_EQ(text_of(kCode, 1), "CD2") << "Down moved in the lookup table, not in a menu";
 }
 
 // With all corresponding fields filled, F2 in the lookup help fills the

@@ -147,6 +147,21 @@ TEST_F(IdeRoad, DesktopLeadsFromTheIdeToMainWhereTablesAreViewedAndAltF10GoesBac
   expect_files_unchanged(before_, dir_.path());
 }
 
+// The sign-on box the IDE shows at start goes with the IDE's desktop: after
+// Desktop the cells it covered show the desktop again.
+TEST_F(IdeRoad, TheSignOnBoxIsGoneOnceDesktopHandsTheDesktopToMain) {
+  drive();
+  const test_support::CellPos line = h_.find_text("A database application environment");
+  ASSERT_TRUE(line.found()) << h_.snapshot();
+  const uint8_t desktop_char = h_.char_at(0, line.row);
+  desktop_command();
+  drive();
+  ASSERT_EQ(mode(), modes::kMainMode);
+  EXPECT_FALSE(h_.find_text("A database application environment").found()) << h_.snapshot();
+  EXPECT_FALSE(h_.find_text("Duvuvav").found()) << h_.snapshot();
+  for (int col = line.col; col < line.col + 10; ++col) EXPECT_EQ(h_.char_at(col, line.row), desktop_char) << col;
+}
+
 TEST_F(IdeRoad, AltF10LeavesTheEmptyMainDesktopForTheIdeFromItsBarOrAnOpenMenu) {
   struct Case {
     const char* what;

@@ -56,16 +56,6 @@ std::string window_text(int slot) {
 
 class RelayoutRoad : public app_test::SharedRoad {
  protected:
-  // The other user's table T with records K01..Kn, Qty 10 each.
-  std::unique_ptr<Member> other_user(bool keyed, int n) {
-    Records records;
-    // Without a key each new record comes first: post them last to first.
-    for (int i = 0; i < n; ++i) records.emplace_back("K0" + std::to_string(keyed ? i + 1 : n - i), 10);
-    return SharedRoad::other_user(keyed, records);
-  }
-  static void change(Member* m, int record, int qty) {
-    SharedRoad::change(m, record, "K0" + std::to_string(record), qty);
-  }
   // The window shrunk by tiling (a table view only takes the smaller
   // size), then maximised: the kernel lays the window's images out again.
   static void shrink_and_maximise(int slot) {

@@ -59,6 +59,15 @@ class SharedRoad : public views_test::SharedDesk {
     ASSERT_EQ(m->send("set 0 " + key + " " + std::to_string(qty)), 0);
     ASSERT_EQ(m->send("post 0 0 0 1"), 0);
   }
+  // The other user's table T with records K01..K0n, Qty 10 each, and his
+  // change of record n's Qty.
+  std::unique_ptr<Member> other_user(bool keyed, int n) {
+    Records records;
+    // Without a key each new record comes first: post them last to first.
+    for (int i = 0; i < n; ++i) records.emplace_back("K0" + std::to_string(keyed ? i + 1 : n - i), 10);
+    return other_user(keyed, records);
+  }
+  static void change(Member* m, int record, int qty) { change(m, record, "K0" + std::to_string(record), qty); }
   static void remove(Member* m, int n) {
     ASSERT_EQ(m->send("show 0 " + std::to_string(n)), 0);
     ASSERT_EQ(m->send("del 0"), 0);

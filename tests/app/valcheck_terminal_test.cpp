@@ -10,9 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "app/demo_tables.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/tmux_pane.h"
+#include "tests/app/demo_terminal.h"
 
 namespace {
 
@@ -21,11 +19,8 @@ namespace fs = std::filesystem;
 TEST(ValCheckTerminal, TheDefineDialogRecordsARequiredFieldAndDoItKeepsIt) {
   if (const std::string why = test_support::tmux_missing(); !why.empty()) GTEST_SKIP() << why;
   test_support::TempDir dir;
-  ASSERT_EQ(app::write_demo_tables(dir.str()), "");
-  fs::create_directory(dir.path() / "private");
-  fs::copy_file(DUV_CNF_PATH, dir.path() / "DUVUVAV.CNF");
   test_support::TmuxPane pane;
-  ASSERT_TRUE(pane.start(dir.str(), std::string("DUVUVAVPRIVATE=private '") + DUV_PROGRAM_PATH + "'"));
+  ASSERT_NO_FATAL_FAILURE(app_test::start_on_demo_tables(dir, pane));
   ASSERT_TRUE(pane.wait_for("Desktop")) << pane.text();
   // From the development environment to the desktop, and CUSTOMER viewed.
   for (const char* k : {"F10", "d"}) pane.send(k);

@@ -4,8 +4,9 @@
 // on each pass of a loop (a PRIVATE shadowing a global, a closed procedure's
 // USEVARS link to its caller's variable, a closed procedure's own variable
 // of a global's name) and a parameter of the same name at every level of a
-// recursion. Each case checks what the script computed (its RETURN value,
-// the end message).
+// recursion; a variable that a procedure called inside an expression
+// changes before the operator reads it. Each case checks what the script
+// computed (its RETURN value, the end message).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -36,6 +37,11 @@ TEST(VariableScopeRun, EachPassOfALoopFindsTheEntryInScope) {
        "total = 1\nhits = 0\ni = 0\nWHILE i < 3\n  OWN()\n  total = total + 1\n  i = i + 1\nENDWHILE\n"
        "RETURN hits * 100 + total\n",
        "2104\n"},
+      {"a procedure called between a variable and its operator changes it: the operator reads the new value",
+       "PROC BUMP()\n  x = x * 10\n  RETURN 0\nENDPROC\n"
+       "x = 1\ny = x + BUMP()\nx = 2\nz = BUMP() - x\nx = 3\nw = x * (BUMP() + 1)\nx = 4\nv = x + 0 + BUMP()\n"
+       "RETURN y * 1000000 + (0 - z) * 10000 + w * 100 + v\n",
+       "10203004\n"},
       {"each level of a recursion reads its own parameter after the deeper levels returned",
        "PROC DESCEND(k)\n  IF k > 0 THEN\n    DESCEND(k - 1)\n    total = total + k\n  ENDIF\nENDPROC\n"
        "total = 0\nk = 1000\nDESCEND(200)\nRETURN total + k\n",

@@ -61,10 +61,12 @@ inline void enter_fresh(const std::vector<uint8_t>& code) {
 
 // Runs code that ends in 00h, handing over between the two halves as the
 // input loop does, until the 00h stops it (message 480). Empty when exactly
-// that happened, else what went wrong.
-inline std::string run_until_stopped(const std::vector<uint8_t>& code) {
+// that happened, else what went wrong. entered runs once the code is entered,
+// before the first statement (to make what the code expects, an array say).
+inline std::string run_until_stopped(const std::vector<uint8_t>& code, void (*entered)() = nullptr) {
   constexpr int kMsgBadStatementOpcode = 480;
   enter_fresh(code);
+  if (entered) entered();
   vm::set_run_mode(1);
   const uint8_t& mode = vm::vm_state().interp.run_mode;
   for (int round = 0; round < 10000 && (mode == 1 || mode == 2); ++round) {

@@ -8,6 +8,7 @@
 
 #include "tests/compiler/roundtrip_support.h"
 #include "tests/compiler/statement_support.h"
+#include "vm/arrays.h"
 
 namespace {
 
@@ -40,6 +41,9 @@ TEST_F(StatementRun, ProgramsLeaveTheirValues) {
       {"a \";\" ends an EXECUTE text", "x = 1 ; y = 2", {{"x", "s:1"}, {"y", "unset"}}},
       {"a joined text is stored", "s = \"item\" t = s + \"value\" w = \"a\" + \"b\"",
        {{"s", "t:item"}, {"t", "t:itemvalue"}, {"w", "t:ab"}}},
+      {"joins of joins, each made from the block the one before left",
+       "s = \"it\" u = \"em\" w = s + u + \"value\" + s + u IF s + u + \"\" = \"item\" THEN r = 1 ENDIF",
+       {{"w", "t:itemvalueitem"}, {"r", "s:1"}}},
       {"nested whiles", "i = 0 t = 0 WHILE i < 3 i = i + 1 j = 0 WHILE j < i j = j + 1 t = t + 1 ENDWHILE ENDWHILE",
        {{"t", "s:6"}}},
   };
@@ -53,6 +57,22 @@ TEST_F(StatementRun, ProgramsLeaveTheirValues) {
     ASSERT_EQ(compiler_test::run_until_stopped(code), "");
     for (const auto& [name, want] : c.want) EXPECT_EQ(compiler_test::variable_text(name), want) << name;
   }
+}
+
+// An element's index is a variable read as the element is: each read finds
+// the value the index has at that point of the expression and of the loop.
+TEST_F(StatementRun, ElementsReadByAVariableIndexFindTheIndexOfTheirMoment) {
+  const auto r = stmt_test::compile(
+      "A[1] = 10 A[2] = 20 A[3] = 30 j = 1 t = A[j] + A[j + 1] * 100 j = 3 u = A[j] * 2 "
+      "s = 0 j = 1 WHILE j <= 3 s = s + A[j] * j j = j + 1 ENDWHILE",
+      true);
+  ASSERT_EQ(r.error, "");
+  std::vector<uint8_t> code = r.code;
+  code.back() = 0x00;
+  ASSERT_EQ(compiler_test::run_until_stopped(code, [] { ASSERT_EQ(vm::array_create("A", 3, 0), 0); }), "");
+  EXPECT_EQ(compiler_test::variable_text("t"), "s:2010");
+  EXPECT_EQ(compiler_test::variable_text("u"), "s:60");
+  EXPECT_EQ(compiler_test::variable_text("s"), "s:140");
 }
 
 // The loops below run on the machine's default code heap (5,000 bytes):

@@ -77,7 +77,7 @@ struct HarnessTaps {
   // A loop that goes on asking once the input has ended would spin for ever:
   // past the bound the test fails and the binary stops instead of hanging.
   static bool input_ended() {
-    if (!platform::keyboard_input_ended()) return false;
+    if (!app::desktop_input_ended()) return false;
     if (++h().ended_polls_ > kEndedPollLimit) {
       ADD_FAILURE() << kEndlessReadText;
       std::fputs(kEndlessReadText, stderr);

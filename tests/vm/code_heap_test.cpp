@@ -1,6 +1,7 @@
 // tests/vm/code_heap_test.cpp: code-heap segments, allocation, merging,
 // compaction with owner relocation, and the unloading of procedure code.
 #include "vm/code_heap.h"
+#include "vm/expr_internal.h"
 
 #include <gtest/gtest.h>
 
@@ -288,6 +289,7 @@ uint32_t load_code(uint16_t proc, uint32_t size) {
   vm::heap_put16(b, proc);
   for (uint32_t i = 4; i < size; ++i) vm::heap_ptr(b)[i] = static_cast<uint8_t>(proc + i);
   vm::vm_state().code.proc_code_blocks[proc] = b;
+  vm::code_layout_changed();
   return b;
 }
 
@@ -301,12 +303,23 @@ TEST(CodeHeap, RunningProcedureContinuesAtTheSameOffsetAfterItsBlockMoves) {
   c.cur_proc = 1;
   c.code_ip = running + 4 + 37;  // in the middle of a loop body
   uint8_t at_ip = vm::heap_ptr(c.code_ip)[0];
+  const vm::CodeBounds before = vm::code_bounds();
+  EXPECT_EQ(before.start, running + 4);
   vm::code_heap_free_block(first, 200);
   c.proc_code_blocks[0] = 0;
   vm::code_heap_compact();
   EXPECT_NE(c.proc_code_blocks[1], running) << "the block moved";
   EXPECT_EQ(c.code_ip - c.proc_code_blocks[1], 4u + 37);
   EXPECT_EQ(vm::heap_ptr(c.code_ip)[0], at_ip);
+  // The bounds the halves check every operand against follow the block.
+  const vm::CodeBounds after = vm::code_bounds();
+  EXPECT_EQ(after.start, c.proc_code_blocks[1] + 4);
+  EXPECT_EQ(after.limit - after.start, before.limit - before.start);
+  c.cur_proc = 0xFFFF;
+  EXPECT_EQ(vm::code_bounds().start, 0u) << "no procedure runs: the whole arena";
+  EXPECT_EQ(vm::code_bounds().limit, c.mem.size());
+  c.cur_proc = 1;
+  EXPECT_EQ(vm::code_bounds().start, after.start);
 }
 
 TEST(CodeHeap, UnloadTakesReleasedProceduresFirstAndNeverTheRunningOrPreloaded) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "tests/vm/vm_test_support.h"
 #include "vm/text_handle.h"
 
@@ -25,10 +27,30 @@ TEST(StringHeap, AllocationStopsAtCapacity) {
     vm::VmConfig cfg;
     cfg.string_heap_bytes = c.capacity;
     vm_test::fresh_machine(cfg);
+    EXPECT_EQ(vm::strheap_has_room(c.request), c.fits);
+    EXPECT_EQ(log().last(), 0) << "asking raises nothing";
     uint32_t h = vm::strheap_alloc(c.request);
     EXPECT_EQ(h != 0, c.fits);
     EXPECT_EQ(log().last(), c.fits ? 0 : 477);
     EXPECT_EQ(vm::strheap_top(), c.fits ? c.request + 2 : 0);
+  }
+}
+
+// Room for two blocks, one after the other, is what taking both would find:
+// each block costs its back link too.
+TEST(StringHeap, RoomForTwoBlocksIsWhatTakingBothFinds) {
+  const struct { uint32_t first, then; bool fits; } cases[] = {
+      {40, 54, true}, {40, 55, false}, {96, 0, true}, {97, 0, false}, {0, 94, true}, {1, 94, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.first) + " then " + std::to_string(c.then));
+    vm::VmConfig cfg;
+    cfg.string_heap_bytes = 100;
+    vm_test::fresh_machine(cfg);
+    ASSERT_EQ(vm::strheap_alloc(0), vm::strheap_handle(0)) << "a block is taken first";
+    EXPECT_EQ(vm::strheap_has_room(c.first, c.then), c.fits);
+    const bool took = vm::strheap_alloc(c.first) != 0 && (c.then == 0 || vm::strheap_alloc(c.then) != 0);
+    EXPECT_EQ(took, c.fits);
   }
 }
 

@@ -119,6 +119,67 @@ TEST_F(Vars, ASiteRemembersItsSearchOnlyWhileItsCodeAndChainHold) {
   EXPECT_EQ(vm::var_table_find("BETA", 1, 0, -1), deep) << "assigned in place, no new entry";
 }
 
+// An entry made and linked into its chain by hand, and taken out again, as
+// a call binds a parameter and its return drops it.
+uint32_t linked_entry(const std::string& name, int16_t level) {
+  const uint32_t e = vm::var_entry_new(name, level, 0, 0);
+  if (e) vm::var_chain_insert(e);
+  return e;
+}
+void drop_entry(uint32_t e) {
+  vm::heap_put16(e + vm::kEntFrame, 0xFFFF);
+  vm::variable_delete_entry(e);
+}
+
+// A chain that an entry left and that the same entry joins again, at the
+// same address and place, is as it was: the searches remembered before it
+// left hold again. An entry of another name or level at that address is
+// another chain: what was remembered never answers for it.
+TEST_F(Vars, AChainTakesBackItsGenerationOnlyWhenTheSameEntryComesBack) {
+  const uint16_t chain = vm::var_name_hash("PX");
+  auto generation = [&] { return vm::vm_state().vars.chain_generation[chain]; };
+  {
+    SCOPED_TRACE("the same entry again");
+    const uint32_t e = linked_entry("PX", 1);
+    ASSERT_NE(e, 0u);
+    EXPECT_EQ(vm::var_table_find("PX", 1, 0, -1), e);
+    const uint32_t with = generation();
+    drop_entry(e);
+    EXPECT_EQ(vm::var_table_find("PX", 1, 0, -1), 0u);
+    const uint32_t again = linked_entry("PX", 1);
+    ASSERT_EQ(again, e) << "the freed block is taken again";
+    EXPECT_EQ(generation(), with);
+    EXPECT_EQ(vm::var_table_find("PX", 1, 0, -1), e);
+    drop_entry(again);
+  }
+  {
+    SCOPED_TRACE("another level at the same address");
+    const uint32_t e = linked_entry("PX", 2);
+    EXPECT_EQ(vm::var_table_find("PX", 1, 0, -1), e) << "a deeper level is seen";
+    drop_entry(e);
+    const uint32_t global = linked_entry("PX", 0);
+    ASSERT_EQ(global, e);
+    EXPECT_EQ(vm::var_table_find("PX", 1, 0, -1), 0u) << "level 0 lies below the search";
+    drop_entry(global);
+  }
+  {
+    SCOPED_TRACE("another name of the same chain at the same address");
+    std::string other;
+    for (char a = 'A'; a <= 'Z' && other.empty(); ++a)
+      for (char b = 'A'; b <= 'Z' && other.empty(); ++b)
+        if (const std::string n{a, b}; n != "PX" && vm::var_name_hash(n) == chain) other = n;
+    ASSERT_FALSE(other.empty());
+    const uint32_t e = linked_entry("PX", 1);
+    EXPECT_EQ(vm::var_table_find("PX", 1, 0, -1), e);
+    drop_entry(e);
+    const uint32_t o = linked_entry(other, 1);
+    ASSERT_EQ(o, e);
+    EXPECT_EQ(vm::var_table_find("PX", 1, 0, -1), 0u);
+    EXPECT_EQ(vm::var_table_find(other, 1, 0, -1), o);
+    drop_entry(o);
+  }
+}
+
 TEST_F(Vars, SameScalarTypeUpdatesInPlaceAndANewTypeReplaces) {
   ASSERT_EQ(assign_short("X", 0, 1), 0);
   uint32_t e = vm::var_table_find("X", 0, 0, -1);

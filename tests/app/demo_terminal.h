@@ -1,0 +1,26 @@
+// tests/app/demo_terminal.h: the built program started in a real terminal
+// (a tmux pane) on a copy of the demo tables with the built DUVUVAV.CNF, as
+// `make run` starts it.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "app/demo_tables.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/tmux_pane.h"
+
+namespace app_test {
+
+// The demo tables and the resource file written to dir, the program started
+// in pane there; a failure fails the test (callers ASSERT_NO_FATAL_FAILURE).
+inline void start_on_demo_tables(const test_support::TempDir& dir, test_support::TmuxPane& pane) {
+  namespace fs = std::filesystem;
+  ASSERT_EQ(app::write_demo_tables(dir.str()), "");
+  fs::create_directory(dir.path() / "private");
+  fs::copy_file(DUV_CNF_PATH, dir.path() / "DUVUVAV.CNF");
+  ASSERT_TRUE(pane.start(dir.str(), std::string("DUVUVAVPRIVATE=private '") + DUV_PROGRAM_PATH + "'"));
+}
+
+}  // namespace app_test

@@ -1,0 +1,252 @@
+// tests/app/script_requests_road_test.cpp: a compiled program driving the
+// desktop through its action requests, through the program's own wiring and
+// the built resource file: the script is compiled by the built rkc, loaded
+// and started as the program starts a program, and its statements are the
+// desktop's input. It enters Edit, moves through CUSTOMER with SCAN, assigns
+// a field where a condition holds and ends with DO-IT!; the table holds the
+// change afterwards and passes the storage engine's consistency check.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/demo_tables.h"
+#include "modes/main_mode.h"
+#include "modes/script_requests.h"
+#include "storage/primary_index.h"
+#include "storage/record.h"
+#include "storage/table_check.h"
+#include "storage/table_open.h"
+#include "system/system_state.h"
+#include "system/window_groups.h"
+#include "tests/app/run_support.h"
+#include "tests/app/shared_desk_support.h"
+#include "storage/share/net_file.h"
+#include "storage/share/share_state.h"
+#include "system/keyboard.h"
+#include "tests/modes/main_mode_support.h"
+#include "views/views_state.h"
+#include "views/wait_levels.h"
+#include "vm/expr_opcodes.h"
+#include "vm/input_loop.h"
+#include "vm/program_loader.h"
+#include "vm/vm_state.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using modes_test::MainModeDesk;
+using namespace modes::main_keys;
+
+constexpr unsigned kBuildStampOffset = 212;
+
+int mode() { return sys::system_state().startup.interface_mode; }
+
+std::string alpha(int16_t t, int32_t record, int field) {
+  EXPECT_EQ(storage::goto_record_number(t, record), 0);
+  const storage::FieldDescriptor& f = storage::open_table_entry(t)->fields[size_t(field - 1)];
+  const char* p = reinterpret_cast<const char*>(storage::refresh_record_pointer(t) + f.offset);
+  return std::string(p, strnlen(p, f.width));
+}
+
+class ScriptRequestRoad : public MainModeDesk {
+ protected:
+  // NAME.SC compiled by the built rkc in the fixture's directory, then
+  // loaded and started: its statements are the desktop's next input.
+  void start_program(const std::string& name, const std::string& source) {
+    std::ofstream(dir_.path() / (name + ".sc")) << source;
+    const test_support::RunResult r = app_test::run_rkc(dir_, {"-co", name + ".sc"});
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    const std::string dlm = (dir_.path() / (name + ".DLM")).string();
+    ASSERT_TRUE(fs::exists(dlm));
+    ASSERT_TRUE(vm::program_load(dlm, false, sys::param_word(kBuildStampOffset), false).ok());
+    ASSERT_EQ(vm::program_start(), 0);
+    vm::set_run_mode(vm::kRunStatementsMode);
+  }
+  // CUSTOMER viewed and the key pressed that leads to the mode: its table.
+  int16_t customers_in(int key, int edit_mode) {
+    view("CUSTOMER");
+    keys({key});
+    desk_turns();
+    EXPECT_EQ(mode(), edit_mode);
+    return table_named("CUSTOMER.DB");
+  }
+  // Turns of the desktop until the program has handed over all it asks.
+  void run_program() {
+    for (int guard = 0; guard < 8 && vm::vm_state().interp.run_mode == vm::kRunStatementsMode; ++guard) desk_turns();
+  }
+};
+
+std::vector<std::string> names_of(int16_t t) {
+  std::vector<std::string> out;
+  for (uint32_t n = 1; n <= storage::table_record_count(t); ++n) out.push_back(alpha(t, int32_t(n), 2));
+  return out;
+}
+
+// In Edit the assignment writes the table at once; in CoEdit it takes the
+// record in hand (locked) and the scan's move to the next record posts it.
+// Either way DO-IT! ends the mode with every change in the table.
+class ScriptRoad : public ScriptRequestRoad, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ScriptRoad, AProgramMovesThroughATableEditsAFieldAndPostsIt) {
+  {
+    const std::string mode_key = GetParam();
+    view("CUSTOMER");
+    desk_turns();
+    ASSERT_EQ(mode(), modes::kMainMode);
+    const int16_t t = table_named("CUSTOMER.DB");
+    ASSERT_GE(t, 0);
+    const std::vector<std::string> before = names_of(t);
+    start_program("branches",
+                  mode_key +
+                      "\n"
+                      "SCAN\n"
+                      "  IF [City] = \"Leeds\" OR [City] = \"York\" THEN\n"
+                      "    [Name] = [Name] + \" (North)\"\n"
+                      "  ENDIF\n"
+                      "ENDSCAN\n"
+                      "DOIT\n");
+    run_program();
+    EXPECT_EQ(mode(), modes::kMainMode) << "DO-IT! ended the edit";
+    std::vector<std::string> expected;
+    for (size_t i = 0; i < before.size(); ++i) {
+      const std::string city = app::demo_customers()[i].city;
+      std::string name = before[i];
+      if (city == "Leeds" || city == "York") name += " (North)";
+      expected.push_back(name.substr(0, storage::open_table_entry(t)->fields[1].width));
+    }
+    EXPECT_EQ(names_of(t), expected);
+    EXPECT_EQ(views::views_state().images[0].current_record, 6) << "the scan ended on the last record";
+    storage::TableCheckReport report;
+    const platform::Status s = storage::table_check(t, &report);
+    EXPECT_TRUE(s.ok()) << s.what << ": " << report.detail;
+    EXPECT_EQ(report.records, 6u);
+    EXPECT_TRUE(h_.internal_errors().empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EditAndCoedit, ScriptRoad, ::testing::Values("EDITKEY", "COEDITKEY"));
+
+// The same as the product runs it: the built program started on the
+// compiled file, its desktop in Main mode, the script viewing the table
+// through the main menu's keys before it edits.
+TEST_F(ScriptRequestRoad, TheBuiltProgramRunsTheScriptOnItsDesktop) {
+  std::ofstream(dir_.path() / "north.sc") << "MENU \"V\" \"customer\" ENTER\n"
+                                             "EDITKEY\n"
+                                             "SCAN\n"
+                                             "  IF [City] = \"Leeds\" THEN\n"
+                                             "    [Name] = \"Leeds Branch\"\n"
+                                             "  ENDIF\n"
+                                             "ENDSCAN\n"
+                                             "DOIT\n";
+  const test_support::RunResult c = app_test::run_rkc(dir_, {"-co", "north.sc"});
+  ASSERT_EQ(c.exit_code, 0) << c.out << c.err;
+  app_test::write_cnf_with_mode(dir_.path(), 2);
+  const test_support::RunResult r = app_test::run_headless(dir_, {"north"});
+  ASSERT_TRUE(r.started);
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_EQ(r.out.find("no current image"), std::string::npos) << r.out;
+  int16_t t = -1;
+  ASSERT_EQ(storage::open_table_default((dir_.path() / "CUSTOMER.DB").string(), &t), storage::kOpenOk);
+  std::vector<std::string> expected;
+  for (const app::DemoCustomer& d : app::demo_customers())
+    expected.push_back(std::string(d.city) == "Leeds" ? "Leeds Branch" : d.name);
+  EXPECT_EQ(names_of(t), expected);
+  storage::TableCheckReport report;
+  const platform::Status s = storage::table_check(t, &report);
+  EXPECT_TRUE(s.ok()) << s.what << ": " << report.detail;
+}
+
+// The desktop sharing its directory with another user's process.
+class SharedScriptRoad : public ScriptRequestRoad {
+ protected:
+  void SetUp() override {
+    ScriptRequestRoad::SetUp();
+    app_test::join_shared_desk(dir_.path(), "scripter", &other_);
+  }
+  void TearDown() override {
+    (void)storage::share::net_release_all();
+    ScriptRequestRoad::TearDown();
+  }
+  share_test::Member other_;
+};
+
+// A value list copied onto a CoEdit record not in hand on a shared table:
+// the record is found again by its key first; changed meanwhile (-2) or
+// gone (-3) it is refused and nothing is written.
+TEST_F(SharedScriptRoad, AValueListIsRefusedWhenTheShownRecordChangedOrWentMeanwhile) {
+  const int16_t t = customers_in(kKeyAltF9, modes::kCoEditMode);
+  ASSERT_GE(t, 0);
+  modes::ScriptRequestHooks& k = modes::script_request_state().hooks;
+  const modes::ScriptRequestHooks wired = k;
+  k.value_list_next = [](int field, modes::RequestValue* out) {
+    static const char* const kList[] = {"C101", "Copied", "Hull"};
+    if (field > 3) return -1;
+    out->text = kList[field - 1];
+    return 0;
+  };
+  const auto request = [] {
+    sys::EventRecord& e = sys::keyboard_state().current;
+    e = sys::EventRecord{};
+    e.kind = sys::kEventAction;
+    e.word[0] = uint16_t(modes::kActCopyValues);
+    return modes::main_command_dispatch();
+  };
+  // Another writer's change to the record the image shows (as the engine
+  // sees a post of another user): the name differs now.
+  ASSERT_EQ(storage::goto_record_number(t, 1), 0);
+  std::vector<uint8_t> rec(storage::refresh_record_pointer(t),
+                           storage::refresh_record_pointer(t) + storage::table_record_size(t));
+  const storage::FieldDescriptor& name = storage::open_table_entry(t)->fields[1];
+  std::memcpy(rec.data() + name.offset, "Harbour Ltd\0", 12);
+  ASSERT_GE(storage::keyed_write_record(t, rec.data()), 0);
+  EXPECT_EQ(request(), -2);
+  EXPECT_EQ(alpha(t, 1, 2), "Harbour Ltd");
+  ASSERT_EQ(storage::delete_matching_record(t, rec.data()), 0);
+  EXPECT_EQ(request(), -3);
+  EXPECT_EQ(storage::table_record_count(t), 5u);
+  k = wired;
+}
+
+// A script's Edit or CoEdit of a table another user is viewing is refused
+// with the lock messages naming that user, and nothing of the attempt stays
+// behind: no open table, no lock (the other user can take a write lock).
+TEST_F(SharedScriptRoad, EditingATableAnotherUserViewsIsRefusedAndLeavesNothingBehind) {
+  const std::string orders = (dir_.path() / "ORDERS.DB").string();
+  // Edit wants the table whole; CoEdit is refused while the other user
+  // holds it whole.
+  struct Case {
+    const char* what;
+    int code;
+    const char* other_letter;
+  };
+  for (const Case& c : {Case{"Edit under a view", modes::kActEditTable, "w"},
+                        Case{"CoEdit under a full lock", modes::kActCoeditTable, "0"}}) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(other_.send("lock " + orders + " " + c.other_letter), 0);
+    const int other = other_.send("session");
+    sys::set_interface_mode(modes::kMainMode);
+    vm::vm_state().events.event_text = orders;
+    sys::EventRecord& e = sys::keyboard_state().current;
+    e = sys::EventRecord{};
+    e.kind = sys::kEventAction;
+    e.word[0] = uint16_t(c.code);
+    EXPECT_EQ(modes::main_command_dispatch(), -1);
+    EXPECT_EQ(mode(), modes::kMainMode);
+    ASSERT_FALSE(h_.messages().empty());
+    EXPECT_EQ(h_.messages().back().number, 348);
+    EXPECT_EQ(storage::share::share_state().lock_owner, other);
+    EXPECT_EQ(storage::share::share_state().last_message_text, "The table is locked by other");
+    EXPECT_EQ(table_named("ORDERS.DB"), -1) << "the table was released";
+    EXPECT_EQ(views::views_state().image_count, 0);
+    EXPECT_EQ(other_.send("unlock " + orders + " " + c.other_letter), 0);
+    EXPECT_EQ(other_.send("lock " + orders + " g"), 0) << "no lock of this user stands in the way";
+    EXPECT_EQ(other_.send("unlock " + orders + " g"), 0);
+  }
+}
+
+}  // namespace
