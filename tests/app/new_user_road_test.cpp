@@ -6,6 +6,7 @@
 #include <string>
 
 #include "modes/edit_mode.h"
+#include "modes/image_menu.h"
 #include "modes/main_mode.h"
 #include "system/system_state.h"
 #include "tests/modes/main_mode_support.h"
@@ -36,6 +37,16 @@ TEST_F(NewUserRoad, TheFormViewsFrameFollowsTheRecord) {
   desk_turns();
   ASSERT_EQ(sys::system_state().startup.interface_mode, modes::kEditMode);
   EXPECT_TRUE(h_.find_text("6 of 8").found()) << h_.snapshot();
+}
+
+// An instruction on the bar's row (Zoom Value's, say) stands there whole
+// while the keys go to the desktop: dimming the bar draws nothing over it.
+TEST_F(NewUserRoad, AnInstructionOnTheMenuLineStandsWhole) {
+  view("ORDERS");
+  desk_turns();
+  const std::string text = "Move to the column you want to search in, then press \x11\xD9...";
+  modes::image_menu_line(text);
+  EXPECT_EQ(h_.row_bytes(0).substr(0, text.size() + 2), text + "  ") << h_.snapshot();
 }
 
 }  // namespace
