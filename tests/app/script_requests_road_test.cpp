@@ -14,8 +14,10 @@
 #include <vector>
 
 #include "app/demo_tables.h"
+#include "modes/edit_mode.h"
 #include "modes/main_mode.h"
 #include "modes/script_requests.h"
+#include "storage/directories.h"
 #include "storage/primary_index.h"
 #include "storage/record.h"
 #include "storage/table_check.h"
@@ -23,6 +25,8 @@
 #include "system/system_state.h"
 #include "system/window_groups.h"
 #include "tests/app/run_support.h"
+#include "tools/data_entry.h"
+#include "tools/table_creation.h"
 #include "tests/app/shared_desk_support.h"
 #include "storage/share/net_file.h"
 #include "storage/share/share_state.h"
@@ -247,6 +251,53 @@ TEST_F(SharedScriptRoad, EditingATableAnotherUserViewsIsRefusedAndLeavesNothingB
     EXPECT_EQ(other_.send("lock " + orders + " g"), 0) << "no lock of this user stands in the way";
     EXPECT_EQ(other_.send("unlock " + orders + " g"), 0);
   }
+}
+
+
+// A script's cancel request in DataEntry gives up the entry as DataEntry's
+// own Cancel does: the entry image and its table go, nothing reaches the
+// table the entry stood for, and the desktop is in Main mode again; in Edit
+// the changes made so far are undone.
+TEST_F(ScriptRequestRoad, ACancelRequestGivesUpTheEntryOrTheEditOfTheMode) {
+  const auto cancel_request = [] {
+    sys::EventRecord& e = sys::keyboard_state().current;
+    e = sys::EventRecord{};
+    e.kind = sys::kEventAction;
+    e.word[0] = uint16_t(modes::kActCancelMode);
+    return modes::main_command_dispatch();
+  };
+  view("CUSTOMER");
+  desk_turns();
+  const int16_t t = table_named("CUSTOMER.DB");
+  ASSERT_GE(t, 0);
+  const std::vector<std::string> before = names_of(t);
+  const int16_t entry = tools::create_temp_like_table(t, 0);
+  ASSERT_GE(entry, 0);
+  const std::string entry_path = storage::open_table_entry(entry)->name;
+  ASSERT_EQ(tools::add_entry_table_image(entry, "CUSTOMER"), 0);
+  ASSERT_EQ(views::views_state().image_count, 2);
+  sys::set_interface_mode(modes::kDataEntryMode);
+  EXPECT_EQ(cancel_request(), 0);
+  EXPECT_EQ(mode(), modes::kMainMode);
+  EXPECT_EQ(views::views_state().image_count, 1);
+  EXPECT_EQ(views::views_state().images[0].table_slot, t);
+  EXPECT_EQ(storage::find_open_table(entry_path), -1);
+  EXPECT_FALSE(fs::exists(entry_path)) << entry_path;
+  EXPECT_EQ(names_of(t), before);
+
+  // Edit: a name changed through the keys, then the script cancels.
+  keys({kKeyF9});
+  desk_turns();
+  ASSERT_EQ(mode(), modes::kEditMode);
+  keys({kKeyRight, kKeyRight});
+  type("X");
+  keys({kKeyDown});
+  desk_turns();
+  ASSERT_NE(names_of(t), before);
+  EXPECT_EQ(cancel_request(), 0);
+  EXPECT_EQ(mode(), modes::kMainMode);
+  EXPECT_EQ(names_of(t), before);
+  EXPECT_TRUE(h_.internal_errors().empty());
 }
 
 }  // namespace
