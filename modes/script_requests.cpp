@@ -230,14 +230,13 @@ int form_target_check(int image) {
   return kMsgNotOnForm;
 }
 
-// CoEdit: the record of the form or image being left is posted and its
-// locks given back (a master keeps its locks for its details): false when
-// the post was refused.
+// CoEdit: the record of the form or image being left is given up as the
+// keys that leave a form give it up (the desktop's leave step, which posts
+// it): false when the post was refused and the record stays in hand.
 bool leave_current_record(int current) {
   views::FormInstance* f = active_form();
   const int image = f && f->detail_number != 0 ? f->image : current;
-  const bool from_master = f && f->detail_number == 0 && !f->details.empty();
-  return storage::share::coedit_leave_record(image, from_master, true) == 0;
+  return ui::call_service(modes_state().movement.leave_record, image) == 0;
 }
 
 }  // namespace

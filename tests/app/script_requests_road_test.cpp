@@ -25,6 +25,7 @@
 #include "system/system_state.h"
 #include "system/window_groups.h"
 #include "tests/app/run_support.h"
+#include "tests/app/shared_road_support.h"
 #include "tools/data_entry.h"
 #include "tools/table_creation.h"
 #include "tests/app/shared_desk_support.h"
@@ -297,6 +298,39 @@ TEST_F(ScriptRequestRoad, ACancelRequestGivesUpTheEntryOrTheEditOfTheMode) {
   EXPECT_EQ(cancel_request(), 0);
   EXPECT_EQ(mode(), modes::kMainMode);
   EXPECT_EQ(names_of(t), before);
+  EXPECT_TRUE(h_.internal_errors().empty());
+}
+
+
+// A move to a field of the current image, with no image named, first
+// brings the image in line with its shared table: after another user
+// deleted a record the image stands on the table's last record as it is
+// now, not on a record that no longer exists.
+class ScriptMoveRoad : public app_test::SharedRoad {
+ protected:
+  void TearDown() override {
+    views::wait_state().statement_scope = scopes_[0];
+    views::wait_state().level_scope = scopes_[1];
+    SharedRoad::TearDown();
+  }
+  int16_t scopes_[2] = {views::wait_state().statement_scope, views::wait_state().level_scope};
+};
+
+TEST_F(ScriptMoveRoad, AFieldMoveSeesTheSharedTableAsItIsNow) {
+  auto b = other_user(false, 3);
+  view_and_go_to(3);
+  remove(b.get(), 1);
+  views::wait_state().statement_scope = 5;
+  views::wait_state().level_scope = 5;
+  vm::vm_state().request = vm::ScriptRequest{4, int16_t(modes::kActMoveTo), -1, -1, 2};
+  sys::EventRecord& e = sys::keyboard_state().current;
+  e = sys::EventRecord{};
+  e.kind = sys::kEventAction;
+  e.word[0] = uint16_t(modes::kActMoveTo);
+  EXPECT_EQ(modes::main_command_dispatch(), 0);
+  EXPECT_EQ(storage::table_record_count(image().table_slot), 2u);
+  EXPECT_EQ(image().current_record, 2);
+  EXPECT_EQ(image().current_column, 2);
   EXPECT_TRUE(h_.internal_errors().empty());
 }
 

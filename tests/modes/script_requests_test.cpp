@@ -576,6 +576,31 @@ TEST_F(ScriptRequests, ImageQueriesAnswerForTheDesktopImages) {
 }
 
 
+// CoEdit: a move to another image first gives up the record in hand; a
+// record whose post is refused (its key is another record's) keeps the
+// image where it is, the record still in hand, and the statement is told
+// success.
+TEST_F(ScriptRequests, ACoeditMoveToAnotherImageStaysWhenTheRecordCannotBeLeft) {
+  show("ORDERS.DB");
+  edit_customers(kKeyAltF9, modes::kCoEditMode);
+  ASSERT_EQ(vs().current_image_index, 1);
+  image(1).current_record = 3;
+  (void)vm::push_string("C101");
+  ASSERT_EQ(dispatch(modes::kActAssignField, 1, 3, 1), 0);
+  ASSERT_EQ(image(1).record_held, 1);
+  EXPECT_EQ(dispatch(modes::kActMoveTo, 0), 0);
+  EXPECT_EQ(vs().current_image_index, 1);
+  EXPECT_EQ(image(1).record_held, 1);
+  EXPECT_EQ(field_text(t_, 3, 1), "C103") << "nothing was written";
+  // With its own key back the record is posted and the move is made.
+  (void)vm::push_string("C103");
+  ASSERT_EQ(dispatch(modes::kActAssignField, 1, 3, 1), 0);
+  EXPECT_EQ(dispatch(modes::kActMoveTo, 0), 0);
+  EXPECT_EQ(vs().current_image_index, 0);
+  EXPECT_EQ(image(1).record_held, 0);
+  EXPECT_EQ(field_text(t_, 3, 1), "C103");
+}
+
 // A multi-table form on CUSTOMER (image 0) with its ORDERS detail (image 1)
 // linked on the customer: the master on C103, whose orders are records 4
 // and 5 of ORDERS. NOTES is image 2, not on the form.
