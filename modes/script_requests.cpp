@@ -338,7 +338,8 @@ int move_in_detail_action() {
   int32_t n = 0, row = 0;
   request_two_dwords(&n, &row);
   const int image = f->image;
-  if (!valid_image(image)) return 0;
+  // A detail's image may be a hidden slot above the desktop's images.
+  if (image < 0 || size_t(image) >= vs().images.size()) return 0;
   const bool linked = f->link_count > 0;
   const int32_t count = linked ? f->group_count : views::image_record_count(image);
   if (n < 1 || n > count) return out_of_range(count);

@@ -21,11 +21,13 @@
 #include "storage/primary_index.h"
 #include "storage/record.h"
 #include "storage/table_check.h"
+#include "storage/table_header.h"
 #include "storage/table_open.h"
 #include "system/system_state.h"
 #include "system/window_groups.h"
 #include "tests/app/run_support.h"
 #include "tests/app/shared_road_support.h"
+#include "tests/support/form_writer.h"
 #include "tools/data_entry.h"
 #include "tools/table_creation.h"
 #include "tests/app/shared_desk_support.h"
@@ -33,6 +35,7 @@
 #include "storage/share/share_state.h"
 #include "system/keyboard.h"
 #include "tests/modes/main_mode_support.h"
+#include "views/form_view.h"
 #include "views/views_state.h"
 #include "views/wait_levels.h"
 #include "vm/expr_opcodes.h"
@@ -331,6 +334,41 @@ TEST_F(ScriptMoveRoad, AFieldMoveSeesTheSharedTableAsItIsNow) {
   EXPECT_EQ(storage::table_record_count(image().table_slot), 2u);
   EXPECT_EQ(image().current_record, 2);
   EXPECT_EQ(image().current_column, 2);
+  EXPECT_TRUE(h_.internal_errors().empty());
+}
+
+
+// A move in the detail region of a form read from its file, as the form
+// view sets it up: the detail's image is a hidden slot above the desktop's
+// images, and the move lands on the master's second order.
+TEST_F(ScriptRequestRoad, AMoveInTheDetailOfAFormFileReachesItsHiddenImage) {
+  view("CUSTOMER");
+  desk_turns();
+  const int16_t customers = table_named("CUSTOMER.DB");
+  ASSERT_GE(customers, 0);
+  test_support::FormSpec spec = test_support::master_detail_form(
+      storage::hdr_u32(storage::open_table_entry(customers)->header.data(), 96), test_support::place(2, 2, 25, 1),
+      "ORDERS", 8);
+  spec.pages[0].data.insert(spec.pages[0].data.begin(), test_support::place(1, 2, 6, 0));
+  ASSERT_TRUE(test_support::write_bytes((dir_.path() / "CUSTOMER.F").string(), test_support::write_form(spec).bytes));
+  keys({kKeyF7, kKeyF4});
+  desk_turns();
+  views::FormInstance* detail = views::form_view_state().active_form;
+  ASSERT_NE(detail, nullptr);
+  ASSERT_EQ(detail->detail_number, 1);
+  ASSERT_GE(detail->image, views::views_state().image_count) << "a hidden slot";
+  ASSERT_EQ(detail->group_count, 2) << "C101's two orders";
+  const int32_t first = detail->group_first;
+  sys::EventRecord& e = sys::keyboard_state().current;
+  e = sys::EventRecord{};
+  e.kind = sys::kEventAction;
+  e.word[0] = uint16_t(modes::kActMoveInDetail);
+  vm::vm_state().request = vm::ScriptRequest{4, int16_t(modes::kActMoveInDetail), -1, 2, 1};
+  EXPECT_EQ(modes::main_command_dispatch(), 0);
+  EXPECT_EQ(detail->current_record, first + 1);
+  EXPECT_EQ(detail->first_shown, first + 1);
+  EXPECT_EQ(views::views_state().images[size_t(detail->image)].current_record, first + 1);
+  EXPECT_EQ(alpha(detail->table, detail->current_record, 3), "Deck brush");
   EXPECT_TRUE(h_.internal_errors().empty());
 }
 
