@@ -84,9 +84,17 @@ void set_end_byte(int image, uint8_t b) {
   e[size_t(image)] = b;
 }
 
+// In form view the record in hand is the active form's: a detail's image
+// is its own (a hidden slot above the desktop's images).
+int form_image_of(int image) {
+  const views::FormInstance* f = in_form_view() ? views::form_view_state().active_form : nullptr;
+  if (!f || f->detail_number == 0 || f->image < 0 || size_t(f->image) >= vs().images.size()) return image;
+  return f->image;
+}
+
 bool post_before_move(int image) {
   if (!in_coedit() && !in_edit()) return true;
-  return ui::call_service(modes_state().movement.post_current, image, -1, 0) == 0;
+  return ui::call_service(modes_state().movement.post_current, form_image_of(image), -1, 0) == 0;
 }
 
 void show_image(int image) {
@@ -101,9 +109,9 @@ void show_image(int image) {
 }
 
 int32_t move_image_to_record(int image, int64_t n) {
-  views::ImageRecord& im = vs().images[size_t(image)];
+  views::ImageRecord& im = vs().images[size_t(form_image_of(image))];
   views::FormInstance* f = in_form_view() ? views::form_view_state().active_form : nullptr;
-  int64_t first = 1, last = views::image_record_count(image);
+  int64_t first = 1, last = views::image_record_count(form_image_of(image));
   if (f && f->link_count > 0 && f->group_count > 0) {
     first = f->group_first;
     last = f->group_first + f->group_count - 1;
@@ -121,7 +129,7 @@ int32_t move_image_to_record(int image, int64_t n) {
   if (f) {
     f->current_record = int32_t(n);
     im.current_record = int32_t(n);
-    (void)storage::goto_record_number(im.table_slot, int32_t(n));
+    (void)storage::goto_record_number(f->table, int32_t(n));
   } else {
     im.current_record = int32_t(n);
   }

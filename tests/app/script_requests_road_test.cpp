@@ -88,6 +88,17 @@ class ScriptRequestRoad : public MainModeDesk {
   }
 };
 
+// The current event made a script's action request, its arguments in the
+// request record, and the desktop's dispatcher performing it.
+int action_request(int code, int32_t record = -1, int16_t field = -1) {
+  sys::EventRecord& e = sys::keyboard_state().current;
+  e = sys::EventRecord{};
+  e.kind = sys::kEventAction;
+  e.word[0] = uint16_t(code);
+  vm::vm_state().request = vm::ScriptRequest{4, int16_t(code), -1, record, field};
+  return modes::main_command_dispatch();
+}
+
 std::vector<std::string> names_of(int16_t t) {
   std::vector<std::string> out;
   for (uint32_t n = 1; n <= storage::table_record_count(t); ++n) out.push_back(alpha(t, int32_t(n), 2));
@@ -263,13 +274,7 @@ TEST_F(SharedScriptRoad, EditingATableAnotherUserViewsIsRefusedAndLeavesNothingB
 // table the entry stood for, and the desktop is in Main mode again; in Edit
 // the changes made so far are undone.
 TEST_F(ScriptRequestRoad, ACancelRequestGivesUpTheEntryOrTheEditOfTheMode) {
-  const auto cancel_request = [] {
-    sys::EventRecord& e = sys::keyboard_state().current;
-    e = sys::EventRecord{};
-    e.kind = sys::kEventAction;
-    e.word[0] = uint16_t(modes::kActCancelMode);
-    return modes::main_command_dispatch();
-  };
+  const auto cancel_request = [] { return action_request(modes::kActCancelMode); };
   view("CUSTOMER");
   desk_turns();
   const int16_t t = table_named("CUSTOMER.DB");
@@ -325,12 +330,7 @@ TEST_F(ScriptMoveRoad, AFieldMoveSeesTheSharedTableAsItIsNow) {
   remove(b.get(), 1);
   views::wait_state().statement_scope = 5;
   views::wait_state().level_scope = 5;
-  vm::vm_state().request = vm::ScriptRequest{4, int16_t(modes::kActMoveTo), -1, -1, 2};
-  sys::EventRecord& e = sys::keyboard_state().current;
-  e = sys::EventRecord{};
-  e.kind = sys::kEventAction;
-  e.word[0] = uint16_t(modes::kActMoveTo);
-  EXPECT_EQ(modes::main_command_dispatch(), 0);
+  EXPECT_EQ(action_request(modes::kActMoveTo, -1, 2), 0);
   EXPECT_EQ(storage::table_record_count(image().table_slot), 2u);
   EXPECT_EQ(image().current_record, 2);
   EXPECT_EQ(image().current_column, 2);
@@ -359,16 +359,35 @@ TEST_F(ScriptRequestRoad, AMoveInTheDetailOfAFormFileReachesItsHiddenImage) {
   ASSERT_GE(detail->image, views::views_state().image_count) << "a hidden slot";
   ASSERT_EQ(detail->group_count, 2) << "C101's two orders";
   const int32_t first = detail->group_first;
-  sys::EventRecord& e = sys::keyboard_state().current;
-  e = sys::EventRecord{};
-  e.kind = sys::kEventAction;
-  e.word[0] = uint16_t(modes::kActMoveInDetail);
-  vm::vm_state().request = vm::ScriptRequest{4, int16_t(modes::kActMoveInDetail), -1, 2, 1};
-  EXPECT_EQ(modes::main_command_dispatch(), 0);
+  EXPECT_EQ(action_request(modes::kActMoveInDetail, 2, 1), 0);
   EXPECT_EQ(detail->current_record, first + 1);
   EXPECT_EQ(detail->first_shown, first + 1);
   EXPECT_EQ(views::views_state().images[size_t(detail->image)].current_record, first + 1);
   EXPECT_EQ(alpha(detail->table, detail->current_record, 3), "Deck brush");
+  // The record requests move the detail within the group; the master stays
+  // on C101.
+  struct Case {
+    const char* what;
+    int code;
+    int32_t record_arg;
+    int32_t detail_after;
+    uint8_t end_after;
+  };
+  const Case cases[] = {
+      {"first", modes::kActFirstRecord, -1, first, modes::kInsideTable},
+      {"skip one on", modes::kActSkip, 1, first + 1, modes::kInsideTable},
+      {"skip past the group", modes::kActSkip, 5, first + 1, modes::kPastLast},
+      {"skip before it", modes::kActSkip, -5, first, modes::kBeforeFirst},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    (void)action_request(c.code, c.record_arg);
+    EXPECT_EQ(detail->current_record, c.detail_after);
+    EXPECT_EQ(views::views_state().images[size_t(detail->image)].current_record, c.detail_after);
+    EXPECT_EQ(modes::end_of_table_byte(0), c.end_after);
+    EXPECT_EQ(views::views_state().images[0].current_record, 1) << "the master stays on C101";
+    EXPECT_EQ(views::form_view_state().active_form, detail);
+  }
   EXPECT_TRUE(h_.internal_errors().empty());
 }
 
