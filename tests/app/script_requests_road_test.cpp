@@ -375,6 +375,9 @@ TEST_F(ScriptRequestRoad, AMoveInTheDetailOfAFormFileReachesItsHiddenImage) {
   };
   const Case cases[] = {
       {"first", modes::kActFirstRecord, -1, first, modes::kInsideTable},
+      {"next", modes::kActNextRecord, -1, first + 1, modes::kInsideTable},
+      {"next at the group's last", modes::kActNextRecord, -1, first + 1, modes::kInsideTable},
+      {"first again", modes::kActFirstRecord, -1, first, modes::kInsideTable},
       {"skip one on", modes::kActSkip, 1, first + 1, modes::kInsideTable},
       {"skip past the group", modes::kActSkip, 5, first + 1, modes::kPastLast},
       {"skip before it", modes::kActSkip, -5, first, modes::kBeforeFirst},
