@@ -24,6 +24,7 @@
 #include "storage/password_check.h"
 #include "storage/primary_index.h"
 #include "storage/record.h"
+#include "storage/share/share_state.h"
 #include "storage/storage_state.h"
 #include "storage/table_check.h"
 #include "storage/table_cipher.h"
@@ -35,7 +36,9 @@
 #include "tests/modes/main_mode_support.h"
 #include "tests/storage/share_member.h"
 #include "tests/tools/record_texts.h"
+#include "tools/table_creation.h"
 #include "views/image_desktop.h"
+#include "views/image_helpers.h"
 #include "views/views_state.h"
 #include "vm/convert.h"
 
@@ -329,6 +332,43 @@ TEST_F(MapEntryRoad, ARefusedMapTableIsShownAndNoEntryStarts) {
   EXPECT_EQ(storage::find_open_table(db("SOURCE.DB")), -1);
 }
 
+// The source or the map table missing, or its password not given at the
+// prompt: no entry starts, Main is set, nothing is held; a table that
+// could not be opened answers 0, a refused password -1.
+TEST_F(MapEntryRoad, ATableThatCannotBeOpenedAndARefusedPasswordAnswerApart) {
+  struct Case {
+    const char* what;
+    const char* removed;     // deleted after the tables are made
+    const char* enciphered;  // given a password the session lacks
+    int result;
+  };
+  const Case cases[] = {
+      {"source missing", "SOURCE.DB", nullptr, 0},
+      {"map missing", "MAP.DB", nullptr, 0},
+      {"source password refused", nullptr, "SOURCE.DB", -1},
+      {"map password refused", nullptr, "MAP.DB", -1},
+  };
+  uint8_t key[4];
+  storage::password_key("Qz7kite", key);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* f : {"T1.DB", "T1.PX", "T2.DB", "T2.PX", "SOURCE.DB", "MAP.DB"}) fs::remove(db(f));
+    make_tables();
+    if (c.removed) fs::remove(db(c.removed));
+    if (c.enciphered) {
+      ASSERT_TRUE(storage::rewrite_table_cipher(db(c.enciphered), key, {}).ok());
+      keys({kKeyEsc});  // leaves the password prompt
+    }
+    sys::set_interface_mode(modes::kEditMode);
+    EXPECT_EQ(modes::multitable_entry_start("SOURCE", "MAP"), c.result);
+    EXPECT_EQ(mode(), modes::kMainMode);
+    EXPECT_EQ(views::views_state().image_count, 0);
+    for (const char* t : {"SOURCE.DB", "MAP.DB"}) EXPECT_EQ(storage::find_open_table(db(t)), -1) << t;
+    EXPECT_FALSE(fs::exists(storage::answer_table_path(0))) << "no entry table was made";
+    EXPECT_TRUE(h_.internal_errors().empty());
+  }
+}
+
 // Without query forms in front of the desktop no map table can be built;
 // the query engine's check of the forms is not there yet.
 TEST_F(MapEntryRoad, NoMapTableIsBuiltWithoutQueryForms) {
@@ -443,6 +483,58 @@ TEST_F(SharedMapEntryRoad, ATargetAnotherUserWritesToRefusesThePostingWithNothin
   ASSERT_EQ(storage::close_all_open_tables(), 0);
   EXPECT_TRUE(rows_on_disk(db("T1.DB")).empty());
   EXPECT_EQ(rows_on_disk(db("T2.DB")), (std::vector<Row>{{"B2", "99"}}));
+}
+
+// A table viewed beside the entry (a lookup's 'w' lock) keeps another
+// user from a full lock until DO-IT! or Cancel gives the view locks back;
+// the entry's own source and map tables are released with the entry.
+TEST_F(SharedMapEntryRoad, DoItAndCancelGiveTheViewLocksBack) {
+  for (bool cancel : {false, true}) {
+    SCOPED_TRACE(cancel ? "Cancel" : "DO-IT!");
+    for (const char* f : {"T1.DB", "T1.PX", "T2.DB", "T2.PX", "SOURCE.DB", "MAP.DB", "LOOKUP.DB"}) fs::remove(db(f));
+    make_tables();
+    make_table("LOOKUP.DB", {{kA, 5, "Id"}}, 0, {{"A1"}});
+    int16_t lookup = -1;
+    ASSERT_EQ(views::open_view_table(db("LOOKUP.DB"), &lookup), 0);
+    EXPECT_NE(other_full_lock("LOOKUP.DB"), 0) << "the view lock is held";
+    type_record({"A1", "Alpha", "10"}, true);
+    if (cancel) keys({kKeyF10, 'C'});
+    else keys({kKeyF2});
+    EXPECT_EQ(modes::multitable_entry_start("SOURCE", "MAP"), 0);
+    EXPECT_EQ(mode(), modes::kMainMode);
+    EXPECT_EQ(storage::find_open_table(db("LOOKUP.DB")), -1);
+    for (const char* t : {"LOOKUP.DB", "SOURCE.DB", "MAP.DB", "T1.DB"}) EXPECT_EQ(other_full_lock(t), 0) << t;
+    EXPECT_TRUE(h_.internal_errors().empty());
+    ASSERT_EQ(storage::close_all_open_tables(), 0);
+    EXPECT_EQ(views::views_state().image_count, 0);
+    EXPECT_EQ(rows_on_disk(db("T1.DB")), cancel ? std::vector<Row>{} : (std::vector<Row>{{"A1", "Alpha"}}));
+  }
+}
+
+// A table on the shared directory when every lock slot is taken: internal
+// error 10201, status 2, and the older table of the name is left whole.
+TEST_F(SharedMapEntryRoad, ATableCreatedOnASharedDirectoryWithoutALockSlotIsRefusedUntouched) {
+  make_table("OLD.DB", {{kA, 5, "Id"}}, 0, {{"A1"}, {"B2"}});
+  std::vector<size_t> filled;
+  for (size_t i = 0; i < storage::share::share_state().slots.size(); ++i) {
+    storage::share::TableLockSlot& slot = storage::share::share_state().slots[i];
+    if (slot.used) continue;
+    slot.used = true;
+    slot.path = "/nowhere/taken" + std::to_string(i);
+    filled.push_back(i);
+  }
+  int16_t t = -1;
+  EXPECT_EQ(tools::create_table_file(db("OLD.DB"), {{kA, 9, "Name"}}, 0, &t), tools::kCreateNoLockSlot);
+  EXPECT_EQ(t, -1);
+  EXPECT_EQ(h_.internal_errors(), (std::vector<int>{tools::kInternalNoLockSlot}));
+  for (size_t i : filled) storage::share::share_state().slots[i] = storage::share::TableLockSlot{};
+  EXPECT_EQ(rows_on_disk(db("OLD.DB")), (std::vector<Row>{{"A1"}, {"B2"}}));
+  // With a slot free the table is made, held under its slot.
+  ASSERT_EQ(tools::create_table_file(db("OLD.DB"), {{kA, 9, "Name"}}, 0, &t), tools::kCreateDone);
+  EXPECT_GE(storage::open_table_entry(t)->lock_slot, 0);
+  EXPECT_EQ(storage::release_table(t), 0);
+  EXPECT_EQ(other_full_lock("OLD.DB"), 0);
+  EXPECT_TRUE(rows_on_disk(db("OLD.DB")).empty());
 }
 
 }  // namespace
