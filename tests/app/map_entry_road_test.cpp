@@ -8,6 +8,9 @@
 // working directory, is refused with nothing written; with another user's
 // process on the shared directory, the targets are free again afterwards.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -19,11 +22,15 @@
 #include "modes/image_removal.h"
 #include "modes/main_mode.h"
 #include "modes/map_entry.h"
+#include "modes/modes_state.h"
 #include "modes/view_table.h"
 #include "storage/directories.h"
 #include "storage/password_check.h"
 #include "storage/primary_index.h"
 #include "storage/record.h"
+#include "storage/share/directory_locks.h"
+#include "storage/share/net_file.h"
+#include "storage/share/open_table_locks.h"
 #include "storage/share/share_state.h"
 #include "storage/storage_state.h"
 #include "storage/table_check.h"
@@ -430,6 +437,69 @@ TEST_F(MapEntryRoad, ATargetWhosePasswordTheSessionLacksIsRefusedWithNothingWrit
   // The password known, the enciphered target reads back unchanged.
   storage::storage_state().tables.known_passwords.assign(key, key + 4);
   EXPECT_EQ(rows_on_disk(db("T2.DB")), (std::vector<Row>{{"B2", "99"}}));
+}
+
+// The program killed with SIGKILL in the middle of the posting, on the
+// shared directory, after the first entry record reached both targets and
+// before the second reached any: another user's process then takes a full
+// lock on every table of the entry, and every target passes the storage
+// engine's check holding its old records and the first entry's.
+int g_writes_left = 0;
+int (*g_real_write)(int16_t, const uint8_t*) = nullptr;
+int write_then_die(int16_t target, const uint8_t* record) {
+  if (g_writes_left-- == 0) ::kill(::getpid(), SIGKILL);
+  return g_real_write(target, record);
+}
+
+TEST_F(MapEntryRoad, AKillInTheMiddleOfThePostingLeavesEveryTargetLockableAndClean) {
+  make_tables();
+  const std::string sys_dir = (dir_.path() / "sys").string() + "/";
+  fs::create_directories(sys_dir);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    namespace share = storage::share;
+    share::share_configure(1, sys_dir, "entry", storage::open_table_capacity());
+    if (share::netfile_join() < 0) ::_exit(2);
+    share::install_open_table_locks();
+    if (share::lock_private_directory((dir_.path() / "private").string() + "/") != 0 ||
+        share::claim_working_directory(dir_.path().string() + "/") != 0)
+      ::_exit(2);
+    modes::MapEntryHooks& hooks = modes::modes_state().map_entry.hooks;
+    g_real_write = hooks.write_target_record;
+    hooks.write_target_record = write_then_die;
+    g_writes_left = 2;
+    type_record({"A1", "Alpha", "10"}, false);
+    type_record({"C3", "Gamma", "30"}, true);
+    keys({kKeyF2});
+    (void)modes::multitable_entry_start("SOURCE", "MAP");
+    ::_exit(3);  // the posting ended without the kill
+  }
+  int status = 0;
+  pid_t done = 0;
+  for (int i = 0; i < 3000 && done == 0; ++i) {  // 30 s at most
+    done = ::waitpid(child, &status, WNOHANG);
+    if (done == 0) ::usleep(10000);
+  }
+  if (done == 0) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+    FAIL() << "the entry did not reach its posting";
+  }
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "exit " << WEXITSTATUS(status);
+  share_test::Member other;
+  const std::string other_private = (dir_.path() / "other").string() + "/";
+  fs::create_directories(other_private);
+  ASSERT_GT(other.send("setup " + sys_dir + " " + other_private + " other"), 0);
+  ASSERT_EQ(other.send("work " + dir_.path().string() + "/"), 0);
+  for (const char* t : {"T1.DB", "T2.DB", "SOURCE.DB", "MAP.DB"}) {
+    SCOPED_TRACE(t);
+    EXPECT_EQ(other.send("lock " + db(t) + " 0"), 0);
+    EXPECT_EQ(other.send("unlock " + db(t) + " 0"), 0);
+  }
+  const std::vector<Row> t1 = rows_on_disk(db("T1.DB")), t2 = rows_on_disk(db("T2.DB"));
+  EXPECT_EQ(t1, (std::vector<Row>{{"A1", "Alpha"}}));
+  EXPECT_EQ(t2, (std::vector<Row>{{"A1", "10"}, {"B2", "99"}}));
 }
 
 // With another user on the shared directory: the targets are free for a
