@@ -12,6 +12,7 @@
 #include "app/form_view_wiring.h"
 #include "app/ide_wiring.h"
 #include "app/image_action_wiring.h"
+#include "app/locate_wiring.h"
 #include "app/image_window_wiring.h"
 #include "app/main_mode_wiring.h"
 #include "app/map_entry_wiring.h"
@@ -132,6 +133,7 @@ void wire_desktop() {
   wire_movement();
   wire_validity();
   wire_undo_log();
+  wire_locate();
   wire_main_mode();
   wire_edit_mode();
   wire_coedit();

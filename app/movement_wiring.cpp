@@ -1,6 +1,8 @@
 // app/movement_wiring.cpp: the cursor keys' hooks (app/movement_wiring.h).
 #include "app/movement_wiring.h"
 
+#include "modes/form_editing.h"
+#include "modes/form_posting.h"
 #include "modes/modes_state.h"
 #include "modes/movement.h"
 #include "modes/record_commands.h"
@@ -8,19 +10,13 @@
 
 namespace app {
 
-const char* const kMovementSeams[] = {
-    "append_detail_record",       // the undo log's logged append of a detail record: refused, nothing added
-    "relink_detail_regions",      // Edit's pending detail entries: none outside Edit
-};
-const int kMovementSeamCount = int(sizeof kMovementSeams / sizeof kMovementSeams[0]);
-
 namespace {
 
 constexpr int kRefused = 100;
 
-// Until the edit modes come no record can be added: the move says so.
-int no_new_record(int) { return kRefused; }
-int nothing_held(int) { return 0; }
+// Edit's pending detail entries posted before the form changes record; a
+// failed post (its internal error shown) keeps the form where it is.
+int post_detail_regions(int image) { return modes::edit_relink_detail_regions_of(image) == 0 ? 0 : kRefused; }
 
 }  // namespace
 
@@ -32,8 +28,8 @@ void wire_movement() {
   // A new record at the end in Edit: a blank one appended, logged (CoEdit's
   // own new record is filled by its wiring).
   m.append_record_logged = modes::append_blank_record_logged;
-  m.append_detail_record = no_new_record;
-  m.relink_detail_regions = nothing_held;
+  m.append_detail_record = modes::append_detail_record;
+  m.relink_detail_regions = post_detail_regions;
   views::wait_state().hooks.image_command = modes::movement_image_command;
 }
 

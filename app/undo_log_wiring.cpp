@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "modes/form_posting.h"
 #include "modes/undo_log.h"
 #include "storage/storage_state.h"
 #include "storage/undo_replay.h"
@@ -11,18 +12,11 @@
 
 namespace app {
 
-const char* const kUndoLogSeams[] = {
-    "undo_last_change",  // multi-table form posting: Undo of a linked detail through its form
-};
-const int kUndoLogSeamCount = int(sizeof kUndoLogSeams / sizeof kUndoLogSeams[0]);
-
 namespace {
 
-// Until multi-table forms post and undo through their master, a linked
-// detail's change is not undone: the user hears that nothing happened.
-int detail_undo_refused(int16_t) {
-  ui::ui_beep();
-  return 0;
+// A master's change undone for good carries its key back into the details.
+int carry_master_key_back(int16_t table, const uint8_t* record, const uint8_t* kept) {
+  return modes::undo_cascade_master_key(table, record, kept) == 0 ? 0 : 1;
 }
 
 // An entry undone for good gives the current image back the table logged
@@ -34,7 +28,8 @@ void give_back_last_logged(uint8_t table) {
 }  // namespace
 
 void wire_undo_log() {
-  modes::undo_log_state().undo_last_change = detail_undo_refused;
+  modes::undo_log_state().undo_last_change = modes::undo_form_change;
+  storage::storage_state().undo.hooks.cascade_master_key = carry_master_key_back;
   storage::storage_state().undo.hooks.image_state = give_back_last_logged;
 }
 

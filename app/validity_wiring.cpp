@@ -7,6 +7,7 @@
 
 #include "platform/paths.h"
 #include "modes/field_entry.h"
+#include "modes/form_posting.h"
 #include "modes/image_removal.h"
 #include "modes/main_mode.h"
 #include "modes/undo_log.h"
@@ -34,7 +35,6 @@ namespace app {
 
 const char* const kValiditySeams[] = {
     "pick_field",          // the Image menu's field pick
-    "cascade_master_key",  // multi-table forms: a master key into the details
 };
 const int kValiditySeamCount = int(sizeof kValiditySeams / sizeof kValiditySeams[0]);
 
@@ -122,7 +122,6 @@ int table_prompt(std::string* answer) {
 }
 // The undo log writes the table's current record itself.
 void log_undo(int16_t t, char action, const uint8_t*) { (void)modes::log_undo_entry(t, uint8_t(action)); }
-void no_detail_tables(int, const uint8_t*, const uint8_t*) {}
 
 // The lookup help's nested session: an image of the lookup table, current
 // and shown, in Main mode; the cursor keys move in it, Ctrl-Z and Alt-Z
@@ -229,7 +228,7 @@ void wire_validity() {
   h.ask_table = table_prompt;
   h.redraw_current_view = views::redraw_current_view;
   h.log_undo = log_undo;
-  h.cascade_master_key = no_detail_tables;
+  h.cascade_master_key = modes::cascade_master_key_change;
   h.run_lookup_session = run_lookup_session;
   h.field_modifiable = field_rights_allow;
   h.check_field_validity = field_entry_checks;

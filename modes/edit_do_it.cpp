@@ -9,6 +9,7 @@
 // table is in Edit with its undo log exactly as before the DO-IT!, and
 // Cancel still restores all of them.
 #include "modes/edit_do_it.h"
+#include "modes/form_posting.h"
 
 #include <algorithm>
 #include <cstring>
@@ -35,6 +36,7 @@
 #include "system/message_box.h"
 #include "system/system_state.h"
 #include "system/window_groups.h"
+#include "views/form_instances.h"
 #include "views/form_view.h"
 #include "views/image_desktop.h"
 #include "views/image_helpers.h"
@@ -70,6 +72,14 @@ std::vector<int16_t> edited_tables() {
     const storage::OpenTableEntry* e = storage::open_table_entry(im.table_slot);
     if (!e || image_is_query(i) || !has_db_extension(*e)) continue;
     if (std::find(out.begin(), out.end(), im.table_slot) == out.end()) out.push_back(im.table_slot);
+    // A form's details are shown through slots above the desktop's images:
+    // their tables were edited too.
+    if (const auto* form = static_cast<const views::FormInstance*>(im.form))
+      for (const views::FormInstance& d : form->details) {
+        const storage::OpenTableEntry* de = storage::open_table_entry(d.table);
+        if (de && has_db_extension(*de) && std::find(out.begin(), out.end(), d.table) == out.end())
+          out.push_back(d.table);
+      }
   }
   return out;
 }
@@ -351,10 +361,11 @@ void cancel_edit_session() {
   (void)views::view_text(kCancelling);
   views::release_view_locks();
   const FormPlace place = current_form_place();
-  // Every table of a data image, the hidden images of a form's details
-  // among them: a table edited through a multi-table form undoes through
-  // the form's chain of changes, which its undo log reaches through the
-  // form posting (undo_log_state().undo_last_change).
+  // A multi-table form's changes go back through the form's chain of
+  // changes across its tables, last change first; then every table of a
+  // data image, the hidden images of a form's details among them, undoes
+  // what is left of its own log.
+  if (cancel_all_form_changes() != 0) views::view_internal_error(kInternalEditEnd);
   for (int16_t t : edited_tables()) (void)cancel_table_changes(t);
   for (int i = 0; i < vs().image_count; ++i) {
     views::ImageRecord& im = vs().images[size_t(i)];

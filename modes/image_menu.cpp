@@ -52,7 +52,7 @@ using namespace main_keys;
 using storage::FieldTypeCode;
 
 constexpr int kCancelled = kImageMenuCancelled;
-constexpr int kResultEsc = 9, kResultF10 = 10;
+constexpr int kResultF10 = 10;
 constexpr uint16_t kMessageMenuSelect = 3;
 constexpr int kRequestEndsPick = 43;
 constexpr int kMinRows = 3;
@@ -216,8 +216,10 @@ int ask_list(const std::vector<std::string>& texts, int* chosen) {
   return r;
 }
 
-// A menu of the resource file: 0 with its choice code, else as ask_list.
-int ask_menu(int menu, int* choice) {
+// A menu of the resource file (its item `item` the default when not
+// negative): 0 with its choice code, else as ask_list.
+int ask_menu(int menu, int* choice, int item = -1) {
+  if (item >= 0) ui::set_menu_default_item(menu, item);
   if (ui::show_menu(menu) < 0) return kCancelled;
   const ui::DesktopHooks& d = ui::desktop_loop().hooks;
   for (;;) {
@@ -241,17 +243,6 @@ int ask_menu(int menu, int* choice) {
       return kCancelled;
     }
   }
-}
-
-// CoEdit posts the record in hand before the image leaves it; a refusal
-// ends the command.
-bool post_first(int image) {
-  if (sys::system_state().startup.interface_mode != kCoEditMode) return true;
-  const MovementHooks& m = modes_state().movement;
-  if (m.post_current && m.post_current(image, -1, 0) == kStatusRefused) return false;
-  views::ImageRecord& im = image_at(image);
-  if (views::image_record_count(image) == 0 || im.current_record < 1) (void)coedit_offer_blank_record();
-  return true;
 }
 
 // --- TableSize -----------------------------------------------------------------
@@ -494,7 +485,9 @@ int image_format_field() {
                                [&](const views::ImageColumn& c) { return c.field == field; });
     if (column == im.columns.end()) return 0;
     int choice = 0;
-    const int m = ask_menu(number ? kMenuNumberFormat : kMenuDateFormat, &choice);
+    // The column's format is the menu's default (its items are the styles in order).
+    const int m = ask_menu(number ? kMenuNumberFormat : kMenuDateFormat, &choice,
+                           std::min<int>(column->format_code, kStyles - 1));
     if (m == kKeyEsc) continue;
     if (m != 0) {
       ui::restore_menu_frames(1);
@@ -542,7 +535,7 @@ int zoom_field() {
     return 0;
   }
   if (views::set_current_column(image, chosen + 1) != 0) {
-    ui::ui_internal_error(kInternalUnknownTag);
+    ui::ui_internal_error(kInternalZoomFieldMissing);
     return 0;
   }
   views::goto_image_field(t, chosen + 1, image);
@@ -574,7 +567,7 @@ int zoom_record() {
     answer = text;
   }
   ui::reset_ui_levels();
-  if (!post_first(image)) return 0;
+  if (!zoom_post_first(image)) return 0;
   const int32_t record = first + n - 1;
   if (form) {
     form->current_record = record;
@@ -785,11 +778,11 @@ int keep_settings() {
 
 // --- the field pick and the accessors -------------------------------------------------
 
-int pick_image_field(PickedField* out) {
+int pick_image_field(PickedField* out, std::initializer_list<int> also) {
   for (;;) {
     const int key = next_key();
     if (key == kCancelled) return kCancelled;
-    if (ends_command(key)) return key;
+    if (ends_command(key) || std::find(also.begin(), also.end(), key) != also.end()) return key;
     if (key == kKeyEnter) {
       const int image = vs().current_image_index;
       FieldInfo info;
@@ -803,11 +796,11 @@ int pick_image_field(PickedField* out) {
   }
 }
 
-int pick_image_field_unclamped(PickedField* out) {
+int pick_image_field_unclamped(PickedField* out, std::initializer_list<int> also) {
   MainModeState& m = main_mode();
   const uint8_t before = m.pick_field;
   m.pick_field = 1;
-  const int r = pick_image_field(out);
+  const int r = pick_image_field(out, also);
   m.pick_field = before;
   return r;
 }

@@ -6,6 +6,7 @@
 // mode loop to handle next.
 #pragma once
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@ constexpr const char* kTextSettingsRecorded = "Settings recorded";
 constexpr const char* kTextStandardFormEntry = "F - Standard form";
 constexpr int kMsgFormLocked = 671, kMsgMasterHeld = 602;
 constexpr int kInternalUnknownTag = 921;
+constexpr int kInternalZoomFieldMissing = 922;  // a field of the table that no column of the image shows
 constexpr int kMenuNumberFormat = 42, kMenuDateFormat = 43;
 constexpr int kFormListEntryMax = 50, kFormDescriptionOffset = 2, kFormDescriptionBytes = 40, kLastFormNumber = 15;
 constexpr int kSettingsRight = 0x08;  // bit 3 of the open table's rights byte
@@ -49,9 +51,10 @@ int keep_settings();
 // The user moves through the image and presses Enter on a field: 0 with the
 // field's type, width and decimals; the key that ended it otherwise (Esc,
 // F10, F3, F4, F8, Alt-F8), -1 for a cancel or a menu event.
-int pick_image_field(PickedField* out);
+// Keys in `also` end the pick as well and are returned.
+int pick_image_field(PickedField* out, std::initializer_list<int> also = {});
 // The same with the pick-field flag set around it.
-int pick_image_field_unclamped(PickedField* out);
+int pick_image_field_unclamped(PickedField* out, std::initializer_list<int> also = {});
 
 // The entries "F - ...", "1 - ...": the forms of the table whose files
 // exist, "F - Standard form" first when the standard form's file does not.

@@ -40,6 +40,7 @@ constexpr int kTextPickField = 55, kTextPickIndex = 56;
 constexpr int kInternalViewIndex = 331, kInternalDetailViewIndex = 5566;
 constexpr size_t kLabelWidth = 26;
 constexpr int kChoiceConfirmBuild = 31201;
+constexpr const char* kTextF6NotHere = "F6 check not relevant in current context";
 
 enum class Step { Field, Index, Done };
 
@@ -121,17 +122,21 @@ bool set_view_index(const Order& o, int16_t x) {
   return true;
 }
 
-// The view on the kept record in the new order.
+// The table put on the kept record in the order it shows now (the index
+// list and a build move its cursor).
+void position_on_kept(const Order& o) {
+  const int32_t count = int32_t(storage::table_record_count(o.t));
+  if (count > 0) (void)storage::goto_record_number(o.t, std::min(std::max<int32_t>(1, o.kept), count));
+}
+
+// The view on the kept record in the new order: the table stands on it, its
+// place in the index's order is taken.
 void show_in_order(const Order& o) {
   storage::OpenTableEntry* e = storage::open_table_entry(o.t);
   views::ImageRecord& im = vs().images[size_t(o.image)];
   const int32_t count = int32_t(storage::table_record_count(o.t));
   if (count > 0) {
-    const int16_t active = e->active_index;
-    e->active_index = -1;
-    (void)storage::goto_record_unindexed(o.t, std::min(std::max<int32_t>(1, o.kept), count));
-    e->active_index = active;
-    if (active >= 0) storage::sync_index_position(o.t, -2);
+    if (e->active_index >= 0) storage::sync_index_position(o.t, -2);
     else e->record_number = e->position;
   }
   const int32_t record = std::min<int32_t>(e->record_number, count);
@@ -202,6 +207,7 @@ Step choose_and_apply(Order& o) {
       x = build_index(o, label);
       if (x < 0) return Step::Done;
     }
+    position_on_kept(o);
     if (set_view_index(o, x)) show_in_order(o);
     return Step::Done;
   }
@@ -241,10 +247,14 @@ int view_by_index_command() {
   for (;;) {
     PickedField picked;
     image_menu_line(sys::message_text(kTextPickField));
-    const int r = pick_image_field_unclamped(&picked);
+    const int r = pick_image_field_unclamped(&picked, {kKeyF6, kKeyF9});
     if (r == kKeyEsc || r == kImageMenuCancelled) {
       ui::restore_menu_frames(1);
       return 0;
+    }
+    if (r == kKeyF6) {
+      (void)views::view_text(kTextF6NotHere);
+      continue;
     }
     if (r != 0) return r;
     if (!keyed(o.t)) {

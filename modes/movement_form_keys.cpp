@@ -4,6 +4,7 @@
 // master's group (modes/movement.h).
 #include <algorithm>
 
+#include "modes/form_editing.h"
 #include "modes/modes_state.h"
 #include "modes/movement.h"
 #include "modes/movement_internal.h"
@@ -185,13 +186,19 @@ void new_record(const FormTerms& t, bool keep_field, bool to_page_one, bool regi
     (void)sys::hook_unfilled("movement.new_record");
     return beep();
   }
-  if (add(f.image) != 0) return beep();
   const int32_t before = f.current_record;
   const int page_before = f.current_page;
-  f.current_record = views::image_record_count(f.image);
-  if (detail) {
-    ++f.group_count;
-    f.current_record = std::max(f.current_record, f.group_first + f.group_count - 1);
+  if (add(f.image) != 0) return beep();
+  if (detail && mode != kModeCoEdit) {
+    // The detail's new record counted in its group, the form on it.
+    views::ImageRecord& dim = *t.im;
+    dim.current_record = f.current_record;
+  } else {
+    f.current_record = views::image_record_count(f.image);
+    if (detail) {
+      ++f.group_count;
+      f.current_record = std::max(f.current_record, f.group_first + f.group_count - 1);
+    }
   }
   if (!keep_field) f.current_field = 1;
   if (to_page_one && t.pages > 1 && !detail) f.current_field = 1;
@@ -350,6 +357,27 @@ void form_ctrl_page_down(const FormTerms& t) {
 
 }  // namespace
 
+int form_line_neighbour(int step) {
+  FormTerms t;
+  if (!form_terms(&t)) return 0;
+  const int page = page_of_field(t, t.f->current_field);
+  const int row = entry_of(t, t.f->current_field).row;
+  int best = 0, best_row = -1;
+  for (int i = first_field_on(t, page); i <= last_field_on(t, page); ++i) {
+    const int r = entry_of(t, i).row;
+    // Above: the last field of the nearest line; below: the first of it.
+    if (step < 0 && r < row && r >= best_row) best = i, best_row = r;
+    if (step > 0 && r > row && (best_row < 0 || r < best_row)) best = i, best_row = r;
+  }
+  if (best != 0) return best;
+  return step < 0 ? first_field_on(t, page) - 1 : last_field_on(t, page) + 1;
+}
+
+int form_multiline() {
+  FormTerms t;
+  return form_terms(&t) && multiline(t) ? 1 : 0;
+}
+
 int form_movement_key(int key) {
   FormTerms t;
   if (!form_terms(&t)) {
@@ -377,3 +405,36 @@ int form_movement_key(int key) {
 }
 
 }  // namespace modes::move
+
+namespace modes {
+
+namespace {
+
+constexpr int kLeft = -75, kRight = -77, kUp = -72, kDown = -80, kPgUp = -73, kPgDn = -81, kHome = -71, kEnd = -79,
+              kCtrlLeft = -115, kCtrlRight = -116, kCtrlHome = -119, kCtrlEnd = -117, kCtrlPgUp = -132,
+              kCtrlPgDn = -118;
+
+int key(int k) { return move::form_movement_key(k) == 0 ? 0 : k; }
+
+}  // namespace
+
+int form_cmd_left() { return key(kLeft); }
+int form_cmd_right() { return key(kRight); }
+int form_cmd_up() { return key(kUp); }
+int form_cmd_down() { return key(kDown); }
+int form_cmd_ctrl_left() { return key(kCtrlLeft); }
+int form_cmd_ctrl_right() { return key(kCtrlRight); }
+int form_cmd_page_up() { return key(kPgUp); }
+int form_cmd_page_down() { return key(kPgDn); }
+int form_cmd_home() { return key(kHome); }
+int form_cmd_end() { return key(kEnd); }
+int form_cmd_ctrl_home() { return key(kCtrlHome); }
+int form_cmd_ctrl_end() { return key(kCtrlEnd); }
+int form_cmd_ctrl_page_up() { return key(kCtrlPgUp); }
+int form_cmd_ctrl_page_down() { return key(kCtrlPgDn); }
+
+int form_page_first_field() { return move::form_line_neighbour(-1); }
+int form_page_last_field() { return move::form_line_neighbour(1); }
+int form_is_multiline() { return move::form_multiline(); }
+
+}  // namespace modes

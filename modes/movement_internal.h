@@ -57,5 +57,11 @@ int cycle_embedded_forms(int step);
 // A cursor key (or Tab, Enter, Shift-Tab) on the form in use: 0 once handled,
 // the key back when it is not a movement key.
 int form_movement_key(int key);
+// The form in use: the last field of the nearest line above the current
+// field's (step -1) or the first of the nearest below (1) on its page; one
+// before the page's first field, or one after its last, when there is none.
+int form_line_neighbour(int step);
+// 1 when the form in use has several pages or fields on several lines.
+int form_multiline();
 
 }  // namespace modes::move

@@ -12,6 +12,7 @@
 #include "modes/coedit_mode.h"
 #include "modes/coedit_states.h"
 #include "modes/edit_mode.h"
+#include "modes/form_posting.h"
 #include "modes/image_removal.h"
 #include "modes/locate_column.h"
 #include "modes/main_mode.h"
@@ -175,6 +176,8 @@ int form_toggle_command() {
     (void)views::view_text(kTextFormToggleNotHere);
     return 0;
   }
+  // The pending detail entries are posted and the details linked again.
+  if (edit_relink_detail_regions() != 0) return 0;
   if (interface_mode() == kEditMode) views::relink_detail_forms();
   if (vs().form_view_flag) return back_to_table(image);
   const int status = views::enter_form_view(image);
@@ -204,10 +207,6 @@ bool ditto_previous_value(int16_t t, int32_t record, int field, std::vector<uint
   return true;
 }
 
-namespace {
-
-// Edit: the value copied into the record with its before and after images
-// logged; the cursor is back on the record before anything is logged.
 int ditto_in_edit(int image, int16_t t, int field) {
   views::ImageRecord& im = vs().images[size_t(image)];
   std::vector<uint8_t> value;
@@ -222,8 +221,6 @@ int ditto_in_edit(int image, int16_t t, int field) {
   (void)log_undo_entry(t, storage::kUndoNewImage);
   return 0;
 }
-
-}  // namespace
 
 int ditto_command() {
   views::ImageRecord* im = current();
@@ -382,14 +379,15 @@ int undo_key_command() {
     (void)coedit_undo();
     return 0;
   }
+  // The form's Undo knows the changes of its detail tables too.
+  if (vs().form_view_flag) {
+    (void)hand_over(record_command_hooks().form_undo, "form_undo");
+    return 0;
+  }
   const int16_t t = im->table_slot;
   if (!has_undo_entries(t) && !editor_holds()) {
     beep();
     (void)views::view_text(kTextAllUndone);
-    return 0;
-  }
-  if (vs().form_view_flag) {
-    (void)hand_over(record_command_hooks().form_undo, "form_undo");
     return 0;
   }
   // A field being edited on another record than the last change: only the

@@ -13,5 +13,8 @@ bool ditto_previous_value(int16_t t, int32_t record, int field, std::vector<uint
 // CoEdit's Ditto: the record in hand (locked and taken first) gets the
 // previous record's value of the field; 0, or 100 when it cannot be taken.
 int ditto_in_record_in_hand(int image, int16_t t, int field);
+// Edit's Ditto: the value copied into the image's current record with its
+// before and after images logged; 0.
+int ditto_in_edit(int image, int16_t t, int field);
 
 }  // namespace modes

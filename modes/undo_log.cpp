@@ -239,7 +239,10 @@ int log_undo_entry(int16_t table, uint8_t letter) {
   std::memcpy(entry.data(), record, size);
   Entry last;
   const bool has_last = read_last_undo_entry(table, &last);
-  if (has_last && letter == storage::kUndoOldImage && last.tr.record == e->record_number &&
+  // A posted entry (a multi-table form's detail) no longer describes the
+  // blocks: the next change starts entries of its own.
+  const bool pending_last = has_last && last.tr.posted == 0;
+  if (pending_last && letter == storage::kUndoOldImage && last.tr.record == e->record_number &&
       last.tr.operation != storage::kUndoDelete)
     return 0;  // the entry before already holds this record's before-image
   set_last_logged_table(image, table);
@@ -265,7 +268,7 @@ int log_undo_entry(int16_t table, uint8_t letter) {
     tr.offset = size;
   }
   // A change after an entry other than 'c' for the same record replaces it.
-  if (letter == storage::kUndoNewImage && has_last && last.tr.record == tr.record &&
+  if (letter == storage::kUndoNewImage && pending_last && last.tr.record == tr.record &&
       last.tr.operation != storage::kUndoOldImage) {
     tr.operation = last.tr.operation;
     tr.state = last.tr.state;

@@ -82,6 +82,17 @@ bool is_linked_detail_of_current_form(int16_t table) {
   return false;
 }
 
+bool is_master_of_current_multi_table_form(int16_t table) {
+  const views::ViewsState& vs = views::views_state();
+  if (!vs.form_view_flag || vs.current_image_index < 0 || static_cast<size_t>(vs.current_image_index) >= vs.images.size())
+    return false;
+  const auto* form = static_cast<const views::FormInstance*>(vs.images[static_cast<size_t>(vs.current_image_index)].form);
+  if (!form || form->table != table) return false;
+  for (const views::FormInstance& d : form->details)
+    if (d.link_count > 0) return true;
+  return false;
+}
+
 // A keyed table's record that matches the image goes: 0 done or none there.
 int delete_matching(int16_t table, const uint8_t* image) {
   const storage::OpenTableEntry* e = storage::open_table_entry(table);
@@ -222,7 +233,9 @@ int store_field_with_undo(int16_t table, int32_t record, int field) {
 }
 
 int undo_table_change(int16_t table, int mode) {
-  if (is_linked_detail_of_current_form(table)) {
+  // The master of a multi-table form undoes through the form's chain too:
+  // a later change of a detail comes first.
+  if (is_linked_detail_of_current_form(table) || (mode == 1 && is_master_of_current_multi_table_form(table))) {
     UndoLogState& s = undo_log_state();
     if (!s.undo_last_change) {
       (void)sys::hook_unfilled("undo_log.undo_last_change");

@@ -164,17 +164,7 @@ int show_result(const Target& z, int found) {
 }
 
 // CoEdit posts the record in hand before the view may leave it.
-bool post_first(const Target& z) {
-  if (sys::system_state().startup.interface_mode != kCoEditMode) return true;
-  const MovementHooks& m = modes_state().movement;
-  if (m.post_current && m.post_current(z.image, -1, 0) == kStatusRefused) return false;
-  views::ImageRecord& im = vs().images[size_t(z.image)];
-  // Standing on no record after the post, the image is offered a blank one again.
-  if (views::image_record_count(z.image) == 0 || im.current_record < 1) (void)coedit_offer_blank_record();
-  im.current_record = std::min<int32_t>(im.current_record, views::image_record_count(z.image));
-  position_table_on_image(kCurrentImage);
-  return true;
-}
+bool post_first(const Target& z) { return zoom_post_first(z.image); }
 
 void close_prompt() {
   ui::close_ui_frames_to_ex(1, 1);
@@ -224,6 +214,18 @@ int zoom_events(const Target& z) {
 }
 
 }  // namespace
+
+bool zoom_post_first(int image) {
+  if (sys::system_state().startup.interface_mode != kCoEditMode) return true;
+  const MovementHooks& m = modes_state().movement;
+  if (m.post_current && m.post_current(image, -1, 0) == kStatusRefused) return false;
+  views::ImageRecord& im = vs().images[size_t(image)];
+  // Standing on no record after the post, the image is offered a blank one again.
+  if (views::image_record_count(image) == 0 || im.current_record < 1) (void)coedit_offer_blank_record();
+  im.current_record = std::min<int32_t>(im.current_record, views::image_record_count(image));
+  position_table_on_image(kCurrentImage);
+  return true;
+}
 
 int zoom_command() {
   if (wait_scope_floor() < 3) {

@@ -21,6 +21,10 @@ constexpr int kSearchValueBytes = 257, kSearchTextMax = 256;
 // Ctrl-Z, with its own event loop over the "Value:" prompt: 0, or the key
 // that ended the prompt (for the mode loop to handle).
 int zoom_command();
+// CoEdit: the record in hand posted before the image moves to another
+// record (an image left on no record gets its blank record back); false
+// when the post was refused. True at once outside CoEdit.
+bool zoom_post_first(int image);
 // Alt-Z: the stored value searched from the record after the current one;
 // 0 found, 1 not found or refused, -1 without an image.
 int zoom_next_command();

@@ -13,12 +13,19 @@
 //   5      4     record number
 //   9      2     the block's previous block in the data chain, when logged
 //   11     2     its next block
-//   13     1     0
-//   14     1     state byte of the edited image, given back when undone for good
+//   13     1     posted mark: 0 pending (in the data blocks only), 1 applied
+//                through the primary index (a multi-table form's detail)
+//   14     1     the table logged before this entry (low byte of its index),
+//                given back to the edited image when undone for good
 //   15     2     master table's cursor block (a linked detail's change; else 0)
 //   17     2     master table's cursor offset
 //   19     4     master table's cursor record number
-//   23     1     0, or the byte carried over from a merged entry
+//   23     1     chain mark: 1 when a chain of K entries goes with the
+//                entry; carried over from a merged entry
+//
+// Further operations of multi-table forms, never replayed here: K (a record
+// a posted change replaced), N and n (a blank insertion and deletion not
+// written), M (a mark).
 //
 // A table without a primary index is replayed straight onto its blocks, so
 // an undone change leaves blocks, chain, free list and counts as they were.
@@ -276,6 +283,7 @@ void undo_trailer_encode(const UndoTrailer& t, uint8_t out[kUndoTrailerSize]) {
   store_long(t.record, out + 5);
   put_stored16(out + 9, t.prev);
   put_stored16(out + 11, t.next);
+  out[13] = t.posted;
   out[14] = t.state;
   // A trailer outside a linked detail keeps its master words zero bytes.
   if (t.master_block || t.master_offset || t.master_record) {
@@ -294,6 +302,7 @@ UndoTrailer undo_trailer_decode(const uint8_t in[kUndoTrailerSize]) {
   t.record = stored_long_value(in + 5);
   t.prev = stored16(in + 9);
   t.next = stored16(in + 11);
+  t.posted = in[13];
   t.state = in[14];
   t.master_block = stored16(in + 15);
   t.master_offset = stored16(in + 17);

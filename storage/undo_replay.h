@@ -19,6 +19,14 @@ constexpr uint8_t kUndoDeleteNext = 'd';   // the cursor's number is the logged 
 constexpr uint8_t kUndoOldImage = 'c';
 constexpr uint8_t kUndoNewImage = 'C';
 constexpr uint8_t kUndoMarker = 'B';
+// Multi-table forms in Edit (modes/form_posting.h): a record a posted
+// change or a master key change replaced or removed, its image the record
+// as it was; an insertion ('I', 'S') or a deletion found blank beyond the
+// link fields when posted, nothing written; a mark that posting passes over.
+constexpr uint8_t kUndoReplaced = 'K';
+constexpr uint8_t kUndoBlankInsert = 'N';
+constexpr uint8_t kUndoBlankDelete = 'n';
+constexpr uint8_t kUndoMark = 'M';
 
 // The status word of the replay.
 constexpr int kUndoNoEntry = -200;        // the undo table has no current record
@@ -33,13 +41,20 @@ struct UndoTrailer {
   int32_t record = 0;      // record number
   uint16_t prev = 0;       // the block's neighbours in the data chain when logged
   uint16_t next = 0;
-  uint8_t state = 0;       // given back to the edited image when undone for good
+  // Byte 14: the table of the change logged before this one (low byte of
+  // its open-table index), given back to the edited image when undone.
+  uint8_t state = 0;
   // A change in a linked detail of a multi-table form: the master table's
   // cursor when logged (zero otherwise).
   uint16_t master_block = 0;
   uint16_t master_offset = 0;
   int32_t master_record = 0;
-  uint8_t carried = 0;     // byte 23: carried over from a merged entry
+  // Byte 23, the chain mark: 1 when the entry is followed by (or is part
+  // of) a chain of 'K' entries undone with it; carried over by a merge.
+  uint8_t carried = 0;
+  // Byte 13: a linked detail's entry is pending (0) while the change is in
+  // the data blocks only, posted (1) once applied through the primary index.
+  uint8_t posted = 0;
 };
 void undo_trailer_encode(const UndoTrailer& t, uint8_t out[kUndoTrailerSize]);
 UndoTrailer undo_trailer_decode(const uint8_t in[kUndoTrailerSize]);

@@ -259,7 +259,12 @@ int by_index(Search& s, int direction, const storage::IndexDescriptor* d, bool p
     }
     return kLocateNotFound;
   }
-  if (direction == kLocateFromFirst) return one ? first_in_field(s) : first_in_fields(s);
+  if (direction == kLocateFromFirst) {
+    const int r = one ? first_in_field(s) : first_in_fields(s);
+    // Down the key: an onward search may go on from the record found.
+    if (r == kLocateFound && primary) note_search_index(s.t, -1, -1);
+    return r;
+  }
   return one ? next_in_field(s, primary) : next_in_fields(s, primary);
 }
 
@@ -304,6 +309,11 @@ int run_by_mode(Search& s, const LocateArgs& a) {
   if (got < 0) return kLocateFailed;
   if (s.last < s.first) return kLocateNoSearch;
   const storage::IndexDescriptor* d = got == 1 ? &chosen : nullptr;
+  // A linked detail searches its group record by record.
+  if (restricted(s) && (a.mode == kLocateByIndex || a.mode == kLocateNearestMode)) {
+    d = nullptr;
+    primary = false;
+  }
   switch (a.mode) {
     case kLocateByIndex: return by_index(s, a.direction, d, primary);
     case kLocateNearestMode: return nearest(s, d, primary);
@@ -364,7 +374,7 @@ int locate_search(const LocateArgs& a) {
   const int image = v.current_image_index;
   if (image < 0 || image >= v.image_count || size_t(image) >= v.images.size()) return kLocateFailed;
   ImageRecord& im = v.images[size_t(image)];
-  const FormInstance* form = v.form_view_flag ? form_view_state().active_form : nullptr;
+  FormInstance* form = v.form_view_flag ? form_view_state().active_form : nullptr;
   const int16_t t = form ? form->table : im.table_slot;
   const OpenTableEntry* e = storage::open_table_entry(t);
   const bool args_ok = e && a.count >= 1 && a.mode >= kLocateExact && a.mode <= kLocateIndexLast &&
@@ -402,6 +412,13 @@ int locate_search(const LocateArgs& a) {
     result = a.mode == kLocateExact ? run_mode_zero(s, a.direction) : run_by_mode(s, a);
     if (result == kLocateNoSearch) result = kLocateNotFound;
     if (result == kLocateNotFound && own >= 1) (void)storage::goto_record_number(t, own);
+    // Another user may change the table once its lock is gone: the image
+    // takes the record found while it still holds.
+    if (lock.slot >= 0 && result >= 0 && result != kLocateNotFound) {
+      const int32_t found = storage::open_table_entry(t)->record_number;
+      im.current_record = found;
+      if (form) form->current_record = found;
+    }
   }
   if (result < 0) {
     view_internal_error(kInternalLocate);
@@ -412,24 +429,41 @@ int locate_search(const LocateArgs& a) {
   return result;
 }
 
-int choose_index_for_locate(int16_t t, std::vector<uint8_t>* fields, int n, const std::string& label,
-                            storage::IndexDescriptor* out) {
+// The common start of the index choosers: the table's entry, or null when it
+// is not open or its maintained indexes cannot be brought up to date (told);
+// *undo says whether Edit holds undo entries for it (no index may be used then).
+static const OpenTableEntry* index_choice_start(int16_t t, bool* undo) {
   const OpenTableEntry* e = storage::open_table_entry(t);
-  if (!e) return -1;
-  const bool undo = has_undo(t);
+  if (!e) return nullptr;
+  *undo = has_undo(t);
   if (storage::update_maintained_indexes(t) != 0) {
     (void)view_msg(kMsgIndexesStale);
-    return -1;
+    return nullptr;
   }
+  return e;
+}
+
+// The current index of that label on the current field, if there is one.
+static bool labelled_index(int16_t t, const OpenTableEntry& e, const std::string& label, storage::IndexDescriptor* out) {
+  if (label.empty()) return false;
+  for (int i = 0; const storage::IndexDescriptor* d = storage::index_descriptor_at(t, i); ++i) {
+    if (!d->current || strcasecmp(d->label, label.c_str()) != 0 || d->fields[0] != e.current_field) continue;
+    *out = *d;
+    return true;
+  }
+  return false;
+}
+
+int choose_index_for_locate(int16_t t, std::vector<uint8_t>* fields, int n, const std::string& label,
+                            storage::IndexDescriptor* out) {
+  bool undo = false;
+  const OpenTableEntry* e = index_choice_start(t, &undo);
+  if (!e) return -1;
   if (undo) return 0;
-  if (!label.empty()) {
-    for (int i = 0; const storage::IndexDescriptor* d = storage::index_descriptor_at(t, i); ++i) {
-      if (!d->current || strcasecmp(d->label, label.c_str()) != 0 || d->fields[0] != e->current_field) continue;
-      fields->assign(d->fields, d->fields + d->field_count);
-      for (uint8_t k = 1; int(fields->size()) < n && k <= key_fields_of(*e); ++k) fields->push_back(k);
-      *out = *d;
-      return 1;
-    }
+  if (labelled_index(t, *e, label, out)) {
+    fields->assign(out->fields, out->fields + out->field_count);
+    for (uint8_t k = 1; int(fields->size()) < n && k <= key_fields_of(*e); ++k) fields->push_back(k);
+    return 1;
   }
   if (n > 1) {
     fields->clear();
@@ -447,21 +481,11 @@ int choose_index_for_locate(int16_t t, std::vector<uint8_t>* fields, int n, cons
 
 int choose_locate_index(int16_t t, std::vector<uint8_t>* fields, int n, const std::string& label,
                         storage::IndexDescriptor* out, bool* primary) {
-  const OpenTableEntry* e = storage::open_table_entry(t);
   *primary = false;
+  bool undo = false;
+  const OpenTableEntry* e = index_choice_start(t, &undo);
   if (!e) return -1;
-  const bool undo = has_undo(t);
-  if (storage::update_maintained_indexes(t) != 0) {
-    (void)view_msg(kMsgIndexesStale);
-    return -1;
-  }
-  if (!label.empty() && !undo) {
-    for (int i = 0; const storage::IndexDescriptor* d = storage::index_descriptor_at(t, i); ++i) {
-      if (!d->current || strcasecmp(d->label, label.c_str()) != 0 || d->fields[0] != e->current_field) continue;
-      *out = *d;
-      return 1;
-    }
-  }
+  if (!undo && labelled_index(t, *e, label, out)) return 1;
   const bool keyed = key_fields_of(*e) > 0;
   if (n == 1) {
     if (keyed && (*fields)[0] == 1) {

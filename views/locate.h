@@ -39,8 +39,8 @@ struct LocateArgs {
 // The search on the current image: -1 bad arguments or an engine failure
 // (internal error 323), 0 found, 1 not found, 2 on the nearest record only.
 // RETVAL becomes True exactly on 0; the image's locate state 0 on 0 and 2.
-// The table is left on the record found (the image on it: the caller moves
-// the view).
+// The table is left on the record found; on a shared table the image (and
+// the form shown) take that record too. The caller moves the view.
 int locate_search(const LocateArgs& args);
 
 // Mode 0 on open table t without the image's set-up: the search itself

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "modes/coedit_mode.h"
+#include "modes/coedit_states.h"
 #include "modes/edit_mode.h"
 #include "modes/main_mode.h"
 #include "modes/restructure_mode.h"
@@ -26,6 +28,8 @@
 #include "tests/modes/main_mode_support.h"
 #include "tests/views/table_view_support.h"
 #include "ui/desktop_loop.h"
+#include "views/form_instances.h"
+#include "views/form_view.h"
 #include "views/image_desktop.h"
 #include "views/image_settings.h"
 #include "views/table_view.h"
@@ -133,6 +137,31 @@ TEST_F(ImageMenu, TableSizeKeepsBetweenThreeRowsAndTheDesktopLessTwoAndEscRestor
   EXPECT_TRUE(h_.internal_errors().empty());
 }
 
+TEST_F(ImageMenu, TableSizeTakesTheCurrentRecordAlongWhenItWasTheLastShown) {
+  keys({kKeyHome, kKeyEnter});
+  ASSERT_EQ(run(kTableSize), 0);
+  on(1, 2);  // three rows: the header, records 1 and 2
+  keys({kKeyDown, kKeyDown, kKeyEnter});
+  EXPECT_EQ(run(kTableSize), 0);
+  EXPECT_EQ(inner_height(), 5);
+  EXPECT_EQ(im().current_record, 4);
+  EXPECT_TRUE(h_.find_text("4 of 40").found());
+}
+
+TEST_F(ImageMenu, TableSizeAtItsLargestMovesTheFirstRecordBackToFillTheRows) {
+  keys({kKeyHome, kKeyEnter});
+  ASSERT_EQ(run(kTableSize), 0);
+  on(1, 39);
+  im().first_shown = 38;
+  views::redraw_image_if_open(0);
+  keys({kKeyEnd, kKeyEnter});
+  EXPECT_EQ(run(kTableSize), 0);
+  // 21 rows: the header and 20 records, the last of them record 40.
+  EXPECT_EQ(im().first_shown, 40 - (platform::screen().rows - 4 - 1) + 1);
+  EXPECT_EQ(views_test::inner_row(im().window, inner_height() - 1).substr(0, 17), "    40 \xB3  Part40 ");
+  EXPECT_EQ(im().current_record, 39);
+}
+
 TEST_F(ImageMenu, TableSizeShowsItsInstructionWithTheArrowAndEnterGlyphs) {
   // The instruction stays on the menu line while the keys are read.
   keys({kKeyHome, kKeyEnter});
@@ -154,6 +183,7 @@ TEST_F(ImageMenu, ColumnSizeWidensAndNarrowsAColumnAndShiftsTheOnesAfterIt) {
   const int qty = 2;
   const views::ImageColumn qty_before = im().columns[qty];
   const int16_t day_first = im().columns[3].first;
+  const size_t day_on_screen = header().find("Day");
   const Case cases[] = {
       {"three to the right", {kKeyRight, kKeyRight, kKeyRight, kKeyEnter}, qty_before.value_width + 3, 3},
       {"Home makes it 1", {kKeyHome, kKeyEnter}, 1, int(std::max(1, 3 - 3)) - (qty_before.last - qty_before.first + 1)},
@@ -175,6 +205,8 @@ TEST_F(ImageMenu, ColumnSizeWidensAndNarrowsAColumnAndShiftsTheOnesAfterIt) {
     EXPECT_EQ(im().columns[qty].value_width, c.width);
     EXPECT_EQ(im().columns[3].first - day_first, c.day_shift);
     EXPECT_EQ(im().columns[3].first, im().columns[qty].last + 5);
+    // The heading drawn again: Day's name moved with its column.
+    EXPECT_EQ(int(header().find("Day")) - int(day_on_screen), c.day_shift);
   }
   EXPECT_TRUE(h_.internal_errors().empty());
 }
@@ -222,6 +254,15 @@ TEST_F(ImageMenu, FormatRefusesAlphaColumnsAndAsksForDecimalsUntilTheyAreInRange
   EXPECT_EQ(im().columns[4].decimals, 3);
   // The row shows the price with three decimals.
   EXPECT_NE(views_test::inner_row(im().window, 1).find("1.500"), std::string::npos);
+  // The column's style is the menu's default: Enter keeps it, the decimals change.
+  on(4);
+  keys({kKeyEnter, kKeyEnter});
+  for (int i = 0; i < 4; ++i) h_.key_code(kKeyBackspace);
+  type("0");
+  keys({kKeyEnter});
+  EXPECT_EQ(run(kFormat), 0);
+  EXPECT_EQ(im().columns[4].format_code, 1);
+  EXPECT_EQ(im().columns[4].decimals, 0);
   // Day: the third date style.
   on(3);
   keys({kKeyEnter});
@@ -237,6 +278,11 @@ TEST_F(ImageMenu, ZoomFieldAndZoomRecordMoveTheImage) {
   keys({kKeyDown, kKeyDown, kKeyEnter});
   EXPECT_EQ(run(kZoomField), 0);
   EXPECT_EQ(im().columns[size_t(im().current_column)].field, 3);
+  // The cursor stands in Day's column on the screen.
+  const test_support::CursorState at = h_.cursor();
+  const test_support::CellPos day = h_.find_text("Day");
+  EXPECT_GE(at.col, day.col - 4);
+  EXPECT_LE(at.col, day.col + 8);
   // Record 0 and 41 are refused with the count; 37 is taken.
   for (const char* n : {"0", "41"}) {
     type(n);
@@ -252,6 +298,24 @@ TEST_F(ImageMenu, ZoomFieldAndZoomRecordMoveTheImage) {
   EXPECT_TRUE(h_.find_text("37 of 40").found());
 }
 
+TEST_F(ImageMenu, ZoomRecordInCoEditPostsTheRecordInHandFirst) {
+  sys::set_interface_mode(modes::kCoEditMode);
+  ASSERT_EQ(modes::coedit_prepare_images(), 0);
+  on(1, 3);
+  // A change to record 3's Name, then Zoom Record to 30: the change is posted.
+  views::ImageRecord& image = im();
+  ASSERT_EQ(modes::coedit_begin_record_edit(0), 0);
+  std::memcpy(image.edit_buffer.data(), "Changed\0\0\0", 10);
+  image.record_changed = 1;
+  type("30");
+  keys({kKeyEnter});
+  EXPECT_EQ(run(kZoomRecord), 0);
+  EXPECT_EQ(im().current_record, 30);
+  ASSERT_EQ(storage::goto_record_number(im().table_slot, 3), 0);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(storage::refresh_record_pointer(im().table_slot)), 7), "Changed");
+  EXPECT_TRUE(h_.internal_errors().empty());
+}
+
 TEST_F(ImageMenu, ZoomValuePicksTheColumnAndSearchesFromTheFirstRecord) {
   on(1, 30);
   keys({kKeyRight, kKeyEnter});  // onto Qty
@@ -259,6 +323,7 @@ TEST_F(ImageMenu, ZoomValuePicksTheColumnAndSearchesFromTheFirstRecord) {
   keys({kKeyEnter});
   EXPECT_EQ(run(kZoomValue), 0);
   EXPECT_EQ(im().current_record, 12);
+  EXPECT_TRUE(h_.find_text("12 of 40").found());
   EXPECT_EQ(im().columns[size_t(im().current_column)].field, 2);
   // The record-number column is refused.
   on(0, 5);
@@ -303,6 +368,63 @@ TEST_F(ImageMenu, FormListHoldsTheFormsWhoseFilesExist) {
                                              "7 - A description longer than forty characte"}));
   write_form("f", "The standard");
   EXPECT_EQ(modes::form_list(im().table_slot).front(), "F - The standard");
+}
+
+TEST_F(ImageMenu, PickFormShowsTheImageThroughTheChosenForm) {
+  on(1, 4);
+  keys({kKeyEnter});  // "F - Standard form", the only entry
+  EXPECT_EQ(run(kPickForm), 0);
+  EXPECT_EQ(views::views_state().form_view_flag, 1);
+  EXPECT_EQ(im().form_number, 0);
+  EXPECT_GE(im().form_window, 0);
+  // The form shows the image's record.
+  EXPECT_TRUE(h_.find_text("Part04").found());
+  EXPECT_TRUE(h_.internal_errors().empty());
+}
+
+TEST_F(ImageMenu, ZoomRecordZoomValueAndFormatWorkOnTheFormShown) {
+  on(1, 1);
+  keys({kKeyEnter});
+  ASSERT_EQ(run(kPickForm), 0);
+  ASSERT_EQ(views::views_state().form_view_flag, 1);
+  type("23");
+  keys({kKeyEnter});
+  EXPECT_EQ(run(kZoomRecord), 0);
+  ASSERT_NE(views::form_view_state().active_form, nullptr);
+  EXPECT_EQ(views::form_view_state().active_form->current_record, 23);
+  EXPECT_EQ(im().current_record, 23);
+  EXPECT_TRUE(h_.find_text("Part23").found());
+  // Zoom Value in the form: the field the form stands on, searched from the first record.
+  keys({kKeyEnter});
+  type("Part30");
+  keys({kKeyEnter});
+  EXPECT_EQ(run(kZoomValue), 0);
+  EXPECT_EQ(views::form_view_state().active_form->current_record, 30);
+  EXPECT_TRUE(h_.find_text("Part30").found());
+  // Format in the form asks for the field with the form's text.
+  keys({kKeyEsc});
+  EXPECT_EQ(run(kFormat), kKeyEsc);
+  EXPECT_TRUE(h_.find_text("Move to the field you want to reformat").found());
+  EXPECT_TRUE(h_.internal_errors().empty());
+}
+
+TEST_F(ImageMenu, PickFormIsRefusedWhileAMultiTableFormHoldsAChangedMasterRecord) {
+  views::FormInstance master;
+  master.table = im().table_slot;
+  master.image = 0;
+  master.current_record = 1;
+  master.detail_count = 1;
+  master.details.emplace_back();
+  views::views_state().form_view_flag = 1;
+  views::form_view_state().active_form = &master;
+  im().record_held = 1;
+  im().record_changed = 1;
+  EXPECT_EQ(run(kPickForm), 0);
+  ASSERT_FALSE(h_.messages().empty());
+  EXPECT_EQ(h_.messages().back().number, modes::kMsgMasterHeld);
+  EXPECT_EQ(views::form_view_state().active_form, &master);
+  views::views_state().form_view_flag = 0;
+  views::form_view_state().active_form = nullptr;
 }
 
 TEST_F(ImageMenu, PickFormIsRefusedOnAnEmptyTable) {

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "modes/form_editing.h"
 #include "modes/modes_state.h"
 #include "modes/movement.h"
 #include "storage/stored_value.h"
@@ -403,6 +404,31 @@ TEST_F(FormMoves, OnAOneLineFormUpAndDownKeepTheField) {
     EXPECT_EQ(cells(4 + int(c.to.record - c.first_shown), 2, 4), "C" + std::to_string(100 + c.to.record));
   }
   EXPECT_TRUE(h_.internal_errors().empty());
+}
+
+// The neighbouring lines' fields of the current field on its page, and
+// whether a form spreads over lines or pages.
+TEST_F(FormMoves, TheFieldsOfTheLinesAroundTheCurrentFieldAndTheMultilineTest) {
+  show(card_form(), 3);
+  struct LineCase {
+    int field;
+    int before, after;  // form_page_first_field, form_page_last_field
+  };
+  for (const LineCase& c : {LineCase{1, 0, 3}, LineCase{2, 0, 3}, LineCase{3, 2, 4}, LineCase{4, 3, 5}}) {
+    SCOPED_TRACE(c.field);
+    stand({1, c.field, c.field == 4 ? 2 : 1});
+    EXPECT_EQ(modes::form_page_first_field(), c.before);
+    EXPECT_EQ(modes::form_page_last_field(), c.after);
+  }
+  EXPECT_EQ(modes::form_is_multiline(), 1);
+}
+
+TEST_F(FormMoves, AOnePageFormOnOneLineIsNotMultiline) {
+  show(region_form(), 3);
+  EXPECT_EQ(modes::form_is_multiline(), 0);
+  stand({1, 2, 1});
+  EXPECT_EQ(modes::form_page_first_field(), 0);
+  EXPECT_EQ(modes::form_page_last_field(), 3);
 }
 
 }  // namespace

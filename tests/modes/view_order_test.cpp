@@ -96,6 +96,16 @@ TEST_F(ViewOrder, AFieldWithoutAnIndexGetsOneAfterTheConfirmationAndTheViewFollo
   EXPECT_NE(row(12).find("Name2 "), std::string::npos);
   storage::TableCheckReport report;
   EXPECT_TRUE(storage::table_check_secondary_indexes(im().table_slot, &report).ok());
+  // From Name's order to Grp's (a new index too): the view stays on Name5,
+  // K005 of Grp 1, the twelfth after the ten of Grp 0 and K001.
+  on(3, 36);
+  keys({kKeyEnter});
+  h_.key_code('O');
+  EXPECT_EQ(modes::view_by_index_of_field(), 0);
+  EXPECT_EQ(im().current_record, 12);
+  EXPECT_EQ(im().first_shown, 1);
+  EXPECT_NE(row(1).find("K004"), std::string::npos);
+  EXPECT_NE(row(12).find("Name5 "), std::string::npos);
   EXPECT_TRUE(h_.internal_errors().empty());
 }
 
@@ -117,9 +127,12 @@ TEST_F(ViewOrder, TheMenuCommandPicksTheFieldAndTakesAnExistingIndex) {
   int16_t x = -1, y = -1;
   ASSERT_EQ(storage::build_secondary_index(im().table_slot, ix, false, &x, &y), storage::kBuildDone);
   on(1, 8);  // Code, on K008 (Grp 0)
-  // Right onto Name, Right onto Grp, Enter; the index's entry, Enter.
-  keys({kKeyRight, kKeyRight, kKeyEnter, kKeyEnter});
+  // F6 is told it has no place here; Right onto Name, Right onto Grp,
+  // Enter; the index's entry, Enter.
+  keys({kKeyF6, kKeyRight, kKeyRight, kKeyEnter, kKeyEnter});
   EXPECT_EQ(modes_test::dispatch_choice(kViewOrderMenuChoice), 0);
+  ASSERT_FALSE(h_.shown_texts().empty());
+  EXPECT_EQ(h_.shown_texts().front(), "F6 check not relevant in current context");
   EXPECT_EQ(im().view_index, x);
   EXPECT_EQ(storage::index_descriptor_count(im().table_slot), 1);
   // Grp 0 first, in key order: K004, K008, ...; K008 is the second.
@@ -158,6 +171,10 @@ TEST_F(ViewOrder, FieldsAndTablesThatCannotBeOrderedAreRefused) {
   views::views_state().images[1].current_column = 1;
   EXPECT_EQ(modes::view_by_index_of_field(), 0);
   EXPECT_EQ(messages_of(modes::kMsgNoPrimaryKey), 1u);
+  // F9 at the field pick leaves the command and is handed back.
+  views::views_state().current_image_index = 0;
+  keys({kKeyF9});
+  EXPECT_EQ(modes_test::dispatch_choice(kViewOrderMenuChoice), kKeyF9);
   // No image: the menu command says so.
   views::views_state().current_image_index = -1;
   EXPECT_EQ(modes_test::dispatch_choice(kViewOrderMenuChoice), 0);

@@ -309,4 +309,28 @@ TEST(UndoTrailer, FieldsRoundTripInStoredForm) {
   EXPECT_EQ(b[4], 'I');
 }
 
+// The bytes of a multi-table form's entries: 13 the posted mark, 14 the
+// table logged before, 23 the chain mark.
+TEST(UndoTrailer, PostedMarkPreviousTableAndChainMarkHaveTheirBytes) {
+  UndoTrailer t;
+  t.operation = storage::kUndoReplaced;
+  t.state = 7;
+  t.carried = 1;
+  t.posted = 1;
+  uint8_t b[storage::kUndoTrailerSize];
+  storage::undo_trailer_encode(t, b);
+  EXPECT_EQ(b[4], 'K');
+  EXPECT_EQ(b[13], 1);
+  EXPECT_EQ(b[14], 7);
+  EXPECT_EQ(b[23], 1);
+  const UndoTrailer back = storage::undo_trailer_decode(b);
+  EXPECT_EQ(back.posted, 1);
+  EXPECT_EQ(back.state, 7);
+  EXPECT_EQ(back.carried, 1);
+  t.posted = 0;
+  storage::undo_trailer_encode(t, b);
+  EXPECT_EQ(b[13], 0);
+  EXPECT_EQ(storage::undo_trailer_decode(b).posted, 0);
+}
+
 }  // namespace

@@ -21,6 +21,8 @@
 #include "storage/value_match_record.h"
 #include "storage/table_open.h"
 #include "tests/views/table_view_support.h"
+#include "views/form_instances.h"
+#include "views/form_view.h"
 #include "views/image_desktop.h"
 #include "views/views_state.h"
 #include "vm/value_cell.h"
@@ -152,12 +154,19 @@ TEST_F(Locate, ByValueAndByPatternInEachMatchModeWithAndWithoutAnIndex) {
        0},
       // Mode 1: through the index's order.
       {"mode 1 on the key", 1, kCode, 1, args(1, 0, false, 1, alpha("C09999", 8)), 0, 9999},
+      {"mode 1 onward from the key found: the next record's key differs", 1, kCode, 9999,
+       args(1, 1, false, 1, alpha("C09999", 8)), 1, 0},
+      {"mode 1 onward on the key from a record that does not hold it", 1, kCode, 20,
+       args(1, 1, false, 1, alpha("C09999", 8)), 1, 0},
       {"mode 1 without an index", 0, kCode, 1, args(1, 0, false, 1, alpha("C09999", 8)), 0, 9999},
       {"mode 1 on the indexed field", 1, kGrp, 1, args(1, 0, false, 1, grp(42)), 0, 7},
       {"mode 1 onward in index order", 1, kGrp, 7, args(1, 1, false, 1, grp(42)), 0, 107},
       {"mode 1 onward from a record without the value", 1, kGrp, 300, args(1, 1, false, 1, grp(42)), 0, 307},
       {"mode 1 onward past the last holding it", 1, kGrp, 9907, args(1, 1, false, 1, grp(42)), 1, 0},
       {"mode 1 backward", 0, kGrp, 500, args(1, -1, false, 1, grp(42)), 0, 407},
+      {"mode 1 pattern, no index", 0, kName, 1, args(1, 0, true, 1, pattern("Name99@@")), 0, 9900},
+      {"mode 1 pattern on the indexed field", 1, kGrp, 1, args(1, 0, true, 1, pattern("4@")), 0, 7},
+      {"mode 1 pattern onward", 1, kName, 9901, args(1, 1, true, 1, pattern("Name99@@")), 0, 9901},
       // Mode 2: the nearest greater when the value is missing.
       {"mode 2 exact on the key", 1, kCode, 1, args(2, 0, false, 1, alpha("C05000", 8)), 0, 5000},
       {"mode 2 missing key: the next greater", 1, kCode, 1, args(2, 0, false, 1, alpha("C050005", 8)), 2, 5001},
@@ -230,6 +239,91 @@ TEST_F(Locate, AFieldWithoutRightsIsNotSearched) {
   ASSERT_EQ(h_.messages().size(), before + 1);
   EXPECT_EQ(h_.messages().back().number, views::kMsgLocateNoRights);
   EXPECT_EQ(retval(), "False");
+}
+
+TEST_F(Locate, ALinkedDetailFindsOnlyRecordsOfItsGroup) {
+  // The form shown is a master whose detail is the keyed table, now showing
+  // records 101 to 200 of it (its group for the master's record).
+  views::FormInstance master;
+  master.table = views::views_state().images[0].table_slot;
+  master.image = 0;
+  master.current_record = 1;
+  master.details.emplace_back();
+  views::FormInstance& detail = master.details[0];
+  detail.table = views::views_state().images[1].table_slot;
+  detail.image = 1;
+  detail.detail_number = 1;
+  detail.link_count = 1;
+  detail.group_first = 101;
+  detail.group_count = 100;
+  detail.current_record = 101;
+  views::views_state().form_view_flag = 1;
+  views::form_view_state().active_form = &detail;
+  const int16_t t = detail.table;
+  struct Group {
+    const char* what;
+    uint8_t field;
+    int32_t at;
+    views::LocateArgs args;
+    int result;
+    int32_t record;
+  };
+  const Group cases[] = {
+      {"a value first held before the group: its first in the group", kGrp, 101, args(0, 0, false, 1, grp(42)), 0,
+       107},
+      {"onward past the group's last holding it", kGrp, 108, args(0, 1, false, 1, grp(42)), 1, 0},
+      {"a key outside the group", kCode, 101, args(1, 0, false, 1, alpha("C00050", 8)), 1, 0},
+      {"a key inside it", kCode, 101, args(1, 0, false, 1, alpha("C00150", 8)), 0, 150},
+      {"a pattern matched only inside it", kName, 101, args(0, 0, true, 1, pattern("Name1@")), 1, 0},
+      {"backward stops at the group's first", kGrp, 106, args(1, -1, false, 1, grp(42)), 1, 0},
+      {"backward inside it", kGrp, 199, args(1, -1, false, 1, grp(0)), 0, 101},
+  };
+  for (const Group& c : cases) {
+    SCOPED_TRACE(c.what);
+    storage::open_table_entry(t)->current_field = c.field;
+    detail.current_record = c.at;
+    EXPECT_EQ(views::locate_search(c.args), c.result);
+    if (c.record) {
+      EXPECT_EQ(table_record(t), c.record);
+    }
+  }
+  views::views_state().form_view_flag = 0;
+  views::form_view_state().active_form = nullptr;
+}
+
+TEST_F(Locate, Mode1OnwardOnTheKeyGoesOnOnlyWhileTheNotedRecordStillHoldsTheValue) {
+  // Keyed on Kind and Seq: A1 A2 A3 B1 B2 B3.
+  const storage::NewTable pairs{{{1, 4, "Kind"}, {3, 2, "Seq"}}, 2};
+  const int16_t p = views_test::make_keyed_table(db("PAIRS.DB"), pairs, 6, [](int i, uint8_t* r) {
+    r[0] = uint8_t(i < 3 ? 'A' : 'B');
+    storage::store_short(int16_t(i % 3 + 1), r + 4);
+  });
+  (void)storage::release_table(p);
+  ASSERT_EQ(views::add_table_image(db("PAIRS.DB")), views::kAddDone);
+  struct Step {
+    const char* what;
+    int32_t at;
+    int direction;
+    const char* kind;
+    int result;
+    int32_t record;
+  };
+  const Step steps[] = {
+      {"the first A down the key", 5, 0, "A", 0, 1},
+      {"onward: the next A", 1, 1, "A", 0, 2},
+      {"onward again", 2, 1, "A", 0, 3},
+      {"past the last A: nothing", 3, 1, "A", 1, 0},
+      {"the first A again", 6, 0, "A", 0, 1},
+      {"onward for B from a record holding A: nothing", 1, 1, "B", 1, 0},
+  };
+  for (const Step& c : steps) {
+    SCOPED_TRACE(c.what);
+    const int16_t t = use(2, 1, c.at);
+    EXPECT_EQ(views::locate_search(args(1, c.direction, false, 1, alpha(c.kind, 4))), c.result);
+    if (c.record) {
+      EXPECT_EQ(table_record(t), c.record);
+    }
+  }
 }
 
 TEST_F(Locate, TheTablesAreLeftWhole) {

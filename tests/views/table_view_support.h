@@ -27,10 +27,11 @@
 
 namespace views_test {
 
-// Creates a table and appends `records` records, each filled by fill(i, record)
-// over a zeroed record; answers the open table.
-inline int16_t make_table(const std::string& name, const storage::NewTable& spec, int records,
-                          const std::function<void(int, uint8_t*)>& fill) {
+// Creates a table and writes `records` records, each filled by fill(i, record)
+// over a zeroed record, through `write`; answers the open table.
+inline int16_t make_table_with(const std::string& name, const storage::NewTable& spec, int records,
+                               const std::function<void(int, uint8_t*)>& fill,
+                               int (*write)(int16_t, const uint8_t*)) {
   EXPECT_TRUE(storage::table_create(name, spec).ok()) << name;
   int16_t t = -1;
   EXPECT_EQ(storage::open_table_default(name, &t), storage::kOpenOk) << name;
@@ -39,26 +40,26 @@ inline int16_t make_table(const std::string& name, const storage::NewTable& spec
   for (int i = 0; i < records; ++i) {
     std::fill(r.begin(), r.end(), 0);
     fill(i, r.data());
-    EXPECT_EQ(storage::append_record(t, r.data()), 0);
+    EXPECT_EQ(write(t, r.data()), 0) << i;
   }
   return t;
+}
+
+// Records appended in the order given.
+inline int16_t make_table(const std::string& name, const storage::NewTable& spec, int records,
+                          const std::function<void(int, uint8_t*)>& fill) {
+  return make_table_with(name, spec, records, fill, [](int16_t t, const uint8_t* r) {
+    return int(storage::append_record(t, r));
+  });
 }
 
 // The same for a keyed table: each record written in key order through its
 // primary index.
 inline int16_t make_keyed_table(const std::string& name, const storage::NewTable& spec, int records,
                                 const std::function<void(int, uint8_t*)>& fill) {
-  EXPECT_TRUE(storage::table_create(name, spec).ok()) << name;
-  int16_t t = -1;
-  EXPECT_EQ(storage::open_table_default(name, &t), storage::kOpenOk) << name;
-  if (t < 0) return t;
-  std::vector<uint8_t> r(storage::table_record_size(t));
-  for (int i = 0; i < records; ++i) {
-    std::fill(r.begin(), r.end(), 0);
-    fill(i, r.data());
-    EXPECT_EQ(storage::keyed_write_record(t, r.data()), 0) << i;
-  }
-  return t;
+  return make_table_with(name, spec, records, fill, [](int16_t t, const uint8_t* r) {
+    return int(storage::keyed_write_record(t, r));
+  });
 }
 
 // The window's inner text of a row (window-relative), as drawn.
