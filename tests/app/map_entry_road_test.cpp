@@ -6,7 +6,9 @@
 // reopened from disk and passing the storage engine's consistency check. A
 // target protected by a password this session lacks, or named outside the
 // working directory, is refused with nothing written; with another user's
-// process on the shared directory, the targets are free again afterwards.
+// process on the shared directory, the targets are free again afterwards,
+// also after the program was killed in the middle of a posting started
+// from the main menu.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -145,6 +147,20 @@ class MapEntryRoad : public modes_test::MainModeDesk {
     else keys({kKeyF2});
   }
   void post_and_check(bool from_menu);
+
+  // Modify > MultiEntry > Entry from the main menu on SOURCE and MAP, two
+  // records typed (no key of them taken) and DO-IT!, all queued.
+  void menu_entry() {
+    keys({kKeyF10});
+    type("MME");
+    type("SOURCE");
+    keys({kKeyEnter});
+    type("MAP");
+    keys({kKeyEnter});
+    type_record({"A1", "Alpha", "10"}, false);
+    type_record({"C3", "Gamma", "30"}, true);
+    keys({kKeyF2});
+  }
 
   std::string last_text() const { return h_.shown_texts().empty() ? "" : h_.shown_texts().back(); }
 };
@@ -439,8 +455,23 @@ TEST_F(MapEntryRoad, ATargetWhosePasswordTheSessionLacksIsRefusedWithNothingWrit
   EXPECT_EQ(rows_on_disk(db("T2.DB")), (std::vector<Row>{{"B2", "99"}}));
 }
 
-// The program killed with SIGKILL in the middle of the posting, on the
-// shared directory, after the first entry record reached both targets and
+// From the main menu, Modify > MultiEntry > Entry with the source and map
+// tables named at its prompts: two records typed, DO-IT!, and both keyed
+// targets hold them, checked clean from disk.
+TEST_F(MapEntryRoad, TheMainMenusMultiEntryPostsTheTypedRecordsIntoBothTargets) {
+  make_tables();
+  menu_entry();
+  h_.run_desktop();
+  EXPECT_EQ(mode(), modes::kMainMode);
+  for (int e : h_.internal_errors()) ADD_FAILURE() << "internal error " << e;
+  EXPECT_FALSE(fs::exists(storage::answer_table_path(1))) << "no key was taken";
+  ASSERT_EQ(storage::close_all_open_tables(), 0);
+  EXPECT_EQ(rows_on_disk(db("T1.DB")), (std::vector<Row>{{"A1", "Alpha"}, {"C3", "Gamma"}}));
+  EXPECT_EQ(rows_on_disk(db("T2.DB")), (std::vector<Row>{{"A1", "10"}, {"B2", "99"}, {"C3", "30"}}));
+}
+
+// The program killed with SIGKILL in the middle of a posting started from
+// the main menu, on the shared directory, after the first entry record reached both targets and
 // before the second reached any: another user's process then takes a full
 // lock on every table of the entry, and every target passes the storage
 // engine's check holding its old records and the first entry's.
@@ -469,10 +500,8 @@ TEST_F(MapEntryRoad, AKillInTheMiddleOfThePostingLeavesEveryTargetLockableAndCle
     g_real_write = hooks.write_target_record;
     hooks.write_target_record = write_then_die;
     g_writes_left = 2;
-    type_record({"A1", "Alpha", "10"}, false);
-    type_record({"C3", "Gamma", "30"}, true);
-    keys({kKeyF2});
-    (void)modes::multitable_entry_start("SOURCE", "MAP");
+    menu_entry();
+    h_.run_desktop();
     ::_exit(3);  // the posting ended without the kill
   }
   int status = 0;
