@@ -260,16 +260,25 @@ TEST_F(UndoReplay, MarkerEndsTheStepWithoutTouchingTheTable) {
 // entries; a rollback walking back through it steps over each without
 // touching the blocks and goes on to the entries before, and Undo for good
 // consumes it as one step of its own.
-class UndoReplayFormLetter : public UndoReplay, public ::testing::WithParamInterface<uint8_t> {};
+class UndoReplayFormLetter : public UndoReplay, public ::testing::WithParamInterface<uint8_t> {
+ public:
+  // Six records, a change of record 2, then the letter (its image no record
+  // of the blocks): the table as it was before and with the change.
+  void change_then_letter() {
+    open_pair();
+    append(0, 6);
+    before_ = image_now();
+    log_change(2, 40);
+    with_change_ = image_now();
+    ASSERT_EQ(storage::goto_record_number(d_, 5), 0);
+    log(GetParam(), rec(50));
+  }
+  std::string before_, with_change_;
+};
 
 TEST_P(UndoReplayFormLetter, IsSteppedOverWithoutTouchingTheTable) {
-  open_pair();
-  append(0, 6);
-  const std::string before = image_now();
-  log_change(2, 40);
-  const std::string with_change = image_now();
-  ASSERT_EQ(storage::goto_record_number(d_, 5), 0);
-  log(GetParam(), rec(50));  // its image is no record of the blocks
+  change_then_letter();
+  const std::string &before = before_, &with_change = with_change_;
   log_delete(4);
   // Kept: three steps back to the table as it was, the last passing the
   // first entry.
@@ -284,13 +293,8 @@ TEST_P(UndoReplayFormLetter, IsSteppedOverWithoutTouchingTheTable) {
 }
 
 TEST_P(UndoReplayFormLetter, ForGoodIsConsumedAsOneStepOfItsOwn) {
-  open_pair();
-  append(0, 6);
-  const std::string before = image_now();
-  log_change(2, 40);
-  const std::string with_change = image_now();
-  ASSERT_EQ(storage::goto_record_number(d_, 5), 0);
-  log(GetParam(), rec(50));
+  change_then_letter();
+  const std::string &before = before_, &with_change = with_change_;
   ASSERT_EQ(replay(true), 0);
   EXPECT_EQ(undo_count(), 2) << "the letter alone is consumed";
   EXPECT_EQ(image_now(), with_change);
