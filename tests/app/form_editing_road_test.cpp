@@ -41,6 +41,8 @@
 #include "views/field_edit_start.h"
 #include "views/form_instances.h"
 #include "views/form_view.h"
+#include "views/val_file.h"
+#include "views/validity.h"
 #include "views/views_state.h"
 
 namespace {
@@ -209,6 +211,10 @@ class FormEditRoad : public MainModeDesk {
     orders_ = detail().table;
   }
 
+  // An order under C109 added, Edit through the form, C101 retyped as C109
+  // (through its lookup when given): the orders as they were.
+  std::vector<Order> carry_c101_to_c109(bool with_lookup);
+
   std::string detail_ = "ORDERS";
   uint16_t display_only_mask_ = 0;   // bit 0 the master, bit n the n-th detail
   views::FormInstance* master_ = nullptr;
@@ -234,20 +240,50 @@ std::vector<Order> with(std::vector<Order> v, const std::vector<Order>& more) {
   return v;
 }
 
-TEST_F(FormEditRoad, AChangedCustomerNumberCarriesItsOrdersAndUndoBringsBackTheOrdersItReplaced) {
+// The demo orders once C101's are C109's (the order under C109 gone).
+std::vector<Order> orders_moved_to_c109() {
+  std::vector<Order> moved = demo_orders();
+  moved.erase(moved.begin(), moved.begin() + 2);
+  return with(moved, {{"C109", 1, "Rope, 20 m"}, {"C109", 2, "Deck brush"}});
+}
+
+// CUSTOMER's Cust No looked up in NEWNO (Cust No, Name: C109 "Harbour &
+// Co"), filling every field of the same name.
+void write_customer_number_lookup(const fs::path& dir) {
+  const std::string lookup = (dir / "NEWNO.DB").string();
+  ASSERT_TRUE(storage::table_create(lookup, {{{1, 4, "Cust No"}, {1, 25, "Name"}}, 1}).ok());
+  int16_t l = -1;
+  ASSERT_EQ(storage::open_table_default(lookup, &l), storage::kOpenOk);
+  std::vector<uint8_t> r(storage::table_record_size(l), 0);
+  std::memcpy(r.data(), "C109", 4);
+  std::memcpy(r.data() + 4, "Harbour & Co", 12);
+  ASSERT_EQ(storage::keyed_insert_record_indexed(l, r.data()), 0);
+  int16_t t = -1;
+  ASSERT_EQ(storage::open_table_default((dir / "CUSTOMER.DB").string(), &t), storage::kOpenOk);
+  storage::open_table_entry(t)->current_field = 1;
+  ASSERT_EQ(views::record_field_check(t, std::string(1, '\1') + (dir / "NEWNO").string(), views::kCheckLookup), 0);
+  ASSERT_EQ(views::write_val_file(t), 0);
+  ASSERT_EQ(storage::close_all_open_tables(), 0);
+}
+
+std::vector<Order> FormEditRoad::carry_c101_to_c109(bool with_lookup) {
   const Order orphan{"C109", 1, "Orphan tarp"};
   add_order(dir_.path(), orphan);
+  if (with_lookup) write_customer_number_lookup(dir_.path());
   edit_through_form();
   const std::vector<Order> start = with(demo_orders(), {orphan});
-  ASSERT_EQ(orders_of(orders_), start);
+  EXPECT_EQ(orders_of(orders_), start);
   retype("C109");
   run();
+  return start;
+}
+
+TEST_F(FormEditRoad, AChangedCustomerNumberCarriesItsOrdersAndUndoBringsBackTheOrdersItReplaced) {
+  const std::vector<Order> start = carry_c101_to_c109(false);
   // C101's orders are C109's now; the order already under C109 made way
   // for them (kept in the log as a replaced record); no other customer's
   // order moved.
-  std::vector<Order> moved = demo_orders();
-  moved.erase(moved.begin(), moved.begin() + 2);
-  moved = with(moved, {{"C109", 1, "Rope, 20 m"}, {"C109", 2, "Deck brush"}});
+  const std::vector<Order> moved = orders_moved_to_c109();
   EXPECT_EQ(orders_of(orders_), moved);
   EXPECT_EQ(last_letter(orders_), storage::kUndoReplaced);
   EXPECT_EQ(detail().group_count, 2);
@@ -274,6 +310,32 @@ TEST_F(FormEditRoad, AChangedCustomerNumberCarriesItsOrdersAndUndoBringsBackTheO
   EXPECT_TRUE(h_.internal_errors().empty());
   EXPECT_EQ(modes::undo_table_of(orders_), -1) << "the detail's log goes with Cancel too";
   expect_files_back();
+}
+
+// A customer number filled in by its lookup is a key change like a typed
+// one: the orders move along and the order already under the new number
+// makes way; a single Undo step takes the filled fields, the moved orders
+// and the replaced order back together.
+TEST_F(FormEditRoad, ACustomerNumberFilledByItsLookupIsTakenBackWithItsOrdersInOneUndo) {
+  const std::vector<Order> start = carry_c101_to_c109(true);
+  const std::vector<Order> moved = orders_moved_to_c109();
+  ASSERT_EQ(orders_of(orders_), moved);
+  ASSERT_EQ(storage::goto_record_number(customers_, 1), 0);
+  const storage::FieldDescriptor& name = storage::open_table_entry(customers_)->fields[1];
+  EXPECT_EQ(alpha(storage::refresh_record_pointer(customers_), name), "Harbour & Co") << "the lookup filled the name";
+  EXPECT_EQ(last_letter(orders_), storage::kUndoReplaced);
+
+  press({kCtrlU});
+  EXPECT_EQ(orders_of(orders_), start) << "the replaced order is back with the same step";
+  EXPECT_EQ(customer_numbers(customers_)[0], "C101");
+  ASSERT_EQ(storage::goto_record_number(customers_, 1), 0);
+  EXPECT_EQ(alpha(storage::refresh_record_pointer(customers_), name), "Harbour Supplies");
+  EXPECT_EQ(modes::has_undo_entries(orders_), 0);
+  EXPECT_EQ(modes::has_undo_entries(customers_), 0);
+  EXPECT_EQ(last_text(), "Changes for record 1 undone");
+  expect_table_sound(orders_);
+  expect_table_sound(customers_);
+  EXPECT_TRUE(h_.internal_errors().empty());
 }
 
 // Right from the last field of the group's last order opens a new order of
