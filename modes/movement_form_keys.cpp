@@ -122,6 +122,7 @@ void show(const FormTerms& t, int page_before, int32_t record_before) {
   t.im->current_record = f.current_record;
   if (page_of_field(t, f.current_field) != page_before) return views::redraw_form(f, 1);
   if (f.current_record != record_before) return views::redraw_form(f, 0);
+  redraw_calculated_fields_if_needed();
   (void)views::update_form_view(f, 0);
 }
 

@@ -39,6 +39,7 @@
 #include "tests/modes/main_mode_support.h"
 #include "tests/support/form_writer.h"
 #include "views/field_edit_start.h"
+#include "views/field_editor.h"
 #include "views/form_instances.h"
 #include "views/form_view.h"
 #include "views/val_file.h"
@@ -132,6 +133,8 @@ class FormEditRoad : public MainModeDesk {
         storage::hdr_u32(storage::open_table_entry(customers)->header.data(), 96), test_support::place(2, 2, 25, 1),
         detail_, 8);
     s.pages[0].data.insert(s.pages[0].data.begin(), test_support::place(1, 2, 6, 0));
+    s.pages[0].data.insert(s.pages[0].data.end(), more_places_.begin(), more_places_.end());
+    s.pages[0].calc = calc_places_;
     s.display_only_mask = display_only_mask_;
     ASSERT_TRUE(test_support::write_bytes((dir_.path() / "CUSTOMER.F").string(), test_support::write_form(s).bytes));
   }
@@ -216,6 +219,7 @@ class FormEditRoad : public MainModeDesk {
   std::vector<Order> carry_c101_to_c109(bool with_lookup);
 
   std::string detail_ = "ORDERS";
+  std::vector<test_support::FormPlaceSpec> more_places_, calc_places_;  // of the master's page
   uint16_t display_only_mask_ = 0;   // bit 0 the master, bit n the n-th detail
   views::FormInstance* master_ = nullptr;
   int16_t customers_ = -1, orders_ = -1;
@@ -336,6 +340,67 @@ TEST_F(FormEditRoad, ACustomerNumberFilledByItsLookupIsTakenBackWithItsOrdersInO
   expect_table_sound(orders_);
   expect_table_sound(customers_);
   EXPECT_TRUE(h_.internal_errors().empty());
+}
+
+// A calculated field of the customer's page shows the record's Name (an
+// evaluator standing in for the expression evaluator, whose seam shows
+// blank): a move within the page draws it again once the field editor has
+// marked a change, and only then; after Name is typed anew and the cursor
+// moves on, it shows the new name.
+TEST_F(FormEditRoad, ACalculatedFieldFollowsAnEditedFieldWhenTheCursorMovesOnWithinThePage) {
+  more_places_ = {test_support::place(2, 30, 44, 2)};             // City, after Name on its line
+  calc_places_ = {test_support::calc_place(3, 50, 65, "[Name]")};
+  views::FormViewHooks& hooks = views::form_view_hooks();
+  const views::FormViewHooks kept = hooks;
+  static int evaluations = 0;
+  evaluations = 0;
+  hooks.eval_calc_field = [](std::string_view, int width, std::string* out) {
+    const views::FormInstance* a = views::form_view_state().active_form;
+    const storage::OpenTableEntry* e = storage::open_table_entry(a->table);
+    const uint8_t* r = storage::refresh_record_pointer(a->table);
+    *out = r ? alpha(r, e->fields[1]).substr(0, size_t(width)) : "";
+    ++evaluations;
+    return 0;
+  };
+  edit_through_form();
+  // The name's place on the screen; the calculated place is a line below,
+  // 48 columns on.
+  const test_support::CellPos name = h_.find_text("Harbour Supplies");
+  ASSERT_GE(name.row, 0);
+  auto calculated = [&] { return h_.row_bytes(name.row + 1).substr(size_t(name.col + 48), 16); };
+  EXPECT_EQ(calculated(), "Harbour Supplies") << "as the form opens";
+  views::FormInstance* f = views::current_form();
+  ASSERT_NE(f, nullptr);
+  // The name changed behind the form's back: a move within the page
+  // recalculates only once the field editor has marked a change.
+  ASSERT_EQ(storage::goto_record_number(customers_, 1), 0);
+  uint8_t* record = storage::refresh_record_pointer(customers_);
+  const storage::FieldDescriptor& name_field = storage::open_table_entry(customers_)->fields[1];
+  std::memset(record + name_field.offset, 0, name_field.width);
+  std::memcpy(record + name_field.offset, "Marked Only", 11);
+  int before = evaluations;
+  press({kKeyRight});  // on to Name, no change marked
+  ASSERT_EQ(f->current_field, 2);
+  EXPECT_EQ(evaluations, before) << "no field was changed: nothing recalculated";
+  EXPECT_EQ(calculated(), "Harbour Supplies");
+  press({kKeyLeft});
+  views::field_editor().changed = true;  // as the editor leaves it after a change
+  press({kKeyRight});
+  ASSERT_EQ(f->current_field, 2);
+  EXPECT_EQ(calculated(), "Marked Only     ");
+  EXPECT_FALSE(views::field_editor().changed) << "the mark is cleared";
+  before = evaluations;
+  press({kKeyRight, kKeyLeft});
+  EXPECT_EQ(evaluations, before) << "the cleared mark recalculates nothing";
+  // Typed through the editor: committed, the cursor on to City.
+  retype("Quay Traders");  // Enter: on to City, the same page and record
+  run();
+  ASSERT_EQ(f->current_field, 3);
+  EXPECT_EQ(f->current_record, 1);
+  EXPECT_EQ(calculated(), "Quay Traders    ");
+  EXPECT_FALSE(views::field_editor().changed) << "the mark is cleared";
+  EXPECT_TRUE(h_.internal_errors().empty());
+  hooks = kept;
 }
 
 // Right from the last field of the group's last order opens a new order of
