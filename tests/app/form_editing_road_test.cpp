@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -135,6 +136,7 @@ class FormEditRoad : public MainModeDesk {
     s.pages[0].data.insert(s.pages[0].data.begin(), test_support::place(1, 2, 6, 0));
     s.pages[0].data.insert(s.pages[0].data.end(), more_places_.begin(), more_places_.end());
     s.pages[0].calc = calc_places_;
+    s.details[0].form_text = detail_form_text_;
     s.display_only_mask = display_only_mask_;
     ASSERT_TRUE(test_support::write_bytes((dir_.path() / "CUSTOMER.F").string(), test_support::write_form(s).bytes));
   }
@@ -220,6 +222,7 @@ class FormEditRoad : public MainModeDesk {
 
   std::string detail_ = "ORDERS";
   std::vector<test_support::FormPlaceSpec> more_places_, calc_places_;  // of the master's page
+  std::string detail_form_text_;  // the detail's form: "" its standard one
   uint16_t display_only_mask_ = 0;   // bit 0 the master, bit n the n-th detail
   views::FormInstance* master_ = nullptr;
   int16_t customers_ = -1, orders_ = -1;
@@ -401,6 +404,85 @@ TEST_F(FormEditRoad, ACalculatedFieldFollowsAnEditedFieldWhenTheCursorMovesOnWit
   EXPECT_FALSE(views::field_editor().changed) << "the mark is cleared";
   EXPECT_TRUE(h_.internal_errors().empty());
   hooks = kept;
+}
+
+// ORDERS.F1: a region of three one-line slots, Order No and Item each.
+void write_order_list_form(const fs::path& dir) {
+  const std::string db = (dir / "ORDERS.DB").string();
+  std::ifstream in(db, std::ios::binary);
+  std::vector<uint8_t> header(128);
+  in.read(reinterpret_cast<char*>(header.data()), std::streamsize(header.size()));
+  ASSERT_TRUE(in.good());
+  test_support::FormSpec s;
+  s.title = "Order list";
+  s.stamp = storage::hdr_u32(header.data(), 96);
+  s.area_rows = 5;
+  s.area_columns = 60;
+  s.region_slots = 3;
+  s.region[0] = s.region[2] = 1, s.region[1] = 1, s.region[3] = 58;
+  test_support::FormPageSpec p;
+  p.text = {"  No  Item"};
+  p.data = {test_support::place(1, 2, 5, 1), test_support::place(1, 8, 27, 2)};
+  s.pages = {p};
+  ASSERT_TRUE(test_support::write_bytes((dir / "ORDERS.F1").string(), test_support::write_form(s).bytes));
+}
+
+// The orders shown in a multi-record region of the detail: the slots hold
+// the customer's orders only; Down past the group's last order opens a new
+// one in the next slot; PgDn posts it away while blank and keeps the cursor
+// among the customer's orders, and beeps with nothing further to show; a
+// new order typed in is posted by Home and shown in its slot.
+TEST_F(FormEditRoad, ARegionInTheDetailShowsOnlyTheCustomersOrdersAndOpensTheNextOneInItsSlot) {
+  write_order_list_form(dir_.path());
+  detail_form_text_ = "1";
+  edit_through_form();
+  ASSERT_FALSE(detail().layout.empty());
+  ASSERT_EQ(views::form_slot_count(detail()), 3);
+  const test_support::CellPos rope = h_.find_text("Rope, 20 m");
+  ASSERT_TRUE(rope.found());
+  auto slot_item = [&](int k) { return h_.row_bytes(rope.row + k).substr(size_t(rope.col), 10); };
+  EXPECT_EQ(slot_item(1), "Deck brush");
+  EXPECT_EQ(slot_item(2), std::string(10, ' ')) << "C102's order is not shown";
+  EXPECT_FALSE(h_.find_text("Ledger paper").found());
+
+  press({kKeyF4});
+  ASSERT_TRUE(detail_active());
+  press({kKeyDown});
+  EXPECT_EQ(detail().current_record, 2);
+  press({kKeyDown});  // past the group's end: a new order of C101
+  EXPECT_EQ(detail().group_count, 3);
+  EXPECT_EQ(detail().current_record, 3);
+  EXPECT_EQ(detail().first_shown, 1) << "the new order has the third slot";
+  ASSERT_EQ(storage::table_record_count(orders_), 9u);
+  EXPECT_EQ(orders_of(orders_)[2], (Order{"C101", 0, ""}));
+  // PgDn posts the orders first: the blank new one is not written, and the
+  // cursor stays on the customer's last order, not on the next customer's.
+  press({kKeyPgDn});
+  EXPECT_EQ(detail().group_count, 2);
+  EXPECT_EQ(detail().current_record, 2);
+  EXPECT_EQ(detail().first_shown, 1);
+  EXPECT_EQ(orders_of(orders_), demo_orders());
+  EXPECT_EQ(slot_item(2), std::string(10, ' '));
+  // Two orders in three slots: nothing further down to show.
+  const int beeps = h_.beeps();
+  press({kKeyPgDn});
+  EXPECT_EQ(h_.beeps(), beeps + 1);
+  EXPECT_EQ(detail().current_record, 2);
+  press({kKeyDown});
+  ASSERT_EQ(detail().current_record, 3);
+  ASSERT_EQ(detail().group_count, 3);
+  retype("3");  // Order No, Enter on to Item
+  run();
+  ASSERT_EQ(detail().current_field, 2);
+  keys({kCtrlBackspace});
+  type("Tarp");
+  press({kKeyHome});
+  EXPECT_EQ(detail().current_record, 1);
+  EXPECT_EQ(orders_of(orders_), with(demo_orders(), {{"C101", 3, "Tarp"}}));
+  EXPECT_EQ(slot_item(2), "Tarp      ");
+  EXPECT_EQ(slot_item(1), "Deck brush");
+  expect_table_sound(orders_);
+  EXPECT_TRUE(h_.internal_errors().empty());
 }
 
 // Right from the last field of the group's last order opens a new order of
