@@ -214,6 +214,10 @@ void show_menu_line_text(uint8_t attribute, const char* text, int repaint) {
   hide_menu_frames(repaint);
   sys::WindowSlot* s = sys::window_slot(kMenuLineWindow);
   if (!s || !s->descriptor) return;
+  // The keys go to the desktop first: dimming the bar redraws its items on
+  // this same row, and the text must be what stays there.
+  const bool desk = !desktop_is_empty();
+  if (desk) ui_focus_workspace();
   const int width = sys::system_state().windows.screen_cols;
   std::string line(text ? text : "");
   line.resize(size_t(width), ' ');
@@ -222,10 +226,7 @@ void show_menu_line_text(uint8_t attribute, const char* text, int repaint) {
     s->attrs[size_t(c)] = attribute;
   }
   sys::refresh_window_rect(kMenuLineWindow, 0, 0, width - 1, 0);
-  if (!desktop_is_empty()) {
-    ui_focus_workspace();
-    sys::refresh_top_cursor();
-  }
+  if (desk) sys::refresh_top_cursor();
 }
 
 void set_ui_mode(int mode) {

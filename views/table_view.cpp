@@ -26,6 +26,7 @@
 #include "system/window_write.h"
 #include "ui/ui_state.h"
 #include "views/form_view.h"
+#include "views/form_view_internal.h"
 #include "views/image_desktop.h"
 #include "views/image_helpers.h"
 #include "views/views_state.h"
@@ -753,6 +754,12 @@ void show_record_position() {
   const ViewsState& st = views_state();
   const int image = st.current_image_index;
   if (image < 0 || image >= st.image_count) return;
+  // In form view the table's window is hidden behind the form's: the
+  // position goes to the frame the user sees.
+  if (const FormInstance* f = st.form_view_flag ? current_form() : nullptr; f && f->window >= 0) {
+    form_view_detail::show_form_position(*f);
+    return;
+  }
   const ImageRecord& im = st.images[size_t(image)];
   const int32_t count = image_record_count(image);
   const std::string text = count == 0 ? std::string("Table is empty")
