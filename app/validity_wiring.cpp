@@ -43,17 +43,24 @@ constexpr const char* kTextPickCheckField = "Move to the field for the validity 
 // The field pick of the ValCheck commands: the instruction on the menu line,
 // then the Image menu's pick. The field is the table's current field as the
 // pick left it (0 in the record-number column, which the checks refuse and
-// ask again for); in form view the form's table. F10 answers -1 (back to the
-// menu), every other ending key Esc.
+// ask again for); in form view the form's table. Any other ending key
+// closes the menus and leaves (F10 answers -1, the rest Esc).
 int pick_image_field_for_check(int, int16_t* table, int* field) {
   const views::ViewsState& s = views::views_state();
   if (s.current_image_index < 0 || size_t(s.current_image_index) >= s.images.size()) return 0;
   modes::image_menu_line(kTextPickCheckField);
   modes::PickedField picked;
   const int r = modes::pick_image_field_unclamped(&picked);
+  // The instruction goes before the bar comes back: the bar draws only its
+  // items, and would leave the instruction's letters between them.
+  modes::image_menu_line("");
   ui::restore_menu_frames(1);
-  if (r == modes::main_keys::kKeyF10) return -1;
-  if (r != 0 || s.current_image_index < 0 || size_t(s.current_image_index) >= s.images.size()) return 0;
+  if (r != 0) {
+    ui::close_ui_frames_to_ex(1, 1);
+    ui::ui_levels_to_base();
+    return r == modes::main_keys::kKeyF10 ? -1 : 0;
+  }
+  if ( s.current_image_index < 0 || size_t(s.current_image_index) >= s.images.size()) return 0;
   const views::FormInstance* f = s.form_view_flag ? views::form_view_state().active_form : nullptr;
   *table = f ? f->table : s.images[size_t(s.current_image_index)].table_slot;
   const storage::OpenTableEntry* e = storage::open_table_entry(*table);

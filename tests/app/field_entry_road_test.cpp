@@ -365,6 +365,16 @@ TEST_F(ValCheckRoad, ChecksDefinedInEditAreKeptByDoItAndInForceWhenEditStartsAga
   EXPECT_FALSE(text_shown("Validity checks removed from field"));
   EXPECT_EQ(check_of(kQty)->low, short_value(5));
   EXPECT_EQ(current_column(), kQty);
+  EXPECT_FALSE(h_.find_text("Clear all").found()) << "Esc closed the menus";
+  EXPECT_FALSE(h_.find_text("press").found()) << "the instruction left the menu line";
+  // F10 at the pick leaves as well, with the menus closed.
+  valcheck('C');
+  keys({kKeyF10});
+  turns();
+  ASSERT_EQ(mode(), modes::kEditMode);
+  EXPECT_FALSE(h_.find_text("Clear all").found());
+  EXPECT_FALSE(text_shown("Validity checks removed from field"));
+  EXPECT_EQ(check_of(kQty)->low, short_value(5));
   valcheck('C');
   keys({kKeyEnter});
   type("3");
