@@ -44,7 +44,8 @@ constexpr const char* kTextPickCheckField = "Move to the field for the validity 
 // then the Image menu's pick. The field is the table's current field as the
 // pick left it (0 in the record-number column, which the checks refuse and
 // ask again for); in form view the form's table. Any other ending key
-// closes the menus and leaves (F10 answers -1, the rest Esc).
+// closes the menus and leaves; F10 (-1) then opens the mode's menu, as the
+// menu key does in the mode.
 int pick_image_field_for_check(int, int16_t* table, int* field) {
   const views::ViewsState& s = views::views_state();
   if (s.current_image_index < 0 || size_t(s.current_image_index) >= s.images.size()) return 0;
@@ -58,7 +59,10 @@ int pick_image_field_for_check(int, int16_t* table, int* field) {
   if (r != 0) {
     ui::close_ui_frames_to_ex(1, 1);
     ui::ui_levels_to_base();
-    return r == modes::main_keys::kKeyF10 ? -1 : 0;
+    if (r != modes::main_keys::kKeyF10) return 0;
+    bool skip = false;
+    (void)modes::back_to_mode_menu(r, &skip);
+    return -1;
   }
   if ( s.current_image_index < 0 || size_t(s.current_image_index) >= s.images.size()) return 0;
   const views::FormInstance* f = s.form_view_flag ? views::form_view_state().active_form : nullptr;

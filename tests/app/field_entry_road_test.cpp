@@ -367,16 +367,15 @@ TEST_F(ValCheckRoad, ChecksDefinedInEditAreKeptByDoItAndInForceWhenEditStartsAga
   EXPECT_EQ(current_column(), kQty);
   EXPECT_FALSE(h_.find_text("Clear all").found()) << "Esc closed the menus";
   EXPECT_FALSE(h_.find_text("press").found()) << "the instruction left the menu line";
-  // F10 at the pick leaves as well, with the menus closed.
+  // F10 at the pick goes back to the mode's menu: ValCheck and Clear are
+  // chosen there without another F10.
   valcheck('C');
   keys({kKeyF10});
   turns();
   ASSERT_EQ(mode(), modes::kEditMode);
-  EXPECT_FALSE(h_.find_text("Clear all").found());
   EXPECT_FALSE(text_shown("Validity checks removed from field"));
   EXPECT_EQ(check_of(kQty)->low, short_value(5));
-  valcheck('C');
-  keys({kKeyEnter});
+  keys({'V', 'C', kKeyEnter});
   type("3");
   keys({kKeyEnter});
   turns();
