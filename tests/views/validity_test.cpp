@@ -567,7 +567,7 @@ TEST_F(Checks, ClearingAFieldTellsWhetherItHadChecks) {
 
 // The field is picked as the user picks it: Enter on the image's field.
 TEST_F(Checks, DefineAndClearRunOnTheFieldPickedWithEnter) {
-  constexpr int kEnter = 13, kEsc = 27, kF10 = -68;
+  constexpr int kEnter = 13, kEsc = 27;
   views::ViewsState& vs = views::views_state();
   image_of(t, kQty);
   g.menus = {14803};
@@ -577,14 +577,14 @@ TEST_F(Checks, DefineAndClearRunOnTheFieldPickedWithEnter) {
   ASSERT_FALSE(g.menus_shown.empty());
   EXPECT_EQ(g.menus_shown[0].first, 37);
   EXPECT_EQ(shown(kQty, views::kCheckLow), "3");
-  // Esc, or the menu key, at the pick leaves before any menu.
-  for (int key : {kEsc, kF10}) {
-    g = Script{};
-    g.menus = {14804};
-    h.key_code(key);
-    views::valcheck_define();
-    EXPECT_TRUE(g.menus_shown.empty()) << key;
-  }
+  // Esc at the pick leaves before any menu (F10 goes on to the mode's menu:
+  // the Edit road test follows it).
+  g = Script{};
+  g.menus = {14804};
+  h.key_code(kEsc);
+  views::valcheck_define();
+  EXPECT_TRUE(g.menus_shown.empty());
+  EXPECT_EQ(shown(kQty, views::kCheckHigh), "(none)");
   // Enter in the record-number column: message 110, and the pick is asked
   // again; Enter on Price then defines Price's check.
   image_of(t, 0);
