@@ -8,6 +8,7 @@
 #include "app/coedit_wiring.h"
 #include "app/edit_mode_wiring.h"
 #include "app/field_editor_wiring.h"
+#include "app/fill_in_wiring.h"
 #include "app/form_link_wiring.h"
 #include "app/form_view_wiring.h"
 #include "app/ide_wiring.h"
@@ -137,6 +138,7 @@ void wire_desktop() {
   wire_main_mode();
   wire_edit_mode();
   wire_coedit();
+  wire_fill_in();
   wire_map_entry();
   // After a window change the kernel leaves the cursor of a data window to
   // the current view: its current field, scrolled into sight.

@@ -10,6 +10,7 @@
 #include "modes/image_removal.h"
 #include "modes/locate_view_order.h"
 #include "modes/main_mode.h"
+#include "modes/sort_mode.h"
 #include "modes/record_commands.h"
 #include "modes/script_requests.h"
 #include "modes/zoom.h"
@@ -38,7 +39,6 @@ namespace app {
 
 const char* const kMainModeSeams[] = {
     "editor_menu",               // the text editor's menu
-    "quick_crosstab",            // crosstab commands
     "qbe_do_it",                 // query by example: the queries run
     "qbe_mark",                  // ... the check marks of query forms
     "qbe_commit_field",          // ... the pending query field checked
@@ -282,12 +282,13 @@ void wire_main_mode() {
   modes::MainModeHooks& h = modes::main_mode().hooks;
   for (int (*modes::MainModeHooks::*f)() :
        {&modes::MainModeHooks::editor_menu,
-        &modes::MainModeHooks::quick_crosstab, &modes::MainModeHooks::qbe_do_it,
+        &modes::MainModeHooks::qbe_do_it,
         &modes::MainModeHooks::qbe_commit_field,
         &modes::MainModeHooks::graph_show_current,
         &modes::MainModeHooks::image_field_mode_active})
     h.*f = none;
   h.qbe_mark = none_key;
+  h.quick_crosstab = modes::quick_crosstab;
   h.clear_image_command = modes::clear_image_command;
   h.clear_all_images = modes::clear_all_images;
   h.zoom_command = modes::zoom_command;

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "modes/sort_mode.h"
 #include "views/typed_value.h"
 #include "vm/desktop_seam.h"
 #include "vm/stmt_opcodes.h"
@@ -13,12 +14,19 @@ namespace app {
 namespace {
 
 constexpr uint8_t kExtAccept = 0x13;
+constexpr uint8_t kStmtSort = 0xED;
 constexpr uint8_t kOpKeyByte = 0x19, kOpKeyWord = 0x1A;
 constexpr uint8_t kRequestKey = 1;
 
 // The operand byte holds ACCEPT's option bits.
 int accept_service(uint8_t, const uint8_t* operands, size_t n) {
   return views::accept_statement(n > 0 ? operands[0] : 0);
+}
+
+// The operand bytes: the option bits, then the listed fields' count.
+int sort_service(uint8_t, const uint8_t* operands, size_t n) {
+  (void)modes::sort_statement(n > 0 ? operands[0] : 0, n > 1 ? operands[1] : 0);
+  return 0;
 }
 
 // A key of the script given to the desktop as if typed (19h a one-byte
@@ -56,6 +64,7 @@ const vm::StmtServiceOps& script_services() {
   static const vm::StmtServiceOps ops = [] {
     vm::StmtServiceOps o{};
     for (const ExtRow& r : kExtServices) o.ext[r.ext] = r.run;
+    o.stmt[kStmtSort] = sort_service;
     o.stmt[kOpKeyByte] = o.stmt[kOpKeyWord] = feed_key_service;
     for (const StoreForm& f : kStoreForms) o.stmt[f.op] = store_field_service;
     return o;

@@ -354,14 +354,55 @@ void release_image_lock(int image) {
 }
 
 // Without a network Edit's own preparation runs first; when it changed the
-// images the form leaves its form mode.
+// images the form leaves its form mode, its detail tables' form locks given
+// back first.
 void prepare_for_coedit() {
-  if (storage::share::share_state().net_type == 0 && ui::call_service(ck().prepare_images_for_edit) == 1)
+  if (storage::share::share_state().net_type == 0 && ui::call_service(ck().prepare_images_for_edit) == 1) {
+    if (vs().form_view_flag) views::set_detail_view_locks(vs().current_image_index, false);
     views::set_form_mode(0);
+  }
   (void)coedit_prepare_images();
 }
 
 bool data_image(int image) { return image >= 0 && image < vs().image_count && !is_query_image(image); }
+
+// The form view once CoEdit has ended: the master form active again on
+// its record, a detail no longer active; a table left without records
+// leaves the form view for its image's window.
+void end_form_view_edit() {
+  if (!vs().form_view_flag || !has_current_image()) return;
+  const int image = vs().current_image_index;
+  views::ImageRecord& im = vs().images[size_t(image)];
+  auto* f = static_cast<views::FormInstance*>(im.form);
+  if (!f) return;
+  if (storage::table_record_count(im.table_slot) == 0) {
+    views::leave_form_view();
+    return;
+  }
+  f->active_detail = 0;
+  views::form_view_state().active_form = f;
+  f->current_record = std::clamp<int32_t>(f->current_record, 1, int32_t(storage::table_record_count(im.table_slot)));
+  views::redraw_form(*f, 1);
+  im.current_record = f->current_record;
+  views::redraw_image(image);
+}
+
+// A form standing on no record (a linked detail whose master has none of
+// its records) starts CoEdit with a new blank record in hand there.
+void offer_form_blank_record() {
+  views::FormInstance* f = views::form_view_state().active_form;
+  if (!vs().form_view_flag || !f || !coedit_image_slot(f->image) || f->current_record != 0) return;
+  views::ImageRecord& im = vs().images[size_t(f->image)];
+  // A linked detail's hidden slot may still name a record of another group
+  // when its own group is empty: the empty group is what counts.
+  const bool empty_group = f->detail_number != 0 && f->link_count != 0 && f->group_count == 0;
+  if ((im.current_record != 0 && !empty_group) || coedit_insert_blank_record() != kCoeditDone) return;
+  im.current_record = 1;
+  f->current_record = 1;
+  f->first_shown = 1;
+  f->group_first = 1;
+  f->group_count = 1;
+}
 
 }  // namespace
 
@@ -403,6 +444,7 @@ int coedit_prepare_images() {
       views::redraw_image(i);
     }
   }
+  offer_form_blank_record();
   coedit_mode_state().coedit_prepared = 1;
   if (has_current_image()) views::update_current_view();
   main_mode().field_view_active = 0;
@@ -440,6 +482,7 @@ int coedit_leave() {
       }
       views::ImageRecord& d = vs().images[size_t(f->image)];
       std::fill(d.edit_buffer.begin(), d.edit_buffer.end(), uint8_t(0));
+      coedit_release_replaced_blobs(f->image);
       coedit_clamp_record(f->image);
       f->current_record = std::min(f->current_record, d.current_record);
     }
@@ -457,6 +500,7 @@ int coedit_leave() {
     }
     views::ImageRecord& im = vs().images[size_t(i)];
     std::fill(im.edit_buffer.begin(), im.edit_buffer.end(), uint8_t(0));
+    coedit_release_replaced_blobs(i);
     coedit_clamp_record(i);
   }
   // Locks, buffers and checks go, the details' in their hidden slots too.
@@ -485,6 +529,7 @@ int coedit_leave() {
   views::hide_record_marker();
   vs().edit_session = false;
   sys::set_interface_mode(kMainMode);
+  end_form_view_edit();
   if (has_current_image()) views::update_current_view();
   (void)ui::call_service(mk().refresh_current_highlight);
   coedit_mode_state().coedit_prepared = 0;

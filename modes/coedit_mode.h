@@ -65,6 +65,9 @@ struct CoeditModeState {
   uint8_t coedit_prepared = 0;           // the set-up has been done for the images on the desktop
   std::vector<uint8_t> scratch_record;   // the edit buffer a new record pushed aside (Undo restores it)
   CoeditHooks hooks{};
+  // Writes a table back after Del or Undo changed it (0, or -1): null is
+  // the table engine's own; tests put a failing one in.
+  int (*write_back)(int16_t table) = nullptr;
 };
 CoeditModeState& coedit_mode_state();
 
@@ -117,6 +120,15 @@ bool form_has_linked_details();
 int find_image_of_table(int16_t table);
 void coedit_redraw_current();
 void coedit_reset_record(int image);
+
+// The .MB values the record in hand leaves behind (storage/share/coedit.h),
+// freed through the image's sharing entry: the image's buffers are handed
+// over and take back the cleared references.
+void coedit_release_replaced_blobs(int image);
+void coedit_free_changed_memos(int image);
+// The prior copy is in the table again (Undo wrote it back): none of its
+// values may be freed later.
+void coedit_keep_prior_blobs(int image);
 
 // The image's words handed to the sharing engine's entry and back.
 void coedit_sync_to_share(int image);

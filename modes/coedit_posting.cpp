@@ -26,6 +26,7 @@
 #include "storage/table_open.h"
 #include "system/system_state.h"
 #include "views/form_instances.h"
+#include "views/form_links.h"
 #include "views/form_view.h"
 #include "views/image_desktop.h"
 #include "views/images.h"
@@ -75,6 +76,43 @@ void follow_move_target(views::ImageRecord& im, int32_t left, int32_t landed) {
   if (landed > 0 && landed <= im.move_target) ++im.move_target;
 }
 
+// The last record the form shows: a linked detail's last of its group,
+// else the table's last.
+int32_t last_record_of(const views::FormInstance& f) {
+  if (f.detail_number != 0 && f.link_count != 0) return f.group_count > 0 ? f.group_first + f.group_count - 1 : 0;
+  return record_count(f.table);
+}
+
+int32_t within_group(int32_t record, const views::FormInstance& f) {
+  if (f.group_count <= 0) return 0;
+  return std::clamp<int32_t>(record, f.group_first, f.group_first + f.group_count - 1);
+}
+
+// After a post from a form: a linked detail is linked to its master again,
+// its field and scroll kept, and its record (and the move target) put back
+// within the master's group, which the post may have grown or shrunk. A
+// record dropped from the end of a multi-record region takes the region's
+// first shown record back one. The form is redrawn.
+void finish_form_post(int image, bool dropped) {
+  views::FormInstance* f = views::form_view_state().active_form;
+  if (!vs().form_view_flag || !f || f->image != image) return;
+  views::ImageRecord& im = vs().images[size_t(image)];
+  views::FormInstance* master = f->detail_number != 0 && f->link_count != 0 ? views::master_form_of(f) : nullptr;
+  if (master && master != f) {
+    const uint8_t field = f->current_field;
+    const int32_t first_shown = f->first_shown;
+    const int32_t record = im.current_record;
+    (void)views::link_detail_form(*master, *f);
+    f->current_field = field;
+    f->first_shown = within_group(first_shown, *f);
+    im.current_record = f->current_record = within_group(record, *f);
+    if (im.move_target != 0) im.move_target = within_group(im.move_target, *f);
+  }
+  if (dropped && views::form_has_region(*f) && f->current_record == last_record_of(*f) && f->first_shown > 1)
+    --f->first_shown;
+  views::redraw_form(master && master != f ? *master : *f, 0);
+}
+
 // An unchanged new record is dropped without touching the table.
 int drop_blank_record(int image) {
   views::ImageRecord& im = vs().images[size_t(image)];
@@ -89,7 +127,14 @@ int drop_blank_record(int image) {
   im.record_state = was_insert ? kRecInsertDropped : kRecNewDropped;
   im.record_in_hand = was_insert ? im.current_record : record_count(t) + 1;
   coedit_sync_to_share(image);
-  if (!vs().form_view_flag) (void)views::view_msg(kMsgBlankDropped);
+  if (vs().form_view_flag) {
+    // The form's own record of a keyed table takes the clamped number.
+    views::FormInstance* f = views::form_view_state().active_form;
+    if (f && f->image == image && f->detail_number == 0 && keyed(t) && !was_insert) f->current_record = im.current_record;
+    finish_form_post(image, true);
+    return kCoeditDone;
+  }
+  (void)views::view_msg(kMsgBlankDropped);
   views::draw_image_rows(image, std::max(1, im.first_shown), 0);
   return kCoeditDone;
 }
@@ -193,6 +238,9 @@ int coedit_post_record(int image, int flags) {
     if (coedit_cascade_master_key(im.prior_buffer.data(), im.edit_buffer.data()) != 0) return kCoeditRefused;
   }
 
+  // A detail's new record opened in its hidden slot has had no sharing
+  // entry yet: the post gives it one.
+  if (im.lock_entry < 0) coedit_sync_to_share(image);
   share::CoeditImage* ci = share::coedit_image(im.lock_entry);
   if (!ci) {
     views::view_internal_error(kInternalPostArea);
@@ -238,7 +286,7 @@ int coedit_post_record(int image, int flags) {
     // The form's own record of a keyed table, found again by its key: the
     // form stays on it wherever the key put it.
     if ((flags & kPostFindMaster) != 0 && keyed(t) && f->detail_number == 0) f->current_record = im.current_record = landed;
-    views::redraw_form(*f, 0);
+    finish_form_post(image, false);
   }
   return kCoeditDone;
 }

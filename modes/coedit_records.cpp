@@ -106,6 +106,34 @@ int coedit_current_field(int image, const storage::FieldDescriptor** out) {
   return field;
 }
 
+namespace {
+
+template <int (*Free)(int)>
+void free_through_share(int image) {
+  if (!valid_image(image)) return;
+  views::ImageRecord& im = vs().images[size_t(image)];
+  storage::share::CoeditImage* ci = storage::share::coedit_image(im.lock_entry);
+  if (!ci) return;
+  ci->edit = im.edit_buffer;
+  ci->saved = im.prior_buffer;
+  ci->key_view = im.key_view_buffer;
+  ci->key_state = im.key_state;
+  (void)Free(im.lock_entry);
+  im.edit_buffer = ci->edit;
+  im.prior_buffer = ci->saved;
+  im.key_view_buffer = ci->key_view;
+}
+
+}  // namespace
+
+void coedit_release_replaced_blobs(int image) { free_through_share<storage::share::image_release_replaced_blobs>(image); }
+void coedit_free_changed_memos(int image) { free_through_share<storage::share::free_changed_memo_values>(image); }
+void coedit_keep_prior_blobs(int image) {
+  if (!valid_image(image)) return;
+  if (storage::share::CoeditImage* ci = storage::share::coedit_image(vs().images[size_t(image)].lock_entry))
+    std::fill(std::begin(ci->changed_fields), std::end(ci->changed_fields), uint8_t(0));
+}
+
 int coedit_begin_record_edit(int image) {
   if (!in_coedit() || !valid_image(image)) return 0;
   views::ImageRecord& im = vs().images[size_t(image)];
@@ -119,6 +147,9 @@ int coedit_begin_record_edit(int image) {
     if (storage::goto_record_number(t, im.current_record) == 0) {
       if (const uint8_t* rec = storage::refresh_record_pointer(t)) {
         im.edit_buffer.assign(rec, rec + size);
+        // The record last in hand is let go: the values its post or
+        // deletion took out of the table are freed before its prior copy goes.
+        coedit_release_replaced_blobs(image);
         im.prior_buffer.assign(rec, rec + size);
       }
     }

@@ -121,6 +121,10 @@ int coedit_touch_record(int key) {
   if (im->record_state == kRecEmptiedDeleted || im->record_state == kRecEmptiedNew) im->record_state = kRecNew;
   if (im->record_held) {
     if (!im->record_changed) {
+      // The values the last record in hand took out of the table go with
+      // its first change, unless Undo can still go back to that record (a
+      // saved state): its prior copy still names them.
+      if (im->saved_record_state == kRecNone) coedit_release_replaced_blobs(image);
       im->record_changed = 1;
       im->record_in_hand = im->current_record;
     }

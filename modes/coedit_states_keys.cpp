@@ -164,7 +164,10 @@ int coedit_delete_current() {
     if (im.current_record == 0 && !im.record_held) ui::ui_beep();
     // The blank record an emptied table offered (9, 10) was never touched:
     // the prior buffer keeps the record Undo brings back.
-    if (im.record_state != kRecEmptiedDeleted && im.record_state != kRecEmptiedNew) im.prior_buffer = im.edit_buffer;
+    if (im.record_state != kRecEmptiedDeleted && im.record_state != kRecEmptiedNew) {
+      coedit_release_replaced_blobs(image);
+      im.prior_buffer = im.edit_buffer;
+    }
     std::fill(im.edit_buffer.begin(), im.edit_buffer.end(), 0);
     im.current_record = 1;
     im.record_held = 0;
@@ -216,9 +219,15 @@ int coedit_record_lock_toggle() {
       im.record_held = 0;
       if (remove_own_lock(image) != 0) internal_error(10084);
       im.record_lock_state = 0;
+      // The posted record found again by its key: when it now stands
+      // before the image's record, the records between moved on by one,
+      // and so does the image, to show the record it showed.
       int32_t at = 0;
-      if (table_keyed(im.table_slot) && find_by_key(im.table_slot, im.edit_buffer.data(), &at) == 1)
-        im.current_record = at;
+      if (table_keyed(im.table_slot)) {
+        if (find_by_key(im.table_slot, im.edit_buffer.data(), &at) != 1) internal_error(10082);
+        else if (at < im.current_record && im.current_record < int32_t(storage::table_record_count(im.table_slot)))
+          ++im.current_record;
+      }
     }
   } else if (im.record_lock_state != 0) {
     SlotLock lock(im.table_slot, 10083);

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "modes/coedit_internal.h"
 #include "modes/coedit_mode.h"
 #include "modes/coedit_states_internal.h"
 #include "storage/primary_index.h"
@@ -34,12 +35,13 @@ namespace share = storage::share;
 
 views::ImageRecord* current_image(int* index) {
   views::ViewsState& vs = views::views_state();
-  const int i = vs.current_image_index;
-  if (i < 0 || i >= vs.image_count || size_t(i) >= vs.images.size()) return nullptr;
-  views::ImageRecord& im = vs.images[size_t(i)];
-  if (im.table_slot < 0) return nullptr;
+  // In form view the record in hand is the active form's: a detail's own
+  // image (a hidden slot above the desktop images when the detail's table
+  // has no window of its own), not the master's.
+  const int i = coedit_edited_image();
+  if (!coedit_image_slot(i)) return nullptr;
   if (index) *index = i;
-  return &im;
+  return &vs.images[size_t(i)];
 }
 
 views::ImageRecord* image_or_beep(int* index) {
@@ -198,7 +200,8 @@ int finish_change(views::ImageRecord& im) {
   // is journaled: a user killed part way leaves the table as it was
   // before the change for the next user to put back.
   const bool journaled = shared_slot(t) >= 0 && share::journal_begin(t) == 0;
-  const bool flushed = storage::flush_open_table(t) == 0;
+  int (*write)(int16_t) = coedit_mode_state().write_back;
+  const bool flushed = (write ? write(t) : storage::flush_open_table(t)) == 0;
   if (journaled && share::journal_end(t, flushed) != 0) return -1;
   return flushed ? 0 : -1;
 }

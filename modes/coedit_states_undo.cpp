@@ -135,6 +135,10 @@ int undo_posted_change(Undo& u) {
     (void)coedit_undo_master_key(im.prior_buffer.data(), im.edit_buffer.data());
   }
   if (finish_change(im) != 0) return failed(u, 10064);
+  // The values the change had stored are no stored record's any more; the
+  // prior copy's are the table's again.
+  coedit_free_changed_memos(u.image);
+  coedit_keep_prior_blobs(u.image);
   im.edit_buffer = im.prior_buffer;
   std::fill(im.prior_buffer.begin(), im.prior_buffer.end(), 0);
   u.status = kMsgUndoDone;
@@ -159,6 +163,7 @@ int undo_deletion(Undo& u, bool emptied) {
     if (insert_at(im, im.prior_buffer.data(), u.record) != 0) return failed(u, emptied ? 10073 : 10069);
   }
   if (finish_change(im) != 0) return failed(u, 10072);
+  coedit_keep_prior_blobs(u.image);
   im.record_held = 0;
   im.edit_buffer = im.prior_buffer;
   std::fill(im.prior_buffer.begin(), im.prior_buffer.end(), 0);
@@ -195,6 +200,7 @@ int undo_posted_new(Undo& u) {
   }
   if (finish_change(im) != 0) return failed(u, 10067);
   u.record = std::min<int32_t>(at, int32_t(storage::table_record_count(u.t)));
+  coedit_free_changed_memos(u.image);
   std::fill(im.edit_buffer.begin(), im.edit_buffer.end(), 0);
   detail_group_change(u.image, -1, u.record);
   u.status = kMsgUndoDeleted;
@@ -251,6 +257,9 @@ int undo_by_state(Undo& u) {
       im.record_changed = 0;
       im.record_held = 0;
       release_editor_field();
+      // The changes never reached the table: their values go, the table's stay.
+      coedit_free_changed_memos(u.image);
+      coedit_keep_prior_blobs(u.image);
       im.edit_buffer = im.prior_buffer;
       std::fill(im.prior_buffer.begin(), im.prior_buffer.end(), 0);
       u.status = kMsgUndoDone;
@@ -321,7 +330,10 @@ int coedit_undo() {
   const views::ImageRecord before = im;
   const int r = undo_by_state(u);
   if (r != 0) {
-    if (u.failed) (void)share::table_reload(u.t);
+    // Nothing of a failed Undo stays in memory either: a shared table's
+    // journal put its files back, an unshared one's blocks are dropped
+    // unwritten, and the table is read again from its files.
+    if (u.failed) (void)share::table_reload_discarding(u.t);
     im = before;
     views::update_image_view(image);
     return r;

@@ -1,11 +1,14 @@
 // modes/housekeeping.cpp: closing the tables at shutdown.
 #include "modes/housekeeping.h"
 
+#include "modes/edit_do_it.h"
 #include "modes/image_removal.h"
+#include "modes/main_mode.h"
 #include "modes/modes_state.h"
 #include "modes/table_delete.h"
 #include "platform/process.h"
 #include "system/startup.h"
+#include "system/system_state.h"
 #include "views/views_state.h"
 
 namespace modes {
@@ -28,9 +31,21 @@ void delete_query_tables() {
   }
 }
 
+// A run that ends in Edit before DO-IT! (an end signal; the menus give no
+// way out of Edit but DO-IT! and Cancel) ends as Cancel would leave it: the
+// tables as they were before the edit, no undo table left behind. Kept
+// half-way, the changes would pass for confirmed ones and the undo tables
+// would stay in the private directory.
+void cancel_unkept_edit() {
+  if (!views::views_state().edit_session) return;
+  if (sys::system_state().startup.interface_mode != kEditMode) return;
+  cancel_edit_session();
+}
+
 }  // namespace
 
 int kaHouseKeeping() {
+  cancel_unkept_edit();
   delete_query_tables();
   // Every slot is closed, not only those up to the first free one: a table
   // in a later slot would otherwise lose what it has not written yet. The

@@ -20,6 +20,8 @@
 #include "modes/coedit_mode.h"
 #include "modes/edit_do_it.h"
 #include "modes/main_mode.h"
+#include "modes/index_mode.h"
+#include "modes/sort_mode.h"
 #include "modes/coedit_states.h"
 #include "modes/undo_log.h"
 #include "modes/view_table.h"
@@ -62,7 +64,6 @@ int query(int code) { return ui::call_service(mh().query_command, code); }
 int editor(int code) { return ui::call_service(mh().editor_command, code); }
 int script(int code) { return ui::call_service(mh().script_command, code); }
 int image_menu(int code) { return ui::call_service(mh().image_menu, code); }
-int sort_index(int code) { return ui::call_service(mh().sort_index_command, code); }
 int view_order(int code) { return ui::call_service(mh().view_order_command, code); }
 int nothing(int) { return 0; }
 int coedit_do_it(int) {
@@ -200,23 +201,23 @@ constexpr Row kRows[] = {
     {{405, 0, "printer_settings_reset"}, output},
     {{406, 0, "print_report"}, output},
     {{409, 0, "print_report"}, output},
-    {{410, 0, "multi_table_entry"}, sort_index},
-    {{411, 0, "map_table_from_query"}, sort_index},
-    {{412, 0, "sort_command"}, sort_index},
+    {{410, 0, "multi_table_entry"}, multi_entry_command},
+    {{411, 0, "map_table_from_query"}, map_table_from_query_command},
+    {{412, 0, "sort_command"}, sort_command},
     {{413, 0, "modify_table_prompt"}, tools},
     {{414, kRefresh, "modify_table_prompt"}, tools},
     {{415, kRefresh, "modify_table_prompt"}, tools},
     {{416, 0, "modify_table_prompt"}, tools},
-    {{417, 0, "modify_index_command"}, sort_index},
+    {{417, 0, "modify_index_command"}, modify_index_command},
     {{418, 0, "zoom_field"}, image_menu},
     {{419, 0, "zoom_record"}, image_menu},
     {{420, 0, "zoom_value"}, image_menu},
     {{421, 0, "nothing"}, nothing},
     {{422, 0, "graph_command"}, output},
-    {{423, 0, "crosstab_command"}, sort_index},
-    {{424, 0, "crosstab_command"}, sort_index},
-    {{425, 0, "crosstab_command"}, sort_index},
-    {{426, 0, "crosstab_command"}, sort_index},
+    {{423, 0, "crosstab_command"}, crosstab_command},
+    {{424, 0, "crosstab_command"}, crosstab_command},
+    {{425, 0, "crosstab_command"}, crosstab_command},
+    {{426, 0, "crosstab_command"}, crosstab_command},
     {{427, 0, "graph_show_current"}, graph_then_repaint},
     {{431, 0, "graph_command"}, output},
     {{432, 0, "graph_command"}, output},
@@ -422,7 +423,7 @@ sys::HookList main_menu_hook_list() {
   return {DUV_HOOK(p, h, tools_menu),         DUV_HOOK(p, h, output_command),
           DUV_HOOK(p, h, query_command),      DUV_HOOK(p, h, editor_command),
           DUV_HOOK(p, h, script_command),     DUV_HOOK(p, h, image_menu),
-          DUV_HOOK(p, h, sort_index_command), DUV_HOOK(p, h, view_order_command)};
+          DUV_HOOK(p, h, view_order_command)};
 }
 
 const MenuRow* main_menu_rows(int* count) {

@@ -40,8 +40,6 @@ struct MainMenuHooks {
   // The Image menu: Zoom, TableSize, ColumnSize, Format, Move, PickForm,
   // KeepSet (418-420, 433-438 and the Image items of the edit bars).
   int (*image_menu)(int code) = nullptr;
-  // Sort, Index, multi-table entry and the crosstabs (410-412, 417, 423-426).
-  int (*sort_index_command)(int code) = nullptr;
   // The view in the order of a secondary index (439, 2809).
   int (*view_order_command)(int code) = nullptr;
 };

@@ -44,6 +44,9 @@ sys::HookList modes_hook_list() {
         DUV_HOOK(me_p, me, write_target_record), DUV_HOOK(me_p, me, qbe_submit_forms),
         DUV_HOOK(me_p, me, map_tables_from_query_forms)})
     list.push_back(std::move(h));
+  const CrosstabHooks& x = modes_state().sort.crosstab;
+  list.push_back(DUV_HOOK("crosstab", x, pick_field));
+  list.push_back(DUV_HOOK("crosstab", x, build));
   return list;
 }
 

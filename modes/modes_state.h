@@ -5,8 +5,10 @@
 #include "modes/edit_do_it.h"
 #include "modes/edit_mode.h"
 #include "modes/main_mode.h"
+#include "modes/index_mode.h"
 #include "modes/map_entry.h"
 #include "modes/movement.h"
+#include "modes/sort_mode.h"
 #include "modes/script_requests.h"
 #include "modes/undo_log.h"
 #include "modes/structure_checks.h"
@@ -31,6 +33,8 @@ struct ModesState {
   UndoLogState undo_log;      // the edited tables' undo logs; modes/undo_log.h
   RestructureNameList restructure_names;  // modes/structure_checks.h
   EditDoItState edit_do_it;   // modes/edit_do_it.cpp
+  SortModeState sort;         // the sort being prepared; modes/sort_mode.cpp
+  IndexModeState index;       // Index mode's table; modes/index_mode.cpp
   CoeditModeState coedit;     // CoEdit's words and hooks; modes/coedit_mode.cpp, app/coedit_wiring.cpp
   ScriptRequestState script_requests;  // the script's action requests; modes/script_requests.cpp, app/main_mode_wiring.cpp
   MapEntryState map_entry;    // multi-table entry; modes/map_entry.cpp, app/map_entry_wiring.cpp

@@ -11,6 +11,7 @@
 #include "system/window_groups.h"
 #include "ui/ui_levels.h"
 #include "views/image_desktop.h"
+#include "views/image_helpers.h"
 #include "vm/input_loop.h"
 #include "vm/vm_state.h"
 
@@ -67,7 +68,7 @@ int open_table_locked(std::string_view name, uint8_t letter, int password, int16
     (void)storage::release_table(t);
     return -1;
   }
-  e->view_lock_state = 1;
+  e->view_lock_state = views::kViewLockOfImage;
   if (password == kPasswordLeft) {
     *table = t;
     return 0;

@@ -60,7 +60,7 @@ struct OpenTableEntry {
   int16_t lock_slot;           // table lock slot; -1 none
   uint8_t read_only;           // 1 when the file opened read-only
   int32_t zoom_position;       // data table: slot of the last zoom search (-1); index: record (-2 void)
-  uint8_t view_lock_state;     // 1 or 2 while a view holds a 'w' lock
+  uint8_t view_lock_state;     // 1 or 2 while a view holds a 'w' lock, 3 while the table's image does
   int16_t descent_slots[3];    // index: the cache slots of the top levels the last descent met (hints only)
 };
 

@@ -30,7 +30,6 @@ const std::vector<PendingHook>& pending_hooks() {
       {"tables.open_unlock", "storage/share: the table locks of a shared run", true},
       {"tables.release_slot", "storage/share: the table locks of a shared run", true},
       {"keyed_add.append_copy_blobs", "storage: memo values copied by Add"},
-      {"passwords.fill_in", "tools: the password fill-in form"},
       {"index_images.drop_index_link", "views: images reading through an index"},
       {"forms.drop_image_form", "modes: the script actions' form drop"},
       {"index_images.index_in_use", "views: images reading through an index"},

@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/platform_state.h"
 #include "platform/process_run.h"
+#include "storage/primary_index.h"
 #include "storage/share/coedit.h"
 #include "storage/table_open.h"
 #include "system/system_state.h"
@@ -238,6 +239,26 @@ bool set_up_editor(int image, int16_t table, int field, uint8_t type) {
   return true;
 }
 
+// The key state stepped as the field's edit starts, on the image's sharing
+// entry: it is told the image's edit and key-view buffers and whether the
+// field is a key field, and hands back what it found (a key violation's
+// other record, buffers it exchanged back).
+void step_coedit_key_state(ImageRecord& im, const storage::FieldDescriptor& field) {
+  storage::share::CoeditImage* ci = storage::share::coedit_image(im.lock_entry);
+  if (!ci) return;
+  if (im.record_held) ci->edit = im.edit_buffer;
+  ci->key_view = im.key_view_buffer;
+  ci->key_state = im.key_state;
+  ci->key_clash = im.key_violation_shown != 0;
+  ci->edit_state = im.record_state;
+  ci->on_key_field = field.offset < storage::px_key_bytes(im.table_slot);
+  (void)storage::share::image_update_key_state(im.lock_entry);
+  im.key_state = ci->key_state;
+  im.key_violation_shown = ci->key_clash ? 1 : 0;
+  im.key_view_buffer = ci->key_view;
+  if (im.record_held) im.edit_buffer = ci->edit;
+}
+
 }  // namespace
 
 bool set_up_field_editor(int image) {
@@ -341,7 +362,7 @@ int edit_field_key(int key) {
     return 0;
   FieldEditorState& e = field_editor();
   if (!e.editor_holds_field) {
-    if (in_coedit() && im.lock_entry >= 0) (void)storage::share::image_update_key_state(im.lock_entry);
+    if (in_coedit() && im.lock_entry >= 0) step_coedit_key_state(im, *fd);
     if (!set_up_editor(image, im.table_slot, field, type)) return 0;
   }
   e.editor_holds_field = true;

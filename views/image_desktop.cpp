@@ -30,6 +30,7 @@
 #include "ui/ui_state.h"
 #include "views/form_view_internal.h"
 #include "views/highlights.h"
+#include "views/image_helpers.h"
 #include "views/image_settings.h"
 #include "views/image_windows.h"
 #include "views/images.h"
@@ -355,7 +356,7 @@ int add_table_image(std::string_view name) {
     (void)storage::release_table(t);
     return kAddTableLocked;
   }
-  e->view_lock_state = 1;
+  e->view_lock_state = kViewLockOfImage;
   return add_image(t);
 }
 

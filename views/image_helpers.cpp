@@ -261,7 +261,7 @@ int open_view_table(std::string_view name, int16_t* table) {
 namespace {
 void release_one(int16_t t) {
   storage::OpenTableEntry* e = storage::open_table_entry(t);
-  if (!e || e->view_lock_state == 0) return;
+  if (!e || e->view_lock_state == 0 || e->view_lock_state == kViewLockOfImage) return;
   const bool shown = table_in_use_by_image(t) != 0;
   drop_view_lock(*e);
   const bool close = e->view_lock_state == 1 && !shown;

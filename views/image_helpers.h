@@ -113,6 +113,12 @@ sys::HookList image_service_hook_list();
 // 1 refreshed, else 0.
 int resync_shared_image(int image);
 
+// The view-lock state of a table whose desktop image took the table's lock
+// when it was added. That lock lasts as long as the image (removing the
+// image gives it up): letting the view locks go, as DO-IT! and Cancel do,
+// leaves it, so another user cannot take the table away while it is shown.
+constexpr uint8_t kViewLockOfImage = 3;
+
 // The internal errors of one caller of `follow_shared_table`: the slot lock
 // refused on a keyed table, the same on a table without key, and the move of
 // the image's lock window failing.
@@ -129,7 +135,8 @@ struct SharedFollowErrors {
 int follow_shared_table(int image, const SharedFollowErrors& errors);
 
 // A table used beside an image, held with a 'w' lock: 0 with *table, or -1
-// after message 611 with its name.
+// after message 611 with its name. A table its image holds already keeps
+// that lock alone.
 int open_view_table(std::string_view name, int16_t* table);
 void release_view_table(int image, std::string_view name);
 void release_view_locks();

@@ -429,24 +429,41 @@ int locate_search(const LocateArgs& a) {
   return result;
 }
 
-int choose_index_for_locate(int16_t t, std::vector<uint8_t>* fields, int n, const std::string& label,
-                            storage::IndexDescriptor* out) {
+// The common start of the index choosers: the table's entry, or null when it
+// is not open or its maintained indexes cannot be brought up to date (told);
+// *undo says whether Edit holds undo entries for it (no index may be used then).
+static const OpenTableEntry* index_choice_start(int16_t t, bool* undo) {
   const OpenTableEntry* e = storage::open_table_entry(t);
-  if (!e) return -1;
-  const bool undo = has_undo(t);
+  if (!e) return nullptr;
+  *undo = has_undo(t);
   if (storage::update_maintained_indexes(t) != 0) {
     (void)view_msg(kMsgIndexesStale);
-    return -1;
+    return nullptr;
   }
+  return e;
+}
+
+// The current index of that label on the current field, if there is one.
+static bool labelled_index(int16_t t, const OpenTableEntry& e, const std::string& label, storage::IndexDescriptor* out) {
+  if (label.empty()) return false;
+  for (int i = 0; const storage::IndexDescriptor* d = storage::index_descriptor_at(t, i); ++i) {
+    if (!d->current || strcasecmp(d->label, label.c_str()) != 0 || d->fields[0] != e.current_field) continue;
+    *out = *d;
+    return true;
+  }
+  return false;
+}
+
+int choose_index_for_locate(int16_t t, std::vector<uint8_t>* fields, int n, const std::string& label,
+                            storage::IndexDescriptor* out) {
+  bool undo = false;
+  const OpenTableEntry* e = index_choice_start(t, &undo);
+  if (!e) return -1;
   if (undo) return 0;
-  if (!label.empty()) {
-    for (int i = 0; const storage::IndexDescriptor* d = storage::index_descriptor_at(t, i); ++i) {
-      if (!d->current || strcasecmp(d->label, label.c_str()) != 0 || d->fields[0] != e->current_field) continue;
-      fields->assign(d->fields, d->fields + d->field_count);
-      for (uint8_t k = 1; int(fields->size()) < n && k <= key_fields_of(*e); ++k) fields->push_back(k);
-      *out = *d;
-      return 1;
-    }
+  if (labelled_index(t, *e, label, out)) {
+    fields->assign(out->fields, out->fields + out->field_count);
+    for (uint8_t k = 1; int(fields->size()) < n && k <= key_fields_of(*e); ++k) fields->push_back(k);
+    return 1;
   }
   if (n > 1) {
     fields->clear();
@@ -464,21 +481,11 @@ int choose_index_for_locate(int16_t t, std::vector<uint8_t>* fields, int n, cons
 
 int choose_locate_index(int16_t t, std::vector<uint8_t>* fields, int n, const std::string& label,
                         storage::IndexDescriptor* out, bool* primary) {
-  const OpenTableEntry* e = storage::open_table_entry(t);
   *primary = false;
+  bool undo = false;
+  const OpenTableEntry* e = index_choice_start(t, &undo);
   if (!e) return -1;
-  const bool undo = has_undo(t);
-  if (storage::update_maintained_indexes(t) != 0) {
-    (void)view_msg(kMsgIndexesStale);
-    return -1;
-  }
-  if (!label.empty() && !undo) {
-    for (int i = 0; const storage::IndexDescriptor* d = storage::index_descriptor_at(t, i); ++i) {
-      if (!d->current || strcasecmp(d->label, label.c_str()) != 0 || d->fields[0] != e->current_field) continue;
-      *out = *d;
-      return 1;
-    }
-  }
+  if (!undo && labelled_index(t, *e, label, out)) return 1;
   const bool keyed = key_fields_of(*e) > 0;
   if (n == 1) {
     if (keyed && (*fields)[0] == 1) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "views/field_editor.h"
+#include "views/fill_in_table.h"
 #include "views/form_instances.h"
 #include "views/image_helpers.h"
 #include "views/form_links.h"
@@ -57,6 +58,7 @@ struct ViewsState {
   SortStamp sort_stamp;             // stamp bytes of the configured sort order; views_select_sort_order
   void* (*alloc)(size_t size) = nullptr;  // must_alloc's allocator; null: the C heap. Tests fail it.
   void (*out_of_memory)() = nullptr;      // must_alloc's way out; null: the fatal path. Tests record it.
+  FillInState fill_in;              // the special-table loop; views/fill_in_table.h
 };
 
 ViewsState& views_state();

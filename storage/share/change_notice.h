@@ -78,6 +78,10 @@ int table_resync(int16_t table);
 // The same re-read whatever the stamps say (after a post was rolled back,
 // the headers in memory hold its changes): 1, or -1.
 int table_reload(int16_t table);
+// The same after a change that failed part way without a journal to put
+// it back: the blocks it changed in memory are dropped unwritten first, so
+// the table is again what its files hold.
+int table_reload_discarding(int16_t table);
 // Write back and drop the cached blocks of the table and its primary index.
 int flush_table_family(int16_t table);
 void reset_table_cursor(int16_t table);

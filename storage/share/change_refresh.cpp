@@ -117,6 +117,12 @@ int table_reload(int16_t table) {
   return 1;
 }
 
+int table_reload_discarding(int16_t table) {
+  if (!open_table_entry(table)) return -1;
+  discard_family_blocks(table);
+  return table_reload(table);
+}
+
 int image_count_of_table(int16_t table) {
   int n = 0;
   for (const CoeditImage& im : share_state().coedit.images) n += im.used && im.table == table ? 1 : 0;

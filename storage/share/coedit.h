@@ -133,6 +133,23 @@ int release_key_record_lock(int image);
 // 2 lock a clashing record; keep 1 keeps the lock): kPostDone or kPostRefused.
 int post_current_record(int image, int mode, int keep, int force);
 
+// The memo and BLOB values of an image's record in hand (field values kept
+// in the table's .MB file). Both leave alone every value a stored record may
+// still name; always 0.
+//
+// image_release_replaced_blobs: the record in hand is let go for good (its
+// Undo is no longer possible). For each memo or BLOB field marked in the
+// changed-field bitmap whose reference in the saved copy differs from the
+// edit buffer's, the saved copy's value is freed (the post or the deletion
+// took it out of the table); in key state 8 every memo and BLOB value of the
+// replaced record (key_view) goes too. The freed references are cleared and
+// the bitmap with them, so a second call frees nothing.
+int image_release_replaced_blobs(int image);
+// free_changed_memo_values: the edit is taken back: each memo or BLOB value
+// of the edit buffer whose reference differs from the saved copy's is freed
+// (no stored record names it) and its reference cleared.
+int free_changed_memo_values(int image);
+
 // The state query of the current image's record (kinds 0 to 5).
 int current_record_state_query(int image, int kind);
 

@@ -46,6 +46,9 @@ void share_message2(int n, std::string_view a, std::string_view b);
 // The table name of a slot for messages: its path without directory.
 std::string platform_name_of_slot(int slot);
 void share_internal_error(int n);
+// Drops the cached blocks of the table, its primary and secondary indexes
+// without writing them (share_journal.cpp).
+void discard_family_blocks(int16_t table);
 
 // The directory part of a path with its trailing "/" ("" when none).
 std::string dir_of(std::string_view path);

@@ -18,6 +18,7 @@
 // was never made. Entries are put back last first, so the first copy of a
 // range (the bytes before the write-back) is what stays.
 #include "storage/share/share_journal.h"
+#include "storage/share/share_internal.h"
 
 #include <cstring>
 
@@ -89,15 +90,6 @@ std::vector<int16_t> family_files(int16_t table) {
   return out;
 }
 
-void discard_family_blocks(int16_t table) {
-  const OpenTableEntry* e = open_table_entry(table);
-  if (!e) return;
-  cache_discard_table(table);
-  if (e->primary_index >= 0) cache_discard_table(e->primary_index);
-  for (int n = 0; const IndexDescriptor* d = index_descriptor_at(table, n); ++n)
-    for (int16_t ix : {d->x_table, d->y_table})
-      if (ix >= 0) cache_discard_table(ix);
-}
 
 // The bytes a write of n at the handle's position would replace, within
 // the file's size when the write-back began (what lies past it the size
@@ -204,6 +196,16 @@ bool restore_file(const std::string& path, const JournalFile& f, const std::vect
 }
 
 }  // namespace
+
+void discard_family_blocks(int16_t table) {
+  const OpenTableEntry* e = open_table_entry(table);
+  if (!e) return;
+  cache_discard_table(table);
+  if (e->primary_index >= 0) cache_discard_table(e->primary_index);
+  for (int n = 0; const IndexDescriptor* d = index_descriptor_at(table, n); ++n)
+    for (int16_t ix : {d->x_table, d->y_table})
+      if (ix >= 0) cache_discard_table(ix);
+}
 
 std::string journal_name(std::string_view table_name) {
   std::string_view file = platform::path_file_part(table_name);

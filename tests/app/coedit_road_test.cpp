@@ -232,15 +232,7 @@ TEST_F(CoeditDesk, AFormPostWithFlag8FollowsItsRecordToWhereTheNewKeyPutIt) {
 
 namespace {
 
-// CUSTOMER's standard form with Cust No and Name, and its orders below,
-// linked on Cust No.
-void write_customer_form(const std::filesystem::path& dir, int16_t customers) {
-  test_support::FormSpec s = test_support::master_detail_form(
-      storage::hdr_u32(storage::open_table_entry(customers)->header.data(), 96), test_support::place(2, 2, 25, 1),
-      "ORDERS", 8);
-  s.pages[0].data.insert(s.pages[0].data.begin(), test_support::place(1, 2, 6, 0));
-  ASSERT_TRUE(test_support::write_bytes((dir / "CUSTOMER.F").string(), test_support::write_form(s).bytes));
-}
+using coedit_test::write_customer_form;
 
 TEST_F(CoeditDesk, AMastersChangedKeyIsCarriedToItsLinkedDetailRecords) {
   view_table(0);

@@ -14,12 +14,17 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "app/demo_tables.h"
 #include "modes/coedit_mode.h"
+#include "modes/coedit_states.h"
 #include "modes/main_mode.h"
+#include "storage/share/change_notice.h"
+#include "storage/share/coedit.h"
 #include "storage/share/directory_locks.h"
+#include "storage/share/lock_area.h"
 #include "storage/share/keyed_add_locks.h"
 #include "storage/share/net_file.h"
 #include "storage/share/open_table_locks.h"
@@ -42,8 +47,7 @@ using namespace modes::main_keys;
 // BIOS key words of the program's DUVKEYS.
 // The program starts in the development environment: F10, d to the desktop.
 constexpr const char* kViewFirstTable = "4400 2064 4400 1C0D 0F09 1C0D";  // then F10, View, the list, CUSTOMER
-constexpr const char* kAltF9 = "7000", *kDown = "5000", *kRight = "4D00", *kEnter = "1C0D", *kF2 = "3C00",
-                      *kEnd = "4F00";
+constexpr const char* kAltF9 = "7000", *kDown = "5000", *kRight = "4D00", *kEnter = "1C0D", *kF2 = "3C00";
 
 std::string key_word(char c) {
   static const char* const kHex = "0123456789ABCDEF";
@@ -275,6 +279,101 @@ TEST_F(CoeditShared, AMastersKeyIsNotCarriedWhileAnotherUserHoldsOneOfItsDetailR
   EXPECT_FALSE(image(0).record_held);
   EXPECT_EQ(shared_field("ORDERS.DB", 7, 0), "C109");
   EXPECT_EQ(shared_field("ORDERS.DB", 8, 0), "C109");
+}
+
+// Every user's record locks at or after an insertion move on by one, and
+// after a deletion back by one; any other kind is refused as an internal
+// error and moves nothing.
+TEST_F(CoeditShared, TheLockWindowAdjustmentMovesEveryUsersRecordLocks) {
+  auto bob = other("bob");
+  int t = -1;
+  const int i = member_image(*bob, "NOTES.DB", 3, &t);
+  ASSERT_EQ(bob->send("colock " + std::to_string(i)), 0);  // bob holds record 3
+  view_table(1);
+  keys({kKeyAltF9});
+  h_.run_desktop();
+  ASSERT_EQ(mode(), modes::kCoEditMode);
+  const int slot = share::shared_table_slot(image(0).table_slot);
+  ASSERT_GE(slot, 0);
+  struct Case {
+    const char* what;
+    int32_t at;
+    int kind;
+    int result;
+    uint32_t lock_after;  // the record bob's lock is on afterwards
+  };
+  const Case cases[] = {
+      {"an insertion before the lock", 2, 1, 0, 4},
+      {"a deletion before it", 2, 3, 0, 3},
+      {"an insertion after it", 4, 2, 0, 3},
+      {"an insertion at it", 3, 2, 0, 4},
+      {"a kind that is neither", 1, 9, -1, 4},
+      {"a deletion at the record before it", 3, 3, 0, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const size_t errors = h_.internal_errors().size();
+    EXPECT_EQ(modes::coedit_adjust_lock_window(0, c.at, c.kind), c.result);
+    for (uint32_t n = 1; n <= 5; ++n)
+      EXPECT_EQ(share::records_locked_by_other(slot, n, n, "") != 0, n == c.lock_after) << "record " << n;
+    if (c.result != 0) {
+      ASSERT_EQ(h_.internal_errors().size(), errors + 1);
+      EXPECT_EQ(h_.internal_errors().back(), 10101);
+    } else {
+      EXPECT_EQ(h_.internal_errors().size(), errors);
+    }
+  }
+}
+
+// The lock window of a shared table without a key follows the records
+// shown once the view moved it: the window starts again at the first
+// record shown (the other users' marks in it cleared), and the image's
+// current record becomes its move target. Nothing happens until it moved.
+TEST_F(CoeditShared, TheLockWindowCheckRestartsTheWindowOnlyOnceTheViewMovedIt) {
+  auto bob = other("bob");
+  int t = -1;
+  const int i = member_image(*bob, "NOTES.DB", 2, &t);
+  view_table(1);
+  keys({kKeyAltF9, kKeyDown, kKeyDown});  // record 3
+  h_.run_desktop();
+  ASSERT_EQ(mode(), modes::kCoEditMode);
+  // Bob changes record 2: this desktop's window marks it.
+  ASSERT_EQ(bob->send("colock " + std::to_string(i)), 0);
+  ASSERT_EQ(bob->send("textat " + std::to_string(i) + " 0 Changed_by_bob"), 0);
+  ASSERT_EQ(bob->send("post " + std::to_string(i) + " 2 0 1"), 0);
+  views::ImageRecord& im = views::views_state().images[0];
+  const share::CoeditImage* e = share::coedit_image(im.lock_entry);
+  ASSERT_NE(e, nullptr);
+  ASSERT_NE(e->image_number, 0);
+  ASSERT_EQ(share::image_record_lock_state(im.lock_entry, e->image_number, 2), -2);
+  struct Case {
+    const char* what;
+    uint8_t moved;
+    int mark_after;        // record 2's state in the window afterwards
+    int32_t target_after;
+  };
+  const Case cases[] = {
+      {"the window not moved: nothing", 0, -2, 0},
+      {"the window moved: it starts again at the first shown record", 1, 0, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    im.move_target = 0;
+    im.first_shown = 2;
+    im.lock_window_moved = c.moved;
+    modes::coedit_lock_window_check(0);
+    EXPECT_EQ(im.lock_window_moved, 0);
+    EXPECT_EQ(im.move_target, c.target_after);
+    EXPECT_EQ(share::image_record_lock_state(im.lock_entry, e->image_number, 2), c.mark_after);
+  }
+  // Outside the new window (before its first record) nothing is known.
+  EXPECT_EQ(share::image_record_lock_state(im.lock_entry, e->image_number, 1), -1);
+}
+
+// An Undo whose write-back fails on a shared table: the journal puts the
+// files back.
+TEST_F(CoeditShared, AFailedUndoWriteBackLeavesTheFileTheTableAndTheRecordStateAsTheyWere) {
+  check_failed_undo_write_back([this](int32_t row, int field) { return shared_field("CUSTOMER.DB", row, field); });
 }
 
 share_test::Member* g_prober = nullptr;

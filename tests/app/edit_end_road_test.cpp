@@ -163,16 +163,17 @@ class SharedEditEndRoad : public EditEndRoad {
     (void)storage::share::net_release_all();
     EditEndRoad::TearDown();
   }
-  // The other user's write lock on the table: 0 granted (and given back),
-  // else the session of the user in the way.
-  int other_write_lock(const std::string& table) {
+  // The other user's lock on the table (letter "g" write, "0" full): 0
+  // granted (and given back), else the session of the user in the way.
+  int other_lock(const std::string& table, const std::string& letter) {
     const std::string path = dir_.str() + "/" + table;
-    const int r = other_.send("lock " + path + " g");
+    const int r = other_.send("lock " + path + " " + letter);
     if (r == 0) {
-      EXPECT_EQ(other_.send("unlock " + path + " g"), 0);
+      EXPECT_EQ(other_.send("unlock " + path + " " + letter), 0);
     }
     return r;
   }
+  int other_write_lock(const std::string& table) { return other_lock(table, "g"); }
   void end_edit_and_check_locks(const char* letter);
   share_test::Member other_;
 };
@@ -189,6 +190,10 @@ void SharedEditEndRoad::end_edit_and_check_locks(const char* letter) {
   EXPECT_EQ(mode(), modes::kMainMode);
   EXPECT_EQ(other_write_lock("CUSTOMER.DB"), 0);
   EXPECT_EQ(other_write_lock("NOTES.DB"), 0);
+  // The images still show both tables: their own locks keep another user's
+  // full lock out.
+  EXPECT_EQ(other_lock("CUSTOMER.DB", "0"), me);
+  EXPECT_EQ(other_lock("NOTES.DB", "0"), me);
   for (const std::string& f : private_files()) {
     const std::string ext = platform::upper_case(f.substr(f.find_last_of('.') + 1));
     EXPECT_TRUE(ext != "ED" && ext != "XX") << f;

@@ -386,11 +386,12 @@ class ProtectRoad : public PasswordRoad {
   }
 };
 
-TEST_F(ProtectRoad, ANewPasswordIsAskedTwiceAndWithoutThePasswordFormNothingChanges) {
+TEST_F(ProtectRoad, ANewPasswordIsAskedTwiceAndACancelledPasswordFormChangesNothing) {
   answer(kOwner);
   answer("Qz7kitf");  // the confirmation differs: asked again
   answer(kOwner);
-  // PassWord mode's form is not on the desktop yet: the Protect is cancelled.
+  // Standing for PassWord mode's form, cancelled: the Protect is cancelled.
+  storage::storage_state().passwords.fill_in = [](const char*) { return storage::kFormCancel; };
   EXPECT_EQ(protect_command("CUSTOMER.DB"), -1);
   EXPECT_TRUE(shown("Password: Enter new owner password or leave blank to remove them all."));
   EXPECT_TRUE(shown("Password: Enter password a second time to confirm."));

@@ -13,6 +13,7 @@
 #include "system/hooks.h"
 #include "tests/app/run_support.h"
 #include "ui/ui_hooks.h"
+#include "views/fill_in_table.h"
 #include "views/field_editor.h"
 #include "views/validity.h"
 #include "views/form_instances.h"
@@ -62,7 +63,7 @@ TEST(Wiring, EveryPendingHookIsAHookOfAListAndNamesItsFiller) {
                                  views::wait_hook_list(), views::validity_hook_list(), views::form_hook_list(),
                                  views::image_window_hook_list(), views::form_view_hook_list(),
                                  views::form_link_hook_list(), editor::editor_hook_list(),
-                                 views::image_service_hook_list()};
+                                 views::image_service_hook_list(), views::fill_in_hook_list()};
   for (const sys::PendingHook& p : sys::pending_hooks()) {
     SCOPED_TRACE(p.name);
     EXPECT_NE(std::string(p.filled_by).find(": "), std::string::npos) << "\"subsystem: what\"";

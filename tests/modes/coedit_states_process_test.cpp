@@ -135,6 +135,44 @@ class CoeditStatesShared : public views_test::SharedDesk {
   test_support::DesktopHarness h_{100000};
 };
 
+// The other user's Undo of his posted key change (K04 became K05: a delete
+// and an insert), run as the desktop runs Ctrl-U; killed (kill -9) after
+// `writes` of its write-back's writes, or left to finish (writes -1). The
+// next reader puts back what the dead writer's journal holds: the table is
+// as his post left it, whole, or as his Undo left it.
+class CoeditUndoKilled : public CoeditStatesShared {
+ protected:
+  void undo_killed_after(int writes, const std::vector<std::string>& rows_after) {
+    auto b = other_with({{"K02", 20}, {"K04", 40}}, true);
+    ASSERT_EQ(b->send("show 0 2"), 0);
+    ASSERT_EQ(b->send("colock 0"), 0);
+    ASSERT_EQ(b->send("set 0 K05 555"), 0);
+    ASSERT_EQ(b->send("post 0 0 0 1"), 0);
+    ASSERT_EQ(rows(), (std::vector<std::string>{"K02:20", "K05:555"}));
+    if (writes >= 0) {
+      ASSERT_EQ(b->send("pausewrite " + std::to_string(writes)), 0);
+      ASSERT_EQ(b->send("vundo 0"), 777) << "the write-back had fewer writes";
+      b->kill_hard();
+    } else {
+      ASSERT_EQ(b->send("vundo 0"), 0);
+    }
+    EXPECT_EQ(rows(), rows_after);
+    expect_slot_free();
+    auto c = join();
+    const int ct = c->send("open " + table("T"));
+    ASSERT_GE(ct, 0);
+    EXPECT_EQ(c->send("check " + std::to_string(ct)), int(rows_after.size())) << "table and index agree";
+  }
+};
+
+TEST_F(CoeditUndoKilled, AfterItsFirstWriteTheTableIsAsThePostLeftIt) {
+  undo_killed_after(1, {"K02:20", "K05:555"});
+}
+TEST_F(CoeditUndoKilled, AfterItsSecondWriteTheTableIsAsThePostLeftIt) {
+  undo_killed_after(2, {"K02:20", "K05:555"});
+}
+TEST_F(CoeditUndoKilled, NotKilledItTakesTheChangeBack) { undo_killed_after(-1, {"K02:20", "K04:40"}); }
+
 TEST_F(CoeditStatesShared, UndoOfAKeyChangeWhoseOldKeyWasTakenIsRefused) {
   auto b = other_with({{"K3", 30}, {"K1", 10}}, true);
   post_change(1, "K2", 10);  // K1 -> K2

@@ -37,7 +37,7 @@ int record(int code) {
   return g_answer;
 }
 constexpr char kTools[] = "tools", kOutput[] = "output", kQuery[] = "query", kEditor[] = "editor",
-               kScript[] = "script", kImage[] = "image", kSortIndex[] = "sort_index", kViewOrder[] = "view_order";
+               kScript[] = "script", kImage[] = "image", kViewOrder[] = "view_order";
 
 class MainMenu : public modes_test::MainModeDesk {
  protected:
@@ -52,7 +52,6 @@ class MainMenu : public modes_test::MainModeDesk {
     m.editor_command = record<kEditor>;
     m.script_command = record<kScript>;
     m.image_menu = record<kImage>;
-    m.sort_index_command = record<kSortIndex>;
     m.view_order_command = record<kViewOrder>;
   }
   // F10 and the hot letters of a bar item and of the items below it.
@@ -70,7 +69,8 @@ TEST_F(MainMenu, ChoicesThroughTheMenusReachTheirCommands) {
     std::vector<std::pair<std::string, int>> calls;
   };
   const Case cases[] = {
-      {"Modify Sort", "MS", {{kSortIndex, 412}}},
+      {"Modify Sort: the command asks for its table itself", "MS", {}},
+      {"Modify MultiEntry Setup: no query form, nothing asked of another subsystem", "MMS", {}},
       {"Report Output", "RO", {{kOutput, 406}}},
       {"Tools More Add: the tools' dispatcher", "TMA", {{kTools, 516}}},
       {"Tools More Protect Cancel: nothing", "TMPA", {}},
@@ -95,7 +95,7 @@ TEST_F(MainMenu, EveryCodeOfTheTableReachesItsHandler) {
   };
   const Case cases[] = {
       {400, kOutput},    {402, kOutput},     {405, kOutput},     {406, kOutput},     {409, kOutput},
-      {410, kSortIndex}, {412, kSortIndex},  {417, kSortIndex},  {423, kSortIndex},  {426, kSortIndex},
+      {410, ""},         {412, ""},          {417, ""},          {423, ""},          {426, ""},        
       {413, kTools},     {416, kTools},      {418, kImage},      {420, kImage},      {433, kImage},
       {438, kImage},     {439, kViewOrder},  {421, ""},          {422, kOutput},     {431, kOutput},
       {442, kTools},     {511, kTools},      {516, kTools},      {519, kTools},      {520, kTools},
@@ -143,7 +143,7 @@ TEST_F(MainMenu, ANonZeroResultResumesTheMenuOnlyWhereTheRowSaysSo) {
   EXPECT_EQ(dispatch(526), 5);  // Play: resumed
   EXPECT_EQ(ui::top_ui_level().kind, ui::kLevelResume);
   ui::reset_ui_levels();
-  EXPECT_EQ(dispatch(412), 5);  // Sort: the loop takes its key
+  EXPECT_EQ(dispatch(422), 5);  // Graph: the loop takes its key
   EXPECT_NE(ui::top_ui_level().kind, ui::kLevelResume);
 }
 

@@ -13,6 +13,9 @@
 #include <random>
 #include <vector>
 
+#include "modes/coedit_mode.h"
+#include "modes/coedit_states.h"
+#include "modes/main_mode.h"
 #include "platform/files.h"
 #include "storage/block_cache.h"
 #include "storage/keyed_add.h"
@@ -36,6 +39,8 @@
 #include "storage/table_open.h"
 #include "system/messages.h"
 #include "system/system_state.h"
+#include "views/images.h"
+#include "views/views_state.h"
 
 namespace share = storage::share;
 
@@ -69,6 +74,35 @@ int record_hook(int16_t, const uint8_t* old_record, const uint8_t* record) {
 int fail_once(int16_t, const uint8_t*, const uint8_t*) {
   share::share_state().coedit.observe_secondary = record_hook;
   return -1;
+}
+
+// "vundo IMAGE": the desktop's Undo (Ctrl-U in CoEdit) of the image's last
+// posted change, run by this member as the desktop runs it: the desk's
+// image 0 takes the member's image, its record in hand the posted change
+// (the posted copy in its edit buffer, the record as it was before in its
+// prior buffer). CoEdit's answer: 0 taken back, 1 or 100 refused.
+int desktop_undo(int image) {
+  share::CoeditImage* ci = share::coedit_image(image);
+  if (!ci || ci->record_held || ci->posted_record <= 0) return -1;
+  views::ViewsState& vs = views::views_state();
+  if (vs.images.empty()) vs.images.resize(1);
+  views::ImageRecord& d = vs.images[0];
+  d = views::ImageRecord{};
+  d.table_slot = ci->table;
+  d.lock_entry = int16_t(image);
+  d.current_record = ci->posted_record;
+  d.first_shown = 1;
+  d.record_state = modes::kRecExisting;
+  d.record_in_hand = ci->posted_record;
+  d.edit_buffer = ci->edit;
+  d.prior_buffer = ci->saved;
+  d.key_view_buffer.assign(ci->edit.size(), 0);
+  d.seen_stamps[0] = int32_t(ci->stamp1);
+  d.seen_stamps[1] = int32_t(ci->stamp2);
+  vs.image_count = 1;
+  vs.current_image_index = 0;
+  sys::system_state().startup.interface_mode = modes::kCoEditMode;
+  return modes::coedit_undo();
 }
 
 // The driver has already written the "= " of the post's answer line.
@@ -653,6 +687,9 @@ bool coedit_command(const std::string& cmd, std::istringstream& in, int* out) {
   } else if (cmd == "failindex") {
     share::share_state().coedit.observe_secondary = fail_once;
     *out = 0;
+  } else if (cmd == "vundo") {
+    in >> a;
+    *out = desktop_undo(a);
   } else if (cmd == "pausepost") {
     share::share_state().coedit.post_pause = pause_forever;
     *out = 0;
