@@ -28,7 +28,11 @@
 #include "storage/table_cipher_rewrite.h"
 #include "storage/table_create.h"
 #include "storage/table_open.h"
+#include "platform/screen.h"
 #include "system/system_state.h"
+#include "system/window_canvas.h"
+#include "system/window_groups.h"
+#include "system/window_readers.h"
 #include "views/field_editor.h"
 #include "views/fill_in_table.h"
 #include "views/std_pictures.h"
@@ -690,6 +694,29 @@ TEST_F(SortMode, ATargetNameTooLongIsToldOnceAndAskedAgain) {
     EXPECT_EQ(told, 1);
     EXPECT_TRUE(fs::exists(dir_.path() / (std::string(next) + ".DB")));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The one-line readers the built-ins will call answer from the desktop as it
+// stands, not from copies taken at start-up.
+TEST_F(SortMode, TheDesktopReadersFollowTheDesktop) {
+  EXPECT_EQ(views::screen_column_count(), int(platform::screen().info.cols));
+  sys::store_last_table_mode(130);
+  EXPECT_EQ(views::mode_under_editor(), 130);
+  sys::store_last_table_mode(128);
+  EXPECT_EQ(views::mode_under_editor(), 128);
+  sys::set_canvas_state(0);
+  EXPECT_EQ(views::current_canvas_state(), 0);
+  sys::set_canvas_state(1);
+  EXPECT_EQ(views::current_canvas_state(), 1);
+  EXPECT_EQ(views::is_desktop_window(1), 1);
+  EXPECT_EQ(views::is_desktop_window(2), 0);
+  for (int slot = 0; slot < 4; ++slot) EXPECT_EQ(views::window_not_real(slot), sys::window_not_real(slot)) << slot;
+  EXPECT_EQ(views::low_bit(3), 1);
+  EXPECT_EQ(views::low_bit(-2), 0);
 }
 
 }  // namespace
