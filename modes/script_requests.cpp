@@ -331,7 +331,7 @@ int next_record_action() {
     (void)vm::set_retval_logical(false);
     return 0;
   }
-  int64_t last = views::image_record_count(image);
+  int64_t last = views::image_record_count(form_image_of(image));
   if (views::FormInstance* f = active_form(); f && f->link_count > 0 && f->group_count > 0)
     last = f->group_first + f->group_count - 1;
   const int32_t at = current_of(image);
@@ -570,7 +570,7 @@ int request_first_record() {
   if (vs().image_count == 0 || !valid_image(image)) return kQueueNoImages;
   if (main_mode().field_view_active) return kQueueFieldView;
   views::FormInstance* f = active_form();
-  if (views::image_record_count(image) == 0 || held_key_taken(image)) return kQueueEmpty;
+  if (views::image_record_count(form_image_of(image)) == 0 || held_key_taken(image)) return kQueueEmpty;
   if (f && f->link_count > 0 && f->group_count == 0 && mode() == kMainMode) return kQueueEmpty;
   const int32_t first = f && f->link_count > 0 ? f->group_first : 1;
   if (current_of(image) == first) return kQueueAtFirst;
@@ -582,7 +582,8 @@ int request_next_record() {
   if (vs().image_count == 0 || !valid_image(image)) return kQueueNoImages;
   if (main_mode().field_view_active) return kQueueFieldView;
   views::FormInstance* f = active_form();
-  const int32_t count = views::image_record_count(image);
+  // An active detail's records, not the master's.
+  const int32_t count = views::image_record_count(form_image_of(image));
   if (count == 0 || held_key_taken(image)) return kQueueEmpty;
   if (f && f->link_count > 0 && f->group_count == 0 && mode() == kMainMode) return kQueueEmpty;
   const int32_t last = f && f->link_count > 0 ? f->group_first + f->group_count - 1 : count;

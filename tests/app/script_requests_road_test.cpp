@@ -394,4 +394,38 @@ TEST_F(ScriptRequestRoad, AMoveInTheDetailOfAFormFileReachesItsHiddenImage) {
   EXPECT_TRUE(h_.internal_errors().empty());
 }
 
+// An unlinked detail shows every record of its table: the record requests
+// count the detail's records, not the master's.
+TEST_F(ScriptRequestRoad, TheRecordRequestsOfAnUnlinkedDetailCountItsOwnRecords) {
+  view("CUSTOMER");
+  desk_turns();
+  const int16_t customers = table_named("CUSTOMER.DB");
+  ASSERT_GE(customers, 0);
+  test_support::FormSpec spec = test_support::master_detail_form(
+      storage::hdr_u32(storage::open_table_entry(customers)->header.data(), 96), test_support::place(2, 2, 25, 1),
+      "ORDERS", 8);
+  spec.details[0].links.clear();
+  spec.pages[0].data.insert(spec.pages[0].data.begin(), test_support::place(1, 2, 6, 0));
+  ASSERT_TRUE(test_support::write_bytes((dir_.path() / "CUSTOMER.F").string(), test_support::write_form(spec).bytes));
+  keys({kKeyF7, kKeyF4});
+  desk_turns();
+  views::FormInstance* detail = views::form_view_state().active_form;
+  ASSERT_NE(detail, nullptr);
+  ASSERT_EQ(detail->detail_number, 1);
+  ASSERT_EQ(detail->link_count, 0);
+  const int32_t masters = int32_t(storage::table_record_count(customers));
+  const int32_t orders = int32_t(storage::table_record_count(detail->table));
+  ASSERT_GT(orders, masters + 1) << "the fixture needs more orders than customers";
+  (void)action_request(modes::kActSkip, masters - detail->current_record);
+  ASSERT_EQ(detail->current_record, masters);
+  EXPECT_EQ(modes::request_next_record(), modes::kQueueOk);
+  EXPECT_EQ(action_request(modes::kActNextRecord, -1), 0);
+  EXPECT_EQ(detail->current_record, masters + 1);
+  (void)action_request(modes::kActSkip, orders);
+  EXPECT_EQ(detail->current_record, orders);
+  EXPECT_EQ(modes::request_next_record(), modes::kQueueAtLast);
+  EXPECT_EQ(views::views_state().images[0].current_record, 1) << "the master stays on its record";
+  EXPECT_TRUE(h_.internal_errors().empty());
+}
+
 }  // namespace
