@@ -3,6 +3,7 @@
 // wiring: the request codes with their effects, statuses and RETVAL, the
 // skip arithmetic at the table's ends, the WAIT scopes that bound a move,
 // and the gates an assignment passes in Edit (field rights, validity).
+#include "modes/modes_state.h"
 #include "modes/script_requests.h"
 
 #include <gtest/gtest.h>
@@ -674,6 +675,34 @@ TEST_F(ScriptRequestForms, AMoveInTheDetailKeepsWithinTheMastersGroup) {
   EXPECT_EQ(dispatch(modes::kActMoveInDetail, -1, 2, 1), 0);
   EXPECT_EQ(detail_->current_record, 4);
   EXPECT_TRUE(h_.internal_errors().empty());
+}
+
+// In Edit a move to another record of the region first posts the record
+// left; a refused post says False and leaves the region where it was.
+TEST_F(ScriptRequestForms, AMoveInTheDetailWhosePostIsRefusedSaysFalseAndStays) {
+  views::form_view_state().active_form = detail_;
+  detail_->current_record = 4;
+  detail_->first_shown = 4;
+  // A region of three slots on the detail's page.
+  if (detail_->layout.size() <= views::kFormRegionSlots) detail_->layout.resize(views::kFormRegionSlots + 1);
+  detail_->layout[views::kFormRegionSlots] = 3;
+  ASSERT_GT(views::form_slot_count(*detail_), 1);
+  auto& post = modes::modes_state().movement.post_current;
+  const auto saved = post;
+  static int posts = 0;
+  posts = 0;
+  post = [](int, int, int) { return ++posts, 1; };
+  sys::set_interface_mode(modes::kEditMode);
+  clear_retval();
+  EXPECT_EQ(dispatch(modes::kActMoveInDetail, -1, 2, 1), 0);
+  sys::set_interface_mode(modes::kMainMode);
+  post = saved;
+  EXPECT_EQ(posts, 1);
+  EXPECT_EQ(retval().type, vm::kTypeLogical);
+  EXPECT_EQ(retval().value, 0);
+  EXPECT_EQ(detail_->current_record, 4);
+  EXPECT_EQ(detail_->first_shown, 4);
+  EXPECT_EQ(image(1).current_record, 4);
 }
 
 // A move to another image in form view goes only to the forms shown: a
