@@ -120,6 +120,9 @@ bool form_has_linked_details();
 int find_image_of_table(int16_t table);
 void coedit_redraw_current();
 void coedit_reset_record(int image);
+// After a post in form view: the details of the current form linked 1-1 or
+// 1-M hold no record state, key state or record in hand any more.
+void coedit_reset_detail_states();
 
 // The .MB values the record in hand leaves behind (storage/share/coedit.h),
 // freed through the image's sharing entry: the image's buffers are handed
@@ -133,5 +136,8 @@ void coedit_keep_prior_blobs(int image);
 // The image's words handed to the sharing engine's entry and back.
 void coedit_sync_to_share(int image);
 void coedit_sync_from_share(int image);
+// This user's record lock of the image given back (its words handed to the
+// engine first); the lock state becomes 0.
+void coedit_drop_own_lock(int image);
 
 }  // namespace modes

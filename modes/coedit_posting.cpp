@@ -132,6 +132,7 @@ int drop_blank_record(int image) {
     views::FormInstance* f = views::form_view_state().active_form;
     if (f && f->image == image && f->detail_number == 0 && keyed(t) && !was_insert) f->current_record = im.current_record;
     finish_form_post(image, true);
+    coedit_reset_detail_states();
     return kCoeditDone;
   }
   (void)views::view_msg(kMsgBlankDropped);
@@ -144,12 +145,10 @@ int drop_blank_record(int image) {
 int post_unheld(int image, int flags) {
   views::ImageRecord& im = vs().images[size_t(image)];
   if (im.record_lock_state == share::kLockRecord && (flags & kPostKeepLock) == 0) {
-    coedit_sync_to_share(image);
-    if (share::coedit_unlock_record(im.lock_entry) != 0 && share::shared_table_slot(im.table_slot) >= 0)
-      views::view_internal_error(kInternalReleaseLock);
-    im.record_lock_state = 0;
+    coedit_drop_own_lock(image);
     (void)views::view_msg(kMsgRecordUnlocked);
   }
+  coedit_reset_detail_states();
   return kCoeditDone;
 }
 
@@ -172,6 +171,14 @@ bool master_key_taken(const views::ImageRecord& im, int32_t* at) {
 }
 
 }  // namespace
+
+void coedit_drop_own_lock(int image) {
+  views::ImageRecord& im = vs().images[size_t(image)];
+  coedit_sync_to_share(image);
+  if (share::coedit_unlock_record(im.lock_entry) != 0 && share::shared_table_slot(im.table_slot) >= 0)
+    views::view_internal_error(kInternalReleaseLock);
+  im.record_lock_state = share::kLockNone;
+}
 
 void coedit_sync_to_share(int image) {
   if (!valid_image(image)) return;
@@ -288,6 +295,7 @@ int coedit_post_record(int image, int flags) {
     if ((flags & kPostFindMaster) != 0 && keyed(t) && f->detail_number == 0) f->current_record = im.current_record = landed;
     finish_form_post(image, false);
   }
+  coedit_reset_detail_states();
   return kCoeditDone;
 }
 

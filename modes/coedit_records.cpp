@@ -17,6 +17,7 @@
 #include "storage/table_open.h"
 #include "system/system_state.h"
 #include "views/field_editor.h"
+#include "views/form_links.h"
 #include "views/form_view.h"
 #include "views/image_desktop.h"
 #include "views/images.h"
@@ -301,6 +302,33 @@ void coedit_reset_record(int image) {
   im.key_violation_shown = 0;
   im.record_changed = 0;
   im.record_in_hand = 0;
+}
+
+void coedit_reset_detail_states() {
+  if (!vs().form_view_flag) return;
+  views::FormInstance* master = views::master_form_of(views::form_view_state().active_form);
+  if (!master) return;
+  for (views::FormInstance& d : master->details) {
+    if (d.link_count == 0 || (d.link_kind != views::kLinkOneToOne && d.link_kind != views::kLinkOneToMany)) continue;
+    if (!valid_image(d.image)) continue;
+    views::ImageRecord& im = vs().images[size_t(d.image)];
+    const bool held_own_lock = im.record_held && im.record_lock_state == storage::share::kLockRecord;
+    im.record_state = 0;
+    im.record_held = 0;
+    im.key_state = 0;
+    im.key_violation_shown = 0;
+    im.record_in_hand = 0;
+    // A detail without a sharing entry has nothing the engine could disagree
+    // on; giving it one here would hold an entry CoEdit never edits.
+    if (im.lock_entry < 0) continue;
+    // A record let go unposted keeps no lock of its own: left, the lock would
+    // outlive the state that names it and bar other users from the record.
+    // A posted detail whose lock was kept holds no record, so its lock stays.
+    if (held_own_lock)
+      coedit_drop_own_lock(d.image);
+    else
+      coedit_sync_to_share(d.image);
+  }
 }
 
 }  // namespace modes

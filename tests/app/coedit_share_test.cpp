@@ -281,6 +281,104 @@ TEST_F(CoeditShared, AMastersKeyIsNotCarriedWhileAnotherUserHoldsOneOfItsDetailR
   EXPECT_EQ(shared_field("ORDERS.DB", 8, 0), "C109");
 }
 
+// A master's post in a form lets go of what its details held: a detail
+// record taken but not posted leaves the image and the engine with no state
+// and no lock, and another user may take it; a detail posted with its lock
+// kept keeps that lock, the image and the engine agreeing, and its next
+// change takes no second lock.
+class CoeditDetailReset : public CoeditShared {
+ protected:
+  // The form on C101, its first order's Item changed: the detail's image.
+  int hold_first_order() {
+    view_table(0);
+    h_.run_desktop();
+    coedit_test::write_customer_form(dir_.path(), image(0).table_slot);
+    keys({kKeyAltF9, kKeyF7, kKeyF4, kKeyRight, kKeyRight});
+    type("#");
+    keys({kKeyEnter});
+    h_.run_desktop();
+    const views::FormInstance* detail = views::form_view_state().active_form;
+    EXPECT_NE(detail, nullptr);
+    if (!detail) return -1;
+    EXPECT_EQ(detail->detail_number, 1);
+    const views::ImageRecord& di = image(detail->image);
+    EXPECT_TRUE(di.record_held);
+    EXPECT_EQ(di.record_lock_state, share::kLockRecord);
+    return detail->image;
+  }
+  // Whether bob, another user, can lock ORDERS' first record now.
+  bool bob_can_lock_first_order() {
+    if (!bob_) {
+      bob_ = other("bob");
+      EXPECT_EQ(bob_->send("fastclock"), 0);
+      bob_image_ = member_image(*bob_, "ORDERS.DB", 1, &bob_table_);
+    }
+    EXPECT_EQ(bob_->send("show " + std::to_string(bob_image_) + " 1"), 0);
+    if (bob_->send("colockq " + std::to_string(bob_image_)) != 0) return false;
+    EXPECT_EQ(bob_->send("unlockrec " + std::to_string(bob_image_)), 0);
+    return true;
+  }
+  void expect_engine_agrees(int d) {
+    const views::ImageRecord& di = image(d);
+    const share::CoeditImage* ci = share::coedit_image(di.lock_entry);
+    ASSERT_NE(ci, nullptr);
+    EXPECT_EQ(ci->record_held, di.record_held != 0);
+    EXPECT_EQ(ci->lock_state, di.record_lock_state);
+    EXPECT_EQ(ci->key_state, di.key_state);
+  }
+  std::unique_ptr<share_test::Member> bob_;
+  int bob_image_ = -1, bob_table_ = -1;
+};
+
+TEST_F(CoeditDetailReset, AMastersPostClearsAHeldDetailAndGivesItsRecordToAnotherUser) {
+  const std::string item = shared_field("ORDERS.DB", 1, 2);
+  const int d = hold_first_order();
+  ASSERT_GE(d, 0);
+  EXPECT_EQ(field_text(d, image(d).edit_buffer, 2), item + "#");
+  EXPECT_FALSE(bob_can_lock_first_order());
+  ASSERT_EQ(modes::coedit_post_current(0, 0), modes::kCoeditDone);
+  const views::ImageRecord& di = image(d);
+  EXPECT_EQ(di.record_state, 0);
+  EXPECT_FALSE(di.record_held);
+  EXPECT_EQ(di.key_state, 0);
+  EXPECT_EQ(di.key_violation_shown, 0);
+  EXPECT_EQ(di.record_in_hand, 0);
+  EXPECT_EQ(di.record_lock_state, share::kLockNone);
+  expect_engine_agrees(d);
+  EXPECT_TRUE(bob_can_lock_first_order());
+  keys({kKeyF2});
+  h_.run_desktop();
+  EXPECT_EQ(mode(), modes::kMainMode);
+  EXPECT_EQ(shared_field("ORDERS.DB", 1, 2), item);  // let go, never posted
+}
+
+TEST_F(CoeditDetailReset, ADetailPostedWithItsLockKeptStaysLockedAndItsNextChangePosts) {
+  const int d = hold_first_order();
+  ASSERT_GE(d, 0);
+  ASSERT_EQ(modes::coedit_post_current(d, modes::kPostKeepLock), modes::kCoeditDone);
+  const std::string posted = shared_field("ORDERS.DB", 1, 2);
+  ASSERT_EQ(posted.back(), '#');
+  ASSERT_EQ(modes::coedit_post_current(0, 0), modes::kCoeditDone);
+  const views::ImageRecord& di = image(d);
+  EXPECT_FALSE(di.record_held);
+  EXPECT_EQ(di.record_state, 0);
+  EXPECT_EQ(di.record_lock_state, share::kLockRecord);
+  expect_engine_agrees(d);
+  EXPECT_FALSE(bob_can_lock_first_order());
+  keys({kKeyShiftTab});
+  type("!");
+  keys({kKeyEnter});
+  h_.run_desktop();
+  EXPECT_TRUE(image(d).record_held);
+  EXPECT_TRUE(h_.shown_texts().empty() || h_.shown_texts().back() != modes::kTextLockedByOther);
+  keys({kKeyF2});
+  h_.run_desktop();
+  EXPECT_EQ(mode(), modes::kMainMode);
+  EXPECT_EQ(shared_field("ORDERS.DB", 1, 2), posted + "!");
+  // One lock was held throughout: leaving gave it back.
+  EXPECT_TRUE(bob_can_lock_first_order());
+}
+
 // Every user's record locks at or after an insertion move on by one, and
 // after a deletion back by one; any other kind is refused as an internal
 // error and moves nothing.
