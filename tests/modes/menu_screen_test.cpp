@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "modes/main_mode.h"
 #include "tests/modes/main_mode_support.h"
@@ -13,6 +14,8 @@
 namespace {
 
 using namespace modes::main_keys;
+
+constexpr const char* kPullDownCorner = "\xDA\xC4";
 
 class MenuScreen : public modes_test::MainModeDesk {};
 
@@ -30,6 +33,37 @@ TEST_F(MenuScreen, TheMenuBarAfterZoomValueHoldsNoLetterOfTheInstruction) {
   keys({kKeyEnter});
   desk_turns();
   EXPECT_EQ(h_.row_bytes(0), bar);
+  EXPECT_TRUE(h_.internal_errors().empty());
+}
+
+// Sort and Index ask for their table with the Modify pull-down taken down,
+// as View asks for its own: above the prompt's box the desktop shows what it
+// showed before F10.
+TEST_F(MenuScreen, ATablePromptChosenFromModifyShowsWithTheMenuTakenDown) {
+  view_table(2);  // ORDERS
+  desk_turns();
+  ASSERT_EQ(views::views_state().image_count, 1);
+  std::vector<std::string> before;
+  for (int r = 0; r < h_.rows(); ++r) before.push_back(h_.row_bytes(r));
+  for (const char* letters : {"v", "ms", "mi"}) {
+    SCOPED_TRACE(letters);
+    keys({kKeyF10});
+    type(letters);
+    h_.keep_screen_at_input_end();
+    desk_turns();
+    const std::vector<std::string>& asking = h_.screen_at_input_end();
+    ASSERT_EQ(asking.size(), before.size());
+    // The prompt's box: its "Table:" row two below its top border.
+    size_t top = 0;
+    while (top + 2 < asking.size() && asking[top + 2].find("Table:") == std::string::npos) ++top;
+    ASSERT_LT(top + 2, asking.size());
+    for (size_t r = 2; r < top; ++r) EXPECT_EQ(asking[r], before[r]) << "row " << r;
+    // No pull-down's corner anywhere (the desktop before F10 had none).
+    for (size_t r = 0; r < asking.size(); ++r) {
+      ASSERT_EQ(before[r].find(kPullDownCorner), std::string::npos);
+      EXPECT_EQ(asking[r].find(kPullDownCorner), std::string::npos) << "row " << r << ": " << asking[r];
+    }
+  }
   EXPECT_TRUE(h_.internal_errors().empty());
 }
 
