@@ -67,4 +67,25 @@ TEST_F(MenuScreen, ATablePromptChosenFromModifyShowsWithTheMenuTakenDown) {
   EXPECT_TRUE(h_.internal_errors().empty());
 }
 
+// A value as long as its field fills the field's cells whole while it is
+// typed; the cursor stands after it, on the record marker, as it does once
+// the value is kept.
+TEST_F(MenuScreen, EditShowsAFullValueTypedIntoANewRecordWhole) {
+  view_table(2);  // ORDERS: Cust No takes four characters
+  desk_turns();
+  keys({kKeyF9});
+  desk_turns();
+  keys({kKeyIns, kKeyRight});
+  type("C101");
+  desk_turns();
+  const std::string kept = h_.row_bytes(4);  // record 2, "C101" kept
+  const size_t at = kept.find("C101");
+  ASSERT_NE(at, std::string::npos) << kept;
+  const std::string typed = h_.row_bytes(3);  // the new record 1
+  EXPECT_EQ(typed.substr(at - 2, 8), "  C101\x11\xB3") << typed;
+  EXPECT_EQ(h_.cursor().col, int(at) + 4);
+  EXPECT_EQ(h_.cursor().row, 3);
+  EXPECT_TRUE(h_.internal_errors().empty());
+}
+
 }  // namespace
