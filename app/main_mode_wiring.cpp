@@ -15,6 +15,7 @@
 #include "modes/script_requests.h"
 #include "modes/zoom.h"
 #include "storage/share/coedit.h"
+#include "tools/data_entry.h"
 #include "views/field_edit_start.h"
 #include "views/form_view.h"
 #include "views/highlights.h"
@@ -53,6 +54,9 @@ const char* const kMainModeSeams[] = {
     "replay_change_log",         // multi-table form posting: the change log's replay
     "index_statement",           // requests 3, 8 and 10: the INDEX, LOCK and UNLOCK statements
     "leave_memo_editor_mode",    // requests 25, 32 and 42: the text editor's
+    "cancel_table_creation",     // request 43 in Create (the table tools): nothing cancelled
+    "cancel_restructure",        // ... in Restructure
+    "editor_close_command",      // ... in the text editor's modes
 };
 const int kMainModeSeamCount = int(sizeof kMainModeSeams / sizeof kMainModeSeams[0]);
 
@@ -274,6 +278,10 @@ void wire_script_requests() {
   r.item_field_value = [](int, modes::RequestValue*) { return 1; };
   r.locate_statement_args = no_locate_args;
   r.replay_change_log = no_replay;
+  r.cancel_data_entry = tools::cancel_data_entry;
+  r.cancel_table_creation = none;
+  r.cancel_restructure = none;
+  r.editor_close_command = none;
 }
 
 }  // namespace

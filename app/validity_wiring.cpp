@@ -8,6 +8,7 @@
 #include "platform/paths.h"
 #include "modes/field_entry.h"
 #include "modes/form_posting.h"
+#include "modes/image_menu.h"
 #include "modes/image_removal.h"
 #include "modes/main_mode.h"
 #include "modes/undo_log.h"
@@ -23,6 +24,8 @@
 #include "ui/ui_engine.h"
 #include "ui/ui_levels.h"
 #include "ui/ui_services.h"
+#include "views/form_instances.h"
+#include "views/form_view.h"
 #include "views/image_desktop.h"
 #include "views/image_helpers.h"
 #include "views/images.h"
@@ -33,24 +36,41 @@
 
 namespace app {
 
-const char* const kValiditySeams[] = {
-    "pick_field",          // the Image menu's field pick
-};
-const int kValiditySeamCount = int(sizeof kValiditySeams / sizeof kValiditySeams[0]);
-
 namespace {
 
-// The field pick: the current image's current field, until the Image menu
-// lets the user move to another. Asked again, it has no other field to
-// offer: Esc.
-int current_image_field(int attempt, int16_t* table, int* field) {
+constexpr const char* kTextPickCheckField = "Move to the field for the validity check, then press \x11\xD9...";
+
+// The field pick of the ValCheck commands: the instruction on the menu line,
+// then the Image menu's pick. The field is the table's current field as the
+// pick left it (0 in the record-number column, which the checks refuse and
+// ask again for); in form view the form's table. Any other ending key
+// closes the menus and leaves; F10 (-1) then opens the mode's menu, as the
+// menu key does in the mode.
+int pick_image_field_for_check(int, int16_t* table, int* field) {
   const views::ViewsState& s = views::views_state();
-  if (attempt > 0) return 0;
   if (s.current_image_index < 0 || size_t(s.current_image_index) >= s.images.size()) return 0;
-  *table = s.images[size_t(s.current_image_index)].table_slot;
+  modes::image_menu_line(kTextPickCheckField);
+  modes::PickedField picked;
+  const int r = modes::pick_image_field_unclamped(&picked);
+  // The instruction goes before the bar comes back: the bar draws only its
+  // items, and would leave the instruction's letters between them.
+  modes::image_menu_line("");
+  ui::restore_menu_frames(1);
+  if (r != 0) {
+    ui::close_ui_frames_to_ex(1, 1);
+    ui::ui_levels_to_base();
+    if (r != modes::main_keys::kKeyF10) return 0;
+    bool skip = false;
+    (void)modes::back_to_mode_menu(r, &skip);
+    return -1;
+  }
+  if ( s.current_image_index < 0 || size_t(s.current_image_index) >= s.images.size()) return 0;
+  const views::FormInstance* f = s.form_view_flag ? views::form_view_state().active_form : nullptr;
+  *table = f ? f->table : s.images[size_t(s.current_image_index)].table_slot;
   const storage::OpenTableEntry* e = storage::open_table_entry(*table);
-  *field = e ? e->current_field : 0;
-  return e ? 1 : 0;
+  if (!e) return 0;
+  *field = e->current_field;
+  return 1;
 }
 constexpr uint16_t kMessageMenuSelect = 3;  // a message event's first word: a menu item was chosen
 constexpr uint16_t kResultMenuKey = 10;      // a UI result's code: F10
@@ -222,7 +242,7 @@ int field_entry_checks(int16_t t, int field, const uint8_t* value) {
 
 void wire_validity() {
   views::ValidityHooks& h = views::validity_hooks();
-  h.pick_field = current_image_field;
+  h.pick_field = pick_image_field_for_check;
   h.ask_menu = engine_menu;
   h.ask_text = value_prompt;
   h.ask_table = table_prompt;

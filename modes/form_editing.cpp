@@ -10,6 +10,7 @@
 
 #include "modes/coedit_mode.h"
 #include "modes/coedit_states.h"
+#include "modes/edit_mode.h"
 #include "modes/form_posting.h"
 #include "modes/main_mode.h"
 #include "modes/modes_state.h"
@@ -352,6 +353,13 @@ int form_cmd_undo() {
   return 0;
 }
 
+void redraw_calculated_fields_if_needed() {
+  views::FieldEditorState& ed = views::field_editor();
+  if (!vs().form_view_flag || !in_edit_session() || !ed.changed) return;
+  ed.changed = false;
+  if (views::FormInstance* f = form_in_use()) views::draw_form_calculated_fields(*f);
+}
+
 int form_cmd_ditto() {
   views::FormInstance* f = form_in_use();
   if (!f || !move::scopes_at_least(2)) return beep(), 0;
@@ -381,6 +389,7 @@ int form_cmd_ditto() {
   const int r = coedit() ? ditto_in_record_in_hand(f->image, f->table, field) : ditto_in_edit(f->image, f->table, field);
   if (r != 0) return r;
   views::draw_form_values(*f, true);
+  redraw_calculated_fields_if_needed();
   (void)views::update_form_view(*f, 1);
   return 0;
 }

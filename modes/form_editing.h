@@ -60,6 +60,11 @@ int form_is_multiline();
 // its link fields.
 int detail_blank_after_links(const views::FormInstance& detail);
 
+// In an editing mode in form view, once the field editor changed a field:
+// the mark is cleared and the calculated fields of the form in use drawn
+// again, so they follow the edited values without a whole redraw.
+void redraw_calculated_fields_if_needed();
+
 // Edit and DataEntry: a new record in the detail's group carrying the
 // master's link values, logged: inserted after the current record while the
 // group has records before the table's end, else appended; the group counts

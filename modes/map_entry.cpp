@@ -10,6 +10,7 @@
 #include "modes/image_removal.h"
 #include "modes/main_mode.h"
 #include "modes/modes_state.h"
+#include "modes/script_requests.h"
 #include "modes/undo_log.h"
 #include "modes/view_table.h"
 #include "platform/paths.h"
@@ -105,6 +106,21 @@ void show_map_table(int16_t map, bool hand_over) {
 void set_main_mode() {
   sys::set_interface_mode(kMainMode);
   ui::show_mode_menu(kMainMode);
+}
+
+// The source or the map table held for viewing, its password asked for
+// viewing: a table that cannot be opened and a refused password are told
+// apart, as the caller's answer differs. Nothing stays open on a failure.
+constexpr int kOpened = 0, kCannotOpen = 1, kPasswordRefused = 2;
+int open_entry_table(const std::string& path, int16_t* t) {
+  *t = -1;
+  if (path.empty() || open_table_locked(path, storage::share::kLetterPreventFull, kPasswordLeft, t) != 0)
+    return kCannotOpen;
+  if (image_password_check(*t, true) != 0) {
+    *t = -1;
+    return kPasswordRefused;
+  }
+  return kOpened;
 }
 
 // What the entry still holds of its source and map tables goes back.
@@ -292,14 +308,12 @@ int multitable_entry_start(std::string_view source_name, std::string_view map_na
   int16_t source = -1, map = -1;
   // Names as typed: ".db" is added when they have no extension.
   const std::string source_path = storage::private_path(source_name), map_path = storage::private_path(map_name);
-  if (source_path.empty() || map_path.empty() || open_table_for_view(source_path, true, &source) != 0) {
+  int opened = open_entry_table(source_path, &source);
+  if (opened == kOpened) opened = open_entry_table(map_path, &map);
+  if (opened != kOpened) {
+    if (source >= 0) release_table_for_view(source);
     set_main_mode();
-    return -1;
-  }
-  if (open_table_for_view(map_path, true, &map) != 0) {
-    release_table_for_view(source);
-    set_main_mode();
-    return -1;
+    return opened == kPasswordRefused ? -1 : 0;
   }
   if (check_map_table(map, source) != kMapAccepted) {
     show_map_table(map, true);
@@ -319,6 +333,10 @@ int multitable_entry_start(std::string_view source_name, std::string_view map_na
   ui::ui_release_focus();
   s.source = source;
   s.map = map;
+  // From here the entry, not a view, holds the two tables' 'w' locks: the
+  // view locks given back at DO-IT! leave them, release_entry_tables drops them.
+  storage::open_table_entry(source)->view_lock_state = 0;
+  storage::open_table_entry(map)->view_lock_state = 0;
   views::views_state().edit_session = true;
   storage::open_table_entry(entry)->linked_table = map;
   storage::open_table_entry(map)->linked_table = source;

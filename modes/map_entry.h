@@ -64,8 +64,9 @@ struct MapEntryState {
 };
 
 // Starts a multi-table entry from a source table and a map table (names as
-// typed: ".db" may be left off). 0 when the entry ran or the map table was
-// refused (it is then shown); -1 when a password refused a table.
+// typed: ".db" may be left off). 0 when the entry ran, the map table was
+// refused (it is then shown) or a table could not be opened; -1 when a
+// password refused a table.
 int multitable_entry_start(std::string_view source_name, std::string_view map_name);
 
 // Checks open map table `map` against open source table `source`: 0, or

@@ -122,6 +122,7 @@ void show(const FormTerms& t, int page_before, int32_t record_before) {
   t.im->current_record = f.current_record;
   if (page_of_field(t, f.current_field) != page_before) return views::redraw_form(f, 1);
   if (f.current_record != record_before) return views::redraw_form(f, 0);
+  redraw_calculated_fields_if_needed();
   (void)views::update_form_view(f, 0);
 }
 
@@ -144,12 +145,24 @@ bool relink_refused(const FormTerms& t, bool relink) {
   return hooks().relink_detail_regions(t.f->image) == kRefused;
 }
 
+// Posting the detail regions may drop a blank new record of the group, so
+// a target past the group's end would land on a record of another master:
+// the target is kept within the records the form shows now.
+int32_t within_records_now(views::FormInstance& f, int32_t target) {
+  FormTerms now;
+  if (!form_terms(&now) || now.f != &f) return target;
+  const int32_t kept = std::clamp<int32_t>(target, now.first, std::max(now.first, now.last));
+  if (f.first_shown > kept) f.first_shown = kept;
+  return kept;
+}
+
 bool to_record(const FormTerms& t, int32_t target, int field, bool relink = false) {
   if (!scopes_at_least(3) || record_fixed(*t.f)) {
     beep();
     return false;
   }
   if (relink_refused(t, relink)) return false;
+  if (relink) target = within_records_now(*t.f, target);
   const int32_t target_before = t.im->move_target;
   t.im->move_target = target;
   if (post_current(t.f->image) == kRefused) {

@@ -15,6 +15,7 @@
 
 #include "modes/coedit_mode.h"
 #include "modes/coedit_states.h"
+#include "modes/image_refresh.h"
 #include "modes/edit_do_it.h"
 #include "modes/edit_mode.h"
 #include "modes/image_removal.h"
@@ -35,6 +36,8 @@
 #include "system/window_groups.h"
 #include "ui/ui_levels.h"
 #include "ui/ui_services.h"
+#include "ui/ui_state.h"
+#include "views/form_links.h"
 #include "views/form_view.h"
 #include "views/image_desktop.h"
 #include "views/table_view.h"
@@ -81,9 +84,17 @@ void set_end_byte(int image, uint8_t b) {
   e[size_t(image)] = b;
 }
 
+// In form view the record in hand is the active form's: a detail's image
+// is its own (a hidden slot above the desktop's images).
+int form_image_of(int image) {
+  const views::FormInstance* f = in_form_view() ? views::form_view_state().active_form : nullptr;
+  if (!f || f->detail_number == 0 || f->image < 0 || size_t(f->image) >= vs().images.size()) return image;
+  return f->image;
+}
+
 bool post_before_move(int image) {
   if (!in_coedit() && !in_edit()) return true;
-  return ui::call_service(modes_state().movement.post_current, image, -1, 0) == 0;
+  return ui::call_service(modes_state().movement.post_current, form_image_of(image), -1, 0) == 0;
 }
 
 void show_image(int image) {
@@ -98,9 +109,9 @@ void show_image(int image) {
 }
 
 int32_t move_image_to_record(int image, int64_t n) {
-  views::ImageRecord& im = vs().images[size_t(image)];
+  views::ImageRecord& im = vs().images[size_t(form_image_of(image))];
   views::FormInstance* f = in_form_view() ? views::form_view_state().active_form : nullptr;
-  int64_t first = 1, last = views::image_record_count(image);
+  int64_t first = 1, last = views::image_record_count(form_image_of(image));
   if (f && f->link_count > 0 && f->group_count > 0) {
     first = f->group_first;
     last = f->group_first + f->group_count - 1;
@@ -118,7 +129,7 @@ int32_t move_image_to_record(int image, int64_t n) {
   if (f) {
     f->current_record = int32_t(n);
     im.current_record = int32_t(n);
-    (void)storage::goto_record_number(im.table_slot, int32_t(n));
+    (void)storage::goto_record_number(f->table, int32_t(n));
   } else {
     im.current_record = int32_t(n);
   }
@@ -189,7 +200,9 @@ sys::HookList script_request_hook_list() {
   return {DUV_HOOK("script_requests", h, pop_assign_value), DUV_HOOK("script_requests", h, pop_field_value),
           DUV_HOOK("script_requests", h, value_list_start), DUV_HOOK("script_requests", h, value_list_next),
           DUV_HOOK("script_requests", h, next_item),        DUV_HOOK("script_requests", h, item_field_value),
-          DUV_HOOK("script_requests", h, locate_statement_args),    DUV_HOOK("script_requests", h, replay_change_log)};
+          DUV_HOOK("script_requests", h, locate_statement_args),    DUV_HOOK("script_requests", h, replay_change_log),
+          DUV_HOOK("script_requests", h, cancel_data_entry),      DUV_HOOK("script_requests", h, cancel_table_creation),
+          DUV_HOOK("script_requests", h, cancel_restructure),     DUV_HOOK("script_requests", h, editor_close_command)};
 }
 
 int script_action(int code) {
@@ -205,14 +218,45 @@ uint8_t end_of_table_byte(int image) {
 
 // ---- moves
 
+namespace {
+
+// The value of a request number must lie between 1 and the count.
+int out_of_range(int32_t count) {
+  (void)ui::ui_state().hooks.show_msg2(kMsgImageNumberOutOfRange, "1", std::to_string(count));
+  return kMsgImageNumberOutOfRange;
+}
+
+// In form view a move to another image makes one of the form's forms
+// active: 279 when the image is none of them, 539 when it is a detail on
+// a page of the form other than the one shown.
+int form_target_check(int image) {
+  views::FormInstance* master = views::master_form_of(views::form_view_state().active_form);
+  if (!master) return kMsgNotOnForm;
+  if (master->image == image) return 0;
+  for (const views::FormInstance& d : master->details)
+    if (d.image == image) return d.detail_page == master->current_page ? 0 : kMsgFormCannotBeLeft;
+  return kMsgNotOnForm;
+}
+
+// CoEdit: the record of the form or image being left is given up as the
+// keys that leave a form give it up (the desktop's leave step, which posts
+// it): false when the post was refused and the record stays in hand.
+bool leave_current_record(int current) {
+  views::FormInstance* f = active_form();
+  const int image = f && f->detail_number != 0 ? f->image : current;
+  return ui::call_service(modes_state().movement.leave_record, image) == 0;
+}
+
+}  // namespace
+
 int moveto_request_perform() {
   const vm::ScriptRequest& r = vm::vm_state().request;
   int image = r.image < 0 ? vs().current_image_index : r.image;
-  if (r.image >= vs().image_count) {
-    (void)views::view_msg1(kMsgImageNumberOutOfRange, std::to_string(vs().image_count));
-    return kMsgImageNumberOutOfRange;
-  }
+  if (r.image >= vs().image_count) return out_of_range(vs().image_count);
   if (!valid_image(image)) return 0;
+  // A field named without an image: the record the field lies on is the
+  // shared table's as it stands now.
+  if (r.image < 0 && r.field >= 0) (void)resync_image_with_table(image);
   const int current = vs().current_image_index;
   const int32_t record = current_of(image);
   const bool other_image = image != current;
@@ -223,14 +267,11 @@ int moveto_request_perform() {
   const int floor = wait_scope_floor();
   if ((other_image && floor <= 3) || (other_record && floor <= 2) || (other_field && floor <= 1)) return 0;
   if (other_image) {
-    if (in_coedit() && valid_image(current) && !post_before_move(current)) return 0;
-    if (in_form_view()) {
-      views::FormInstance* master = views::form_view_state().active_form;
-      bool on_form = master->image == image;
-      for (const views::FormInstance& d : master->details) on_form = on_form || d.image == image;
-      if (!on_form) return views::view_msg(kMsgNotOnForm), kMsgNotOnForm;
-    }
+    if (in_form_view())
+      if (const int refused = form_target_check(image); refused != 0) return views::view_msg(refused), refused;
+    if (in_coedit() && valid_image(current) && !leave_current_record(current)) return 0;
     vs().current_image_index = int16_t(image);
+    if (in_form_view()) views::activate_form_of_current_table();
     if (vs().images[size_t(image)].window >= 0) sys::bring_window_forward(vs().images[size_t(image)].window);
   }
   if (other_record) {
@@ -271,7 +312,15 @@ int first_record_action() {
     (void)vm::set_retval_logical(false);
     return 0;
   }
-  (void)move_image_to_record(image, 1);
+  // The details follow the master's record before the move: a detail
+  // region's first record is that of its group as the master stands now.
+  // The current image may be the detail's, which holds no form: the
+  // master is the active form's.
+  views::FormInstance* f = active_form();
+  if (views::FormInstance* master = f ? views::master_form_of(f) : nullptr)
+    for (views::FormInstance& d : master->details) (void)views::link_detail_form(*master, d);
+  const bool grouped = f && f->link_count > 0 && f->group_count > 0;
+  (void)move_image_to_record(image, grouped ? f->group_first : 1);
   return 0;
 }
 
@@ -282,7 +331,7 @@ int next_record_action() {
     (void)vm::set_retval_logical(false);
     return 0;
   }
-  int64_t last = views::image_record_count(image);
+  int64_t last = views::image_record_count(form_image_of(image));
   if (views::FormInstance* f = active_form(); f && f->link_count > 0 && f->group_count > 0)
     last = f->group_first + f->group_count - 1;
   const int32_t at = current_of(image);
@@ -297,13 +346,11 @@ int move_in_detail_action() {
   int32_t n = 0, row = 0;
   request_two_dwords(&n, &row);
   const int image = f->image;
-  if (!valid_image(image)) return 0;
+  // A detail's image may be a hidden slot above the desktop's images.
+  if (image < 0 || size_t(image) >= vs().images.size()) return 0;
   const bool linked = f->link_count > 0;
   const int32_t count = linked ? f->group_count : views::image_record_count(image);
-  if (n < 1 || n > count) {
-    (void)views::view_msg1(kMsgImageNumberOutOfRange, "1 and " + std::to_string(count));
-    return kMsgImageNumberOutOfRange;
-  }
+  if (n < 1 || n > count) return out_of_range(count);
   if (row < 1 || row > count || row > n) return views::view_msg(kMsgDetailRowOutOfRange), kMsgDetailRowOutOfRange;
   const int32_t offset = linked ? f->group_first - 1 : 0;
   if (n + offset != f->current_record && views::form_slot_count(*f) > 1 && !post_before_move(image)) {
@@ -352,8 +399,15 @@ int clear_all_action() {
   return 0;
 }
 
+namespace {
+// The text editor's modes (the memo, script and file editors).
+constexpr int kEditorModeFirst = 143, kEditorModeLast = 145;
+}  // namespace
+
 int cancel_mode_action() {
-  switch (mode()) {
+  const ScriptRequestHooks& h = hooks();
+  const int m = mode();
+  switch (m) {
     case kEditMode:
       cancel_edit_session();
       break;
@@ -361,9 +415,17 @@ int cancel_mode_action() {
       (void)coedit_undo();
       (void)coedit_leave();
       break;
+    case kDataEntryMode:
+      (void)ui::call_service(h.cancel_data_entry);
+      return 0;
+    case kCreateMode:
+      (void)ui::call_service(h.cancel_table_creation);
+      return 0;
+    case kRestructureMode:
+      (void)ui::call_service(h.cancel_restructure);
+      return 0;
     default:
-      // DataEntry, Create, Restructure and the editor modes cancel through
-      // their own loops' cancel, which the main menu's cancel rows reach.
+      if (m >= kEditorModeFirst && m <= kEditorModeLast) (void)ui::call_service(h.editor_close_command);
       return 0;
   }
   sys::set_interface_mode(kMainMode);
@@ -508,7 +570,7 @@ int request_first_record() {
   if (vs().image_count == 0 || !valid_image(image)) return kQueueNoImages;
   if (main_mode().field_view_active) return kQueueFieldView;
   views::FormInstance* f = active_form();
-  if (views::image_record_count(image) == 0 || held_key_taken(image)) return kQueueEmpty;
+  if (views::image_record_count(form_image_of(image)) == 0 || held_key_taken(image)) return kQueueEmpty;
   if (f && f->link_count > 0 && f->group_count == 0 && mode() == kMainMode) return kQueueEmpty;
   const int32_t first = f && f->link_count > 0 ? f->group_first : 1;
   if (current_of(image) == first) return kQueueAtFirst;
@@ -520,7 +582,8 @@ int request_next_record() {
   if (vs().image_count == 0 || !valid_image(image)) return kQueueNoImages;
   if (main_mode().field_view_active) return kQueueFieldView;
   views::FormInstance* f = active_form();
-  const int32_t count = views::image_record_count(image);
+  // An active detail's records, not the master's.
+  const int32_t count = views::image_record_count(form_image_of(image));
   if (count == 0 || held_key_taken(image)) return kQueueEmpty;
   if (f && f->link_count > 0 && f->group_count == 0 && mode() == kMainMode) return kQueueEmpty;
   const int32_t last = f && f->link_count > 0 ? f->group_first + f->group_count - 1 : count;

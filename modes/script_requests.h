@@ -78,6 +78,13 @@ struct ScriptRequestHooks {
   // Code 19 with selector 2: the change log of a multi-table form written
   // back into the table (its entries marked done): 0, or the internal error.
   int (*replay_change_log)(int16_t log_table, int16_t table) = nullptr;
+  // Code 43 in the modes whose work the table tools and the text editor
+  // own: DataEntry, Create, Restructure and the editor's modes give up
+  // their work as their Cancel does.
+  int (*cancel_data_entry)() = nullptr;
+  int (*cancel_table_creation)() = nullptr;
+  int (*cancel_restructure)() = nullptr;
+  int (*editor_close_command)() = nullptr;
 };
 
 struct ScriptRequestState {

@@ -482,15 +482,15 @@ int form_change_log_action() {
   request_two_bytes(&selector, &unused);
   const int image = vs().current_image_index;
   if (selector <= 1) return 0;
+  if (selector > 3) {
+    views::view_internal_error(kInternalLogSelector);
+    return 0;
+  }
   if (!valid_image(image)) return 0;
   storage::OpenTableEntry* e = storage::open_table_entry(vs().images[size_t(image)].table_slot);
   if (!e) return 0;
   if (selector == 3) {
     e->linked_table = -1;
-    return 0;
-  }
-  if (selector != 2) {
-    views::view_internal_error(kInternalLogSelector);
     return 0;
   }
   const int r = ui::call_service(hooks().replay_change_log, e->linked_table, vs().images[size_t(image)].table_slot);

@@ -23,9 +23,15 @@
 //   23     1     chain mark: 1 when a chain of K entries goes with the
 //                entry; carried over from a merged entry
 //
-// Further operations of multi-table forms, never replayed here: K (a record
-// a posted change replaced), N and n (a blank insertion and deletion not
-// written), M (a mark).
+// Further operations of multi-table forms: K (a record a posted change
+// replaced), N and n (a blank insertion and deletion not written), M (a
+// mark). None of them describes the data blocks: a K's record went through
+// the primary index and only the form's Undo writes it back
+// (modes/form_posting.h), N and n wrote nothing, M is passed over. A detail's
+// log replayed on its own (Cancel or DO-IT! rolling back, Undo outside its
+// form) steps over each of them as over a marker, one step apiece, so a
+// rollback walking back through the log neither stops at them nor touches
+// the blocks for them.
 //
 // A table without a primary index is replayed straight onto its blocks, so
 // an undone change leaves blocks, chain, free list and counts as they were.
@@ -70,9 +76,14 @@ void put_stored16(uint8_t* p, uint16_t v) {
 
 bool known_operation(uint8_t op) {
   for (uint8_t k : {kUndoInsert, kUndoInsertGroup, kUndoInsertSplit, kUndoDelete, kUndoDeleteNext, kUndoOldImage,
-                    kUndoNewImage, kUndoMarker})
+                    kUndoNewImage, kUndoMarker, kUndoReplaced, kUndoBlankInsert, kUndoBlankDelete, kUndoMark})
     if (op == k) return true;
   return false;
+}
+
+bool touches_no_block(uint8_t op) {
+  return op == kUndoMarker || op == kUndoReplaced || op == kUndoBlankInsert || op == kUndoBlankDelete ||
+         op == kUndoMark;
 }
 
 bool is_remove(uint8_t op) { return op == kUndoInsert || op == kUndoInsertGroup || op == kUndoInsertSplit; }
@@ -334,7 +345,7 @@ int undo_replay(int16_t data, int16_t undo, bool for_good) {
       bool grouped = tr.operation == kUndoInsertSplit || tr.operation == kUndoInsertGroup ||
                      (tr.operation == kUndoInsert && table_record_count(data) == 1 && u->record_number > 1);
       group = grouped ? group + 1 : 4;
-      if (tr.operation != kUndoMarker) {
+      if (!touches_no_block(tr.operation)) {
         int r = keyed ? replay_by_key(data, tr, entry.data(), for_good)
                       : replay_on_blocks(data, tr, entry.data(), for_good, &moved);
         if (r != 0) return r;

@@ -12,6 +12,7 @@
 #include "tools/tools_state.h"
 #include "ui/ui_services.h"
 #include "views/image_desktop.h"
+#include "views/image_helpers.h"
 #include "views/table_view.h"
 #include "views/views_state.h"
 
@@ -42,6 +43,7 @@ int add_entry_table_image(int16_t t, std::string_view name) {
 }
 
 int data_entry_do_it() {
+  views::release_view_locks();
   const ToolsModeHooks& h = tools_state().modes;
   if (ui::call_service(h.last_image_is_multitable_entry) == 1) return ui::call_service(h.post_multitable_entry);
   return ui::call_service(h.post_single_table_entry);
@@ -49,6 +51,7 @@ int data_entry_do_it() {
 
 int cancel_data_entry() {
   (void)views::view_text("Cancelling data entry ...");
+  views::release_view_locks();
   const ToolsModeHooks& h = tools_state().modes;
   views::ViewsState& vs = views::views_state();
   if (vs.image_count > 0) {

@@ -15,13 +15,14 @@ constexpr int kEntryImageEdited = 1;  // the image's edit-state byte while DataE
 // record first. 0, or -1 (message 483 when the image list is full).
 int add_entry_table_image(int16_t t, std::string_view name);
 
-// DataEntry's DO-IT!: a multi-table entry posts through its own routine,
-// an entry into one table through the posting of the entry table. 0 when
-// the mode ended.
+// DataEntry's DO-IT!: the view locks go back first; a multi-table entry
+// posts through its own routine, an entry into one table through the
+// posting of the entry table. 0 when the mode ended.
 int data_entry_do_it();
 
-// DataEntry's Cancel: the entry image removed and the entry table deleted
-// with its undo log, nothing posted; Main mode. Answers 100.
+// DataEntry's Cancel: the view locks given back, the entry image removed
+// and the entry table deleted with its undo log, nothing posted; Main
+// mode. Answers 100.
 constexpr int kDataEntryCancelled = 100;
 int cancel_data_entry();
 

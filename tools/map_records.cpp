@@ -244,7 +244,9 @@ int copy_mapped_memos(int16_t entry, int16_t target, const FieldPositions& posit
 int write_target_record(int16_t target, const uint8_t* record) {
   const storage::OpenTableEntry* t = storage::open_table_entry(target);
   const bool keyed = t && t->primary_index >= 0;
-  if (!t || storage::keyed_write_record(target, record) != 0) {
+  // Each record is written back as soon as it is in: a program killed
+  // later in the posting leaves every target whole on disk.
+  if (!t || storage::keyed_write_record(target, record) != 0 || storage::flush_open_table(target) != 0) {
     sys::report_internal_error(keyed ? kInternalKeyedWrite : kInternalAppend);
     return -1;
   }

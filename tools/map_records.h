@@ -59,8 +59,9 @@ int copy_mapped_memos(int16_t entry, int16_t target, const FieldPositions& posit
                       uint8_t* record);
 
 // Appends the record to an unkeyed target or writes it through the primary
-// index of a keyed one (the maintained secondary indexes follow): 0, or -1
-// after internal error 371 (keyed) or 372 (append).
+// index of a keyed one (the maintained secondary indexes follow), and
+// writes the target back: 0, or -1 after internal error 371 (keyed) or 372
+// (append).
 int write_target_record(int16_t target, const uint8_t* record);
 
 }  // namespace tools

@@ -5,10 +5,12 @@
 #include <string>
 
 #include "platform/little_endian.h"
+#include "platform/paths.h"
 #include "storage/directories.h"
+#include "storage/share/directory_locks.h"
+#include "storage/share/share_state.h"
 #include "storage/table_header.h"
 #include "storage/table_open.h"
-#include "system/messages.h"
 #include "views/image_desktop.h"
 #include "tools/tools_state.h"
 
@@ -21,7 +23,7 @@ namespace {
 int delete_old_table(std::string_view name) {
   int (*del)(std::string_view) = tools_state().modes.delete_table_by_name;
   if (!del) {
-    sys::report_internal_error(kInternalTempLikeTable);
+    views::view_internal_error(kInternalTempLikeTable);
     return -1;
   }
   return del(name);
@@ -33,14 +35,22 @@ int create_table_file(std::string_view name, const std::vector<storage::NewField
                       int16_t* out) {
   *out = -1;
   if (storage::find_free_table_slot() < 0) return kCreateNoSlot;
-  if (delete_old_table(name) != 0) {
-    (void)views::view_msg(kMsgCannotCreate);
-    return kCreateFileFailed;
+  // A table on a shared directory is created under its lock slot, taken
+  // before anything on disk changes; the open below finds the same slot.
+  int lock_slot = -1;
+  if (storage::share::share_state().net_session >= 0 && platform::upper_case(platform::path_extension(name)) == "DB" &&
+      storage::share::dir_is_shared(name) != 0) {
+    lock_slot = storage::share::lockdir_attach(name);
+    if (lock_slot < 0) {
+      views::view_internal_error(kInternalNoLockSlot);
+      return kCreateNoLockSlot;
+    }
   }
   storage::NewTable spec;
   spec.fields = fields;
   spec.key_fields = key_fields;
-  if (!storage::table_create(name, spec).ok()) {
+  if (delete_old_table(name) != 0 || !storage::table_create(name, spec).ok()) {
+    storage::share::free_idle_lock_slot(lock_slot);
     (void)views::view_msg(kMsgCannotCreate);
     return kCreateFileFailed;
   }
@@ -67,7 +77,7 @@ int16_t create_temp_like_table(int16_t t, int number) {
   if (!storage::open_table_entry(t) || name.empty() ||
       create_table_file(name, fields_of_table(t), number == 0 ? 0 : key_field_count(t), &made) != kCreateDone ||
       made < 0) {
-    sys::report_internal_error(kInternalTempLikeTable);
+    views::view_internal_error(kInternalTempLikeTable);
     return -1;
   }
   storage::open_table_entry(made)->linked_table = t;

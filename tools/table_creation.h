@@ -15,14 +15,16 @@ namespace tools {
 constexpr int kCreateDone = 0;
 constexpr int kCreateNoSlot = 72;      // no open-table entry is free: nothing done
 constexpr int kCreateFileFailed = 70;  // the .DB or .PX could not be made (message 631)
+constexpr int kCreateNoLockSlot = 2;   // a shared directory's table found no lock slot: nothing done
 
 constexpr int kMsgCannotCreate = 631;
 constexpr int kInternalTempLikeTable = 5341;
+constexpr int kInternalNoLockSlot = 10201;
 
 // Creates table `name` (a full path with its extension) with these fields,
 // the first key_fields of them its key, after deleting any table of the
 // name with its family, and opens it: 0 with the open table in *out, 72,
-// 70, or the open's result.
+// 2 (internal error 10201), 70, or the open's result.
 int create_table_file(std::string_view name, const std::vector<storage::NewField>& fields, int key_fields,
                       int16_t* out);
 

@@ -13,7 +13,9 @@
 #include "storage/record.h"
 #include "storage/table_open.h"
 #include "system/keyboard.h"
+#include "platform/screen.h"
 #include "system/system_state.h"
+#include "system/window_readers.h"
 #include "ui/desktop_loop.h"
 #include "ui/focus.h"
 #include "ui/ui_engine.h"
@@ -406,5 +408,16 @@ int password_table_blank(int16_t table) {
   const uint8_t* r = storage::refresh_record_pointer(table);
   return r && r[0] == 0 ? 1 : 0;
 }
+
+int screen_column_count() { return int(platform::screen().info.cols); }
+
+int mode_under_editor() { return sys::system_state().window_switch.last_table_mode; }
+
+int current_canvas_state() { return int(sys::system_state().draw.canvas_state); }
+
+// Slot 1 is the desktop window from start-up on.
+int is_desktop_window(int window) { return window == 1 ? 1 : 0; }
+
+int window_not_real(int window) { return sys::window_not_real(window); }
 
 }  // namespace views

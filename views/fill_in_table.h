@@ -75,4 +75,13 @@ int standard_picture_for_type(int type);
 // 1 when the table holds exactly one record whose first byte is 0.
 int password_table_blank(int16_t table);
 
+// One-line readers of the desktop's state, for the script built-ins and the
+// window code.
+int screen_column_count();            // the screen's width in columns
+int mode_under_editor();              // the table mode an editor mode was entered from
+int current_canvas_state();           // 0 while a script's canvas covers the desktop
+int is_desktop_window(int window);    // 1 for the desktop window
+int window_not_real(int window);      // the slot's placeholder byte
+constexpr int low_bit(int value) { return value & 1; }
+
 }  // namespace views

@@ -205,7 +205,10 @@ bool edited_field(int image, EditedField* out) {
 
 // The changed record goes back where it came from: into the CoEdit buffer,
 // or over the table's record between its undo entries; a changed key is
-// carried into the detail tables first.
+// then carried into the detail tables. The cascade comes after the logged
+// change, as a typed key's does: it chains its 'K' entries to the master's
+// last entry, so one Undo step takes the change and the carried details
+// back together.
 void write_edited_record(int image, const EditedField& f, const std::vector<uint8_t>& changed) {
   const ValidityHooks& h = validity_hooks();
   const size_t size = changed.size();
@@ -213,16 +216,16 @@ void write_edited_record(int image, const EditedField& f, const std::vector<uint
   const int key_fields = platform::le_get_u16(f.entry->header.data() + storage::kHdrKeyFields);
   size_t key_bytes = 0;
   for (int k = 0; k < key_fields && size_t(k) < f.entry->fields.size(); ++k) key_bytes += f.entry->fields[size_t(k)].width;
-  if (key_bytes > 0 && std::memcmp(old.data(), changed.data(), std::min(key_bytes, size)) != 0)
-    h.cascade_master_key(image, old.data(), changed.data());
+  const bool key_changed = key_bytes > 0 && std::memcmp(old.data(), changed.data(), std::min(key_bytes, size)) != 0;
   if (f.coedit) {
     std::memcpy(f.record, changed.data(), size);
-    return;
+  } else {
+    h.log_undo(f.t, 'c', old.data());
+    std::memcpy(f.record, changed.data(), size);
+    (void)storage::note_record_update(f.t);
+    h.log_undo(f.t, 'C', changed.data());
   }
-  h.log_undo(f.t, 'c', old.data());
-  std::memcpy(f.record, changed.data(), size);
-  (void)storage::note_record_update(f.t);
-  h.log_undo(f.t, 'C', changed.data());
+  if (key_changed) h.cascade_master_key(image, old.data(), changed.data());
 }
 
 }  // namespace

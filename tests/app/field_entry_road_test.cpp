@@ -94,13 +94,18 @@ class FieldEntryRoad : public MainModeDesk {
     const int16_t t = parts();
     EXPECT_GE(t, 0);
     if (t < 0) return {};
-    EXPECT_EQ(storage::goto_record_number(t, record), storage::kMoveDone);
+    // A record the table lacks has no pointer to read through: the test
+    // fails on the move instead of reading through a null record.
+    const int moved = storage::goto_record_number(t, record);
+    EXPECT_EQ(moved, storage::kMoveDone);
+    const uint8_t* r = moved == storage::kMoveDone ? storage::refresh_record_pointer(t) : nullptr;
+    if (!r) return {};
     const storage::FieldDescriptor& f = storage::open_table_entry(t)->fields[size_t(field) - 1];
-    const uint8_t* r = storage::refresh_record_pointer(t);
     return std::vector<uint8_t>(r + f.offset, r + f.offset + f.width);
   }
   std::string text_of(int field, int32_t record) {
     const std::vector<uint8_t> v = field_of(field, record);
+    if (v.empty()) return {};
     return std::string(reinterpret_cast<const char*>(v.data()), strnlen(reinterpret_cast<const char*>(v.data()), v.size()));
   }
   static std::vector<uint8_t> short_value(int16_t n) {
@@ -247,13 +252,15 @@ TEST_F(FieldEntryRoad, InFormViewTheFormsFieldsAreCheckedAndStoredToo) {
 
 
 // Validity checks as a user defines them from the Edit menu: ValCheck,
-// Define on a field, a lookup table and a lowest value given through the
+// Define on a field picked with Enter (the current one, or another one moved
+// to in the pick; Esc at the pick ends the command), a lookup table and a lowest value given through the
 // dialog's prompts and menus, values refused and accepted, DO-IT! writing
 // the .VAL file, the checks in force again when Edit starts anew, and Clear
 // taking a field's checks away.
 class ValCheckRoad : public FieldEntryRoad {
  protected:
-  // The Edit menu's ValCheck, then one of its commands by its letter.
+  // The Edit menu's ValCheck, then one of its commands by its letter; the
+  // field is picked next.
   void valcheck(char command) { keys({kKeyF10, 'V', command}); }
   void turns() { desk_turns(); }
   int messages_numbered(int n) const {
@@ -273,13 +280,13 @@ class ValCheckRoad : public FieldEntryRoad {
 };
 
 TEST_F(ValCheckRoad, ChecksDefinedInEditAreKeptByDoItAndInForceWhenEditStartsAgain) {
-  // PARTS viewed, F9, Right to the first field; Define: TableLookup, the
-  // table typed, just the current field without help.
+  // PARTS viewed, F9, Right to the first field; Define on it (Enter):
+  // TableLookup, the table typed, just the current field without help.
   keys({kKeyF10, kKeyEnter});
   type("PARTS");
   keys({kKeyEnter, kKeyF9, kKeyRight});
   valcheck('D');
-  keys({'T'});
+  keys({kKeyEnter, 'T'});
   type("CODES");
   keys({kKeyEnter, 'J', 'P'});
   turns();
@@ -289,11 +296,10 @@ TEST_F(ValCheckRoad, ChecksDefinedInEditAreKeptByDoItAndInForceWhenEditStartsAga
   EXPECT_TRUE(views::lookup_kind_current_only(*check_of(kCode)));
   EXPECT_TRUE(text_shown("Table lookup recorded"));
 
-  // A lowest value for Qty: a text that is no number is refused and asked
-  // again, then 5 is recorded.
-  keys({kKeyRight});
+  // A lowest value for Qty, moved to in the pick: a text that is no number
+  // is refused and asked again, then 5 is recorded.
   valcheck('D');
-  keys({'L'});
+  keys({kKeyRight, kKeyEnter, 'L'});
   type("abc");
   keys({kKeyEnter});
   keys({kKeyBackspace, kKeyBackspace, kKeyBackspace});
@@ -347,11 +353,29 @@ TEST_F(ValCheckRoad, ChecksDefinedInEditAreKeptByDoItAndInForceWhenEditStartsAga
   EXPECT_EQ(check_of(kQty)->low, short_value(5));
   EXPECT_EQ(text_of(kCode, 2), "");
 
-  // Clear on Qty takes its checks away: 3 now goes in.
+  // Esc at Clear's pick leaves Qty's checks; Clear on Qty (Enter) takes
+  // them away: 3 now goes in.
   keys({kKeyDelChar, kKeyDelChar, kKeyDelChar});
   type("AB1");
   keys({kKeyEnter});
   valcheck('C');
+  keys({kKeyEsc});
+  turns();
+  ASSERT_EQ(mode(), modes::kEditMode);
+  EXPECT_FALSE(text_shown("Validity checks removed from field"));
+  EXPECT_EQ(check_of(kQty)->low, short_value(5));
+  EXPECT_EQ(current_column(), kQty);
+  EXPECT_FALSE(h_.find_text("Clear all").found()) << "Esc closed the menus";
+  EXPECT_FALSE(h_.find_text("press").found()) << "the instruction left the menu line";
+  // F10 at the pick goes back to the mode's menu: ValCheck and Clear are
+  // chosen there without another F10.
+  valcheck('C');
+  keys({kKeyF10});
+  turns();
+  ASSERT_EQ(mode(), modes::kEditMode);
+  EXPECT_FALSE(text_shown("Validity checks removed from field"));
+  EXPECT_EQ(check_of(kQty)->low, short_value(5));
+  keys({'V', 'C', kKeyEnter});
   type("3");
   keys({kKeyEnter});
   turns();

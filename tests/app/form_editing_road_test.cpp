@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -39,8 +40,11 @@
 #include "tests/modes/main_mode_support.h"
 #include "tests/support/form_writer.h"
 #include "views/field_edit_start.h"
+#include "views/field_editor.h"
 #include "views/form_instances.h"
 #include "views/form_view.h"
+#include "views/val_file.h"
+#include "views/validity.h"
 #include "views/views_state.h"
 
 namespace {
@@ -130,6 +134,9 @@ class FormEditRoad : public MainModeDesk {
         storage::hdr_u32(storage::open_table_entry(customers)->header.data(), 96), test_support::place(2, 2, 25, 1),
         detail_, 8);
     s.pages[0].data.insert(s.pages[0].data.begin(), test_support::place(1, 2, 6, 0));
+    s.pages[0].data.insert(s.pages[0].data.end(), more_places_.begin(), more_places_.end());
+    s.pages[0].calc = calc_places_;
+    s.details[0].form_text = detail_form_text_;
     s.display_only_mask = display_only_mask_;
     ASSERT_TRUE(test_support::write_bytes((dir_.path() / "CUSTOMER.F").string(), test_support::write_form(s).bytes));
   }
@@ -209,7 +216,13 @@ class FormEditRoad : public MainModeDesk {
     orders_ = detail().table;
   }
 
+  // An order under C109 added, Edit through the form, C101 retyped as C109
+  // (through its lookup when given): the orders as they were.
+  std::vector<Order> carry_c101_to_c109(bool with_lookup);
+
   std::string detail_ = "ORDERS";
+  std::vector<test_support::FormPlaceSpec> more_places_, calc_places_;  // of the master's page
+  std::string detail_form_text_;  // the detail's form: "" its standard one
   uint16_t display_only_mask_ = 0;   // bit 0 the master, bit n the n-th detail
   views::FormInstance* master_ = nullptr;
   int16_t customers_ = -1, orders_ = -1;
@@ -234,20 +247,50 @@ std::vector<Order> with(std::vector<Order> v, const std::vector<Order>& more) {
   return v;
 }
 
-TEST_F(FormEditRoad, AChangedCustomerNumberCarriesItsOrdersAndUndoBringsBackTheOrdersItReplaced) {
+// The demo orders once C101's are C109's (the order under C109 gone).
+std::vector<Order> orders_moved_to_c109() {
+  std::vector<Order> moved = demo_orders();
+  moved.erase(moved.begin(), moved.begin() + 2);
+  return with(moved, {{"C109", 1, "Rope, 20 m"}, {"C109", 2, "Deck brush"}});
+}
+
+// CUSTOMER's Cust No looked up in NEWNO (Cust No, Name: C109 "Harbour &
+// Co"), filling every field of the same name.
+void write_customer_number_lookup(const fs::path& dir) {
+  const std::string lookup = (dir / "NEWNO.DB").string();
+  ASSERT_TRUE(storage::table_create(lookup, {{{1, 4, "Cust No"}, {1, 25, "Name"}}, 1}).ok());
+  int16_t l = -1;
+  ASSERT_EQ(storage::open_table_default(lookup, &l), storage::kOpenOk);
+  std::vector<uint8_t> r(storage::table_record_size(l), 0);
+  std::memcpy(r.data(), "C109", 4);
+  std::memcpy(r.data() + 4, "Harbour & Co", 12);
+  ASSERT_EQ(storage::keyed_insert_record_indexed(l, r.data()), 0);
+  int16_t t = -1;
+  ASSERT_EQ(storage::open_table_default((dir / "CUSTOMER.DB").string(), &t), storage::kOpenOk);
+  storage::open_table_entry(t)->current_field = 1;
+  ASSERT_EQ(views::record_field_check(t, std::string(1, '\1') + (dir / "NEWNO").string(), views::kCheckLookup), 0);
+  ASSERT_EQ(views::write_val_file(t), 0);
+  ASSERT_EQ(storage::close_all_open_tables(), 0);
+}
+
+std::vector<Order> FormEditRoad::carry_c101_to_c109(bool with_lookup) {
   const Order orphan{"C109", 1, "Orphan tarp"};
   add_order(dir_.path(), orphan);
+  if (with_lookup) write_customer_number_lookup(dir_.path());
   edit_through_form();
   const std::vector<Order> start = with(demo_orders(), {orphan});
-  ASSERT_EQ(orders_of(orders_), start);
+  EXPECT_EQ(orders_of(orders_), start);
   retype("C109");
   run();
+  return start;
+}
+
+TEST_F(FormEditRoad, AChangedCustomerNumberCarriesItsOrdersAndUndoBringsBackTheOrdersItReplaced) {
+  const std::vector<Order> start = carry_c101_to_c109(false);
   // C101's orders are C109's now; the order already under C109 made way
   // for them (kept in the log as a replaced record); no other customer's
   // order moved.
-  std::vector<Order> moved = demo_orders();
-  moved.erase(moved.begin(), moved.begin() + 2);
-  moved = with(moved, {{"C109", 1, "Rope, 20 m"}, {"C109", 2, "Deck brush"}});
+  const std::vector<Order> moved = orders_moved_to_c109();
   EXPECT_EQ(orders_of(orders_), moved);
   EXPECT_EQ(last_letter(orders_), storage::kUndoReplaced);
   EXPECT_EQ(detail().group_count, 2);
@@ -274,6 +317,172 @@ TEST_F(FormEditRoad, AChangedCustomerNumberCarriesItsOrdersAndUndoBringsBackTheO
   EXPECT_TRUE(h_.internal_errors().empty());
   EXPECT_EQ(modes::undo_table_of(orders_), -1) << "the detail's log goes with Cancel too";
   expect_files_back();
+}
+
+// A customer number filled in by its lookup is a key change like a typed
+// one: the orders move along and the order already under the new number
+// makes way; a single Undo step takes the filled fields, the moved orders
+// and the replaced order back together.
+TEST_F(FormEditRoad, ACustomerNumberFilledByItsLookupIsTakenBackWithItsOrdersInOneUndo) {
+  const std::vector<Order> start = carry_c101_to_c109(true);
+  const std::vector<Order> moved = orders_moved_to_c109();
+  ASSERT_EQ(orders_of(orders_), moved);
+  ASSERT_EQ(storage::goto_record_number(customers_, 1), 0);
+  const storage::FieldDescriptor& name = storage::open_table_entry(customers_)->fields[1];
+  EXPECT_EQ(alpha(storage::refresh_record_pointer(customers_), name), "Harbour & Co") << "the lookup filled the name";
+  EXPECT_EQ(last_letter(orders_), storage::kUndoReplaced);
+
+  press({kCtrlU});
+  EXPECT_EQ(orders_of(orders_), start) << "the replaced order is back with the same step";
+  EXPECT_EQ(customer_numbers(customers_)[0], "C101");
+  ASSERT_EQ(storage::goto_record_number(customers_, 1), 0);
+  EXPECT_EQ(alpha(storage::refresh_record_pointer(customers_), name), "Harbour Supplies");
+  EXPECT_EQ(modes::has_undo_entries(orders_), 0);
+  EXPECT_EQ(modes::has_undo_entries(customers_), 0);
+  EXPECT_EQ(last_text(), "Changes for record 1 undone");
+  expect_table_sound(orders_);
+  expect_table_sound(customers_);
+  EXPECT_TRUE(h_.internal_errors().empty());
+}
+
+// A calculated field of the customer's page shows the record's Name (an
+// evaluator standing in for the expression evaluator, whose seam shows
+// blank): a move within the page draws it again once the field editor has
+// marked a change, and only then; after Name is typed anew and the cursor
+// moves on, it shows the new name.
+TEST_F(FormEditRoad, ACalculatedFieldFollowsAnEditedFieldWhenTheCursorMovesOnWithinThePage) {
+  more_places_ = {test_support::place(2, 30, 44, 2)};             // City, after Name on its line
+  calc_places_ = {test_support::calc_place(3, 50, 65, "[Name]")};
+  views::FormViewHooks& hooks = views::form_view_hooks();
+  const views::FormViewHooks kept = hooks;
+  static int evaluations = 0;
+  evaluations = 0;
+  hooks.eval_calc_field = [](std::string_view, int width, std::string* out) {
+    const views::FormInstance* a = views::form_view_state().active_form;
+    const storage::OpenTableEntry* e = storage::open_table_entry(a->table);
+    const uint8_t* r = storage::refresh_record_pointer(a->table);
+    *out = r ? alpha(r, e->fields[1]).substr(0, size_t(width)) : "";
+    ++evaluations;
+    return 0;
+  };
+  edit_through_form();
+  // The name's place on the screen; the calculated place is a line below,
+  // 48 columns on.
+  const test_support::CellPos name = h_.find_text("Harbour Supplies");
+  ASSERT_GE(name.row, 0);
+  auto calculated = [&] { return h_.row_bytes(name.row + 1).substr(size_t(name.col + 48), 16); };
+  EXPECT_EQ(calculated(), "Harbour Supplies") << "as the form opens";
+  views::FormInstance* f = views::current_form();
+  ASSERT_NE(f, nullptr);
+  // The name changed behind the form's back: a move within the page
+  // recalculates only once the field editor has marked a change.
+  ASSERT_EQ(storage::goto_record_number(customers_, 1), 0);
+  uint8_t* record = storage::refresh_record_pointer(customers_);
+  const storage::FieldDescriptor& name_field = storage::open_table_entry(customers_)->fields[1];
+  std::memset(record + name_field.offset, 0, name_field.width);
+  std::memcpy(record + name_field.offset, "Marked Only", 11);
+  int before = evaluations;
+  press({kKeyRight});  // on to Name, no change marked
+  ASSERT_EQ(f->current_field, 2);
+  EXPECT_EQ(evaluations, before) << "no field was changed: nothing recalculated";
+  EXPECT_EQ(calculated(), "Harbour Supplies");
+  press({kKeyLeft});
+  views::field_editor().changed = true;  // as the editor leaves it after a change
+  press({kKeyRight});
+  ASSERT_EQ(f->current_field, 2);
+  EXPECT_EQ(calculated(), "Marked Only     ");
+  EXPECT_FALSE(views::field_editor().changed) << "the mark is cleared";
+  before = evaluations;
+  press({kKeyRight, kKeyLeft});
+  EXPECT_EQ(evaluations, before) << "the cleared mark recalculates nothing";
+  // Typed through the editor: committed, the cursor on to City.
+  retype("Quay Traders");  // Enter: on to City, the same page and record
+  run();
+  ASSERT_EQ(f->current_field, 3);
+  EXPECT_EQ(f->current_record, 1);
+  EXPECT_EQ(calculated(), "Quay Traders    ");
+  EXPECT_FALSE(views::field_editor().changed) << "the mark is cleared";
+  EXPECT_TRUE(h_.internal_errors().empty());
+  hooks = kept;
+}
+
+// ORDERS.F1: a region of three one-line slots, Order No and Item each.
+void write_order_list_form(const fs::path& dir) {
+  const std::string db = (dir / "ORDERS.DB").string();
+  std::ifstream in(db, std::ios::binary);
+  std::vector<uint8_t> header(128);
+  in.read(reinterpret_cast<char*>(header.data()), std::streamsize(header.size()));
+  ASSERT_TRUE(in.good());
+  test_support::FormSpec s;
+  s.title = "Order list";
+  s.stamp = storage::hdr_u32(header.data(), 96);
+  s.area_rows = 5;
+  s.area_columns = 60;
+  s.region_slots = 3;
+  s.region[0] = s.region[2] = 1, s.region[1] = 1, s.region[3] = 58;
+  test_support::FormPageSpec p;
+  p.text = {"  No  Item"};
+  p.data = {test_support::place(1, 2, 5, 1), test_support::place(1, 8, 27, 2)};
+  s.pages = {p};
+  ASSERT_TRUE(test_support::write_bytes((dir / "ORDERS.F1").string(), test_support::write_form(s).bytes));
+}
+
+// The orders shown in a multi-record region of the detail: the slots hold
+// the customer's orders only; Down past the group's last order opens a new
+// one in the next slot; PgDn posts it away while blank and keeps the cursor
+// among the customer's orders, and beeps with nothing further to show; a
+// new order typed in is posted by Home and shown in its slot.
+TEST_F(FormEditRoad, ARegionInTheDetailShowsOnlyTheCustomersOrdersAndOpensTheNextOneInItsSlot) {
+  write_order_list_form(dir_.path());
+  detail_form_text_ = "1";
+  edit_through_form();
+  ASSERT_FALSE(detail().layout.empty());
+  ASSERT_EQ(views::form_slot_count(detail()), 3);
+  const test_support::CellPos rope = h_.find_text("Rope, 20 m");
+  ASSERT_TRUE(rope.found());
+  auto slot_item = [&](int k) { return h_.row_bytes(rope.row + k).substr(size_t(rope.col), 10); };
+  EXPECT_EQ(slot_item(1), "Deck brush");
+  EXPECT_EQ(slot_item(2), std::string(10, ' ')) << "C102's order is not shown";
+  EXPECT_FALSE(h_.find_text("Ledger paper").found());
+
+  press({kKeyF4});
+  ASSERT_TRUE(detail_active());
+  press({kKeyDown});
+  EXPECT_EQ(detail().current_record, 2);
+  press({kKeyDown});  // past the group's end: a new order of C101
+  EXPECT_EQ(detail().group_count, 3);
+  EXPECT_EQ(detail().current_record, 3);
+  EXPECT_EQ(detail().first_shown, 1) << "the new order has the third slot";
+  ASSERT_EQ(storage::table_record_count(orders_), 9u);
+  EXPECT_EQ(orders_of(orders_)[2], (Order{"C101", 0, ""}));
+  // PgDn posts the orders first: the blank new one is not written, and the
+  // cursor stays on the customer's last order, not on the next customer's.
+  press({kKeyPgDn});
+  EXPECT_EQ(detail().group_count, 2);
+  EXPECT_EQ(detail().current_record, 2);
+  EXPECT_EQ(detail().first_shown, 1);
+  EXPECT_EQ(orders_of(orders_), demo_orders());
+  EXPECT_EQ(slot_item(2), std::string(10, ' '));
+  // Two orders in three slots: nothing further down to show.
+  const int beeps = h_.beeps();
+  press({kKeyPgDn});
+  EXPECT_EQ(h_.beeps(), beeps + 1);
+  EXPECT_EQ(detail().current_record, 2);
+  press({kKeyDown});
+  ASSERT_EQ(detail().current_record, 3);
+  ASSERT_EQ(detail().group_count, 3);
+  retype("3");  // Order No, Enter on to Item
+  run();
+  ASSERT_EQ(detail().current_field, 2);
+  keys({kCtrlBackspace});
+  type("Tarp");
+  press({kKeyHome});
+  EXPECT_EQ(detail().current_record, 1);
+  EXPECT_EQ(orders_of(orders_), with(demo_orders(), {{"C101", 3, "Tarp"}}));
+  EXPECT_EQ(slot_item(2), "Tarp      ");
+  EXPECT_EQ(slot_item(1), "Deck brush");
+  expect_table_sound(orders_);
+  EXPECT_TRUE(h_.internal_errors().empty());
 }
 
 // Right from the last field of the group's last order opens a new order of

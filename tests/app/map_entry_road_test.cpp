@@ -6,8 +6,13 @@
 // reopened from disk and passing the storage engine's consistency check. A
 // target protected by a password this session lacks, or named outside the
 // working directory, is refused with nothing written; with another user's
-// process on the shared directory, the targets are free again afterwards.
+// process on the shared directory, the targets are free again afterwards,
+// also after the program was killed in the middle of a posting started
+// from the main menu.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -19,11 +24,16 @@
 #include "modes/image_removal.h"
 #include "modes/main_mode.h"
 #include "modes/map_entry.h"
+#include "modes/modes_state.h"
 #include "modes/view_table.h"
 #include "storage/directories.h"
 #include "storage/password_check.h"
 #include "storage/primary_index.h"
 #include "storage/record.h"
+#include "storage/share/directory_locks.h"
+#include "storage/share/net_file.h"
+#include "storage/share/open_table_locks.h"
+#include "storage/share/share_state.h"
 #include "storage/storage_state.h"
 #include "storage/table_check.h"
 #include "storage/table_cipher.h"
@@ -35,7 +45,9 @@
 #include "tests/modes/main_mode_support.h"
 #include "tests/storage/share_member.h"
 #include "tests/tools/record_texts.h"
+#include "tools/table_creation.h"
 #include "views/image_desktop.h"
+#include "views/image_helpers.h"
 #include "views/views_state.h"
 #include "vm/convert.h"
 
@@ -135,6 +147,20 @@ class MapEntryRoad : public modes_test::MainModeDesk {
     else keys({kKeyF2});
   }
   void post_and_check(bool from_menu);
+
+  // Modify > MultiEntry > Entry from the main menu on SOURCE and MAP, two
+  // records typed (no key of them taken) and DO-IT!, all queued.
+  void menu_entry() {
+    keys({kKeyF10});
+    type("MME");
+    type("SOURCE");
+    keys({kKeyEnter});
+    type("MAP");
+    keys({kKeyEnter});
+    type_record({"A1", "Alpha", "10"}, false);
+    type_record({"C3", "Gamma", "30"}, true);
+    keys({kKeyF2});
+  }
 
   std::string last_text() const { return h_.shown_texts().empty() ? "" : h_.shown_texts().back(); }
 };
@@ -329,6 +355,43 @@ TEST_F(MapEntryRoad, ARefusedMapTableIsShownAndNoEntryStarts) {
   EXPECT_EQ(storage::find_open_table(db("SOURCE.DB")), -1);
 }
 
+// The source or the map table missing, or its password not given at the
+// prompt: no entry starts, Main is set, nothing is held; a table that
+// could not be opened answers 0, a refused password -1.
+TEST_F(MapEntryRoad, ATableThatCannotBeOpenedAndARefusedPasswordAnswerApart) {
+  struct Case {
+    const char* what;
+    const char* removed;     // deleted after the tables are made
+    const char* enciphered;  // given a password the session lacks
+    int result;
+  };
+  const Case cases[] = {
+      {"source missing", "SOURCE.DB", nullptr, 0},
+      {"map missing", "MAP.DB", nullptr, 0},
+      {"source password refused", nullptr, "SOURCE.DB", -1},
+      {"map password refused", nullptr, "MAP.DB", -1},
+  };
+  uint8_t key[4];
+  storage::password_key("Qz7kite", key);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* f : {"T1.DB", "T1.PX", "T2.DB", "T2.PX", "SOURCE.DB", "MAP.DB"}) fs::remove(db(f));
+    make_tables();
+    if (c.removed) fs::remove(db(c.removed));
+    if (c.enciphered) {
+      ASSERT_TRUE(storage::rewrite_table_cipher(db(c.enciphered), key, {}).ok());
+      keys({kKeyEsc});  // leaves the password prompt
+    }
+    sys::set_interface_mode(modes::kEditMode);
+    EXPECT_EQ(modes::multitable_entry_start("SOURCE", "MAP"), c.result);
+    EXPECT_EQ(mode(), modes::kMainMode);
+    EXPECT_EQ(views::views_state().image_count, 0);
+    for (const char* t : {"SOURCE.DB", "MAP.DB"}) EXPECT_EQ(storage::find_open_table(db(t)), -1) << t;
+    EXPECT_FALSE(fs::exists(storage::answer_table_path(0))) << "no entry table was made";
+    EXPECT_TRUE(h_.internal_errors().empty());
+  }
+}
+
 // Without query forms in front of the desktop no map table can be built;
 // the query engine's check of the forms is not there yet.
 TEST_F(MapEntryRoad, NoMapTableIsBuiltWithoutQueryForms) {
@@ -392,6 +455,82 @@ TEST_F(MapEntryRoad, ATargetWhosePasswordTheSessionLacksIsRefusedWithNothingWrit
   EXPECT_EQ(rows_on_disk(db("T2.DB")), (std::vector<Row>{{"B2", "99"}}));
 }
 
+// From the main menu, Modify > MultiEntry > Entry with the source and map
+// tables named at its prompts: two records typed, DO-IT!, and both keyed
+// targets hold them, checked clean from disk.
+TEST_F(MapEntryRoad, TheMainMenusMultiEntryPostsTheTypedRecordsIntoBothTargets) {
+  make_tables();
+  menu_entry();
+  h_.run_desktop();
+  EXPECT_EQ(mode(), modes::kMainMode);
+  for (int e : h_.internal_errors()) ADD_FAILURE() << "internal error " << e;
+  EXPECT_FALSE(fs::exists(storage::answer_table_path(1))) << "no key was taken";
+  ASSERT_EQ(storage::close_all_open_tables(), 0);
+  EXPECT_EQ(rows_on_disk(db("T1.DB")), (std::vector<Row>{{"A1", "Alpha"}, {"C3", "Gamma"}}));
+  EXPECT_EQ(rows_on_disk(db("T2.DB")), (std::vector<Row>{{"A1", "10"}, {"B2", "99"}, {"C3", "30"}}));
+}
+
+// The program killed with SIGKILL in the middle of a posting started from
+// the main menu, on the shared directory, after the first entry record reached both targets and
+// before the second reached any: another user's process then takes a full
+// lock on every table of the entry, and every target passes the storage
+// engine's check holding its old records and the first entry's.
+int g_writes_left = 0;
+int (*g_real_write)(int16_t, const uint8_t*) = nullptr;
+int write_then_die(int16_t target, const uint8_t* record) {
+  if (g_writes_left-- == 0) ::kill(::getpid(), SIGKILL);
+  return g_real_write(target, record);
+}
+
+TEST_F(MapEntryRoad, AKillInTheMiddleOfThePostingLeavesEveryTargetLockableAndClean) {
+  make_tables();
+  const std::string sys_dir = (dir_.path() / "sys").string() + "/";
+  fs::create_directories(sys_dir);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    namespace share = storage::share;
+    share::share_configure(1, sys_dir, "entry", storage::open_table_capacity());
+    if (share::netfile_join() < 0) ::_exit(2);
+    share::install_open_table_locks();
+    if (share::lock_private_directory((dir_.path() / "private").string() + "/") != 0 ||
+        share::claim_working_directory(dir_.path().string() + "/") != 0)
+      ::_exit(2);
+    modes::MapEntryHooks& hooks = modes::modes_state().map_entry.hooks;
+    g_real_write = hooks.write_target_record;
+    hooks.write_target_record = write_then_die;
+    g_writes_left = 2;
+    menu_entry();
+    h_.run_desktop();
+    ::_exit(3);  // the posting ended without the kill
+  }
+  int status = 0;
+  pid_t done = 0;
+  for (int i = 0; i < 3000 && done == 0; ++i) {  // 30 s at most
+    done = ::waitpid(child, &status, WNOHANG);
+    if (done == 0) ::usleep(10000);
+  }
+  if (done == 0) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+    FAIL() << "the entry did not reach its posting";
+  }
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "exit " << WEXITSTATUS(status);
+  share_test::Member other;
+  const std::string other_private = (dir_.path() / "other").string() + "/";
+  fs::create_directories(other_private);
+  ASSERT_GT(other.send("setup " + sys_dir + " " + other_private + " other"), 0);
+  ASSERT_EQ(other.send("work " + dir_.path().string() + "/"), 0);
+  for (const char* t : {"T1.DB", "T2.DB", "SOURCE.DB", "MAP.DB"}) {
+    SCOPED_TRACE(t);
+    EXPECT_EQ(other.send("lock " + db(t) + " 0"), 0);
+    EXPECT_EQ(other.send("unlock " + db(t) + " 0"), 0);
+  }
+  const std::vector<Row> t1 = rows_on_disk(db("T1.DB")), t2 = rows_on_disk(db("T2.DB"));
+  EXPECT_EQ(t1, (std::vector<Row>{{"A1", "Alpha"}}));
+  EXPECT_EQ(t2, (std::vector<Row>{{"A1", "10"}, {"B2", "99"}}));
+}
+
 // With another user on the shared directory: the targets are free for a
 // full lock once the posting is done.
 class SharedMapEntryRoad : public MapEntryRoad {
@@ -443,6 +582,58 @@ TEST_F(SharedMapEntryRoad, ATargetAnotherUserWritesToRefusesThePostingWithNothin
   ASSERT_EQ(storage::close_all_open_tables(), 0);
   EXPECT_TRUE(rows_on_disk(db("T1.DB")).empty());
   EXPECT_EQ(rows_on_disk(db("T2.DB")), (std::vector<Row>{{"B2", "99"}}));
+}
+
+// A table viewed beside the entry (a lookup's 'w' lock) keeps another
+// user from a full lock until DO-IT! or Cancel gives the view locks back;
+// the entry's own source and map tables are released with the entry.
+TEST_F(SharedMapEntryRoad, DoItAndCancelGiveTheViewLocksBack) {
+  for (bool cancel : {false, true}) {
+    SCOPED_TRACE(cancel ? "Cancel" : "DO-IT!");
+    for (const char* f : {"T1.DB", "T1.PX", "T2.DB", "T2.PX", "SOURCE.DB", "MAP.DB", "LOOKUP.DB"}) fs::remove(db(f));
+    make_tables();
+    make_table("LOOKUP.DB", {{kA, 5, "Id"}}, 0, {{"A1"}});
+    int16_t lookup = -1;
+    ASSERT_EQ(views::open_view_table(db("LOOKUP.DB"), &lookup), 0);
+    EXPECT_NE(other_full_lock("LOOKUP.DB"), 0) << "the view lock is held";
+    type_record({"A1", "Alpha", "10"}, true);
+    if (cancel) keys({kKeyF10, 'C'});
+    else keys({kKeyF2});
+    EXPECT_EQ(modes::multitable_entry_start("SOURCE", "MAP"), 0);
+    EXPECT_EQ(mode(), modes::kMainMode);
+    EXPECT_EQ(storage::find_open_table(db("LOOKUP.DB")), -1);
+    for (const char* t : {"LOOKUP.DB", "SOURCE.DB", "MAP.DB", "T1.DB"}) EXPECT_EQ(other_full_lock(t), 0) << t;
+    EXPECT_TRUE(h_.internal_errors().empty());
+    ASSERT_EQ(storage::close_all_open_tables(), 0);
+    EXPECT_EQ(views::views_state().image_count, 0);
+    EXPECT_EQ(rows_on_disk(db("T1.DB")), cancel ? std::vector<Row>{} : (std::vector<Row>{{"A1", "Alpha"}}));
+  }
+}
+
+// A table on the shared directory when every lock slot is taken: internal
+// error 10201, status 2, and the older table of the name is left whole.
+TEST_F(SharedMapEntryRoad, ATableCreatedOnASharedDirectoryWithoutALockSlotIsRefusedUntouched) {
+  make_table("OLD.DB", {{kA, 5, "Id"}}, 0, {{"A1"}, {"B2"}});
+  std::vector<size_t> filled;
+  for (size_t i = 0; i < storage::share::share_state().slots.size(); ++i) {
+    storage::share::TableLockSlot& slot = storage::share::share_state().slots[i];
+    if (slot.used) continue;
+    slot.used = true;
+    slot.path = "/nowhere/taken" + std::to_string(i);
+    filled.push_back(i);
+  }
+  int16_t t = -1;
+  EXPECT_EQ(tools::create_table_file(db("OLD.DB"), {{kA, 9, "Name"}}, 0, &t), tools::kCreateNoLockSlot);
+  EXPECT_EQ(t, -1);
+  EXPECT_EQ(h_.internal_errors(), (std::vector<int>{tools::kInternalNoLockSlot}));
+  for (size_t i : filled) storage::share::share_state().slots[i] = storage::share::TableLockSlot{};
+  EXPECT_EQ(rows_on_disk(db("OLD.DB")), (std::vector<Row>{{"A1"}, {"B2"}}));
+  // With a slot free the table is made, held under its slot.
+  ASSERT_EQ(tools::create_table_file(db("OLD.DB"), {{kA, 9, "Name"}}, 0, &t), tools::kCreateDone);
+  EXPECT_GE(storage::open_table_entry(t)->lock_slot, 0);
+  EXPECT_EQ(storage::release_table(t), 0);
+  EXPECT_EQ(other_full_lock("OLD.DB"), 0);
+  EXPECT_TRUE(rows_on_disk(db("OLD.DB")).empty());
 }
 
 }  // namespace

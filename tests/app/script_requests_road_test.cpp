@@ -14,20 +14,28 @@
 #include <vector>
 
 #include "app/demo_tables.h"
+#include "modes/edit_mode.h"
 #include "modes/main_mode.h"
 #include "modes/script_requests.h"
+#include "storage/directories.h"
 #include "storage/primary_index.h"
 #include "storage/record.h"
 #include "storage/table_check.h"
+#include "storage/table_header.h"
 #include "storage/table_open.h"
 #include "system/system_state.h"
 #include "system/window_groups.h"
 #include "tests/app/run_support.h"
+#include "tests/app/shared_road_support.h"
+#include "tests/support/form_writer.h"
+#include "tools/data_entry.h"
+#include "tools/table_creation.h"
 #include "tests/app/shared_desk_support.h"
 #include "storage/share/net_file.h"
 #include "storage/share/share_state.h"
 #include "system/keyboard.h"
 #include "tests/modes/main_mode_support.h"
+#include "views/form_view.h"
 #include "views/views_state.h"
 #include "views/wait_levels.h"
 #include "vm/expr_opcodes.h"
@@ -79,6 +87,17 @@ class ScriptRequestRoad : public MainModeDesk {
     for (int guard = 0; guard < 8 && vm::vm_state().interp.run_mode == vm::kRunStatementsMode; ++guard) desk_turns();
   }
 };
+
+// The current event made a script's action request, its arguments in the
+// request record, and the desktop's dispatcher performing it.
+int action_request(int code, int32_t record = -1, int16_t field = -1) {
+  sys::EventRecord& e = sys::keyboard_state().current;
+  e = sys::EventRecord{};
+  e.kind = sys::kEventAction;
+  e.word[0] = uint16_t(code);
+  vm::vm_state().request = vm::ScriptRequest{4, int16_t(code), -1, record, field};
+  return modes::main_command_dispatch();
+}
 
 std::vector<std::string> names_of(int16_t t) {
   std::vector<std::string> out;
@@ -247,6 +266,166 @@ TEST_F(SharedScriptRoad, EditingATableAnotherUserViewsIsRefusedAndLeavesNothingB
     EXPECT_EQ(other_.send("lock " + orders + " g"), 0) << "no lock of this user stands in the way";
     EXPECT_EQ(other_.send("unlock " + orders + " g"), 0);
   }
+}
+
+
+// A script's cancel request in DataEntry gives up the entry as DataEntry's
+// own Cancel does: the entry image and its table go, nothing reaches the
+// table the entry stood for, and the desktop is in Main mode again; in Edit
+// the changes made so far are undone.
+TEST_F(ScriptRequestRoad, ACancelRequestGivesUpTheEntryOrTheEditOfTheMode) {
+  const auto cancel_request = [] { return action_request(modes::kActCancelMode); };
+  view("CUSTOMER");
+  desk_turns();
+  const int16_t t = table_named("CUSTOMER.DB");
+  ASSERT_GE(t, 0);
+  const std::vector<std::string> before = names_of(t);
+  const int16_t entry = tools::create_temp_like_table(t, 0);
+  ASSERT_GE(entry, 0);
+  const std::string entry_path = storage::open_table_entry(entry)->name;
+  ASSERT_EQ(tools::add_entry_table_image(entry, "CUSTOMER"), 0);
+  ASSERT_EQ(views::views_state().image_count, 2);
+  sys::set_interface_mode(modes::kDataEntryMode);
+  EXPECT_EQ(cancel_request(), 0);
+  EXPECT_EQ(mode(), modes::kMainMode);
+  EXPECT_EQ(views::views_state().image_count, 1);
+  EXPECT_EQ(views::views_state().images[0].table_slot, t);
+  EXPECT_EQ(storage::find_open_table(entry_path), -1);
+  EXPECT_FALSE(fs::exists(entry_path)) << entry_path;
+  EXPECT_EQ(names_of(t), before);
+
+  // Edit: a name changed through the keys, then the script cancels.
+  keys({kKeyF9});
+  desk_turns();
+  ASSERT_EQ(mode(), modes::kEditMode);
+  keys({kKeyRight, kKeyRight});
+  type("X");
+  keys({kKeyDown});
+  desk_turns();
+  ASSERT_NE(names_of(t), before);
+  EXPECT_EQ(cancel_request(), 0);
+  EXPECT_EQ(mode(), modes::kMainMode);
+  EXPECT_EQ(names_of(t), before);
+  EXPECT_TRUE(h_.internal_errors().empty());
+}
+
+
+// A move to a field of the current image, with no image named, first
+// brings the image in line with its shared table: after another user
+// deleted a record the image stands on the table's last record as it is
+// now, not on a record that no longer exists.
+class ScriptMoveRoad : public app_test::SharedRoad {
+ protected:
+  void TearDown() override {
+    views::wait_state().statement_scope = scopes_[0];
+    views::wait_state().level_scope = scopes_[1];
+    SharedRoad::TearDown();
+  }
+  int16_t scopes_[2] = {views::wait_state().statement_scope, views::wait_state().level_scope};
+};
+
+TEST_F(ScriptMoveRoad, AFieldMoveSeesTheSharedTableAsItIsNow) {
+  auto b = other_user(false, 3);
+  view_and_go_to(3);
+  remove(b.get(), 1);
+  views::wait_state().statement_scope = 5;
+  views::wait_state().level_scope = 5;
+  EXPECT_EQ(action_request(modes::kActMoveTo, -1, 2), 0);
+  EXPECT_EQ(storage::table_record_count(image().table_slot), 2u);
+  EXPECT_EQ(image().current_record, 2);
+  EXPECT_EQ(image().current_column, 2);
+  EXPECT_TRUE(h_.internal_errors().empty());
+}
+
+
+// A move in the detail region of a form read from its file, as the form
+// view sets it up: the detail's image is a hidden slot above the desktop's
+// images, and the move lands on the master's second order.
+TEST_F(ScriptRequestRoad, AMoveInTheDetailOfAFormFileReachesItsHiddenImage) {
+  view("CUSTOMER");
+  desk_turns();
+  const int16_t customers = table_named("CUSTOMER.DB");
+  ASSERT_GE(customers, 0);
+  test_support::FormSpec spec = test_support::master_detail_form(
+      storage::hdr_u32(storage::open_table_entry(customers)->header.data(), 96), test_support::place(2, 2, 25, 1),
+      "ORDERS", 8);
+  spec.pages[0].data.insert(spec.pages[0].data.begin(), test_support::place(1, 2, 6, 0));
+  ASSERT_TRUE(test_support::write_bytes((dir_.path() / "CUSTOMER.F").string(), test_support::write_form(spec).bytes));
+  keys({kKeyF7, kKeyF4});
+  desk_turns();
+  views::FormInstance* detail = views::form_view_state().active_form;
+  ASSERT_NE(detail, nullptr);
+  ASSERT_EQ(detail->detail_number, 1);
+  ASSERT_GE(detail->image, views::views_state().image_count) << "a hidden slot";
+  ASSERT_EQ(detail->group_count, 2) << "C101's two orders";
+  const int32_t first = detail->group_first;
+  EXPECT_EQ(action_request(modes::kActMoveInDetail, 2, 1), 0);
+  EXPECT_EQ(detail->current_record, first + 1);
+  EXPECT_EQ(detail->first_shown, first + 1);
+  EXPECT_EQ(views::views_state().images[size_t(detail->image)].current_record, first + 1);
+  EXPECT_EQ(alpha(detail->table, detail->current_record, 3), "Deck brush");
+  // The record requests move the detail within the group; the master stays
+  // on C101.
+  struct Case {
+    const char* what;
+    int code;
+    int32_t record_arg;
+    int32_t detail_after;
+    uint8_t end_after;
+  };
+  const Case cases[] = {
+      {"first", modes::kActFirstRecord, -1, first, modes::kInsideTable},
+      {"next", modes::kActNextRecord, -1, first + 1, modes::kInsideTable},
+      {"next at the group's last", modes::kActNextRecord, -1, first + 1, modes::kInsideTable},
+      {"first again", modes::kActFirstRecord, -1, first, modes::kInsideTable},
+      {"skip one on", modes::kActSkip, 1, first + 1, modes::kInsideTable},
+      {"skip past the group", modes::kActSkip, 5, first + 1, modes::kPastLast},
+      {"skip before it", modes::kActSkip, -5, first, modes::kBeforeFirst},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    (void)action_request(c.code, c.record_arg);
+    EXPECT_EQ(detail->current_record, c.detail_after);
+    EXPECT_EQ(views::views_state().images[size_t(detail->image)].current_record, c.detail_after);
+    EXPECT_EQ(modes::end_of_table_byte(0), c.end_after);
+    EXPECT_EQ(views::views_state().images[0].current_record, 1) << "the master stays on C101";
+    EXPECT_EQ(views::form_view_state().active_form, detail);
+  }
+  EXPECT_TRUE(h_.internal_errors().empty());
+}
+
+// An unlinked detail shows every record of its table: the record requests
+// count the detail's records, not the master's.
+TEST_F(ScriptRequestRoad, TheRecordRequestsOfAnUnlinkedDetailCountItsOwnRecords) {
+  view("CUSTOMER");
+  desk_turns();
+  const int16_t customers = table_named("CUSTOMER.DB");
+  ASSERT_GE(customers, 0);
+  test_support::FormSpec spec = test_support::master_detail_form(
+      storage::hdr_u32(storage::open_table_entry(customers)->header.data(), 96), test_support::place(2, 2, 25, 1),
+      "ORDERS", 8);
+  spec.details[0].links.clear();
+  spec.pages[0].data.insert(spec.pages[0].data.begin(), test_support::place(1, 2, 6, 0));
+  ASSERT_TRUE(test_support::write_bytes((dir_.path() / "CUSTOMER.F").string(), test_support::write_form(spec).bytes));
+  keys({kKeyF7, kKeyF4});
+  desk_turns();
+  views::FormInstance* detail = views::form_view_state().active_form;
+  ASSERT_NE(detail, nullptr);
+  ASSERT_EQ(detail->detail_number, 1);
+  ASSERT_EQ(detail->link_count, 0);
+  const int32_t masters = int32_t(storage::table_record_count(customers));
+  const int32_t orders = int32_t(storage::table_record_count(detail->table));
+  ASSERT_GT(orders, masters + 1) << "the fixture needs more orders than customers";
+  (void)action_request(modes::kActSkip, masters - detail->current_record);
+  ASSERT_EQ(detail->current_record, masters);
+  EXPECT_EQ(modes::request_next_record(), modes::kQueueOk);
+  EXPECT_EQ(action_request(modes::kActNextRecord, -1), 0);
+  EXPECT_EQ(detail->current_record, masters + 1);
+  (void)action_request(modes::kActSkip, orders);
+  EXPECT_EQ(detail->current_record, orders);
+  EXPECT_EQ(modes::request_next_record(), modes::kQueueAtLast);
+  EXPECT_EQ(views::views_state().images[0].current_record, 1) << "the master stays on its record";
+  EXPECT_TRUE(h_.internal_errors().empty());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // wiring: the request codes with their effects, statuses and RETVAL, the
 // skip arithmetic at the table's ends, the WAIT scopes that bound a move,
 // and the gates an assignment passes in Edit (field rights, validity).
+#include "modes/modes_state.h"
 #include "modes/script_requests.h"
 
 #include <gtest/gtest.h>
@@ -14,17 +15,22 @@
 
 #include "modes/main_mode.h"
 #include "storage/record.h"
+#include "storage/storage_state.h"
+#include "storage/table_cipher.h"
+#include "storage/table_cipher_rewrite.h"
 #include "storage/table_open.h"
 #include "system/keyboard.h"
 #include "system/system_state.h"
 #include "tests/modes/coedit_form_support.h"
 #include "tests/modes/main_mode_support.h"
+#include "views/form_links.h"
 #include "views/form_view.h"
 #include "views/image_desktop.h"
 #include "views/locate.h"
 #include "views/validity.h"
 #include "views/views_state.h"
 #include "views/wait_levels.h"
+#include "vm/input_loop.h"
 #include "vm/value_cell.h"
 #include "vm/value_stack.h"
 #include "vm/variables.h"
@@ -267,11 +273,12 @@ TEST_F(ScriptRequests, AMoveBeyondTheWaitScopeDoesNothingAndReportsSuccess) {
     EXPECT_EQ(im.current_column, c.column_after);
   }
   set_scopes(5, 5);
-  // An image number past the desktop's images is refused with their count.
+  // An image number past the desktop's images is refused: it must lie
+  // between 1 and their count.
   EXPECT_EQ(dispatch(modes::kActMoveTo, 7, -1, -1), modes::kMsgImageNumberOutOfRange);
   ASSERT_FALSE(h_.messages().empty());
   EXPECT_EQ(h_.messages().back().number, modes::kMsgImageNumberOutOfRange);
-  EXPECT_EQ(h_.messages().back().inserts, std::vector<std::string>{"2"});
+  EXPECT_EQ(h_.messages().back().inserts, (std::vector<std::string>{"1", "2"}));
 }
 
 // In Edit an assignment writes the table's record under the field rights
@@ -567,6 +574,264 @@ TEST_F(ScriptRequests, ImageQueriesAnswerForTheDesktopImages) {
   views::form_view_state().active_form = nullptr;
   image(0).form = nullptr;
   vs().form_view_flag = 0;
+}
+
+
+// CoEdit: a move to another image first gives up the record in hand; a
+// record whose post is refused (its key is another record's) keeps the
+// image where it is, the record still in hand, and the statement is told
+// success.
+TEST_F(ScriptRequests, ACoeditMoveToAnotherImageStaysWhenTheRecordCannotBeLeft) {
+  show("ORDERS.DB");
+  edit_customers(kKeyAltF9, modes::kCoEditMode);
+  ASSERT_EQ(vs().current_image_index, 1);
+  image(1).current_record = 3;
+  (void)vm::push_string("C101");
+  ASSERT_EQ(dispatch(modes::kActAssignField, 1, 3, 1), 0);
+  ASSERT_EQ(image(1).record_held, 1);
+  EXPECT_EQ(dispatch(modes::kActMoveTo, 0), 0);
+  EXPECT_EQ(vs().current_image_index, 1);
+  EXPECT_EQ(image(1).record_held, 1);
+  EXPECT_EQ(field_text(t_, 3, 1), "C103") << "nothing was written";
+  // With its own key back the record is posted and the move is made.
+  (void)vm::push_string("C103");
+  ASSERT_EQ(dispatch(modes::kActAssignField, 1, 3, 1), 0);
+  EXPECT_EQ(dispatch(modes::kActMoveTo, 0), 0);
+  EXPECT_EQ(vs().current_image_index, 0);
+  EXPECT_EQ(image(1).record_held, 0);
+  EXPECT_EQ(field_text(t_, 3, 1), "C103");
+}
+
+// A multi-table form on CUSTOMER (image 0) with its ORDERS detail (image 1)
+// linked on the customer: the master on C103, whose orders are records 4
+// and 5 of ORDERS. NOTES is image 2, not on the form.
+class ScriptRequestForms : public ScriptRequests {
+ protected:
+  void SetUp() override {
+    ScriptRequests::SetUp();
+    show("CUSTOMER.DB");
+    show("ORDERS.DB");
+    show("NOTES.DB");
+    detail_ = &modes_test::link_one_to_many(form_);
+    detail_->detail_page = 1;
+    form_.current_record = 3;
+    image(0).current_record = 3;
+    ASSERT_EQ(views::link_detail_form(form_, *detail_), 1);
+    ASSERT_EQ(detail_->group_first, 4);
+    ASSERT_EQ(detail_->group_count, 2);
+    views::form_view_state().active_form = &form_;
+    vs().current_image_index = 0;
+  }
+  void TearDown() override {
+    views::form_view_state().active_form = nullptr;
+    image(0).form = nullptr;
+    vs().form_view_flag = 0;
+    ScriptRequests::TearDown();
+  }
+  views::FormInstance form_;
+  views::FormInstance* detail_ = nullptr;
+};
+
+// A move within the detail region: the record n of the master's group on
+// row r; n beyond the group is out of its range (1 to the count), a row
+// beyond the count or beyond n is refused; outside form view nothing moves.
+TEST_F(ScriptRequestForms, AMoveInTheDetailKeepsWithinTheMastersGroup) {
+  struct Case {
+    const char* what;
+    int32_t n, row;
+    int answer;
+    int32_t current_after, first_shown_after;
+    test_support::CapturedMessage message;
+  };
+  const Case cases[] = {
+      {"the second order on the first row", 2, 1, 0, 5, 5, {}},
+      {"the second order on the second row", 2, 2, 0, 5, 4, {}},
+      {"the first order", 1, 1, 0, 4, 4, {}},
+      {"beyond the group", 3, 1, modes::kMsgImageNumberOutOfRange, 4, 4, {152, {"1", "2"}}},
+      {"before the group", 0, 1, modes::kMsgImageNumberOutOfRange, 4, 4, {152, {"1", "2"}}},
+      {"a row below the record", 1, 2, modes::kMsgDetailRowOutOfRange, 4, 4, {553, {}}},
+      {"a row beyond the count", 2, 3, modes::kMsgDetailRowOutOfRange, 4, 4, {553, {}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    views::form_view_state().active_form = detail_;
+    detail_->current_record = 4;
+    detail_->first_shown = 4;
+    const size_t shown = h_.messages().size();
+    EXPECT_EQ(dispatch(modes::kActMoveInDetail, -1, c.n, int16_t(c.row)), c.answer);
+    EXPECT_EQ(detail_->current_record, c.current_after);
+    EXPECT_EQ(detail_->first_shown, c.first_shown_after);
+    if (c.answer == 0) {
+      EXPECT_EQ(image(1).current_record, c.current_after);
+      EXPECT_EQ(h_.messages().size(), shown);
+    } else {
+      ASSERT_GT(h_.messages().size(), shown);
+      EXPECT_EQ(h_.messages().back(), c.message);
+    }
+  }
+  // In table view the request has no region to move in.
+  vs().form_view_flag = 0;
+  detail_->current_record = 4;
+  EXPECT_EQ(dispatch(modes::kActMoveInDetail, -1, 2, 1), 0);
+  EXPECT_EQ(detail_->current_record, 4);
+  EXPECT_TRUE(h_.internal_errors().empty());
+}
+
+// In Edit a move to another record of the region first posts the record
+// left; a refused post says False and leaves the region where it was.
+TEST_F(ScriptRequestForms, AMoveInTheDetailWhosePostIsRefusedSaysFalseAndStays) {
+  views::form_view_state().active_form = detail_;
+  detail_->current_record = 4;
+  detail_->first_shown = 4;
+  // A region of three slots on the detail's page.
+  if (detail_->layout.size() <= views::kFormRegionSlots) detail_->layout.resize(views::kFormRegionSlots + 1);
+  detail_->layout[views::kFormRegionSlots] = 3;
+  ASSERT_GT(views::form_slot_count(*detail_), 1);
+  auto& post = modes::modes_state().movement.post_current;
+  const auto saved = post;
+  static int posts = 0;
+  posts = 0;
+  post = [](int, int, int) { return ++posts, 1; };
+  sys::set_interface_mode(modes::kEditMode);
+  clear_retval();
+  EXPECT_EQ(dispatch(modes::kActMoveInDetail, -1, 2, 1), 0);
+  sys::set_interface_mode(modes::kMainMode);
+  post = saved;
+  EXPECT_EQ(posts, 1);
+  EXPECT_EQ(retval().type, vm::kTypeLogical);
+  EXPECT_EQ(retval().value, 0);
+  EXPECT_EQ(detail_->current_record, 4);
+  EXPECT_EQ(detail_->first_shown, 4);
+  EXPECT_EQ(image(1).current_record, 4);
+}
+
+// A move to another image in form view goes only to the forms shown: a
+// detail becomes the active form; a detail on another page of the form, or
+// an image not on it, is refused and the master stays active.
+TEST_F(ScriptRequestForms, AMoveToAnotherImageInFormViewStaysOnTheFormShown) {
+  struct Case {
+    const char* what;
+    int target;
+    uint8_t detail_page;
+    int answer;
+    int current_after;
+    bool detail_active_after;
+  };
+  const Case cases[] = {
+      {"the detail shown", 1, 1, 0, 1, true},
+      {"the detail on page 2", 1, 2, modes::kMsgFormCannotBeLeft, 0, false},
+      {"an image not on the form", 2, 1, modes::kMsgNotOnForm, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    views::form_view_state().active_form = &form_;
+    form_.active_detail = 0;
+    vs().current_image_index = 0;
+    detail_->detail_page = c.detail_page;
+    EXPECT_EQ(dispatch(modes::kActMoveTo, c.target), c.answer);
+    EXPECT_EQ(vs().current_image_index, c.current_after);
+    EXPECT_EQ(views::form_view_state().active_form == detail_, c.detail_active_after);
+    if (c.answer != 0) {
+      EXPECT_EQ(h_.messages().back().number, c.answer);
+    }
+  }
+  EXPECT_TRUE(h_.internal_errors().empty());
+}
+
+// The first-record request from the detail region lands on the first order
+// of the master's customer as the master stands now, even when the master
+// moved since the details were linked.
+TEST_F(ScriptRequestForms, TheFirstRecordOfADetailIsThatOfTheMastersCurrentGroup) {
+  views::form_view_state().active_form = detail_;
+  detail_->current_record = 5;
+  vs().current_image_index = 1;
+  image(1).current_record = 5;
+  EXPECT_EQ(dispatch(modes::kActFirstRecord), 0);
+  EXPECT_EQ(detail_->current_record, 4) << "the first order of C103";
+  EXPECT_EQ(modes::end_of_table_byte(1), modes::kInsideTable);
+  // The master moves on to C101 behind the form's back: its orders are
+  // records 1 and 2, and the detail follows before it takes the first.
+  form_.current_record = 1;
+  image(0).current_record = 1;
+  detail_->current_record = 5;
+  image(1).current_record = 5;
+  EXPECT_EQ(dispatch(modes::kActFirstRecord), 0);
+  EXPECT_EQ(detail_->group_first, 1);
+  EXPECT_EQ(detail_->current_record, 1);
+  EXPECT_EQ(field_text(image(1).table_slot, detail_->current_record, 1), "C101");
+  EXPECT_TRUE(h_.internal_errors().empty());
+}
+
+// The change-log request: 0 and 1 do nothing, 2 replays the current
+// table's linked log into it (the replay's answer is the request's), 3
+// unlinks the log; any other selector is an internal error that leaves the
+// link alone.
+int16_t g_replayed_log = -1, g_replayed_into = -1;
+int g_replay_answer = 0;
+TEST_F(ScriptRequests, TheChangeLogRequestReplaysOrUnlinksTheLinkedLog) {
+  show("CUSTOMER.DB");
+  show("ORDERS.DB");
+  vs().current_image_index = 0;
+  const int16_t customers = image(0).table_slot, log = image(1).table_slot;
+  modes::ScriptRequestHooks& k = modes::script_request_state().hooks;
+  const modes::ScriptRequestHooks wired = k;
+  k.replay_change_log = [](int16_t l, int16_t t) { return g_replayed_log = l, g_replayed_into = t, g_replay_answer; };
+  struct Case {
+    const char* what;
+    int selector;
+    int replay_answer;
+    int answer;
+    bool replayed;
+    int16_t link_after;
+    std::vector<int> internal_errors;
+  };
+  const Case cases[] = {
+      {"selector 0", 0, 0, 0, false, log, {}},
+      {"selector 1", 1, 0, 0, false, log, {}},
+      {"a replay", 2, 0, 0, true, log, {}},
+      {"a replay that failed", 2, modes::kInternalLogWrite, modes::kInternalLogWrite, true, log, {}},
+      {"an unknown selector", 7, 0, 0, false, log, {modes::kInternalLogSelector}},
+      {"the log unlinked", 3, 0, 0, false, -1, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    storage::open_table_entry(customers)->linked_table = log;
+    g_replayed_log = g_replayed_into = -1;
+    g_replay_answer = c.replay_answer;
+    const size_t errors_before = h_.internal_errors().size();
+    // The statement reads no status back: the handler's own answer.
+    request(modes::kActFormChangeLog, -1, c.selector);
+    EXPECT_EQ(modes::form_change_log_action(), c.answer);
+    EXPECT_EQ(g_replayed_log, c.replayed ? log : int16_t(-1));
+    EXPECT_EQ(g_replayed_into, c.replayed ? customers : int16_t(-1));
+    EXPECT_EQ(storage::open_table_entry(customers)->linked_table, c.link_after);
+    EXPECT_EQ(std::vector<int>(h_.internal_errors().begin() + long(errors_before), h_.internal_errors().end()),
+              c.internal_errors);
+  }
+  k = wired;
+}
+
+// While statements run no password prompt is shown: an Edit or CoEdit
+// request for a protected table whose password was not given is refused
+// with the table named, and nothing stays open or changes mode.
+TEST_F(ScriptRequests, AnEditRequestForAProtectedTableIsRefusedWhileStatementsRun) {
+  storage::storage_state().tables.known_passwords.clear();
+  uint8_t key[4] = {};
+  storage::password_key("Qz7kite", key);
+  ASSERT_TRUE(storage::rewrite_table_cipher(db("CUSTOMER.DB"), key, {}).ok());
+  const uint8_t run_mode = vm::vm_state().interp.run_mode;
+  vm::vm_state().interp.run_mode = vm::kRunStatementsMode;
+  for (int code : {modes::kActEditTable, modes::kActCoeditTable}) {
+    SCOPED_TRACE(code);
+    vm::vm_state().events.event_text = db("CUSTOMER.DB");
+    EXPECT_EQ(dispatch(code), -1);
+    EXPECT_EQ(h_.messages().back(), (test_support::CapturedMessage{162, {"CUSTOMER"}}));
+    EXPECT_EQ(mode(), modes::kMainMode);
+    EXPECT_EQ(vs().image_count, 0);
+    EXPECT_EQ(storage::find_open_table(db("CUSTOMER.DB")), -1);
+  }
+  vm::vm_state().interp.run_mode = run_mode;
+  EXPECT_TRUE(h_.internal_errors().empty());
 }
 
 }  // namespace

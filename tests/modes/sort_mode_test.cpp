@@ -5,6 +5,10 @@
 // through their fill-in forms on the demo tables, and Cancel leaving
 // nothing behind.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstdio>
 
 #include <algorithm>
 #include <cstring>
@@ -28,7 +32,11 @@
 #include "storage/table_cipher_rewrite.h"
 #include "storage/table_create.h"
 #include "storage/table_open.h"
+#include "platform/screen.h"
 #include "system/system_state.h"
+#include "system/window_canvas.h"
+#include "system/window_groups.h"
+#include "system/window_readers.h"
 #include "views/field_editor.h"
 #include "views/fill_in_table.h"
 #include "views/std_pictures.h"
@@ -690,6 +698,87 @@ TEST_F(SortMode, ATargetNameTooLongIsToldOnceAndAskedAgain) {
     EXPECT_EQ(told, 1);
     EXPECT_TRUE(fs::exists(dir_.path() / (std::string(next) + ".DB")));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The one-line readers the built-ins will call answer from the desktop as it
+// stands, not from copies taken at start-up.
+TEST_F(SortMode, TheDesktopReadersFollowTheDesktop) {
+  EXPECT_EQ(views::screen_column_count(), int(platform::screen().info.cols));
+  sys::store_last_table_mode(130);
+  EXPECT_EQ(views::mode_under_editor(), 130);
+  sys::store_last_table_mode(128);
+  EXPECT_EQ(views::mode_under_editor(), 128);
+  sys::set_canvas_state(0);
+  EXPECT_EQ(views::current_canvas_state(), 0);
+  sys::set_canvas_state(1);
+  EXPECT_EQ(views::current_canvas_state(), 1);
+  EXPECT_EQ(views::is_desktop_window(1), 1);
+  EXPECT_EQ(views::is_desktop_window(2), 0);
+  for (int slot = 0; slot < 4; ++slot) EXPECT_EQ(views::window_not_real(slot), sys::window_not_real(slot)) << slot;
+  EXPECT_EQ(views::low_bit(3), 1);
+  EXPECT_EQ(views::low_bit(-2), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A file-size limit the sorted copy outgrows: its writes fail part way
+// (EFBIG), as on a full disk, whoever runs the test.
+struct FileSizeLimit {
+  rlimit before{};
+  void (*old_handler)(int) = nullptr;
+  explicit FileSizeLimit(rlim_t bytes) {
+    old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &before);
+    rlimit r = before;
+    r.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &r);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, old_handler);
+  }
+};
+
+TEST_F(SortMode, ASortWhoseWritesFailLeavesNoQuestionsNoTargetAndNoLock) {
+  const storage::NewTable spec{{{1, 200, "Text"}}, 0};
+  ASSERT_TRUE(storage::table_create(db("BIGSRC.DB"), spec).ok());
+  int16_t src = open("BIGSRC.DB");
+  std::vector<uint8_t> r(storage::table_record_size(src));
+  for (int i = 0; i < 2000; ++i) {
+    std::fill(r.begin(), r.end(), 0);
+    std::snprintf(reinterpret_cast<char*>(r.data()), r.size(), "row %05d", 1999 - i);
+    ASSERT_EQ(storage::append_record(src, r.data()), 0);
+  }
+  ASSERT_EQ(storage::close_all_open_tables(), 0);
+  const auto source_bytes = modes_test::files_of(dir_.path()).at("BIGSRC.DB");
+  ASSERT_GT(source_bytes.size(), 256u * 1024);
+  {
+    FileSizeLimit limit(128 * 1024);
+    sort_menu("BIGSRC");
+    type("N");  // an unkeyed table: a new table, not itself
+    type("BIGSORT");
+    keys({kKeyEnter});
+    type("1");
+    keys({kKeyF2});
+    desk_turns();
+  }
+  // The sort itself ran and failed: the form was accepted.
+  const auto& shown = h_.messages();
+  EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](const auto& m) { return m.number == modes::kMsgSortRunning; }));
+  EXPECT_EQ(mode(), modes::kMainMode);
+  EXPECT_FALSE(in_private(modes::kSortQuestionsTable));
+  EXPECT_FALSE(fs::exists(dir_.path() / "BIGSORT.DB"));
+  EXPECT_EQ(storage::find_open_table(db("BIGSRC.DB")), -1);
+  EXPECT_EQ(storage::find_open_table(db("BIGSORT.DB")), -1);
+  EXPECT_FALSE(modes::sort_mode_state().target_locked);
+  EXPECT_EQ(modes::sort_mode_state().source, -1);
+  EXPECT_TRUE(modes_test::files_of(dir_.path()).at("BIGSRC.DB") == source_bytes);
 }
 
 }  // namespace

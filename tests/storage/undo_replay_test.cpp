@@ -256,6 +256,57 @@ TEST_F(UndoReplay, MarkerEndsTheStepWithoutTouchingTheTable) {
   EXPECT_EQ(image_now(), before);
 }
 
+// A detail's log holds the letters of multi-table forms between its other
+// entries; a rollback walking back through it steps over each without
+// touching the blocks and goes on to the entries before, and Undo for good
+// consumes it as one step of its own.
+class UndoReplayFormLetter : public UndoReplay, public ::testing::WithParamInterface<uint8_t> {
+ public:
+  // Six records, a change of record 2, then the letter (its image no record
+  // of the blocks): the table as it was before and with the change.
+  void change_then_letter() {
+    open_pair();
+    append(0, 6);
+    before_ = image_now();
+    log_change(2, 40);
+    with_change_ = image_now();
+    ASSERT_EQ(storage::goto_record_number(d_, 5), 0);
+    log(GetParam(), rec(50));
+  }
+  std::string before_, with_change_;
+};
+
+TEST_P(UndoReplayFormLetter, IsSteppedOverWithoutTouchingTheTable) {
+  change_then_letter();
+  const std::string &before = before_, &with_change = with_change_;
+  log_delete(4);
+  // Kept: three steps back to the table as it was, the last passing the
+  // first entry.
+  ASSERT_EQ(replay(false), 0);
+  ASSERT_EQ(storage::undo_replay(d_, u_, false), 0) << "the letter is one step, not the end";
+  EXPECT_EQ(storage::undo_status(), 0);
+  EXPECT_EQ(storage::open_table_entry(u_)->record_number, 2) << "on to the change before it";
+  EXPECT_EQ(image_now(), with_change) << "the letter changed no block";
+  EXPECT_EQ(storage::undo_replay(d_, u_, false), 'G') << "the change, then past the first entry";
+  EXPECT_EQ(image_now(), before);
+  EXPECT_EQ(undo_count(), 4);
+}
+
+TEST_P(UndoReplayFormLetter, ForGoodIsConsumedAsOneStepOfItsOwn) {
+  change_then_letter();
+  const std::string &before = before_, &with_change = with_change_;
+  ASSERT_EQ(replay(true), 0);
+  EXPECT_EQ(undo_count(), 2) << "the letter alone is consumed";
+  EXPECT_EQ(image_now(), with_change);
+  ASSERT_EQ(replay(true), 0);
+  EXPECT_EQ(undo_count(), 0);
+  EXPECT_EQ(image_now(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Letters, UndoReplayFormLetter,
+                         ::testing::Values(storage::kUndoReplaced, storage::kUndoBlankInsert,
+                                           storage::kUndoBlankDelete, storage::kUndoMark));
+
 TEST_F(UndoReplay, KeyedTableIsUndoneThroughItsIndex) {
   open_pair(1);
   for (int i = 0; i < 40; i += 2) ASSERT_EQ(storage::keyed_write_record(d_, rec(i).data()), 0);

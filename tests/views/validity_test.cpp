@@ -124,6 +124,19 @@ class Checks : public check_tables::TablesOnDisk {
     hk.check_field_validity = [](int16_t, int, const uint8_t*) { return g.refuse_value; };
   }
   void TearDown() override { views::free_field_checks(t); }
+  // One image of the table, current: the record-number column first, then
+  // a column per field; the cursor in the given column (0 the record number).
+  void image_of(int16_t table, int column) {
+    views::ViewsState& vs = views::views_state();
+    vs.images.assign(1, views::ImageRecord{});
+    views::ImageRecord& im = vs.images[0];
+    im.table_slot = table;
+    const int fields = int(storage::open_table_entry(table)->fields.size());
+    for (int f = 0; f <= fields; ++f) im.columns.push_back(views::ImageColumn{.field = uint16_t(f ? f : fields + 1)});
+    im.current_column = int16_t(column);
+    vs.image_count = 1;
+    vs.current_image_index = 0;
+  }
   // Records an answer for a field as the dialog does.
   int define(int field, std::string_view answer, int kind) {
     storage::open_table_entry(t)->current_field = uint8_t(field);
@@ -552,43 +565,65 @@ TEST_F(Checks, ClearingAFieldTellsWhetherItHadChecks) {
   EXPECT_EQ(shown(kQty, views::kCheckLow), "(none)");
 }
 
-TEST_F(Checks, DefineRunsOnTheCurrentImageFieldThroughTheWiring) {
+// The field is picked as the user picks it: Enter on the image's field.
+TEST_F(Checks, DefineAndClearRunOnTheFieldPickedWithEnter) {
+  constexpr int kEnter = 13, kEsc = 27;
   views::ViewsState& vs = views::views_state();
-  vs.images.assign(1, views::ImageRecord{});
-  vs.images[0].table_slot = t;
-  vs.current_image_index = 0;
-  storage::open_table_entry(t)->current_field = kQty;
+  image_of(t, kQty);
   g.menus = {14803};
   g.texts = {"3"};
+  h.key_code(kEnter);
   views::valcheck_define();
   ASSERT_FALSE(g.menus_shown.empty());
   EXPECT_EQ(g.menus_shown[0].first, 37);
   EXPECT_EQ(shown(kQty, views::kCheckLow), "3");
-  // Esc at the ValCheck menu leaves without a change.
+  // Esc at the pick leaves before any menu (F10 goes on to the mode's menu:
+  // the Edit road test follows it).
   g = Script{};
+  g.menus = {14804};
+  h.key_code(kEsc);
   views::valcheck_define();
-  EXPECT_EQ(g.menus_shown.size(), 1u);
-  EXPECT_EQ(shown(kQty, views::kCheckLow), "3");
-  // Without a current field: message 110, and the pick is asked again.
-  storage::open_table_entry(t)->current_field = 0;
+  EXPECT_TRUE(g.menus_shown.empty());
+  EXPECT_EQ(shown(kQty, views::kCheckHigh), "(none)");
+  // Enter in the record-number column: message 110, and the pick is asked
+  // again; Enter on Price then defines Price's check.
+  image_of(t, 0);
   g = Script{};
+  g.menus = {14804};
+  g.texts = {"90"};
+  h.key_code(kEnter);
   views::valcheck_define();
   EXPECT_TRUE(has_message(views::kMsgNoCurrentField));
   EXPECT_TRUE(g.menus_shown.empty());
+  g = Script{};
+  g.menus = {14804};
+  g.texts = {"90"};
+  h.key_code(kEnter);
+  vs.images[0].current_column = kPrice;
+  views::valcheck_define();
+  EXPECT_EQ(shown(kPrice, views::kCheckHigh), "90");
+  EXPECT_EQ(shown(kQty, views::kCheckHigh), "(none)");
   // Clearing runs in an edit session only: outside one the field is not asked for.
-  storage::open_table_entry(t)->current_field = kQty;
+  vs.images[0].current_column = kQty;
   views::valcheck_clear_field();
   EXPECT_EQ(shown(kQty, views::kCheckLow), "3");
   EXPECT_FALSE(has_text("Validity checks removed from field"));
-  // Clearing a field without checks asks again too, and ends when the pick does.
+  // Clearing a field without checks asks again; Esc then ends it.
   vs.edit_session = true;
-  storage::open_table_entry(t)->current_field = kPrice;
+  vs.images[0].current_column = kWhen;
+  h.key_code(kEnter);
+  h.key_code(kEsc);
   views::valcheck_clear_field();
   EXPECT_EQ(count_text("No validity checks have been defined for this field"), 1);
-  storage::open_table_entry(t)->current_field = kQty;
+  EXPECT_EQ(shown(kQty, views::kCheckLow), "3");
+  vs.images[0].current_column = kQty;
+  views::valcheck_clear_field();
+  EXPECT_EQ(shown(kQty, views::kCheckLow), "3") << "no key left: the pick ends as Esc does";
+  h.key_code(kEnter);
   views::valcheck_clear_field();
   EXPECT_TRUE(has_text("Validity checks removed from field"));
   EXPECT_TRUE(views::field_check_is_empty(check(kQty)));
+  EXPECT_EQ(shown(kPrice, views::kCheckHigh), "90");
   vs.edit_session = false;
 }
 
@@ -596,11 +631,8 @@ TEST_F(Checks, AMemoFieldIsOfferedItsOwnValCheckMenu) {
   storage::table_memo_install_hooks();
   create("NOTES.DB", {{{kA, 5, "Code"}, {check_tables::kM, 11, "Notes"}}, 0});
   const int16_t n = open("NOTES.DB");
-  views::ViewsState& vs = views::views_state();
-  vs.images.assign(1, views::ImageRecord{});
-  vs.images[0].table_slot = n;
-  vs.current_image_index = 0;
-  storage::open_table_entry(n)->current_field = 2;
+  image_of(n, 2);
+  h.key_code(13);  // Enter on Notes
   g.menus = {32400, 15201};
   views::valcheck_define();
   ASSERT_EQ(g.menus_shown.size(), 2u);
@@ -673,14 +705,10 @@ TEST_F(Checks, TheMenusAreTheResourceFilesRunByTheEngine) {
   sys::window_startup_windows();
   ui::show_mode_menu(129);
   constexpr int kDown = -80, kEnter = 13, kEsc = 27;
-  views::ViewsState& vs = views::views_state();
-  vs.images.assign(1, views::ImageRecord{});
-  vs.images[0].table_slot = t;
-  vs.current_image_index = 0;
-  storage::open_table_entry(t)->current_field = kQty;
-  // HighValue is the second item of the ValCheck menu.
+  image_of(t, kQty);
+  // Enter picks Qty; HighValue is the second item of the ValCheck menu.
   g.texts = {"100"};
-  for (int k : {kDown, kEnter}) h.key_code(k);
+  for (int k : {kEnter, kDown, kEnter}) h.key_code(k);
   views::valcheck_define();
   EXPECT_EQ(shown(kQty, views::kCheckHigh), "100");
   // Required: No is offered first while the field is not required.
@@ -695,6 +723,7 @@ TEST_F(Checks, TheMenusAreTheResourceFilesRunByTheEngine) {
   EXPECT_EQ(check(kQty).required, 1);
   EXPECT_EQ(ui::ui_frame_depth(), 1) << "the menus are closed once they answered";
   // Esc at the ValCheck menu leaves the command.
+  h.key_code(kEnter);
   h.key_code(kEsc);
   g = Script{};
   views::valcheck_define();
