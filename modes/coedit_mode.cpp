@@ -9,6 +9,7 @@
 // him), then copied into the image's buffers; only then does the field
 // editor run, and its commit writes the image's edit buffer, never the table.
 #include "modes/coedit_mode.h"
+#include "modes/image_refresh.h"
 
 #include <algorithm>
 #include <iterator>
@@ -530,6 +531,10 @@ int coedit_leave() {
   vs().edit_session = false;
   sys::set_interface_mode(kMainMode);
   end_form_view_edit();
+  // Other users' changes made during CoEdit are taken in before the view is
+  // updated: the update's lighter refresh would take their stamps on while
+  // the rows shown keep the old values, and no later refresh would see them.
+  (void)refresh_changed_images();
   if (has_current_image()) views::update_current_view();
   (void)ui::call_service(mk().refresh_current_highlight);
   coedit_mode_state().coedit_prepared = 0;

@@ -65,6 +65,9 @@ void leave_prompt() {
 }  // namespace
 
 int sort_prompt_answer(const char* hint, std::string* out) {
+  // The menu the command was chosen from comes down first, or it stays
+  // drawn behind the prompt.
+  ui::reset_ui_levels();
   // A name too long was told by the prompt's reader: the prompt comes again.
   for (;;) {
     if (ui::prompt_table_name("", "Table:", hint) < 0) return kKeyEsc;

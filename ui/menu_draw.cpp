@@ -298,12 +298,20 @@ void open_menu_window(int frame, int active) {
   if (active) paint_menu_help_line(frame);
 }
 
+namespace {
+
+// The output window is set to the line's window already.
+void blank_line_row(int16_t window) {
+  if (const sys::WindowDescriptor* d = sys::window_descriptor(window)) sys::output_fill(0, 0, d->a.style, ' ', d->a.width);
+}
+
+}  // namespace
+
 void draw_pulldown_rows(int frame) {
   const UiFrame& f = ui_frame(frame);
   OutputTo out(f.window);
   if (menu_frame_is_line(frame)) {
-    const sys::WindowDescriptor* d = sys::window_descriptor(f.window);
-    if (d) sys::output_fill(0, 0, d->a.style, ' ', d->a.width);
+    blank_line_row(f.window);
     for (int i = 0; i < f.item_count; ++i) draw_item(frame, i, false);
   } else {
     const MenuFrameState& m = menu_frame(frame);
@@ -340,6 +348,9 @@ void draw_menu_bar_items(int frame, int refresh) {
   const UiFrame& f = ui_frame(frame);
   {
     OutputTo out(f.window);
+    // The bar shares its row with the menu-line instruction: items drawn over a longer instruction leave its
+    // letters in the gaps between them.
+    blank_line_row(f.window);
     for (int i = 0; i < f.item_count; ++i) draw_item(frame, i, false);
     if (frame_lit(frame)) draw_item(frame, f.target_control, true);
   }

@@ -167,6 +167,11 @@ void scroll_to_cursor() {
   widen_query_area(e);
   if (e.wrapped) {
     e.first_shown = 0;
+  } else if (e.lines <= 1 && e.max_length > 0 && e.max_length <= e.width) {
+    // The longest value the field takes fits the area: the whole value stays
+    // in view, and after a full one the cursor stands past the area's end
+    // (on the table view's record marker), as it does outside the editor.
+    e.first_shown = 0;
   } else if (e.lines <= 1) {
     if (e.cursor < e.first_shown) e.first_shown = e.cursor;
     if (e.cursor - e.first_shown >= e.width) e.first_shown = int16_t(e.cursor - e.width + 1);

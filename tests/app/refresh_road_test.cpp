@@ -583,3 +583,56 @@ TEST_F(RefreshRoad, TheFieldEditorsCursorFollowsTheRecordToItsNewRow) {
 }
 
 }  // namespace
+
+namespace {
+
+// Leaving CoEdit (DO-IT!) updates the view in Main, which must not take the
+// other user's stamps on while the rows shown still hold his old values:
+// his change made during CoEdit, and one made after it, both reach this
+// user's screen at the next Alt-R or network interval.
+struct AfterLeave {
+  const char* what;
+  bool interval;  // the event fetch's interval, else Alt-R
+  bool later;     // the other user changes record 1 too after CoEdit ends
+};
+const AfterLeave kAfterLeave[] = {
+    {"AltREarlier", false, false}, {"IntervalEarlier", true, false}, {"AltRBoth", false, true},
+    {"IntervalBoth", true, true}};
+class LeaveKinds : public RefreshRoad, public ::testing::WithParamInterface<AfterLeave> {};
+INSTANTIATE_TEST_SUITE_P(Refresh, LeaveKinds, ::testing::ValuesIn(kAfterLeave),
+                         [](const ::testing::TestParamInfo<AfterLeave>& i) { return std::string(i.param.what); });
+
+TEST_P(LeaveKinds, AfterCoEditEndsAnotherUsersChangesReachTheScreen) {
+  const AfterLeave& c = GetParam();
+  auto b = other_user(true, {{"K02", 20}, {"K04", 40}});
+  view_and_go_to(1);
+  const std::string first = row_of(1), second = row_of(2);
+  h_.key_code(kKeyAltF9);
+  h_.run_desktop();
+  ASSERT_EQ(sys::system_state().startup.interface_mode, modes::kCoEditMode);
+  change(b.get(), 2, "K04", 777);
+  h_.key_code(kKeyF2);
+  h_.run_desktop();
+  ASSERT_EQ(sys::system_state().startup.interface_mode, modes::kMainMode);
+
+  while_waiting() = [&] {
+    if (c.later) change(b.get(), 1, "K02", 555);
+  };
+  if (c.interval) {
+    ui::set_net_refresh_seconds(1);
+    h_.clock_set(platform::clock_hundredths() + 150);
+    h_.key_code(kKeyRight);
+    modes::main_mode_loop();
+    ui::set_net_refresh_seconds(0);
+  } else {
+    press(kKeyAltR);
+  }
+  EXPECT_NE(row_of(2), second) << "the change made during CoEdit is shown";
+  EXPECT_NE(row_of(2).find("K04"), std::string::npos) << row_of(2);
+  if (c.later) {
+    EXPECT_NE(row_of(1), first) << "the change made after it is shown";
+  }
+  EXPECT_TRUE(h_.internal_errors().empty());
+}
+
+}  // namespace

@@ -92,6 +92,13 @@ class ImageMenu : public views_test::TableViewDesk {
   }
   // The header row of the table view as drawn.
   static std::string header() { return views_test::inner_row(im().window, 0); }
+  // The top row as a command shows it while it still asks: the keys given
+  // stop short of the one that ends it (the command then ends as cancelled).
+  std::string top_row_while_asking(int code) {
+    h_.keep_screen_at_input_end();
+    (void)run(code);
+    return h_.screen_at_input_end().empty() ? std::string() : h_.screen_at_input_end()[0];
+  }
 };
 
 TEST_F(ImageMenu, TableSizeKeepsBetweenThreeRowsAndTheDesktopLessTwoAndEscRestoresExactly) {
@@ -164,10 +171,11 @@ TEST_F(ImageMenu, TableSizeAtItsLargestMovesTheFirstRecordBackToFillTheRows) {
 
 TEST_F(ImageMenu, TableSizeShowsItsInstructionWithTheArrowAndEnterGlyphs) {
   // The instruction stays on the menu line while the keys are read.
+  keys({kKeyHome});
+  const std::string text = "Use \x18\x19 to change table size, then press \x11\xD9";
+  EXPECT_EQ(top_row_while_asking(kTableSize).substr(0, text.size() + 2), text + "  ");
   keys({kKeyHome, kKeyEnter});
   EXPECT_EQ(run(kTableSize), 0);
-  const std::string text = "Use \x18\x19 to change table size, then press \x11\xD9";
-  EXPECT_EQ(h_.row_bytes(0).substr(0, text.size() + 2), text + "  ");
   // The window shows three rows: the header and two records.
   EXPECT_EQ(inner_height(), 3);
   EXPECT_EQ(views_test::inner_row(im().window, 2).substr(0, 17), "     2 \xB3  Part02 ");
@@ -402,9 +410,10 @@ TEST_F(ImageMenu, ZoomRecordZoomValueAndFormatWorkOnTheFormShown) {
   EXPECT_EQ(views::form_view_state().active_form->current_record, 30);
   EXPECT_TRUE(h_.find_text("Part30").found());
   // Format in the form asks for the field with the form's text.
+  const std::string asked = "Move to the field you want to reformat";
+  EXPECT_EQ(top_row_while_asking(kFormat).substr(0, asked.size()), asked);
   keys({kKeyEsc});
   EXPECT_EQ(run(kFormat), kKeyEsc);
-  EXPECT_TRUE(h_.find_text("Move to the field you want to reformat").found());
   EXPECT_TRUE(h_.internal_errors().empty());
 }
 

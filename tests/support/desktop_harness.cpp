@@ -78,6 +78,10 @@ struct HarnessTaps {
   // past the bound the test fails and the binary stops instead of hanging.
   static bool input_ended() {
     if (!app::desktop_input_ended()) return false;
+    if (h().keep_at_input_end_) {
+      h().keep_at_input_end_ = false;
+      for (int r = 0; r < h().rows(); ++r) h().screen_at_input_end_.push_back(h().row_bytes(r));
+    }
     if (++h().ended_polls_ > kEndedPollLimit) {
       ADD_FAILURE() << kEndlessReadText;
       std::fputs(kEndlessReadText, stderr);

@@ -69,6 +69,11 @@ class DesktopHarness {
   std::string snapshot() const;                // every row in UTF-8, one a line
   CursorState cursor() const;
   uint16_t owner_at(int col, int row) const;   // the window owning the cell (0xFFFF none)
+  // The screen as a command showed it while it still asked: armed, the next
+  // poll that finds the input used up keeps every row (CP437 bytes) before
+  // the command goes on to end as it does when its input ends.
+  void keep_screen_at_input_end() { screen_at_input_end_.clear(), keep_at_input_end_ = true; }
+  const std::vector<std::string>& screen_at_input_end() const { return screen_at_input_end_; }
 
   // What was captured.
   int beeps() const;
@@ -93,6 +98,8 @@ class DesktopHarness {
   int exit_code_ = -1;
   int beeps_at_start_ = 0;
   int ended_polls_ = 0;  // input-ended answers since the input ended
+  bool keep_at_input_end_ = false;
+  std::vector<std::string> screen_at_input_end_;
   friend struct HarnessTaps;
 };
 
