@@ -107,12 +107,7 @@ int modify_index_command(int) {
   s = IndexModeState{};
   for (;;) {
     std::string name;
-    const int r = sort_prompt_answer(kSortTableHint, &name);
-    if (r == kKeyEsc || r == kKeyMenu) return 0;
-    if (name.empty()) {
-      (void)views::view_msg(kMsgSortNoName);
-      continue;
-    }
+    if (!ask_command_table(&name)) return 0;
     int16_t t = -1;
     if (open_table_locked(name, share::kLetterFull, kPasswordAsk, &t) != 0) continue;
     s.table = t;

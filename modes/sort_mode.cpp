@@ -64,6 +64,15 @@ void leave_prompt() {
 
 }  // namespace
 
+bool ask_command_table(std::string* name) {
+  for (;;) {
+    const int r = sort_prompt_answer(kSortTableHint, name);
+    if (r == kKeyEsc || r == kKeyMenu) return false;
+    if (!name->empty()) return true;
+    (void)views::view_msg(kMsgSortNoName);
+  }
+}
+
 int sort_prompt_answer(const char* hint, std::string* out) {
   // The menu the command was chosen from comes down first, or it stays
   // drawn behind the prompt.
@@ -297,12 +306,7 @@ int sort_command(int) {
   s = SortModeState{};
   for (;;) {
     std::string name;
-    const int r = sort_prompt_answer(kSortTableHint, &name);
-    if (r == kKeyEsc || r == kKeyMenu) return 0;
-    if (name.empty()) {
-      (void)views::view_msg(kMsgSortNoName);
-      continue;
-    }
+    if (!ask_command_table(&name)) return 0;
     s.in_place = false;
     int16_t t = -1;
     if (open_table_locked(name, share::kLetterWrite, kPasswordLeft, &t) != 0) continue;

@@ -14,6 +14,9 @@ constexpr const char* kSortTableHint = "Enter the name of the table, or choose i
 // or a headless run whose input ended) or -68 (the menu key). A name too
 // long is told (527) and asked for again.
 int sort_prompt_answer(const char* hint, std::string* out);
+// The table's name for a Modify command: asked until one is given (an empty
+// answer is told, 311); false when the user leaves the prompt.
+bool ask_command_table(std::string* name);
 // A menu of the resource file shown below the bar and answered: its
 // choice, 27 (Esc, or a headless run whose input ended) or -68.
 int sort_menu_choice(int menu);
