@@ -29,7 +29,6 @@ namespace {
 
 namespace share = storage::share;
 
-constexpr int kKeyEsc = 27;
 constexpr const char* kLabelName = "Index name";
 constexpr const char* kMaintainedName = "Maintained";
 constexpr const char* kCaseName = "Case-sensitive";
