@@ -62,6 +62,27 @@ std::string alpha(int16_t t, int32_t record, int field) {
 
 class ScriptRequestRoad : public MainModeDesk {
  protected:
+  // CUSTOMER viewed through a form file with an ORDERS detail below its
+  // fields (linked on the customer, or not), F7 and F4 into the detail:
+  // *detail is the active form, the detail's.
+  void enter_orders_detail(bool linked, views::FormInstance** detail) {
+    view("CUSTOMER");
+    desk_turns();
+    const int16_t customers = table_named("CUSTOMER.DB");
+    ASSERT_GE(customers, 0);
+    test_support::FormSpec spec = test_support::master_detail_form(
+        storage::hdr_u32(storage::open_table_entry(customers)->header.data(), 96), test_support::place(2, 2, 25, 1),
+        "ORDERS", 8);
+    if (!linked) spec.details[0].links.clear();
+    spec.pages[0].data.insert(spec.pages[0].data.begin(), test_support::place(1, 2, 6, 0));
+    ASSERT_TRUE(
+        test_support::write_bytes((dir_.path() / "CUSTOMER.F").string(), test_support::write_form(spec).bytes));
+    keys({kKeyF7, kKeyF4});
+    desk_turns();
+    *detail = views::form_view_state().active_form;
+    ASSERT_NE(*detail, nullptr);
+    ASSERT_EQ((*detail)->detail_number, 1);
+  }
   // NAME.SC compiled by the built rkc in the fixture's directory, then
   // loaded and started: its statements are the desktop's next input.
   void start_program(const std::string& name, const std::string& source) {
@@ -342,20 +363,8 @@ TEST_F(ScriptMoveRoad, AFieldMoveSeesTheSharedTableAsItIsNow) {
 // view sets it up: the detail's image is a hidden slot above the desktop's
 // images, and the move lands on the master's second order.
 TEST_F(ScriptRequestRoad, AMoveInTheDetailOfAFormFileReachesItsHiddenImage) {
-  view("CUSTOMER");
-  desk_turns();
-  const int16_t customers = table_named("CUSTOMER.DB");
-  ASSERT_GE(customers, 0);
-  test_support::FormSpec spec = test_support::master_detail_form(
-      storage::hdr_u32(storage::open_table_entry(customers)->header.data(), 96), test_support::place(2, 2, 25, 1),
-      "ORDERS", 8);
-  spec.pages[0].data.insert(spec.pages[0].data.begin(), test_support::place(1, 2, 6, 0));
-  ASSERT_TRUE(test_support::write_bytes((dir_.path() / "CUSTOMER.F").string(), test_support::write_form(spec).bytes));
-  keys({kKeyF7, kKeyF4});
-  desk_turns();
-  views::FormInstance* detail = views::form_view_state().active_form;
-  ASSERT_NE(detail, nullptr);
-  ASSERT_EQ(detail->detail_number, 1);
+  views::FormInstance* detail = nullptr;
+  ASSERT_NO_FATAL_FAILURE(enter_orders_detail(true, &detail));
   ASSERT_GE(detail->image, views::views_state().image_count) << "a hidden slot";
   ASSERT_EQ(detail->group_count, 2) << "C101's two orders";
   const int32_t first = detail->group_first;
@@ -397,21 +406,9 @@ TEST_F(ScriptRequestRoad, AMoveInTheDetailOfAFormFileReachesItsHiddenImage) {
 // An unlinked detail shows every record of its table: the record requests
 // count the detail's records, not the master's.
 TEST_F(ScriptRequestRoad, TheRecordRequestsOfAnUnlinkedDetailCountItsOwnRecords) {
-  view("CUSTOMER");
-  desk_turns();
+  views::FormInstance* detail = nullptr;
+  ASSERT_NO_FATAL_FAILURE(enter_orders_detail(false, &detail));
   const int16_t customers = table_named("CUSTOMER.DB");
-  ASSERT_GE(customers, 0);
-  test_support::FormSpec spec = test_support::master_detail_form(
-      storage::hdr_u32(storage::open_table_entry(customers)->header.data(), 96), test_support::place(2, 2, 25, 1),
-      "ORDERS", 8);
-  spec.details[0].links.clear();
-  spec.pages[0].data.insert(spec.pages[0].data.begin(), test_support::place(1, 2, 6, 0));
-  ASSERT_TRUE(test_support::write_bytes((dir_.path() / "CUSTOMER.F").string(), test_support::write_form(spec).bytes));
-  keys({kKeyF7, kKeyF4});
-  desk_turns();
-  views::FormInstance* detail = views::form_view_state().active_form;
-  ASSERT_NE(detail, nullptr);
-  ASSERT_EQ(detail->detail_number, 1);
   ASSERT_EQ(detail->link_count, 0);
   const int32_t masters = int32_t(storage::table_record_count(customers));
   const int32_t orders = int32_t(storage::table_record_count(detail->table));
