@@ -4,7 +4,11 @@
 #include "storage/table_create.h"
 
 #include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <utility>
 
+#include "platform/files.h"
 #include "platform/paths.h"
 #include "storage/collation.h"
 #include "storage/directories.h"
@@ -12,6 +16,7 @@
 #include "storage/memo_file.h"
 #include "storage/table_header.h"
 #include "storage/table_internal.h"
+#include "storage/temp_claim.h"
 
 namespace storage {
 
@@ -49,32 +54,23 @@ platform::Status check_spec(std::string_view file_name, const NewTable& spec, ui
   return {};
 }
 
-// The part every new version 9 header shares.
-void put_common(uint8_t* h, uint32_t record, int header_size, TableFileType type, int kb, int fields, int keys) {
-  hdr_put_u16(h, kHdrRecordSize, static_cast<uint16_t>(record));
-  hdr_put_u16(h, kHdrHeaderSize, static_cast<uint16_t>(header_size));
-  h[kHdrFileType] = static_cast<uint8_t>(type);
-  h[kHdrBlockKb] = static_cast<uint8_t>(kb);
-  hdr_put_u16(h, kHdrFieldCount, static_cast<uint16_t>(fields));
-  hdr_put_u16(h, kHdrKeyFields, static_cast<uint16_t>(keys));
-  std::memcpy(h + kHdrCipherV4, kV9CipherPlace, 4);
-  uint8_t second = 0;
-  sort_order_stamp_bytes(sort_order_in_force(), &h[kHdrSortOrder], &second);
-  h[kHdrChangeCounter] = kNewChangeCounter;
-  h[kHdrVersion] = 9;
+// Writes a field's type and width at `types` + 2i.
+void put_types(uint8_t* h, int types, const std::vector<NewField>& fields, int n) {
+  for (int i = 0; i < n; ++i) {
+    h[types + 2 * i] = fields[static_cast<size_t>(i)].type;
+    h[types + 2 * i + 1] = fields[static_cast<size_t>(i)].width;
+  }
 }
 
-// Field pairs at `fixed`, F + 1 zero words, then the table name; answers the
-// offset just past the name.
-int put_field_table(uint8_t* h, int fixed, const NewTable& spec, int n, std::string_view file_name) {
-  for (int i = 0; i < n; ++i) {
-    h[fixed + 2 * i] = spec.fields[static_cast<size_t>(i)].type;
-    h[fixed + 2 * i + 1] = spec.fields[static_cast<size_t>(i)].width;
-  }
-  int name_at = fixed + 6 * n + 4;
-  std::string_view file = platform::path_file_part(file_name);
-  std::memcpy(h + name_at, file.data(), file.size());
-  return name_at + kTableNameBytes;
+void put_name(uint8_t* h, int at, std::string_view file_name) {
+  const std::string_view file = platform::path_file_part(file_name);
+  std::memcpy(h + at, file.data(), file.size());
+}
+
+uint8_t sort_code() {
+  uint8_t first = 0, second = 0;
+  sort_order_stamp_bytes(sort_order_in_force(), &first, &second);
+  return first;
 }
 
 }  // namespace
@@ -125,84 +121,192 @@ int table_block_kb_for_tree(uint32_t entry_size) {
   return need > 4096 ? 0 : table_block_kb_for_index(need);
 }
 
+// A new .DB header. B is the fixed part: 120 bytes in version 9, 88 in the
+// older layout; n fields, Ln the length of field name n.
+//   offset      size  value
+//   0           u16   record size (the sum of the widths)
+//   2           u16   header size: H rounded up to a multiple of 2048
+//   4           1     file type: 0 keyed, 2 unkeyed
+//   5           1     block size in KB: 4 when a keyed record x 3 + 6, or an
+//                     unkeyed record, reaches 2042; else 2
+//   33, 35      u16   field count n, key fields
+//   41          1     sort order code
+//   45, 46      1     182 and 181: the change counters of a new table
+//   48          u32   B + 2n  } where a writer once kept its memory addresses:
+//   52          u32   B       } readers ignore both, written from a base of 0
+//   57          1     the version byte
+//   81          u16   H = B + 6n + 83 + sum(Ln + 1) (+ 2n + sort name + 1 in version 9)
+//   B + 2i      2     type and width of field i
+//   B + 6n + 4  79    the table's file name
+//   B + 6n + 83       the field names, each NUL-ended
+// Version 9 only: 37-40 0, 255, 0, 255; 62, 63 rights 31 and 15; 86-91 32, 0,
+// 9, 1, 9, 1; 100 n + 1; 102 u16 115 + 6n + sum(Ln + 1); 106-109 181, 1, 1, 1;
+// 110 u16 the value at 102 + 2n; 112 1; after the names the field numbers 1
+// to n (u16) and the sort order's name, NUL-ended. The older layout: 59, 60
+// rights 31 and 15.
 platform::Status table_build_data_header(std::string_view file_name, const NewTable& spec, std::vector<uint8_t>* out) {
   uint32_t record = 0;
   if (platform::Status s = check_spec(file_name, spec, &record); !s.ok()) return s;
   const int n = static_cast<int>(spec.fields.size());
-  std::vector<std::string> names;
-  for (const NewField& f : spec.fields) names.push_back(f.name);
+  const bool v9 = spec.version == 9;
+  const int base = v9 ? kHeaderFixedLong : kHeaderFixedShort;
+  int names = 0;
+  for (const NewField& f : spec.fields) names += static_cast<int>(f.name.size()) + 1;
   const char* order = sort_order_name();
-  int contents = header_contents_length(n, names, order);
-  int size = header_size_for(contents);
+  const int contents = base + 6 * n + 83 + names + (v9 ? 2 * n + static_cast<int>(std::strlen(order)) + 1 : 0);
+  const int size = header_size_for(contents);
   out->assign(static_cast<size_t>(size), 0);
   uint8_t* h = out->data();
-  bool keyed = spec.key_fields > 0;
-  put_common(h, record, size, keyed ? TableFileType::KeyedData : TableFileType::UnkeyedData,
-             table_block_kb_for_data(record, keyed), n, spec.key_fields);
+  const bool keyed = spec.key_fields > 0;
+  hdr_put_u16(h, kHdrRecordSize, static_cast<uint16_t>(record));
+  hdr_put_u16(h, kHdrHeaderSize, static_cast<uint16_t>(size));
+  h[kHdrFileType] = static_cast<uint8_t>(keyed ? TableFileType::KeyedData : TableFileType::UnkeyedData);
+  h[kHdrBlockKb] = static_cast<uint8_t>(table_block_kb_for_data(record, keyed));
+  hdr_put_u16(h, kHdrFieldCount, static_cast<uint16_t>(n));
+  hdr_put_u16(h, kHdrKeyFields, static_cast<uint16_t>(spec.key_fields));
+  h[kHdrSortOrder] = sort_code();
+  h[kHdrChangeCounter] = kNewChangeCounter;
   h[kHdrNewTableMark] = kNewTableMark;
+  hdr_put_u32(h, kHdrTypesAddressEnd, static_cast<uint32_t>(base + 2 * n));
+  hdr_put_u32(h, kHdrTypesAddress, static_cast<uint32_t>(base));
+  h[kHdrVersion] = static_cast<uint8_t>(spec.version);
+  hdr_put_u16(h, kHdrContentsLength, static_cast<uint16_t>(contents));
+  put_types(h, base, spec.fields, n);
+  put_name(h, base + 6 * n + 4, file_name);
+  int p = base + 6 * n + 83;
+  for (const NewField& f : spec.fields) {
+    std::memcpy(h + p, f.name.data(), f.name.size());
+    p += static_cast<int>(f.name.size()) + 1;
+  }
+  if (!v9) {
+    h[kHdrOlderTableRights] = 31;
+    h[kHdrOlderTableRights + 1] = 15;
+    return {};
+  }
+  std::memcpy(h + kHdrCipherV4, kV9CipherPlace, 4);
   h[kHdrTableRights] = 31;
   h[kHdrFamilyRights] = 15;
-  hdr_put_u16(h, kHdrContentsLength, static_cast<uint16_t>(contents));
   std::memcpy(h + kHdrV9Marks, kV9Marks, 6);
   h[kHdrFieldsPlusOne] = static_cast<uint8_t>(n + 1);
+  const int names_end = 115 + 6 * n + names;
+  hdr_put_u16(h, kHdrNamesEnd, static_cast<uint16_t>(names_end));
   std::memcpy(h + kHdrV9Marks2, kV9Marks2, 4);
-  hdr_put_u32(h, kHdrStamp1, 1);
-  int p = put_field_table(h, kHeaderFixedLong, spec, n, file_name);
-  for (const std::string& name : names) {
-    std::memcpy(h + p, name.data(), name.size());
-    p += static_cast<int>(name.size()) + 1;
-  }
-  hdr_put_u16(h, kHdrNamesEnd, static_cast<uint16_t>(p - kHeaderFixedShort));
+  hdr_put_u16(h, kHdrSortNameAt, static_cast<uint16_t>(names_end + 2 * n));
+  h[kHdrStamp1] = 1;
   for (int i = 1; i <= n; ++i, p += 2) hdr_put_u16(h, p, static_cast<uint16_t>(i));
-  hdr_put_u16(h, kHdrSortNameAt, static_cast<uint16_t>(p - kHeaderFixedShort));
   std::memcpy(h + p, order, std::strlen(order));
   return {};
 }
 
+// A new .PX header, of a table of n fields whose first k are its key:
+//   offset   size  value
+//   0        u16   the key fields' widths + 6
+//   2        u16   header size: P = 2n + 171 rounded up to a multiple of 2048
+//   4, 5     1     1 (primary index); the block size in KB (2 unless a key
+//                  so long that three entries need more)
+//   30       u16   1
+//   33       u16   k
+//   41       1     sort order code
+//   44       1     the index's stamp of the table's first change counter (182)
+//   45       1     1
+//   52       u32   88 (a writer's address once; readers ignore it)
+//   57       1     the version byte
+//   73       1     1
+//   81       u16   P
+//   88 + 2i  2     type and width of key field i
+//   2n + 92  79    the .PX's file name
 platform::Status table_build_primary_header(std::string_view file_name, const NewTable& spec, std::vector<uint8_t>* out) {
   uint32_t record = 0;
   if (platform::Status s = check_spec(file_name, spec, &record); !s.ok()) return s;
   const int k = spec.key_fields;
   if (k < 1) return fail(Code::Invalid, "an unkeyed table has no primary index");
+  const int n = static_cast<int>(spec.fields.size());
   uint32_t key_bytes = 0;
   for (int i = 0; i < k; ++i) key_bytes += spec.fields[static_cast<size_t>(i)].width;
-  uint32_t index_record = key_bytes + 6;
-  int contents = 6 * k + 171;  // 88 + 2K pairs + (4K + 4) words + the 79-byte name
-  int size = header_size_for(contents);
+  const uint32_t index_record = key_bytes + 6;
+  const int contents = 2 * n + 171;
+  const int size = header_size_for(contents);
   out->assign(static_cast<size_t>(size), 0);
   uint8_t* h = out->data();
-  put_common(h, index_record, size, TableFileType::PrimaryIndex, table_block_kb_for_tree(index_record), k, k);
+  hdr_put_u16(h, kHdrRecordSize, static_cast<uint16_t>(index_record));
+  hdr_put_u16(h, kHdrHeaderSize, static_cast<uint16_t>(size));
+  h[kHdrFileType] = static_cast<uint8_t>(TableFileType::PrimaryIndex);
+  h[kHdrBlockKb] = static_cast<uint8_t>(table_block_kb_for_tree(index_record));
+  hdr_put_u16(h, kHdrRootBlock, 1);
+  hdr_put_u16(h, kHdrFieldCount, static_cast<uint16_t>(k));
+  h[kHdrSortOrder] = sort_code();
   h[kHdrIndexStamp] = static_cast<uint8_t>(sort_order_stamp_in_force(kNewChangeCounter));
-  hdr_put_u32(h, kHdrStampV4, 1);
+  h[kHdrChangeCounter] = 1;
+  hdr_put_u32(h, kHdrTypesAddress, static_cast<uint32_t>(kHeaderFixedShort));
+  h[kHdrVersion] = static_cast<uint8_t>(spec.version);
+  h[kHdrStampV4] = 1;
   hdr_put_u16(h, kHdrContentsLength, static_cast<uint16_t>(contents));
-  std::memcpy(h + kHdrV9Marks, kV9Marks, 2);  // the rest of the marks' place holds the field table
-  NewTable keys{std::vector<NewField>(spec.fields.begin(), spec.fields.begin() + k), k};
-  (void)put_field_table(h, kHeaderFixedShort, keys, k, file_name);
+  put_types(h, kHeaderFixedShort, spec.fields, k);
+  put_name(h, 2 * n + 92, file_name);
   return {};
 }
 
-platform::Status table_create(std::string_view db_name, const NewTable& spec) {
+platform::Status table_stage(std::string_view db_name, const NewTable& spec, std::vector<StagedFile>* staged) {
+  staged->clear();
   std::vector<uint8_t> db;
   if (platform::Status s = table_build_data_header(db_name, spec, &db); !s.ok()) return s;
-  std::string px_name = table_sibling_name(db_name, "PX");
+  const std::string px_name = table_sibling_name(db_name, "PX");
   std::vector<uint8_t> px;
   if (spec.key_fields > 0)
     if (platform::Status s = table_build_primary_header(px_name, spec, &px); !s.ok()) return s;
-  if (platform::Status s = table_write_new_file(db_name, db); !s.ok()) return s;
-  if (spec.key_fields > 0)
-    if (platform::Status s = table_write_new_file(px_name, px); !s.ok()) return s;
-  // Indexes of an older table of the name would be opened with this one and
-  // could pass for current; an unkeyed table has no primary index at all.
-  if (!table_name_has_wildcards(db_name)) {
-    if (spec.key_fields == 0) (void)delete_matching_files(px_name);
-    (void)delete_matching_files(table_sibling_name(db_name, "X??"));
-    (void)delete_matching_files(table_sibling_name(db_name, "Y??"));
-  }
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> files = {{std::string(db_name), db}};
+  if (spec.key_fields > 0) files.emplace_back(px_name, px);
   // A table with memo or BLOB fields opens its .MB with it, so the empty
   // file is made now; an old one of the name would hold another table's values.
   for (const NewField& f : spec.fields)
-    if (f.type == static_cast<uint8_t>(FieldTypeCode::Memo) || f.type == static_cast<uint8_t>(FieldTypeCode::Blob))
-      return table_write_new_file(table_sibling_name(db_name, "MB"), memo_fresh_header());
+    if (f.type == static_cast<uint8_t>(FieldTypeCode::Memo) || f.type == static_cast<uint8_t>(FieldTypeCode::Blob)) {
+      files.emplace_back(table_sibling_name(db_name, "MB"), memo_fresh_header());
+      break;
+    }
+  const std::string dir = directory_of(platform::full_path(db_name));
+  for (const auto& [name, bytes] : files) {
+    StagedFile f{claim_unused_name(dir, "NEW", ".TMP", true), name};
+    if (f.temp.empty()) {
+      table_discard_staged(*staged);
+      return fail(Code::IoError, "file could not be created");
+    }
+    staged->push_back(f);
+    if (platform::Status s = table_write_new_file(f.temp, bytes); !s.ok()) {
+      table_discard_staged(*staged);
+      staged->clear();
+      return s;
+    }
+  }
+  return {};
+}
+
+platform::Status table_place_staged(const std::vector<StagedFile>& staged) {
+  for (const StagedFile& f : staged) {
+    std::error_code ec;
+    std::filesystem::rename(platform::resolve_path(f.temp), platform::resolve_path(f.name), ec);
+    if (ec) return fail(Code::IoError, "new table file could not be renamed into place");
+  }
+  return {};
+}
+
+void table_discard_staged(const std::vector<StagedFile>& staged) {
+  for (const StagedFile& f : staged) (void)platform::dos_delete(f.temp);
+}
+
+platform::Status table_create(std::string_view db_name, const NewTable& spec) {
+  std::vector<StagedFile> staged;
+  if (platform::Status s = table_stage(db_name, spec, &staged); !s.ok()) return s;
+  // Indexes of an older table of the name would be opened with this one and
+  // could pass for current; an unkeyed table has no primary index at all.
+  if (!table_name_has_wildcards(db_name)) {
+    if (spec.key_fields == 0) (void)delete_matching_files(table_sibling_name(db_name, "PX"));
+    (void)delete_matching_files(table_sibling_name(db_name, "X??"));
+    (void)delete_matching_files(table_sibling_name(db_name, "Y??"));
+  }
+  if (platform::Status s = table_place_staged(staged); !s.ok()) {
+    table_discard_staged(staged);
+    return s;
+  }
   return {};
 }
 

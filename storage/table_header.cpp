@@ -115,7 +115,9 @@ platform::Status table_header_parse(const uint8_t* h, size_t size, uint64_t file
   if (record == 0) return fail(Code::Corrupt, "record size is zero");
   uint16_t header_size = hdr_u16(h, kHdrHeaderSize);
   if (header_size == 0 || header_size % kHeaderUnit != 0) return fail(Code::Corrupt, "header size not a multiple of 2048");
-  if (L.data && h[kHdrDataZero] != 0) return fail(Code::Corrupt, "data table with byte 60 set");
+  // A table made in the older layout keeps its family rights (15) there.
+  const bool older_rights = L.version == 4 && h[kHdrDataZero] == kOlderFamilyRights;
+  if (L.data && h[kHdrDataZero] != 0 && !older_rights) return fail(Code::Corrupt, "data table with byte 60 set");
   L.field_count = hdr_u16(h, kHdrFieldCount);
   if (L.field_count < 1 || L.field_count > kMaxFields) return fail(Code::Corrupt, "field count out of range");
   if (hdr_u16(h, kHdrKeyFields) > L.field_count) return fail(Code::Corrupt, "more key fields than fields");

@@ -256,6 +256,10 @@ void open_tables_init(int count) {
   ts().max_open_tables = count;
   ts().open.assign(static_cast<size_t>(count + kWorkTableSlots), OpenTableEntry{});
   clear_all_open_tables();
+  // No table is open, so no .MB block can be cached: a slot left over from
+  // files opened before would be written back through a descriptor since reused.
+  ts().memo = {};
+  ts().memo_cache = MemoBlockCache{};
   // Memo files of enciphered tables are read through this cipher from now on.
   table_cipher_install();
 }

@@ -90,6 +90,7 @@ struct StartupState {
   bool startup_done = false;    // set in step 10; start-up allocators refuse afterwards
   uint8_t shutdown_phase = 0;   // 0 running, 1 shutting down, 2 files closed (read by the messages)
   bool arrays_ready = false;    // image, table and form arrays exist; set in step 7
+  int16_t table_format_version = 9;  // the version byte of new tables' headers: 9 the 4.0 format, else the older layout
   DirectoryRecords dirs;        // the directory records; system/directories.cpp
   ShutdownProgress shutdown;    // shutdown's progress; system/startup.cpp
   StartupHooks hooks{};         // the steps of other subsystems; filled by app/main.cpp

@@ -11,25 +11,12 @@
 #include "storage/share/share_state.h"
 #include "storage/table_header.h"
 #include "storage/table_open.h"
+#include "system/system_state.h"
+#include "modes/table_delete.h"
 #include "views/image_desktop.h"
 #include "tools/tools_state.h"
 
 namespace tools {
-
-namespace {
-
-// An older table of the name goes first, with its images and family: its
-// index or memo file must never pass for the new table's.
-int delete_old_table(std::string_view name) {
-  int (*del)(std::string_view) = tools_state().modes.delete_table_by_name;
-  if (!del) {
-    views::view_internal_error(kInternalTempLikeTable);
-    return -1;
-  }
-  return del(name);
-}
-
-}  // namespace
 
 int create_table_file(std::string_view name, const std::vector<storage::NewField>& fields, int key_fields,
                       int16_t* out) {
@@ -49,7 +36,15 @@ int create_table_file(std::string_view name, const std::vector<storage::NewField
   storage::NewTable spec;
   spec.fields = fields;
   spec.key_fields = key_fields;
-  if (delete_old_table(name) != 0 || !storage::table_create(name, spec).ok()) {
+  spec.version = sys::system_state().startup.table_format_version;
+  // The new files are whole before the older table of the name goes, with
+  // its images and family: a failure on the way leaves that table as it was.
+  std::vector<storage::StagedFile> staged;
+  bool made = storage::table_stage(name, spec, &staged).ok();
+  if (made && modes::delete_table_by_name(name) != 0) made = false;
+  if (made) made = storage::table_place_staged(staged).ok();
+  if (!made) {
+    storage::table_discard_staged(staged);
     storage::share::free_idle_lock_slot(lock_slot);
     (void)views::view_msg(kMsgCannotCreate);
     return kCreateFileFailed;

@@ -4,6 +4,7 @@
 // engine (storage/table_create.h).
 #pragma once
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -38,5 +39,44 @@ int key_field_count(int16_t t);
 // above 0 the numbered temporary table of that number with t's key. The
 // new table's open-table index, or -1 after internal error 5341.
 int16_t create_temp_like_table(int16_t t, int number);
+
+// Field lists read from a structure table: a record a field, its name in
+// the first field (25 characters) and its type text in the second (5: a
+// letter, digits, and "*" anywhere for a key field).
+constexpr int kSpecOk = 0, kSpecRefused = 100, kSpecEmpty = 200;
+constexpr int kMsgKeyFieldsFirst = 106, kMsgFieldNameTwice = 486, kMsgNoFields = 588;
+constexpr int kMsgKeyedRecordTooLong = 619, kMsgRecordTooLong = 620;
+constexpr int kLargestKeyedRecord = 1350, kLargestRecord = 4000;
+constexpr int kBlankRecordBytes = 4000;
+
+struct FieldSpec {
+  uint8_t type = 0;   // FieldTypeCode
+  uint8_t width = 0;  // in the record: memo and BLOB fields their length + 10
+  std::string name;
+  bool key = false;
+};
+
+// One row's name and type text checked: 0 with *out filled, 100 after the
+// row's message on the message line, 200 for an empty row.
+int validate_field_spec(std::string_view name, std::string_view type, FieldSpec* out);
+// The structure table's current record checked the same way.
+int validate_field_spec(int16_t structure, FieldSpec* out);
+
+// The field list of a structure table: its trailing blank records dropped,
+// every row checked, names used twice (in any letter case) refused, key
+// fields first, the record within its limits. 0 with the fields and the
+// number of key fields, or 100 after the message. A blank row between
+// filled ones is no field, but it ends the key fields.
+int read_field_list(int16_t structure, std::vector<storage::NewField>* fields, int* keys);
+
+// Makes table `name` from the structure image on top of the desktop (the
+// last image): 0, with the creation's status in Main mode's table status
+// and *out the new table (-1 when none was made), or 100 when a check
+// refused the structure. Outside Restructure the structure image goes and
+// Main mode takes over.
+int build_table_from_structure(std::string_view name, int16_t* out);
+
+// Appends one all-zero record: append_record's result.
+int append_blank_record(int16_t t);
 
 }  // namespace tools

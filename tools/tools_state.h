@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/status.h"
+#include "tools/operation.h"
 
 namespace tools {
 
@@ -47,6 +48,7 @@ struct ToolsState {
   void (*message_line)(std::string_view text) = nullptr;  // null: kept in last_message_line only
   std::string last_message_line;  // the last text shown on the message line (headless runs read it)
   ToolsModeHooks modes{};         // app/map_entry_wiring.cpp
+  OperationState operation;       // the multi-step operation under way (tools/operation.h)
 };
 
 ToolsState& tools_state();

@@ -24,6 +24,7 @@ std::vector<uint8_t> keyed_db_fixture() {
     {0, "0C00 0008 00 02"},          // record 12, header 2048, keyed, 2 KB blocks
     {33, "0200 0100 00FF00FF 00"},   // 2 fields, 1 key field, v9 cipher place, ascii
     {45, "B6 B5"},                   // change counter 182, new-table mark 181
+    {48, "7C000000 78000000"},       // B + 2n and B, where a writer once kept addresses
     {57, "09"},
     {62, "1F 0F"},                   // all rights
     {81, "E800"},                    // contents 232
@@ -43,20 +44,22 @@ std::vector<uint8_t> keyed_db_fixture() {
   return h;
 }
 
-// T.PX over the key: record 10 + 6, 1 field, pairs at 88, 8 zero bytes of
-// words, the name at 98, contents 6 × 1 + 171 = 177.
+// T.PX over the key of the two-field table: record 10 + 6, 1 key field,
+// its pair at 88, the name at 2n + 92 = 96, contents 2n + 171 = 175.
 std::vector<uint8_t> keyed_px_fixture() {
   std::vector<uint8_t> h = hex_fixture(2048, {
     {0, "1000 0008 01 02"},
-    {33, "0100 0100 00FF00FF 00"},
-    {44, "B6 B6"},                   // stamp of counter 182 under ascii; counter 182
+    {30, "0100"},
+    {33, "0100 0000"},
+    {41, "00"},
+    {44, "B6 01"},                   // stamp of counter 182 under ascii; 1
+    {52, "58000000"},                // 88, where a writer once kept an address
     {57, "09"},
-    {73, "01000000"},
-    {81, "B100"},
-    {86, "2000"},
+    {73, "01"},
+    {81, "AF00"},
     {88, "010A"},
   });
-  storage_test::put_text(&h, 98, "T.PX");
+  storage_test::put_text(&h, 96, "T.PX");
   return h;
 }
 
@@ -93,7 +96,8 @@ TEST(TableHeader, NewPrimaryIndexHeaderMatchesTheHandWrittenFixture) {
 
 // Rulings pinned: u16 102 is 115 + 6n + the names with their NULs (the end
 // of the names less 88), u16 110 that plus 2n (the sort order name less 88),
-// 104-105 stay 0 and 106-109 carry 181,1,1,1; a .PX gives 6F + 171 at 81.
+// 104-105 stay 0 and 106-109 carry 181,1,1,1; a .PX gives 2n + 171 at 81, n
+// the table's field count.
 TEST(TableHeader, RulingsOnContestedBytes) {
   std::vector<uint8_t> db, px;
   storage::NewTable t = storage_test::every_type_table();
@@ -107,7 +111,7 @@ TEST(TableHeader, RulingsOnContestedBytes) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(db.data()) + 88 + hdr_u16(db.data(), 110)), "ascii");
   EXPECT_EQ(hdr_u16(db.data(), 104), 0);
   EXPECT_EQ(db[106], 181);
-  EXPECT_EQ(hdr_u16(px.data(), kHdrContentsLength), 6 * 2 + 171);
+  EXPECT_EQ(hdr_u16(px.data(), kHdrContentsLength), 2 * n + 171);
 }
 
 TEST(TableHeader, FixturesParseWithTheirFields) {
@@ -115,7 +119,7 @@ TEST(TableHeader, FixturesParseWithTheirFields) {
                 std::vector<std::string> names; std::vector<uint16_t> offsets; };
   const Case cases[] = {
     {"v9 keyed data", keyed_db_fixture(), 120, 2, 232, true, {"Id", "Qty"}, {0, 10}},
-    {"v9 primary index", keyed_px_fixture(), 88, 1, 177, false, {""}, {0}},
+    {"v9 primary index", keyed_px_fixture(), 88, 1, 175, false, {""}, {0}},
     {"v4 unkeyed data", v4_fixture(), 88, 1, 2048, true, {"N"}, {0}},
   };
   for (const Case& c : cases) {
