@@ -98,4 +98,28 @@ TEST_F(MenuPicture, APullDownClosedOverTheSignOnBoxLeavesTheBoxWhole) {
   EXPECT_TRUE(shows("         Tables, queries, forms, reports          ")) << pane_.text();
 }
 
+// Image Format's instruction on the bar's row goes once the column is
+// picked: the bar comes back whole, through the style menu and after.
+TEST_F(MenuPicture, FormatsInstructionLeavesNothingOnTheBarsRow) {
+  send({"F10", "d"});
+  ASSERT_TRUE(pane_.wait_for("View Ask Report")) << pane_.text();
+  send({"F10", "Enter"});
+  ASSERT_TRUE(pane_.wait_for("Table:")) << pane_.text();
+  send({"Tab", "Down", "Down", "Enter"});  // ORDERS
+  ASSERT_TRUE(pane_.wait_for("Rope, 20 m")) << pane_.text();
+  send({"F10", "i", "f"});
+  ASSERT_TRUE(pane_.wait_for("Move to the column you want to reformat")) << pane_.text();
+  send({"Right", "Right", "Right", "Right", "Right", "Enter"});  // Price
+  ASSERT_TRUE(pane_.wait_for("Scientific")) << pane_.text();
+  const auto bar_row = [&] { return pane_.text().substr(0, pane_.text().find('\n')); };
+  EXPECT_EQ(bar_row().find("column"), std::string::npos) << pane_.text();
+  EXPECT_NE(bar_row().find("View Ask Report"), std::string::npos) << pane_.text();
+  send({"Enter"});
+  ASSERT_TRUE(pane_.wait_for("decimal")) << pane_.text();
+  send({"Enter"});
+  ASSERT_TRUE(gone("decimal")) << pane_.text();
+  EXPECT_EQ(bar_row().find("column"), std::string::npos) << pane_.text();
+  EXPECT_NE(bar_row().find("View Ask Report"), std::string::npos) << pane_.text();
+}
+
 }  // namespace
