@@ -170,7 +170,7 @@ TEST(FocusColoursTerminal, TheCurrentListItemHasAColourOfItsOwn) {
   };
   auto shown = [&] {
     Shown s;
-    std::istringstream rows(pane.coloured_text());
+    std::istringstream rows(pane.styled_text());
     for (std::string row; std::getline(rows, row);) {
       if (s.current.empty()) s.current = sgr_state_at(row, "CUSTOMER");
       if (s.other.empty()) s.other = sgr_state_at(row, "NOTES");
@@ -186,9 +186,9 @@ TEST(FocusColoursTerminal, TheCurrentListItemHasAColourOfItsOwn) {
     focused = shown();
   }
   for (const Shown& s : {unfocused, focused}) {
-    ASSERT_FALSE(s.current.empty()) << pane.coloured_text();
-    EXPECT_NE(s.current, s.other) << pane.coloured_text();
-    EXPECT_NE(s.current, s.box) << pane.coloured_text();
+    ASSERT_FALSE(s.current.empty()) << pane.styled_text();
+    EXPECT_NE(s.current, s.other) << pane.styled_text();
+    EXPECT_NE(s.current, s.box) << pane.styled_text();
   }
   EXPECT_NE(focused.current, unfocused.current) << "the focus shows on the current item";
   EXPECT_EQ(focused.other, unfocused.other);
