@@ -122,6 +122,11 @@ void wire_desktop() {
   d.show_mode_menu = ui::show_mode_menu;
   d.sync_mode_to_top_window = [] { (void)ui::sync_mode_to_top_window(); };
   d.apply_window_attributes_core = ui::apply_window_attributes_core;
+  // A table or form window chosen from the window list, by Next or by a
+  // click brings its image with it.
+  d.activate_data_window = [](int slot) {
+    if (!views::is_current_image_window(slot)) (void)views::activate_image_window(slot, 1);
+  };
   vm::vm_set_desktop_ops(&desktop_ops_for_vm());
   wire_script_services();
   wire_field_editor();
