@@ -335,14 +335,18 @@ class FieldViewRights : public PasswordRoad {
     int column;
     int key;
   };
-  // Each attempt from the record-number column of the first record; the
-  // table as protect() left it at the end.
-  void expect_every_attempt_refused(const std::vector<Attempt>& attempts) {
+  // CUSTOMER protected with the clerk's rights, viewed with his password, in Edit.
+  void edit_as_clerk(uint8_t table_rights, std::vector<uint8_t> field_rights) {
+    protect("CUSTOMER.DB", {clerk_record(table_rights, 0, std::move(field_rights))});
     view("CUSTOMER");
     answer(kClerk);
     keys({kKeyF9});
     h_.run_desktop();
     ASSERT_EQ(sys::system_state().startup.interface_mode, modes::kEditMode);
+  }
+  // Each attempt from the record-number column of the first record; the
+  // table as protect() left it at the end.
+  void expect_every_attempt_refused(const std::vector<Attempt>& attempts) {
     for (const Attempt& a : attempts) {
       SCOPED_TRACE(a.what);
       const size_t told = refusals();
@@ -372,8 +376,8 @@ class FieldViewRights : public PasswordRoad {
 };
 
 TEST_F(FieldViewRights, AReadOnlyPasswordOpensNoFieldToChange) {
-  protect("CUSTOMER.DB", {clerk_record(storage::kRightsReadOnly, 0,
-                                       {storage::kFieldAll, storage::kFieldAll, storage::kFieldAll})});
+  edit_as_clerk(storage::kRightsReadOnly, {storage::kFieldAll, storage::kFieldAll, storage::kFieldAll});
+  ASSERT_FALSE(HasFatalFailure());
   expect_every_attempt_refused({{"the key, Ctrl-F", 1, kKeyCtrlF},
                                 {"the name, Ctrl-F", 2, kKeyCtrlF},
                                 {"the city, Alt-F5", 3, kKeyAltF5},
@@ -382,8 +386,8 @@ TEST_F(FieldViewRights, AReadOnlyPasswordOpensNoFieldToChange) {
 
 TEST_F(FieldViewRights, FieldRightsAndUpdateRightsKeepTheirFieldsFromChange) {
   // Update rights: the key field may not change; the name read-only, the city hidden.
-  protect("CUSTOMER.DB", {clerk_record(storage::kRightsUpdate, 0,
-                                       {storage::kFieldAll, storage::kFieldReadOnly, storage::kFieldNone})});
+  edit_as_clerk(storage::kRightsUpdate, {storage::kFieldAll, storage::kFieldReadOnly, storage::kFieldNone});
+  ASSERT_FALSE(HasFatalFailure());
   expect_every_attempt_refused({{"the key under Update rights, Ctrl-F", 1, kKeyCtrlF},
                                 {"the key under Update rights, Alt-F5", 1, kKeyAltF5},
                                 {"a read-only field, Ctrl-F", 2, kKeyCtrlF},
@@ -396,13 +400,8 @@ TEST_F(FieldViewRights, FieldRightsAndUpdateRightsKeepTheirFieldsFromChange) {
 // the commit asks the rights again: the text stays in the editor, the
 // refusal is told, and nothing reaches the table.
 TEST_F(FieldViewRights, TheCommitAsksTheRightsAgain) {
-  protect("CUSTOMER.DB", {clerk_record(storage::kRightsUpdate, 0,
-                                       {storage::kFieldAll, storage::kFieldReadOnly, storage::kFieldNone})});
-  view("CUSTOMER");
-  answer(kClerk);
-  keys({kKeyF9});
-  h_.run_desktop();
-  ASSERT_EQ(sys::system_state().startup.interface_mode, modes::kEditMode);
+  edit_as_clerk(storage::kRightsUpdate, {storage::kFieldAll, storage::kFieldReadOnly, storage::kFieldNone});
+  ASSERT_FALSE(HasFatalFailure());
   views::FieldEditorState& e = views::field_editor();
   for (int column : {1, 2, 3}) {
     SCOPED_TRACE(column);
