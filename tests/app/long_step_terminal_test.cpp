@@ -69,6 +69,16 @@ class LongStep : public ::testing::Test {
     send({"F10", "d"});
     ASSERT_TRUE(pane_.wait_for("View Ask Report")) << pane_.text();
   }
+  // BIG.DB of `records` records named at the table prompt of the Modify
+  // menu's item with the letter.
+  void modify_big(const char* item, int records) {
+    ASSERT_NO_FATAL_FAILURE(start(records));
+    if (IsSkipped()) return;
+    send({"F10", "m", item});
+    ASSERT_TRUE(pane_.wait_for("Table:")) << pane_.text();
+    pane_.send("-l big");
+    send({"Enter"});
+  }
   void send(std::initializer_list<const char*> keys) const {
     for (const char* k : keys) pane_.send(k);
   }
@@ -88,12 +98,8 @@ class LongStep : public ::testing::Test {
 };
 
 TEST_F(LongStep, SortShowsSortingWhileItRuns) {
-  ASSERT_NO_FATAL_FAILURE(start(kSortRecords));
+  ASSERT_NO_FATAL_FAILURE(modify_big("s", kSortRecords));
   if (IsSkipped()) return;
-  send({"F10", "m", "s"});
-  ASSERT_TRUE(pane_.wait_for("Table:")) << pane_.text();
-  pane_.send("-l big");
-  send({"Enter"});
   ASSERT_TRUE(pane_.wait_for("Sort the table onto itself")) << pane_.text();  // Same or New
   send({"n"});
   ASSERT_TRUE(pane_.wait_for("Enter name for new sorted table.")) << pane_.text();
@@ -107,12 +113,8 @@ TEST_F(LongStep, SortShowsSortingWhileItRuns) {
 }
 
 TEST_F(LongStep, IndexShowsItsMessageWhileItBuilds) {
-  ASSERT_NO_FATAL_FAILURE(start(kIndexRecords));
+  ASSERT_NO_FATAL_FAILURE(modify_big("i", kIndexRecords));
   if (IsSkipped()) return;
-  send({"F10", "m", "i"});
-  ASSERT_TRUE(pane_.wait_for("Table:")) << pane_.text();
-  pane_.send("-l big");
-  send({"Enter"});
   ASSERT_TRUE(pane_.wait_for("Case-sensitive")) << pane_.text();  // the index form
   // A one-field index on Name, past the label and the two flags.
   pane_.send("-l ByName");
