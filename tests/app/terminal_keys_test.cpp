@@ -112,6 +112,22 @@ TEST_F(TerminalKeys, CtrlZReachesZoomInsteadOfSuspendingTheProgram) {
   send("Escape");
 }
 
+// Every Edit session shows the record marker at the current field as soon
+// as it starts, the second after a DO-IT! as the first.
+TEST_F(TerminalKeys, EditShowsTheRecordMarkerAtOnceEverySession) {
+  ASSERT_NO_FATAL_FAILURE(view_customers(*this));
+  const std::string marked = "C101\xE2\x97\x84";  // the marker after the first field's value
+  send("Right");
+  for (int session = 1; session <= 2; ++session) {
+    SCOPED_TRACE(session);
+    send("F9");
+    ASSERT_TRUE(wait_for("\xE2\x94\x82   Edit    \xE2\x94\x82")) << pane();
+    EXPECT_TRUE(wait_for(marked)) << pane();
+    send("F2");
+    ASSERT_TRUE(wait_for("\xE2\x94\x82   Main    \xE2\x94\x82")) << pane();
+  }
+}
+
 // The row of a styled capture that holds text, or "".
 std::string styled_row(const std::string& styled, const std::string& text) {
   const size_t at = styled.find(text);
