@@ -265,7 +265,7 @@ platform::Status table_stage(std::string_view db_name, const NewTable& spec, std
     }
   const std::string dir = directory_of(platform::full_path(db_name));
   for (const auto& [name, bytes] : files) {
-    StagedFile f{claim_unused_name(dir, "NEW", ".TMP", true), name};
+    StagedFile f{claim_unused_name(dir, "NEW", ".TMP", false), name};
     if (f.temp.empty()) {
       table_discard_staged(*staged);
       return fail(Code::IoError, "file could not be created");
@@ -281,9 +281,16 @@ platform::Status table_stage(std::string_view db_name, const NewTable& spec, std
 }
 
 platform::Status table_place_staged(const std::vector<StagedFile>& staged) {
+  namespace fs = std::filesystem;
   for (const StagedFile& f : staged) {
     std::error_code ec;
-    std::filesystem::rename(platform::resolve_path(f.temp), platform::resolve_path(f.name), ec);
+    const std::string temp = platform::resolve_path(f.temp), target = platform::resolve_path(f.name);
+    // A file renamed over keeps its mode: a placeholder made owner-only
+    // (a private form holding passwords) stays so.
+    const fs::file_status old = fs::symlink_status(target, ec);
+    if (!ec && fs::is_regular_file(old)) fs::permissions(temp, old.permissions(), fs::perm_options::replace, ec);
+    ec.clear();
+    fs::rename(temp, target, ec);
     if (ec) return fail(Code::IoError, "new table file could not be renamed into place");
   }
   return {};
