@@ -91,18 +91,22 @@ void back_to_working_directory(const std::string& before) {
 DosShellState& dos_shell_state() { return ss(); }
 
 void dos_shell_reset() {
+  // The flush, the compiler's file and RETVAL belong to higher layers: what
+  // app/ put in them stays.
+  const ShellOps above = ss().ops;
   ss() = DosShellState{};
-  ss().ops = ShellOps{nullptr,
-                      nullptr,
-                      default_terminal_leave,
-                      default_terminal_enter,
-                      platform::process_sleep_ms,
-                      nullptr,
-                      default_show_message,
-                      platform::process_run_program,
-                      platform::process_run_command,
-                      platform::process_run_interactive_shell,
-                      platform::process_shell_program};
+  ShellOps& o = ss().ops;
+  o.flush_files = above.flush_files;
+  o.close_compiler_work_file = above.close_compiler_work_file;
+  o.set_retval = above.set_retval;
+  o.terminal_leave = default_terminal_leave;
+  o.terminal_enter = default_terminal_enter;
+  o.sleep_ms = platform::process_sleep_ms;
+  o.show_message = default_show_message;
+  o.run_program = platform::process_run_program;
+  o.run_command = platform::process_run_command;
+  o.run_shell = platform::process_run_interactive_shell;
+  o.shell_program = platform::process_shell_program;
 }
 
 int shell_to_dos(int pause, bool keep_screen, bool no_restore, bool no_shell, std::string_view command_in) {
