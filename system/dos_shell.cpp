@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/keyboard.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/platform_state.h"
@@ -42,20 +43,32 @@ constexpr ErrorText kErrorTexts[] = {
     {platform::RunError::BadMode, "Command interpreter cannot be found", "The 'mode' argument is invalid"},
 };
 
-const platform::ScreenBackend* g_left_backend = nullptr;  // the back end closed while the child runs
-
+// The child gets the terminal as the user's shell knows it: the mouse
+// reports off, then the screen back end closed.
 void default_terminal_leave() {
+  DosShellState& s = ss();
   platform::ScreenDevice& d = platform::platform_state().screen;
-  g_left_backend = d.backend;
-  if (g_left_backend && g_left_backend != &platform::screen_headless_backend()) platform::screen_close();
-  else g_left_backend = nullptr;
+  s.left_backend = d.backend;
+  if (!s.left_backend || s.left_backend == &platform::screen_headless_backend()) {
+    s.left_backend = nullptr;
+    return;
+  }
+  s.left_keyboard = platform::platform_state().keyboard.terminal;
+  if (s.left_keyboard) platform::keyboard_terminal_close();
+  platform::screen_close();
 }
 
+// A reopened terminal is a new one to the terminal library: its key and
+// mouse modes go with the screen that closed, so the keyboard opens again
+// as at start-up, or no key and no click would reach the desktop.
 void default_terminal_enter() {
-  if (!g_left_backend) return;
-  const platform::ScreenBackend* b = g_left_backend;
-  g_left_backend = nullptr;
+  DosShellState& s = ss();
+  if (!s.left_backend) return;
+  const platform::ScreenBackend* b = s.left_backend;
+  s.left_backend = nullptr;
   (void)platform::screen_open(*b);
+  if (s.left_keyboard) platform::keyboard_terminal_open();
+  s.left_keyboard = false;
   platform::platform_state().screen.shown_valid = false;
   platform::screen_present();
 }
@@ -117,8 +130,8 @@ int shell_to_dos(int pause, bool keep_screen, bool no_restore, bool no_shell, st
   s.last_message.clear();
   std::string before = platform::current_directory();
 
-  if (ops.flush_files) ops.flush_files();
-  if (ops.close_compiler_work_file) ops.close_compiler_work_file();
+  ops.flush_files();
+  ops.close_compiler_work_file();
   // The child gets the default actions; a Ctrl-C typed to it reaches us too
   // (one terminal, one foreground group), and must not stay behind as a
   // break for the desktop.
@@ -159,7 +172,7 @@ int shell_to_dos(int pause, bool keep_screen, bool no_restore, bool no_shell, st
   }
   result = int(int16_t(result));
   s.retval = result;
-  if (ops.set_retval) ops.set_retval(result);
+  ops.set_retval(result);
   if (pause > 0 && ops.sleep_ms) ops.sleep_ms(pause);
 
   if (ops.terminal_enter) ops.terminal_enter();

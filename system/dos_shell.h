@@ -6,12 +6,14 @@
 #include <string_view>
 
 #include "platform/process_run.h"
+#include "platform/screen.h"
 #include "system/hooks.h"
 
 namespace sys {
 
-// What the shell leans on from the rest of the system; null entries are
-// skipped. Tests put fakes in the process entries.
+// What the shell leans on from the rest of the system. Tests put fakes in
+// the process entries. The flush, the compiler's file and RETVAL reach up
+// and are filled by app/ (dos_shell_reset keeps them).
 struct ShellOps {
   sys::Hook<void()> flush_files{"shell.ops.flush_files"};              // every logical file with a real handle flushed
   sys::Hook<void()> close_compiler_work_file{"shell.ops.close_compiler_work_file"}; // the compiler driver's open file
@@ -31,6 +33,10 @@ struct DosShellState {
   ShellOps ops;              // filled by dos_shell_reset
   std::string last_message;  // the failure text last shown ("" none)
   int retval = 0;            // the last result, as RETVAL got it
+  // While the child runs: the screen back end closed for it (null none) and
+  // whether the terminal's keyboard was open, both set by terminal_leave.
+  const platform::ScreenBackend* left_backend = nullptr;
+  bool left_keyboard = false;
 };
 
 DosShellState& dos_shell_state();

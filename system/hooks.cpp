@@ -79,7 +79,6 @@ const std::vector<PendingHook>& pending_hooks() {
       {"index_images.drop_index_link", "views: images reading through an index"},
       {"forms.drop_image_form", "modes: the script actions' form drop"},
       {"index_images.index_in_use", "views: images reading through an index"},
-      {"undo.update_secondary", "modes: undo of changes"},
       {"editor_sessions.close_window", "editor: editor windows"},
       {"ui.take_mouse_entry", "ui: the interactive engine's event fetch"},
       {"ui.clock_hundredths", "ui: the interactive engine's event fetch"},
@@ -96,8 +95,6 @@ const std::vector<PendingHook>& pending_hooks() {
       {"desktop.ops.read_next_event", "builtins: the desktop given back after a script"},
       {"tools.lock_ops.claim_directory", "storage/share: the directory locks of a shared run", true},
       {"tools.lock_ops.release_directory", "storage/share: the directory locks of a shared run", true},
-      {"shell.ops.flush_files", "app: the logical files flushed before a shell"},
-      {"shell.ops.close_compiler_work_file", "app: the compiler's work file closed before a shell"},
       {"dialogs.script.pick_menu_request", "builtins: script dialogs and their procedures"},
       {"dialogs.script.run_control_code", "builtins: script dialogs and their procedures"},
       {"dialogs.script.take_control_value", "builtins: script dialogs and their procedures"},
@@ -133,6 +130,7 @@ HookList system_hook_list() {
   const WindowHooks& w = system_state().windows.hooks;
   const ViewHooks& v = system_state().views;
   const LayoutHooks& l = system_state().draw.hooks;
+  const ShellOps& sh = system_state().shell.ops;
   // messages.end_program is no hook but a test's stand-in for shutdown.
   return {
       DUV_HOOK("startup", s, save_exception_handlers),   DUV_HOOK("startup", s, install_critical_handlers),
@@ -168,6 +166,7 @@ HookList system_hook_list() {
       DUV_HOOK("layout", l, select_current_window),      DUV_HOOK("layout", l, update_current_view),
       DUV_HOOK("layout", l, current_field_cursor),       DUV_HOOK("layout", l, close_message_box),
       DUV_HOOK("layout", l, repaint_menu_line),
+      DUV_HOOK("shell", sh, flush_files),                DUV_HOOK("shell", sh, close_compiler_work_file),
   };
 }
 

@@ -32,6 +32,8 @@
 #include "storage/share/share_state.h"
 #include "storage/storage_state.h"
 #include "storage/stored_value.h"
+#include "storage/undo_replay.h"
+#include "tests/storage/failing_ops.h"
 #include "storage/secondary_index.h"
 #include "storage/secondary_index_registry.h"
 #include "storage/table_check.h"
@@ -528,6 +530,14 @@ bool coedit_command(const std::string& cmd, std::istringstream& in, int* out) {
     }
     if (storage::flush_open_table(t) != 0) *out = -1;
     if (slot >= 0) (void)share::table_unlock_nested(slot);
+  } else if (cmd == "blockend") {  // blockend T N: 1 when record N is the last of its data block, 0 when not
+    in >> a >> b;
+    storage::BlockInfo info;
+    const int16_t t = static_cast<int16_t>(a);
+    *out = share::table_resync(t) >= 0 && storage::goto_record_number(t, b) == 0 &&
+                   storage::cursor_block_info(t, &info) == 0
+               ? (info.offset == info.last ? 1 : 0)
+               : -1;
   } else if (cmd == "delete") {  // delete T KEY: the record with the key deleted by a keyed write, as a script's
                                  // deletion makes it, with the other users' record locks moved down
     in >> a >> w1;
@@ -697,6 +707,14 @@ bool coedit_command(const std::string& cmd, std::istringstream& in, int* out) {
     in >> pause_after_writes;
     share::share_state().journal.write_pause = pause_at_write;
     *out = 0;
+  } else if (cmd == "failwrite") {  // failwrite N: the Nth write from now fails, as on a full disk
+    in >> a;
+    storage_test::plan() = storage_test::FaultPlan{storage_test::Fault::Write, a, 0, false};
+    storage::storage_state().os = &storage_test::failing_file_ops();
+    *out = 0;
+  } else if (cmd == "fired") {  // whether the planned fault fired; the disk is whole again
+    *out = storage_test::plan().fired ? 1 : 0;
+    storage::storage_state().os = &platform::posix_file_ops();
   } else if (cmd == "pausejournal") {
     share::share_state().journal.entry_pause = pause_forever;
     *out = 0;

@@ -126,6 +126,65 @@ TEST_F(CoeditProcesses, AddMovesAndRespectsAnotherUsersRecordLock) {
   EXPECT_EQ(b->send("colock 0"), 0) << "d is free once a let it go";
 }
 
+// Add of a key that lands after the last record of a data block, on a table
+// of several blocks, with a record lock on either side held by two other
+// users (new ones for each block): the descent for the new key stops on the block's last record, yet
+// the locks stay on their records and none moves onto the new one.
+TEST_F(CoeditProcesses, AddAfterABlocksLastRecordLeavesEveryLockOnItsRecord) {
+  auto adder = editor("A");
+  const int t = adder->send("open " + table("A"));
+  ASSERT_GE(t, 0);
+  const auto key = [](int n) {
+    const std::string digits = std::to_string(n);
+    return "k" + std::string(5 - std::min<size_t>(5, digits.size()), '0') + digits;
+  };
+  const std::string add = "add " + std::to_string(t) + " ";
+  // Record n holds key k(10 n): 600 records fill several blocks.
+  constexpr int kRecords = 600;
+  for (int n = 1; n <= kRecords; ++n) ASSERT_EQ(adder->send(add + key(10 * n) + " 1"), 0);
+  std::vector<int> ends;  // the keys (as numbers) of the blocks' last records
+  for (int n = 1; n <= kRecords; ++n) {
+    const int end = adder->send("blockend " + std::to_string(t) + " " + std::to_string(n));
+    ASSERT_GE(end, 0);
+    if (end == 1) ends.push_back(10 * n);
+  }
+  ASSERT_GE(ends.size(), 3u) << "the table should span several blocks";
+  for (int last : ends) {
+    SCOPED_TRACE("after " + key(last));
+    const bool has_next = last < 10 * kRecords;
+    // The holders and the user who then tries the records open the table
+    // as it stands.
+    auto a = editor("A");
+    auto c = editor("A");
+    auto tries = editor("A");
+    ASSERT_GT(a->send("find 0 " + key(last)), 0);
+    ASSERT_EQ(a->send("colock 0"), 0) << "a holds the block's last record";
+    if (has_next) {
+      ASSERT_GT(c->send("find 0 " + key(last + 10)), 0);
+      ASSERT_EQ(c->send("colock 0"), 0) << "c holds the record after it";
+    }
+    ASSERT_EQ(adder->send(add + key(last + 5) + " 2"), 0);
+    const int added = tries->send("find 0 " + key(last + 5));
+    ASSERT_GT(added, 0);
+    EXPECT_EQ(tries->send("find 0 " + key(last)), added - 1);
+    EXPECT_NE(tries->send("colock 0"), 0) << "a's lock stayed on the block's last record";
+    if (has_next) {
+      EXPECT_EQ(tries->send("find 0 " + key(last + 10)), added + 1);
+      EXPECT_NE(tries->send("colock 0"), 0) << "c's lock moved with the record after it";
+    }
+    ASSERT_EQ(tries->send("find 0 " + key(last + 5)), added);
+    EXPECT_EQ(tries->send("colock 0"), 0) << "no lock moved onto the new record";
+    // Each holder gives back its lock where it stands.
+    ASSERT_EQ(a->send("unlockrec 0"), 0);
+    EXPECT_EQ(a->send("ierr"), 0);
+    if (has_next) {
+      ASSERT_EQ(c->send("unlockrec 0"), 0);
+      EXPECT_EQ(c->send("ierr"), 0);
+    }
+  }
+  EXPECT_EQ(adder->send("check " + std::to_string(t)), kRecords + int(ends.size()));
+}
+
 // Two images of one user on one table, each holding a record: what one
 // image gives up never frees the other's record for another user.
 TEST_F(CoeditProcesses, EachImageKeepsItsOwnRecordLock) {
@@ -467,6 +526,48 @@ TEST_F(CoeditProcesses, WriterKilledDuringTheWriteBackLeavesTheTableAsBeforeTheP
     EXPECT_EQ(b->send("indexes 0"), 2);
     EXPECT_FALSE(fs::exists(journal)) << "a finished write-back leaves no journal";
   }
+}
+
+// A post whose undo journal cannot be begun (the disk is full as the
+// journal's first bytes go out) is refused before it writes anything: the
+// table and its indexes are as they were for every user, no journal is
+// left, and the record stays in hand to be posted once the disk has room.
+TEST_F(CoeditProcesses, APostWhoseJournalCannotBeBegunIsRefusedBeforeItWritesAnything) {
+  auto a = editor("F");
+  fill(a.get(), {"K01", "K02", "K03", "K04"});
+  ASSERT_EQ(a->send("index 0"), 0);
+  auto b = editor("F");
+  const fs::path journal = fs::path(data()) / "F.JNL";
+  const auto bytes_of = [&] {
+    std::map<std::string, std::string> out;
+    for (const fs::directory_entry& e : fs::directory_iterator(data()))
+      if (e.path().extension() != ".LCK" && e.path().extension() != ".lck") {
+        std::ifstream in(e.path(), std::ios::binary);
+        out[e.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+      }
+    return out;
+  };
+  ASSERT_EQ(a->send("find 0 K02"), 2);
+  ASSERT_EQ(a->send("colock 0"), 0);
+  ASSERT_EQ(a->send("set 0 K07 1"), 0);
+  const auto before = bytes_of();
+  ASSERT_EQ(a->send("failwrite 1"), 0);
+  EXPECT_EQ(a->send("post 0 0 0 1"), kPostRefused);
+  EXPECT_EQ(a->send("fired"), 1) << "the journal's first write met the full disk";
+  EXPECT_FALSE(fs::exists(journal));
+  EXPECT_TRUE(bytes_of() == before) << "nothing of the post reached a file";
+  EXPECT_EQ(b->send("check 0"), 4);
+  EXPECT_EQ(b->send("indexes 0"), 2);
+  EXPECT_EQ(b->send("find 0 K07"), 0);
+  ASSERT_EQ(b->send("find 0 K02"), 2);
+  EXPECT_EQ(b->send("qty 0"), 101);
+  // With room on the disk the same record posts.
+  EXPECT_EQ(a->send("post 0 0 0 1"), 0);
+  EXPECT_EQ(b->send("check 0"), 4);
+  EXPECT_EQ(b->send("indexes 0"), 2);
+  EXPECT_GT(b->send("find 0 K07"), 0);
+  EXPECT_EQ(b->send("find 0 K02"), 0);
+  EXPECT_FALSE(fs::exists(journal));
 }
 
 // A user who had the table open before a writer died in its write-back:
