@@ -16,6 +16,7 @@
 #include "query/qbe_token.h"
 #include "query/query_compiler_internal.h"
 #include "query/query_services.h"
+#include "views/query_speedup.h"
 
 namespace query {
 namespace {
@@ -396,6 +397,21 @@ int qbe_check_field_syntax(std::string_view text, int16_t table, int field) {
   }
   cs.quiet = false;
   return wrong;
+}
+
+void qbe_speedup_step(int row, views::QueryStep* out) {
+  const std::vector<QueryRow>& rows = query_state().run.rows;
+  *out = views::QueryStep{};
+  if (row < 0 || size_t(row) >= rows.size()) return;
+  out->source_table = rows[size_t(row)].table;
+  // A chain only runs forward, so it ends within the rows.
+  for (size_t r = size_t(row); r < rows.size();) {
+    std::vector<views::QueryField> fields;
+    for (const QueryField& f : rows[r].fields) fields.push_back({f.flags, f.field});
+    out->rows.push_back(std::move(fields));
+    if (rows[r].next <= r) break;
+    r = rows[r].next;
+  }
 }
 
 }  // namespace query

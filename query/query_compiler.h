@@ -18,6 +18,10 @@
 
 #include "query/query_records.h"
 
+namespace views {
+struct QueryStep;
+}
+
 namespace query {
 
 // Compiles a request. The map switch requires every field to be an equality
@@ -31,5 +35,9 @@ int qbe_compile_query(const uint8_t* request, size_t size, bool map_switch, bool
 // 1-based, 0 the record-number column): 1 when the text is wrong (its
 // message has been shown), else 0. Nothing of a compiled query is touched.
 int qbe_check_field_syntax(std::string_view text, int16_t table, int field);
+
+// The speed-up's view of a compiled row and its OR-chain: per row, the
+// flags and field number of each QueryField, in the row's field order.
+void qbe_speedup_step(int row, views::QueryStep* out);
 
 }  // namespace query

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "storage/table_open.h"
-#include "system/messages.h"
+#include "ui/ui_state.h"
 #include "views/query_speedup.h"
 
 namespace query {
@@ -36,7 +36,10 @@ bool open_table_field_info(int16_t table, int field0, QueryFieldInfo* out) {
 std::string open_table_name(int16_t table) {
   const storage::OpenTableEntry* e = storage::open_table_entry(table);
   if (!e) return {};
-  return e->name.substr(std::min<size_t>(e->directory_length, e->name.size()), e->file_name_length);
+  // The name as the user types it: no directory, no extension.
+  const size_t from = std::min<size_t>(e->directory_length, e->name.size());
+  const size_t to = std::max<size_t>(from, std::min<size_t>(e->extension_offset, e->name.size()));
+  return e->name.substr(from, to - from);
 }
 
 constexpr QueryTableOps kOpenTables = {open_table_field_count, open_table_field_info, open_table_name};
@@ -48,13 +51,20 @@ const QueryTableOps& table_ops() { return query_state().tables ? *query_state().
 int query_message(int n, std::initializer_list<std::string_view> texts) {
   const QueryMessageOps* ops = query_state().messages;
   if (ops && ops->message) return ops->message(n, texts.begin(), texts.size());
-  return sys::message_dispatch(n, texts);
+  const ui::UiHooks& ui = ui::ui_state().hooks;
+  const std::string_view* t = texts.begin();
+  switch (texts.size()) {
+    case 0: return ui.show_msg(n);
+    case 1: return ui.show_msg1(n, t[0]);
+    case 2: return ui.show_msg2(n, t[0], t[1]);
+    default: return ui.show_msg3(n, t[0], t[1], t[2]);
+  }
 }
 
 void query_report_internal(int n) {
   const QueryMessageOps* ops = query_state().messages;
   if (ops && ops->internal_error) ops->internal_error(n);
-  else sys::report_internal_error(n);
+  else ui::ui_state().hooks.internal_error(n);
 }
 
 int query_field_count(int16_t table) { return table_ops().field_count(table); }

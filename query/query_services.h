@@ -27,7 +27,7 @@ struct QueryTableOps {
   bool (*field_info)(int16_t table, int field0, QueryFieldInfo* out);
   std::string (*table_name)(int16_t table);  // as messages show it
 };
-// Numbered messages and internal errors; null entries: the system layer's.
+// Numbered messages and internal errors; null: the UI layer's message hooks.
 struct QueryMessageOps {
   int (*message)(int n, const std::string_view* texts, size_t count);
   void (*internal_error)(int n);
@@ -42,7 +42,7 @@ struct QueryState {
   CompileState compile;             // the compiler's work area while a query is compiled
   CompileState check;               // the quiet check of one field: kept apart from a compile
   const QueryTableOps* tables = nullptr;     // null: the open-table array
-  const QueryMessageOps* messages = nullptr; // null: the system layer's messages
+  const QueryMessageOps* messages = nullptr; // null: the UI layer's message hooks
 };
 
 QueryState& query_state();
