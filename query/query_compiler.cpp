@@ -99,20 +99,6 @@ void group_or_chains(CompileState& cs, int first, int end) {
   }
 }
 
-// The class a condition's root gives when its terms gave none.
-int class_of_root(uint8_t kind) {
-  switch (kind) {
-    case kTokEqual: case kTokNo: case kTokOnly: case kTokEvery: case kTokExactly:
-    case kTokNotNo: case kTokNotOnly: case kTokNotEvery: case kTokNotExactly:
-      return kClassEqual;
-    case kTokGreater: case kTokGreaterEqual: return kClassLower;
-    case kTokLess: case kTokLessEqual: return kClassUpper;
-    case kTokMatch: case kTokLike: case kTokNotLike: case kTokNotEqual: return kClassPattern;
-    case kTokOr: return kClassOr;
-    default: return kClassNone;
-  }
-}
-
 int special_slot(uint8_t op) {
   switch (op) {
     case kTokInsert: return 0;
@@ -201,7 +187,7 @@ void compile_entry(CompileState& cs, const RequestRow& rq, const RequestEntry& e
     const bool insert_value = cs.operation == kTokInsert && cs.nodes[root].kind == kTokEqual;
     f.condition_code = qbe_emit_code(cs, insert_value ? cs.nodes[root].second : root);
     f.condition_node = root;
-    if (field_class(f) == kClassNone && !cs.element_in_field) set_field_class(f, class_of_root(cs.nodes[root].kind));
+    if (field_class(f) == kClassNone && !cs.element_in_field) set_field_class(f, condition_class_of(cs.nodes[root].kind));
     if (!cs.element_in_field) {
       f.flags |= kFieldSearchable;
       row.flags |= kRowSearchable;

@@ -17,6 +17,8 @@ QueryField& current_field(CompileState& cs);
 // or a field's conditions (its root node; 0 when none).
 void parse_record_number_text(CompileState& cs);
 int16_t parse_field_conditions(CompileState& cs);
+// The condition class of a node kind (a pattern match as a plain pattern).
+int condition_class_of(uint8_t kind);
 
 // Registers an occurrence of the element whose lexer entry is at pool
 // offset entry (flag byte, name): its index; 0 in the quiet check.

@@ -50,31 +50,16 @@ uint16_t summary_bit(uint8_t kind) {
   }
 }
 
-// The condition class a term gives (8.102's order-dependent rules).
+// A term's condition class, by the order-dependent rules: equality always
+// wins, a lower bound beats an upper bound, a pattern only fills an empty
+// class.
 void apply_class(CompileState& cs, uint8_t kind, bool key_prefix) {
   QueryField& f = current_field(cs);
   const int c = field_class(f);
-  switch (kind) {
-    case kTokEqual: case kTokNo: case kTokOnly: case kTokEvery: case kTokExactly:
-    case kTokNotNo: case kTokNotOnly: case kTokNotEvery: case kTokNotExactly:
-      set_field_class(f, kClassEqual);
-      return;
-    case kTokGreater: case kTokGreaterEqual:
-      if (c < kClassLower) set_field_class(f, kClassLower);
-      return;
-    case kTokLess: case kTokLessEqual:
-      if (c < kClassUpper) set_field_class(f, kClassUpper);
-      return;
-    case kTokMatch:
-      if (key_prefix) set_field_class(f, kClassEqual);
-      else if (c == kClassNone) set_field_class(f, kClassPattern);
-      return;
-    case kTokLike: case kTokNotLike: case kTokNotEqual:
-      if (c == kClassNone) set_field_class(f, kClassPattern);
-      return;
-    default:
-      return;
-  }
+  const int k = kind == kTokMatch && key_prefix ? kClassEqual : condition_class_of(kind);
+  if (k == kClassEqual || k == kClassOr || (k == kClassLower && c < kClassLower) ||
+      (k == kClassUpper && c < kClassUpper) || (k == kClassPattern && c == kClassNone))
+    set_field_class(f, k);
 }
 
 int16_t field_node(CompileState& cs) {
@@ -520,6 +505,19 @@ int16_t parse_or_condition(CompileState& cs) {
 }
 
 }  // namespace
+
+int condition_class_of(uint8_t kind) {
+  switch (kind) {
+    case kTokEqual: case kTokNo: case kTokOnly: case kTokEvery: case kTokExactly:
+    case kTokNotNo: case kTokNotOnly: case kTokNotEvery: case kTokNotExactly:
+      return kClassEqual;
+    case kTokGreater: case kTokGreaterEqual: return kClassLower;
+    case kTokLess: case kTokLessEqual: return kClassUpper;
+    case kTokMatch: case kTokLike: case kTokNotLike: case kTokNotEqual: return kClassPattern;
+    case kTokOr: return kClassOr;
+    default: return kClassNone;
+  }
+}
 
 void parse_record_number_text(CompileState& cs) {
   qbe_next_token(cs);
