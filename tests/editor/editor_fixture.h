@@ -54,12 +54,13 @@ class EditorTest : public ::testing::Test {
     s().wrap_width = int16_t(on ? wrap_width : max_line);
     s().flags = on ? (s().flags | editor::kEdWordWrap) : (s().flags & ~editor::kEdWordWrap);
   }
-  // The whole text replaced and laid out from the start.
+  // The whole text replaced and laid out from the start, the cursor at 0.
   void set_text(const std::string& t) {
     ASSERT_EQ(editor::editor_replace_text(0, s().length, bytes(t), int32_t(t.size())), 0);
+    s().length = int32_t(t.size());
     s().cursor_pos = s().top_pos = s().top_line = 0;
-    s().line_offset = s().line_bytes = s().prev_line_bytes = 0;
-    editor::editor_after_change(0, s().length, int32_t(t.size()), s().height - 1, true);
+    s().left_col = s().line_offset = s().line_bytes = s().prev_line_bytes = 0;
+    editor::editor_after_change(0, 0, 0, s().height - 1, true);
   }
   static const uint8_t* bytes(const std::string& t) { return reinterpret_cast<const uint8_t*>(t.data()); }
 
