@@ -98,7 +98,6 @@ struct EditorState {
   std::vector<EditorSession> script_slots;  // the IDE's script windows (IDE only)
   bool scripts_active = false;              // active_editor_sessions is script_slots, not sessions
   int current = -1;                         // index of current_editor_session in the active array; -1 none
-  std::vector<uint8_t> work;                // the shared work buffer (editor/text_measure.h)
   EditorPalette palette;                    // entries 7 and 8, read through editor_palette_attribute
   IdeModeState ide;                         // the IDE's desktop loop (editor/ide_mode.h)
 };

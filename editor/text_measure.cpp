@@ -85,10 +85,7 @@ int display_line_bytes(const uint8_t* bytes, int available) {
 }
 
 LineWalker::LineWalker(int32_t from) : pos(from), buf_pos(from) {
-  if (const EditorSession* s = cur()) {
-    std::vector<uint8_t>& w = editor_state().work;
-    if (w.size() < size_t(editor_work_size(*s))) w.resize(size_t(editor_work_size(*s)));
-  }
+  if (const EditorSession* s = cur()) work.resize(size_t(editor_work_size(*s)));
 }
 
 LineBreak LineWalker::next(const uint8_t** line) {
@@ -96,7 +93,7 @@ LineBreak LineWalker::next(const uint8_t** line) {
   if (!s || failed || pos >= s->length || pos < 0) return {};
   const int cap = editor_line_cap(*s);
   const int size = editor_work_size(*s);
-  uint8_t* w = editor_state().work.data();
+  uint8_t* w = work.data();
   const int32_t want = std::min<int32_t>(cap, s->length - pos);
   int32_t unread = buf_pos + filled - pos;
   if (unread < want) {

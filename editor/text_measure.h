@@ -3,10 +3,11 @@
 // it) or where the wrap width runs out; with word wrap at the last blank
 // before it, blanks at the break hanging on the line up to max_line + 1
 // columns. Tabs reach the next multiple of the tab interval, a NUL is 0
-// wide, every other byte 1. Scans read slices into the shared work buffer,
-// refilled so that a whole display line is always in it.
+// wide, every other byte 1. Scans read slices into a work buffer, refilled
+// so that a whole display line is always in it.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "editor/editor_session.h"
 
@@ -57,12 +58,14 @@ int32_t editor_line_start_scan(int32_t pos, bool bounded_by_top);
 // The display line at pos: its bytes and whether it ended.
 LineBreak editor_line_at(int32_t pos);
 
-// A forward walk over display lines through the work buffer.
+// A forward walk over display lines. Each walk has a work buffer of its
+// own, so that a measure taken in the middle of a walk leaves it alone.
 struct LineWalker {
   int32_t pos = 0;        // text position of the next display line
   int32_t buf_pos = 0;    // text position of work[0]
   int32_t filled = 0;     // bytes in the work buffer
   bool failed = false;    // a read failed; the walk stops
+  std::vector<uint8_t> work;  // the work buffer: editor_work_size bytes
   explicit LineWalker(int32_t from);
   // The next display line (bytes 0 at the end of the text); `line` points at
   // its bytes in the work buffer until the next call.

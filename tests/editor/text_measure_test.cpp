@@ -110,10 +110,13 @@ TEST_F(Measures, AFullLastLineEndsSoItsEndStartsALine) {
   set_text("abcdefghij");
   EXPECT_EQ(s().line_count, 1);
   EXPECT_EQ(editor_line_start_scan(10, false), 10);
-  EXPECT_EQ(s().cursor_row, 1);  // the cursor stands after the text
+  editor_after_change(10, 0, 0, s().height - 1, false);
+  EXPECT_EQ(s().cursor_row, 1);  // the cursor after the text stands on a line of its own
   set_text("abcdefghi");
   EXPECT_EQ(editor_line_start_scan(9, false), 0);
+  editor_after_change(9, 0, 0, s().height - 1, false);
   EXPECT_EQ(s().cursor_row, 0);
+  EXPECT_EQ(s().cursor_col, 9);
 }
 
 TEST_F(Measures, WidthsAndColumnsWithTabs) {
