@@ -138,14 +138,19 @@ Fail change_copy(int16_t file, int32_t* base, bool reversed, int32_t length, int
   return Fail::None;
 }
 
+// A temporary copy closed (its cached pages dropped) and its file deleted.
+void close_and_delete(int16_t lf) {
+  if (lf <= 0) return;
+  const storage::LogicalFile* e = storage::logical_file_entry(lf);
+  std::string name = e ? e->name : "";
+  (void)storage::file_close(lf);
+  if (!name.empty()) (void)storage::rkunlink(name);
+}
+
 }  // namespace
 
 void editor_session_drop_reverse_copy(EditorSession& s) {
-  if (s.reverse_file <= 0) return;
-  const storage::LogicalFile* e = storage::logical_file_entry(s.reverse_file);
-  std::string name = e ? e->name : "";
-  (void)storage::file_close(s.reverse_file);
-  if (!name.empty()) (void)storage::rkunlink(name);
+  close_and_delete(s.reverse_file);
   s.reverse_file = -1;
   s.reverse_base = 0;
 }
@@ -205,12 +210,7 @@ int editor_session_temp_open(int slot, int k) {
 
 void editor_session_close_text_files(EditorSession& s) {
   editor_session_drop_reverse_copy(s);
-  if (s.text_file > 0) {
-    const storage::LogicalFile* e = storage::logical_file_entry(s.text_file);
-    std::string name = e ? e->name : "";
-    (void)storage::file_close(s.text_file);
-    if (!name.empty()) (void)storage::rkunlink(name);
-  }
+  close_and_delete(s.text_file);
   s.text_file = -1;
   s.text_base = 0;
 }
