@@ -142,7 +142,15 @@ platform::Status stage_file(const std::string& name, const std::vector<uint8_t>&
   ok = ok && copy_pieces(from, data_at, to, k, kb, transform);
   if (to >= 0) {
     file_flush(to);
-    if (file_close(to) != 0) ok = false;
+    // A copy that could not be written whole (its last pages may fail only
+    // at the close) is removed: its pages go with it unwritten, or on a full
+    // disk they would hold the page cache and keep the temporary's entry
+    // open under a name the next rewrite claims again.
+    if (!ok || file_close(to) != 0) {
+      ok = false;
+      file_discard_on_close(to);
+      (void)file_close(to);
+    }
   }
   (void)file_close(from);
   return ok ? platform::Status{} : fail(Code::IoError, "rewritten table file could not be written");
