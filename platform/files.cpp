@@ -36,8 +36,9 @@ mode_t create_mode(int permission) { return (permission == 0 || (permission & 0x
 int open_native(std::string_view name, int flags, int permission) {
   std::string p = resolve_path(name);
   if (p.empty()) return -kDosPathNotFound;
+  const int64_t listed = (flags & O_CREAT) ? dir_listing_before(p) : -1;
   int fd = ::open(p.c_str(), flags | O_CLOEXEC, create_mode(permission));
-  if (flags & O_CREAT) dir_listing_forget(p);
+  if ((flags & O_CREAT) && fd >= 0) dir_listing_changed(p, listed, true);
   if (fd >= 0) {
     struct stat st;
     if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) { ::close(fd); return -kDosAccessDenied; }
@@ -129,8 +130,9 @@ int dos_delete(std::string_view name) {
   std::string p = resolve_path(name);
   struct stat st;
   if (::lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return -kDosAccessDenied;
+  const int64_t listed = dir_listing_before(p);
   if (::unlink(p.c_str()) == 0) {
-    dir_listing_forget(p);
+    dir_listing_changed(p, listed, false);
     return 0;
   }
   if (errno == ENOENT) return missing_file_error(p);
@@ -140,9 +142,9 @@ int dos_delete(std::string_view name) {
 int dos_rename(std::string_view from, std::string_view to) {
   std::string a = resolve_path(from);
   std::string b = resolve_path(to);
+  const DirRenameTimes listed = dir_listing_before_rename(a, b);
   if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_NOREPLACE) == 0) {
-    dir_listing_forget(a);
-    dir_listing_forget(b);
+    dir_listing_renamed(a, b, listed);
     return 0;
   }
   if (errno == EEXIST) return -kDosAccessDenied;
@@ -171,8 +173,9 @@ int dos_make_private_directory(std::string* out) {
 int dos_remove_empty_directory(std::string_view name) {
   std::string p = resolve_path(name);
   while (p.size() > 1 && p.back() == '/') p.pop_back();
+  const int64_t listed = dir_listing_before(p);
   if (::rmdir(p.c_str()) != 0) return neg_errno();
-  dir_listing_forget(p);
+  dir_listing_changed(p, listed, false);
   return 0;
 }
 
