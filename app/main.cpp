@@ -20,6 +20,7 @@
 #include "modes/housekeeping.h"
 #include "modes/modes_hooks.h"
 #include "modes/modes_state.h"
+#include "modes/sort_mode.h"
 #include "system/directories.h"
 #include "system/fatal_screen.h"
 #include "system/handlers.h"
@@ -126,6 +127,7 @@ void init_storage() {
   // left goes.
   (void)storage::remove_killed_sort_files();
   (void)storage::remove_killed_rewrite_files();
+  (void)modes::remove_killed_sort_leftovers();
 }
 
 // The program's file names it after the first argument that is neither a

@@ -162,6 +162,12 @@ int dos_attributes(std::string_view name) {
   return a;
 }
 
+uint64_t file_identity(std::string_view name) {
+  struct stat st;
+  if (::stat(resolve_path(name).c_str(), &st) != 0) return 0;
+  return (static_cast<uint64_t>(st.st_dev) << 40) ^ static_cast<uint64_t>(st.st_ino);
+}
+
 int dos_make_private_directory(std::string* out) {
   const char* tmp = std::getenv("TMPDIR");
   std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/duvpriv.XXXXXX";
