@@ -9,51 +9,23 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
+#include "bench/bench_engine.h"
 #include "bench/bench_runs.h"
 #include "platform/dir_listing.h"
-#include "storage/block_cache.h"
-#include "storage/logical_file.h"
-#include "storage/storage_state.h"
 #include "storage/table_create.h"
-#include "storage/table_open.h"
 
 namespace {
 
-size_t table_count() {
-  const char* v = std::getenv("DUV_BENCH_TABLES");
-  return v && *v ? std::strtoul(v, nullptr, 10) : 500;
-}
+size_t table_count() { return bench_support::count_from_env("DUV_BENCH_TABLES", 500); }
 
-std::filesystem::path fresh_dir() {
-  std::string tmpl = (std::filesystem::temp_directory_path() / "duvmake.XXXXXX").string();
-  return ::mkdtemp(tmpl.data());
-}
-
-struct Dir {
-  std::filesystem::path dir = fresh_dir();
-  explicit Dir(size_t files) {
-    for (size_t i = 0; i < files; ++i) std::ofstream(dir / ("F" + std::to_string(i) + ".TXT")) << i;
-  }
-  ~Dir() { std::filesystem::remove_all(dir); }
-  Dir(const Dir&) = delete;
-  Dir& operator=(const Dir&) = delete;
+// A directory of `files` filler files, and an engine for each run.
+struct Dir : bench_support::BenchDir {
+  explicit Dir(size_t files) : BenchDir("duvmake") { fill_to(files); }
 };
-
-// A run: a fresh engine; the tables of the run before are gone.
-struct Run {
-  Run() {
-    storage::storage_reset_for_tests();
-    storage::logical_files_init(20);
-    storage::open_tables_init(12);
-    storage::block_cache_setup(1u << 20);
-  }
-  ~Run() { storage::storage_reset_for_tests(); }
-};
-struct Small : Run {};
-struct Large : Run {};
+struct Small : bench_support::EngineRun {};
+struct Large : bench_support::EngineRun {};
 Dir* small_dir = nullptr;
 Dir* large_dir = nullptr;
 

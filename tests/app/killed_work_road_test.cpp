@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/app/pane_run_support.h"
 #include "tests/modes/main_mode_support.h"
 #include "tests/support/desktop_harness.h"
 #include "tests/support/tmux_pane.h"
@@ -48,26 +49,12 @@ class KilledWork : public modes_test::MainModeDesk {
     fs::copy_file(DUV_CNF_PATH, dir_.path() / "DUVUVAV.CNF");
     fs::create_directories(dir_.path() / "sys");
   }
-  std::vector<std::string> shared_env() const {
-    return {"DUVUVAVSYSTEM=" + (dir_.path() / "sys").string(), "DUVUVAVNETCODE=1", "DUVUVAVUSERNAME=tester",
-            "PATH=/usr/bin:/bin"};
-  }
-  // The program in the pane, its process id in dir/pid, up to its desktop.
+  std::vector<std::string> shared_env() const { return app_test::shared_run_env(dir_.path()); }
+  // The program in the pane, up to its desktop.
   bool start(test_support::TmuxPane* pane) {
-    std::string env;
-    for (const std::string& e : shared_env()) env += e + " ";
-    const std::string command =
-        "sh -c 'echo \\$\\$ >pid; exec env DUVUVAVPRIVATE=private " + env + DUV_PROGRAM_PATH + "'";
-    EXPECT_TRUE(pane->start(dir_.str(), command));
-    if (!pane->wait_for("Desktop", kWaitMs)) return false;
+    if (!app_test::start_in_pane(pane, dir_.path(), kWaitMs)) return false;
     for (const char* k : {"F10", "d"}) pane->send(k);
     return pane->wait_for("View Ask Report", kWaitMs);
-  }
-  pid_t program_pid() const {
-    std::ifstream in(dir_.path() / "pid");
-    pid_t pid = -1;
-    in >> pid;
-    return pid;
   }
   // Polls for a file for at most kWaitMs.
   bool wait_for_file(const fs::path& p) const {
@@ -78,7 +65,7 @@ class KilledWork : public modes_test::MainModeDesk {
     return false;
   }
   void kill_program(test_support::TmuxPane& pane) {
-    ASSERT_EQ(::kill(program_pid(), SIGKILL), 0);
+    ASSERT_EQ(::kill(app_test::pane_program_pid(dir_.path()), SIGKILL), 0);
     ASSERT_TRUE(pane.wait_for("EXIT=137", kWaitMs)) << pane.text();
   }
   // The next start on the private directory, ended by the end of its keys.

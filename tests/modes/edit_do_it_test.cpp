@@ -15,6 +15,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "modes/edit_mode.h"
@@ -101,6 +102,19 @@ class EditEnd : public modes_test::MainModeDesk {
     ASSERT_EQ(storage::goto_record_number(t, n), storage::kMoveDone);
     ASSERT_EQ(modes::log_undo_entry(t, 'D'), 0);
     ASSERT_GE(storage::delete_record(t), 0);
+  }
+  // CUSTOMER and ORDERS shown and in Edit, each with a change, CUSTOMER
+  // with a deletion and ORDERS with an insertion; their slots.
+  std::pair<int16_t, int16_t> edit_both() {
+    show("CUSTOMER.DB");
+    show("ORDERS.DB");
+    enter_edit();
+    const int16_t customers = table_of(0), orders = table_of(1);
+    change(customers, 2, "C998");
+    remove(customers, 4);
+    insert(orders, 3, "C777");
+    change(orders, 1, "C000");
+    return {customers, orders};
   }
   std::set<std::string> private_files() const {
     std::set<std::string> out;
@@ -231,14 +245,7 @@ TEST_F(EditEnd, DoItOnAKeyedTableComesBackToTheKeptRecordByKey) {
 // The second table's write-back fails: nothing is kept, both tables stay in
 // Edit with their undo logs, the user is told, and Cancel restores both.
 TEST_F(EditEnd, AWriteFailingHalfWayLeavesBothTablesInEditAndCancelRestoresThem) {
-  show("CUSTOMER.DB");
-  show("ORDERS.DB");
-  enter_edit();
-  const int16_t customers = table_of(0), orders = table_of(1);
-  change(customers, 2, "C998");
-  remove(customers, 4);
-  insert(orders, 3, "C777");
-  change(orders, 1, "C000");
+  const auto [customers, orders] = edit_both();
   const std::vector<uint8_t> customer2 = record(customers, 2);
   static int16_t failing = -1;
   failing = orders;
@@ -270,14 +277,7 @@ TEST_F(EditEnd, ADoItWhoseWritesFailAnywhereLeavesTheTablesAsBefore) {
   bool done = false;
   for (int n = 1; n < 300 && !done; ++n) {
     SCOPED_TRACE("write " + std::to_string(n) + " fails");
-    show("CUSTOMER.DB");
-    show("ORDERS.DB");
-    enter_edit();
-    const int16_t customers = table_of(0), orders = table_of(1);
-    change(customers, 2, "C998");
-    remove(customers, 4);
-    insert(orders, 3, "C777");
-    change(orders, 1, "C000");
+    const auto [customers, orders] = edit_both();
     const std::vector<uint8_t> customer2 = record(customers, 2), order1 = record(orders, 1);
     storage_test::plan() = {storage_test::Fault::Write, n, 0, false};
     storage::storage_state().os = &storage_test::failing_file_ops();
