@@ -23,4 +23,13 @@ inline void start_on_demo_tables(const test_support::TempDir& dir, test_support:
   ASSERT_TRUE(pane.start(dir.str(), std::string("DUVUVAVPRIVATE=private '") + DUV_PROGRAM_PATH + "'"));
 }
 
+// The same, then from the development environment's sign-on to the
+// desktop's Main mode (F10, Desktop).
+inline void start_on_the_desktop(const test_support::TempDir& dir, test_support::TmuxPane& pane) {
+  ASSERT_NO_FATAL_FAILURE(start_on_demo_tables(dir, pane));
+  ASSERT_TRUE(pane.wait_for("A database application environment")) << pane.text();
+  for (const char* k : {"F10", "d"}) pane.send(k);
+  ASSERT_TRUE(pane.wait_for("View Ask Report")) << pane.text();
+}
+
 }  // namespace app_test
