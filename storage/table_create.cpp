@@ -8,6 +8,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/dir_listing.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "storage/collation.h"
@@ -290,7 +291,10 @@ platform::Status table_place_staged(const std::vector<StagedFile>& staged) {
     const fs::file_status old = fs::symlink_status(target, ec);
     if (!ec && fs::is_regular_file(old)) fs::permissions(temp, old.permissions(), fs::perm_options::replace, ec);
     ec.clear();
+    // The directory listing the resolver keeps takes our own rename in place.
+    const platform::DirRenameTimes before = platform::dir_listing_before_rename(temp, target);
     fs::rename(temp, target, ec);
+    if (!ec) platform::dir_listing_renamed(temp, target, before);
     if (ec) return fail(Code::IoError, "new table file could not be renamed into place");
   }
   return {};
