@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "modes/main_mode.h"
 #include "tools/tool_services.h"
 #include "ui/command_dispatch.h"
 #include "ui/control_values.h"
@@ -26,6 +27,7 @@
 #include "views/image_windows.h"
 #include "system/system_state.h"
 #include "views/wait_levels.h"
+#include "system/desktop_services.h"
 #include "system/keyboard.h"
 #include "system/window.h"
 #include "system/window_cursor.h"
@@ -189,6 +191,24 @@ void wire_menu_keys() {
   ui::MouseEngineView& v = ui::ui_state().engine;
   v.begin_move = ui::window_move_drag;
   v.begin_resize = ui::window_resize_by_corner;
+  // A press on a scroll arrow or track (and each event while it is held
+  // there): the current image moves as the key moves it, in any table mode.
+  v.scroll_action = [](int slot, int code) {
+    const sys::WindowDescriptor* d = sys::window_descriptor(slot);
+    if (d && sys::kind_is_data(d->kind)) (void)modes::movement_key(ui::scroll_action_key(code));
+    else ui::scroll_script_window(slot, code);
+  };
+  // A thumb dragged: an image's rows or columns, a script window's canvas.
+  v.scroll_to = [](int slot, int line, bool vertical) {
+    const sys::WindowDescriptor* d = sys::window_descriptor(slot);
+    if (!d) return;
+    if (sys::kind_is_data(d->kind)) {
+      if (vertical) views::scroll_image_rows(slot, line);
+      else views::scroll_image_columns(slot, line);
+    } else if (d->kind == sys::kKindScript) {
+      (void)sys::scroll_window_to(slot, vertical ? d->a.ScrollCol : line, vertical ? line : d->a.ScrollRow);
+    }
+  };
 }
 
 }  // namespace app

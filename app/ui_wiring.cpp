@@ -21,6 +21,7 @@
 #include "ui/mouse_click.h"
 #include "ui/mouse_commands.h"
 #include "ui/ui_services.h"
+#include "ui/ui_state.h"
 #include "views/typed_value_field.h"
 #include "views/views_state.h"
 #include "vm/expr_opcodes.h"
@@ -101,6 +102,7 @@ void wire_ui_services() {
   ui::UiServices& s = ui::ui_services();
   s.input_by_run_mode = script_input_event;
   s.run_mode = [] { return int(vm::vm_state().interp.run_mode); };
+  ui::ui_state().hooks.take_mouse_entry = ui::take_mouse_ring_entry;
   s.set_run_mode = [](int m) { vm::set_run_mode(uint8_t(m)); };
   s.run_mode_is_interactive = [] { return vm::run_mode_is_interactive(vm::vm_state().interp.run_mode); };
   s.net_session = [] { return int(storage::share::share_state().net_session); };

@@ -111,12 +111,20 @@ DecodedKey keyboard_decode_key_name(std::string_view name);
 // without a form there beeps), ESC-prefixed Alt keys, and escape sequences
 // the library does not know (CSI and SS3 up to their final byte), which are
 // swallowed whole; the markers around bracketed paste are such sequences,
-// so pasted text arrives as typed. Decodes the step at the front of bytes.
-enum class TerminalStep : uint8_t { Key, Beep, Swallowed, Incomplete };
+// so pasted text arrives as typed. A mouse report of the SGR form
+// (ESC [ < button ; column ; row, then M for a press or a move, m for a
+// release) is a mouse step; the wheel's reports are swallowed. Decodes the
+// step at the front of bytes.
+enum class TerminalStep : uint8_t { Key, Beep, Swallowed, Incomplete, Mouse };
+struct TerminalMouse {
+  int mask = 0;          // event-mask bits of platform/mouse.h (kMouseMoved for a move with a button held)
+  int col = 0, row = 0;  // the cell, from 0
+};
 struct TerminalInput {
   TerminalStep step = TerminalStep::Swallowed;
-  DecodedKey key;   // for Key
-  size_t used = 0;  // bytes taken; 0 only for Incomplete
+  DecodedKey key;        // for Key
+  TerminalMouse mouse;   // for Mouse
+  size_t used = 0;       // bytes taken; 0 only for Incomplete
 };
 // more_may_follow: the bytes end where the terminal's output so far ends,
 // so a cut sequence answers Incomplete; without it the cut sequence is

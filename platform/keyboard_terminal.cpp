@@ -5,9 +5,10 @@
 // enhanced keyboard. Alt arrives as an ESC prefix. The grey cursor keys come
 // as their keypad forms (low byte 0), so every reader of key words agrees.
 // Mouse reports are delivered to the mouse driver on the main line. Bytes the
-// library hands on undecoded (UTF-8 characters, sequences it does not know)
-// go through keyboard_decode_terminal_bytes.
+// library hands on undecoded (UTF-8 characters, sequences it does not know,
+// the SGR form of mouse reports) go through keyboard_decode_terminal_bytes.
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -177,8 +178,8 @@ namespace {
 
 constexpr uint8_t kEsc = 27;
 
-TerminalInput key_step(DecodedKey k, size_t used) { return {TerminalStep::Key, k, used}; }
-TerminalInput step_of(TerminalStep s, size_t used) { return {s, {}, used}; }
+TerminalInput key_step(DecodedKey k, size_t used) { return {TerminalStep::Key, k, {}, used}; }
+TerminalInput step_of(TerminalStep s, size_t used) { return {s, {}, {}, used}; }
 
 // A UTF-8 character at the front: its CP437 key, a beep for a character
 // without one or a malformed sequence (which ends before the byte that
@@ -213,6 +214,44 @@ TerminalInput swallow_sequence(const uint8_t* b, size_t n, size_t from, bool mor
   return more ? step_of(TerminalStep::Incomplete, 0) : step_of(TerminalStep::Swallowed, n);
 }
 
+// An SGR mouse report from b[3] on: three decimal numbers split by ';'
+// (button code, column and row from 1), then M or m. The button code's low
+// two bits are the button (0 left, 1 middle, 2 right, 3 none), 32 marks a
+// move, 64 the wheel; 4, 8 and 16 are Shift, Alt and Ctrl, which no mouse
+// event of ours carries. Anything else ends the sequence as a swallowed one.
+TerminalInput decode_sgr_mouse(const uint8_t* b, size_t n, bool more) {
+  constexpr int kBiggest = 9999;  // past any screen; more digits are no report
+  int value[3] = {0, 0, 0};
+  int part = 0, digits = 0;
+  for (size_t i = 3; i < n; ++i) {
+    const uint8_t c = b[i];
+    if (c >= '0' && c <= '9') {
+      if (++digits > 4) return swallow_sequence(b, n, i, more);
+      value[part] = value[part] * 10 + (c - '0');
+      continue;
+    }
+    if (c == ';' && part < 2 && digits > 0) {
+      ++part, digits = 0;
+      continue;
+    }
+    if ((c != 'M' && c != 'm') || part != 2 || digits == 0) return swallow_sequence(b, n, i, more);
+    const int code = value[0], button = code & 3;
+    if ((code & 64) || value[1] < 1 || value[2] < 1 || value[1] > kBiggest || value[2] > kBiggest)
+      return step_of(TerminalStep::Swallowed, i + 1);
+    static constexpr int kPress[] = {kMouseLeftPress, kMouseMiddlePress, kMouseRightPress, 0};
+    static constexpr int kRelease[] = {kMouseLeftRelease, kMouseMiddleRelease, kMouseRightRelease, 0};
+    TerminalInput in = step_of(TerminalStep::Mouse, i + 1);
+    in.mouse.col = value[1] - 1;
+    in.mouse.row = value[2] - 1;
+    if (code & 32) in.mouse.mask = kMouseMoved;
+    else if (c == 'M') in.mouse.mask = kPress[button];
+    else in.mouse.mask = kRelease[button];
+    if (in.mouse.mask == 0) in.step = TerminalStep::Swallowed;
+    return in;
+  }
+  return more ? step_of(TerminalStep::Incomplete, 0) : step_of(TerminalStep::Swallowed, n);
+}
+
 }  // namespace
 
 TerminalInput keyboard_decode_terminal_bytes(const uint8_t* b, size_t n, bool more) {
@@ -223,6 +262,7 @@ TerminalInput keyboard_decode_terminal_bytes(const uint8_t* b, size_t n, bool mo
   // ESC [ starts a CSI sequence and ESC O an SS3 one; either alone is the Alt key.
   if (b[1] == '[' || b[1] == 'O') {
     if (n == 2) return more ? step_of(TerminalStep::Incomplete, 0) : key_step(keyboard_decode_char(b[1], true), 2);
+    if (b[1] == '[' && b[2] == '<') return decode_sgr_mouse(b, n, more);
     return swallow_sequence(b, n, 2, more);
   }
   if (b[1] >= 0x80) {  // Alt with a character outside ASCII: no key word has it
@@ -234,6 +274,14 @@ TerminalInput keyboard_decode_terminal_bytes(const uint8_t* b, size_t n, bool mo
 }
 
 namespace {
+
+// A report at a cell to the driver, as the mouse would have moved there.
+void terminal_mouse_deliver(int mask, int col, int row) {
+  const int x = col * kMouseUnitsPerCell, y = row * kMouseUnitsPerCell;
+  const MouseDevice& m = platform_state().mouse;
+  if (x != m.x || y != m.y) mask |= kMouseMoved;
+  if (mask) mouse_driver_deliver(mask, x, y);
+}
 
 void terminal_mouse_event() {
   MEVENT ev{};
@@ -250,10 +298,7 @@ void terminal_mouse_event() {
   int mask = 0;
   for (const Bit& b : kBits)
     if (ev.bstate & b.curses) mask |= b.mask;
-  int x = ev.x * kMouseUnitsPerCell, y = ev.y * kMouseUnitsPerCell;
-  const MouseDevice& m = platform_state().mouse;
-  if (x != m.x || y != m.y) mask |= kMouseMoved;
-  if (mask) mouse_driver_deliver(mask, x, y);
+  terminal_mouse_deliver(mask, ev.x, ev.y);
 }
 
 // Far more than anyone types ahead; past it a runaway input is dropped.
@@ -282,6 +327,14 @@ void keyboard_terminal_refill() {
   }
 }
 
+// Beside the library's own reports (presses and releases), the terminal is
+// asked for moves while a button is held (a thumb or a window dragged) and
+// for the SGR form of every report, which holds any column and row and says
+// which button was released; keyboard_decode_terminal_bytes reads it. A
+// terminal that knows neither keeps the library's form.
+constexpr const char* kMouseModesOn = "\033[?1002h\033[?1006h";
+constexpr const char* kMouseModesOff = "\033[?1006l\033[?1002l";
+
 void keyboard_terminal_open() {
   if (!platform_state().screen.terminal) return;
   keypad(stdscr, TRUE);
@@ -289,12 +342,17 @@ void keyboard_terminal_open() {
   set_escdelay(25);
   mouseinterval(0);
   mousemask(ALL_MOUSE_EVENTS | REPORT_MOUSE_POSITION, nullptr);
+  putp(kMouseModesOn);
+  std::fflush(stdout);
   platform_state().keyboard.terminal = true;
   platform_state().mouse.present = true;
 }
 
 void keyboard_terminal_close() {
-  if (platform_state().screen.terminal) mousemask(0, nullptr);
+  if (platform_state().screen.terminal) {
+    putp(kMouseModesOff);
+    mousemask(0, nullptr);
+  }
   platform_state().keyboard.terminal = false;
 }
 
@@ -312,6 +370,7 @@ bool decode_run(uint8_t* run, size_t* n, bool more) {
     TerminalInput in = keyboard_decode_terminal_bytes(run + at, *n - at, more);
     if (in.step == TerminalStep::Incomplete) break;
     if (in.step == TerminalStep::Key) terminal_deliver(in.key);
+    if (in.step == TerminalStep::Mouse) terminal_mouse_deliver(in.mouse.mask, in.mouse.col, in.mouse.row);
     if (in.step == TerminalStep::Beep) beep_short();
     at += in.used;
   }

@@ -86,7 +86,6 @@ const std::vector<PendingHook>& pending_hooks() {
       {"forms.drop_image_form", "modes: the script actions' form drop"},
       {"index_images.index_in_use", "views: images reading through an index"},
       {"editor_sessions.close_window", "editor: editor windows"},
-      {"ui.take_mouse_entry", "ui: the interactive engine's event fetch"},
       {"ui.clock_hundredths", "ui: the interactive engine's event fetch"},
       {"window_switch.ops.wait_scope_permits", "builtins: the script's WAIT"},
       {"window_switch.ops.wait_allowed_window", "builtins: the script's WAIT"},

@@ -54,6 +54,8 @@ void fill_menu_mouse_view(MouseEngineView* v) {
   v->frame_of_window = menu_frame_of_window;
   v->item_at = menu_item_at;
   v->bar_item_at = [](int col) { return menu_item_at(1, col, window_row_of_bar()); };
+  v->begin_thumb_drag = window_thumb_drag;
+  v->read_mouse_event = read_drag_mouse_event;
   v->activate_frame = [](int frame) {
     if (frame < 1 || frame > ui_frame_depth()) return;
     set_ui_focus(ui_frame(frame).level_owned ? kFocusMenuOwned : kFocusMenu);

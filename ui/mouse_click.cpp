@@ -18,16 +18,11 @@ uint32_t elapsed_since(uint32_t then, uint32_t now) { return uint32_t(ui_clock_e
 
 bool same_cell(const MouseEvent& a, const MouseEvent& b) { return a.column == b.column && a.row == b.row; }
 
-// The oldest ring entry: through the hook when one is set, else the
-// system's ring into the current input record.
+// The oldest ring entry through the hook (the desktop wires the system's
+// ring, tests a ring of their own); a bare engine reads the ring itself.
 bool take_entry(MouseRingEntry* e) {
   const UiHooks& h = ui_state().hooks;
-  if (h.take_mouse_entry) return h.take_mouse_entry(e);
-  if (sys::take_mouse_ring_into_request() != -1) return false;
-  const sys::EventRecord& r = sys::keyboard_state().current;
-  *e = MouseRingEntry{int16_t(r.word[0]), int16_t(r.word[1]), int16_t(r.word[2]), int16_t(r.word[3]),
-                      int16_t(r.word[4])};
-  return true;
+  return h.take_mouse_entry ? h.take_mouse_entry(e) : take_mouse_ring_entry(e);
 }
 
 void mark(MouseClickState& m, int16_t kind) {
@@ -49,6 +44,14 @@ void mark(MouseClickState& m, int16_t kind) {
 }
 
 }  // namespace
+
+bool take_mouse_ring_entry(MouseRingEntry* e) {
+  if (sys::take_mouse_ring_into_request() != -1) return false;
+  const sys::EventRecord& r = sys::keyboard_state().current;
+  *e = MouseRingEntry{int16_t(r.word[0]), int16_t(r.word[1]), int16_t(r.word[2]), int16_t(r.word[3]),
+                      int16_t(r.word[4])};
+  return true;
+}
 
 int mark_mouse_double_click() {
   MouseRingEntry e;

@@ -39,6 +39,9 @@ struct MouseClickState {
   int16_t press_buttons = 0;     // buttons of the press a double click may follow; 0 none
 };
 
+// The system's mouse ring's oldest entry (through the current input
+// record); false when the ring is empty. The desktop's take_mouse_entry.
+bool take_mouse_ring_entry(MouseRingEntry* e);
 // Takes the oldest ring entry (through the mouse hook) into the current
 // event and marks it; -1 when a mouse event was taken, 0 when the ring was
 // empty.

@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "platform/speaker.h"
+#include "system/desktop_services.h"
 #include "system/keyboard.h"
 #include "system/menu_line.h"
 #include "system/mouse.h"
@@ -16,6 +17,8 @@
 #include "system/window_kinds.h"
 #include "system/window_order.h"
 #include "system/window_write.h"
+#include "ui/desktop_loop.h"
+#include "ui/events.h"
 #include "ui/focus.h"
 #include "ui/ui_command_args.h"
 #include "ui/ui_state.h"
@@ -80,6 +83,20 @@ void highlight_area(int slot, int first, int last) {
   for (int c = first; c <= last; ++c) s->attrs[size_t(c)] = sys::reverse_attribute(s->attrs[size_t(c)]);
   sys::refresh_window_rect(slot, first, 0, last, 0);
 }
+
+constexpr int kKeyPgUp = -73, kKeyPgDn = -81, kKeyUp = -72, kKeyDown = -80, kKeyCtrlLeft = -115,
+              kKeyCtrlRight = -116, kKeyLeft = -75, kKeyRight = -77;
+
+// The scroll parts of a frame, the scroll actions they start and the keys
+// those stand for.
+struct ScrollPart {
+  int part, code, key;
+};
+constexpr ScrollPart kScrollParts[] = {
+    {sys::kPartPageUp, kScrollPageUp, kKeyPgUp},          {sys::kPartPageDown, kScrollPageDown, kKeyPgDn},
+    {sys::kPartArrowUp, kScrollUp, kKeyUp},               {sys::kPartArrowDown, kScrollDown, kKeyDown},
+    {sys::kPartPageLeft, kScrollWordLeft, kKeyCtrlLeft},  {sys::kPartPageRight, kScrollWordRight, kKeyCtrlRight},
+    {sys::kPartArrowLeft, kScrollLeft, kKeyLeft},         {sys::kPartArrowRight, kScrollRight, kKeyRight}};
 
 // The line (or column) a place on a bar stands for, clamped to the bar:
 // the inverse of the frame's mark formula.
@@ -161,17 +178,12 @@ int window_frame_click(int slot, int col, int row, int clicks) {
     push_ui_commands({kCmdSelectWindowAt, col, row});
     return 0;
   }
-  struct ScrollPart {
-    int part, code;
-  };
-  static constexpr ScrollPart kScrollParts[] = {
-      {sys::kPartPageUp, kScrollPageUp},     {sys::kPartPageDown, kScrollPageDown},
-      {sys::kPartArrowUp, kScrollUp},        {sys::kPartArrowDown, kScrollDown},
-      {sys::kPartPageLeft, kScrollWordLeft}, {sys::kPartPageRight, kScrollWordRight},
-      {sys::kPartArrowLeft, kScrollLeft},    {sys::kPartArrowRight, kScrollRight}};
   const int part = sys::window_frame_part_at(slot, col, row);
   for (const ScrollPart& p : kScrollParts)
     if (p.part == part) {
+      // The scroll command stays queued while the button is held, and acts
+      // again for each event over the same part (hit_scroll_command).
+      push_ui_commands({int16_t(p.code), int16_t(slot), int16_t(p.key), 0});
       tell(view().scroll_action, slot, p.code);
       return 0;
     }
@@ -245,6 +257,54 @@ void ui_mouse_hscroll_command(int slot, int action, int col, int row) {
   const int start = sys::system_state().windows.kinds[d->kind & 15].b[sys::kKbHScrollStart];
   const int32_t place = bar_place(col - d->a.origincol - start - 1, d->a.width - start - 5, d->hscroll_range);
   if (place != d->a.ScrollCol) tell(view().scroll_to, slot, int(place), false);
+}
+
+int scroll_action_key(int code) {
+  for (const ScrollPart& p : kScrollParts)
+    if (p.code == code) return p.key;
+  return 0;
+}
+
+void scroll_script_window(int slot, int code) {
+  const sys::WindowDescriptor* d = sys::window_descriptor(slot);
+  if (!d || d->kind != sys::kKindScript || !scroll_action_key(code)) return;
+  const int page_rows = std::max(1, d->inner_height - 1), page_cols = std::max(1, d->inner_width - 1);
+  int col = d->a.ScrollCol, row = d->a.ScrollRow;
+  switch (code) {
+    case kScrollPageUp: row -= page_rows; break;
+    case kScrollPageDown: row += page_rows; break;
+    case kScrollUp: --row; break;
+    case kScrollDown: ++row; break;
+    case kScrollWordLeft: col -= page_cols; break;
+    case kScrollWordRight: col += page_cols; break;
+    case kScrollLeft: --col; break;
+    default: ++col; break;
+  }
+  (void)sys::scroll_window_to(slot, std::max(col, 0), std::max(row, 0));
+}
+
+int read_drag_mouse_event(int16_t* action, int16_t* col, int16_t* row) {
+  for (int n = 0; n < kMaxDragEvents; ++n) {
+    (void)next_interactive_event();
+    const sys::EventRecord& e = sys::keyboard_state().current;
+    if (e.kind == sys::kEventMouse) {
+      *action = int16_t(e.word[0]), *col = int16_t(e.word[1]), *row = int16_t(e.word[2]);
+      return 1;
+    }
+    const DesktopHooks& h = desktop_loop().hooks;
+    if (h.input_ended && h.input_ended()) return 0;
+  }
+  return 0;
+}
+
+void window_thumb_drag(int slot, int part) {
+  for (int n = 0; n < kMaxDragEvents; ++n) {
+    int16_t action = 0, col = 0, row = 0;
+    if (!ask(view().read_mouse_event, 0, &action, &col, &row)) return;
+    if (part == sys::kPartVThumb) ui_mouse_vscroll_command(slot, action, col, row);
+    else ui_mouse_hscroll_command(slot, action, col, row);
+    if (action == kMouseUp) return;
+  }
 }
 
 int ui_mouse_event_filter(int action, int col, int row) {

@@ -70,6 +70,16 @@ int frame_click_to_key_event(int slot, int col);
 // A move or release over a scroll bar scrolls to the place it stands for.
 void ui_mouse_vscroll_command(int slot, int action, int col, int row);
 void ui_mouse_hscroll_command(int slot, int action, int col, int row);
+// The key a scroll action stands for (244 PgUp, 246 Up, ...); 0 for none.
+int scroll_action_key(int code);
+// A scroll part's press on a script window: its canvas moves a line, a
+// column or a page as the key would move it; other windows stay.
+void scroll_script_window(int slot, int code);
+// The thumb (sys::kPartVThumb or kPartHThumb) follows the pointer until
+// the button is released.
+void window_thumb_drag(int slot, int part);
+// The next mouse event of a drag; 0 when the input ended first.
+int read_drag_mouse_event(int16_t* action, int16_t* col, int16_t* row);
 
 // 1 refuses the mouse event at the cell; otherwise the answer of the
 // engine's focus rules for a press. Moves are refused.

@@ -241,6 +241,9 @@ bool act_on_result(Run& r, int* out) {
       r.step = Step::Top;
       return false;
     case kEngineActAgain:
+      // A mouse command that met a key fetched that key itself: it is the
+      // one to act on, not the key the engine's own fetch read before.
+      r.key = current_event().kind == sys::kEventKey ? event_key() : -1;
       r.step = Step::Act;
       return false;
     case kEngineHitResult:

@@ -92,8 +92,13 @@ TEST(DosShellRoad, BackFromTheShellTheDesktopTakesKeysAndTheMouse) {
   // The terminal reports the mouse to the desktop again, and the keys act:
   // two records down, then View's prompt from the menus.
   EXPECT_EQ(pane.pane_format("#{mouse_any_flag}"), "1");
+  EXPECT_EQ(pane.pane_format("#{mouse_sgr_flag}"), "1");
   pane.send("Down Down");
   EXPECT_TRUE(pane.wait_for("3 of 6")) << pane.text();
+  // A click on the fifth record (the first is on row 3).
+  pane.send_sgr_mouse(0, 10, 7, true);
+  pane.send_sgr_mouse(0, 10, 7, false);
+  EXPECT_TRUE(pane.wait_for("5 of 6")) << pane.text();
   pane.send("F10 Enter");
   EXPECT_TRUE(pane.wait_for("Table:")) << pane.text();
   pane.send("Escape");

@@ -266,6 +266,57 @@ TEST_F(Keyboard, TerminalBytesDecodeStepByStep) {
   }
 }
 
+// SGR mouse reports: the button, press or release, the cell counted from 0;
+// moves with a button held; what is no report of ours is swallowed whole.
+struct MouseReportCase {
+  const char* name;
+  std::string_view bytes;
+  bool more_may_follow;
+  platform::TerminalStep step;
+  int mask, col, row;
+  size_t used;
+};
+
+TEST_F(Keyboard, SgrMouseReportsDecodeToMouseSteps) {
+  using namespace std::string_view_literals;
+  constexpr auto kMouse = TerminalStep::Mouse;
+  const MouseReportCase cases[] = {
+      {"left press", "\x1b[<0;11;6M", false, kMouse, platform::kMouseLeftPress, 10, 5, 10},
+      {"left release", "\x1b[<0;11;6m", false, kMouse, platform::kMouseLeftRelease, 10, 5, 10},
+      {"middle press", "\x1b[<1;1;1M", false, kMouse, platform::kMouseMiddlePress, 0, 0, 9},
+      {"right release", "\x1b[<2;80;25m", false, kMouse, platform::kMouseRightRelease, 79, 24, 11},
+      {"a move with the left button held", "\x1b[<32;12;9M", false, kMouse, platform::kMouseMoved, 11, 8, 11},
+      {"Ctrl with a press: the press", "\x1b[<16;3;4M", false, kMouse, platform::kMouseLeftPress, 2, 3, 10},
+      {"a column past the old form's 223", "\x1b[<0;300;2M", false, kMouse, platform::kMouseLeftPress, 299, 1, 11},
+      {"the wheel", "\x1b[<64;5;5M", false, kGone, 0, 0, 0, 10},
+      {"a move with no button", "\x1b[<35;5;5M", false, kMouse, platform::kMouseMoved, 4, 4, 10},
+      {"column 0 is none", "\x1b[<0;0;5M", false, kGone, 0, 0, 0, 9},
+      {"a number too long", "\x1b[<0;123456;5M", false, kGone, 0, 0, 0, 14},
+      {"two numbers only", "\x1b[<0;5M", false, kGone, 0, 0, 0, 7},
+      {"a cut report may be followed", "\x1b[<0;11;", true, TerminalStep::Incomplete, 0, 0, 0, 0},
+      {"a cut report at the end", "\x1b[<0;11;", false, kGone, 0, 0, 0, 8},
+  };
+  for (const MouseReportCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::TerminalInput in = platform::keyboard_decode_terminal_bytes(
+        reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size(), c.more_may_follow);
+    ASSERT_EQ(int(in.step), int(c.step));
+    EXPECT_EQ(in.used, c.used);
+    if (c.step != kMouse) continue;
+    EXPECT_EQ(in.mouse.mask, c.mask);
+    EXPECT_EQ(in.mouse.col, c.col);
+    EXPECT_EQ(in.mouse.row, c.row);
+  }
+  // A key typed right after a report is a key of its own.
+  const std::string_view both = "\x1b[<0;2;2mq"sv;
+  const auto* b = reinterpret_cast<const uint8_t*>(both.data());
+  platform::TerminalInput first = platform::keyboard_decode_terminal_bytes(b, both.size(), false);
+  ASSERT_EQ(int(first.step), int(kMouse));
+  platform::TerminalInput key = platform::keyboard_decode_terminal_bytes(b + first.used, both.size() - first.used, false);
+  ASSERT_EQ(int(key.step), int(kKey));
+  EXPECT_EQ(key.key.word, 0x1071);
+}
+
 TEST_F(Keyboard, EveryCp437CharacterAboveAsciiCanBeTyped) {
   for (int ch = 0x80; ch < 0xFF; ++ch) {
     SCOPED_TRACE(ch);
