@@ -209,6 +209,15 @@ int undo_posted_new(Undo& u) {
 
 int undo_by_state(Undo& u);
 
+// A held new record's changes dropped: blank again, its key unknown.
+void drop_changes(views::ImageRecord& im) {
+  std::fill(im.edit_buffer.begin(), im.edit_buffer.end(), 0);
+  im.key_state = kKeyUnknown;
+  im.key_violation_shown = 0;
+  im.record_changed = 0;
+  release_editor_field();
+}
+
 // States 2 and 4 while the new record is held.
 int undo_held_new(Undo& u) {
   views::ImageRecord& im = u.im;
@@ -233,18 +242,19 @@ int undo_held_new(Undo& u) {
     u.status = kMsgUndoDeleted;
     return 0;
   }
-  if (record_blank(im.edit_buffer) && !editor_holds_field() && !im.key_violation_shown) {
-    // A blank record is let go as if posted and taken back, the table untouched.
+  const bool violation = im.key_violation_shown != 0;
+  if (violation || (record_blank(im.edit_buffer) && !editor_holds_field())) {
+    // A blank record is let go as if posted and taken back, the table
+    // untouched. So is one whose key was refused: its changes go with the
+    // violation, and a blank row left in hand would hide the record that
+    // stands at its number and hold up the moves.
+    if (violation) drop_changes(im);
     im.record_held = 0;
     u.record = std::min<int32_t>(im.record_in_hand, int32_t(storage::table_record_count(u.t)));
     u.status = kMsgUndoDeleted;
     return 0;
   }
-  std::fill(im.edit_buffer.begin(), im.edit_buffer.end(), 0);
-  im.key_state = kKeyUnknown;
-  im.key_violation_shown = 0;
-  im.record_changed = 0;
-  release_editor_field();
+  drop_changes(im);
   u.status = kMsgUndoDone;
   return 0;
 }

@@ -123,12 +123,20 @@ void compensate_for_posted_move(int image, int key, const std::vector<uint8_t>& 
 
 // The record the image stood on before a move, posted; false when posting
 // refused (the caller leaves everything as it was). In CoEdit a changed
-// record of a keyed table may have moved: the image follows it.
-bool post_before_leaving(const Terms& t, int key) {
-  const bool held_changed = t.im->record_held && record_changed(t.image) != 0;
+// record of a keyed table may have moved: the image follows it. A new
+// record left untouched is dropped by the post and has no key to follow:
+// the records below it close up, so Down lands on the one that stood below
+// it; the count the move goes by is the table's again.
+bool post_before_leaving(Terms& t, int key) {
+  const bool untouched_new = unchanged_new_record(t.image);
+  const bool held_changed = !untouched_new && t.im->record_held && record_changed(t.image) != 0;
   const std::vector<uint8_t> posted = held_changed ? t.im->edit_buffer : std::vector<uint8_t>{};
   if (post_current(t.image) == kPostRefused) return false;
   if (held_changed && interface_mode() == kModeCoEdit) compensate_for_posted_move(t.image, key, posted);
+  if (untouched_new) {
+    if (key == kKeyDown && t.im->record_state == kRecInsertDropped) --t.im->current_record;
+    t.count = views::image_record_count(t.image);
+  }
   return true;
 }
 
@@ -168,7 +176,7 @@ bool query_image(const Terms& t) { return t.im->form_number > 100; }
 // Scroll Lock: the view's top moves up to fs; a current record that would
 // fall below the view is posted and becomes the last one shown (under a
 // record-scope WAIT the key beeps instead).
-void scroll_up_to(const Terms& t, int32_t fs) {
+void scroll_up_to(Terms& t, int32_t fs) {
   views::ImageRecord& im = *t.im;
   const int32_t lv = last_visible_record(t, fs);
   if (im.current_record > lv) {
@@ -303,7 +311,6 @@ void table_view_next_record() {
   }
   if (!scopes_at_least(3)) return beep();
   if (im.current_record < t.count) {
-    if (unchanged_new_record(t.image)) return beep();
     if (!post_before_leaving(t, kKeyDown)) return;
     ++im.current_record;
     return update(t);

@@ -179,6 +179,12 @@ void set_up_hidden_slot(FormInstance& d, int slot, int32_t r) {
   d.image = int16_t(slot);
   e->current_field = e->fields.empty() ? 0 : 1;
   (void)load_image_settings(slot);
+  // A linked detail finds its group by key: the view order its table's
+  // settings name would read other records under the group's numbers.
+  if (is_linked(d)) {
+    im.view_index = -1;
+    e->active_index = -1;
+  }
   table_field_follows(d);
   if (st().edit_session) read_val_file(d.table);
 }

@@ -329,11 +329,13 @@ TEST_F(RecordCommands, InCoEditDelDeletesTheRecordAndInsOpensANewOneInHand) {
   const int beeps = h_.beeps();
   EXPECT_EQ(modes::insert_record_command(), modes::kStatusRefused);
   EXPECT_EQ(h_.beeps(), beeps + 1);
-  // So does Down off it: the untouched new record keeps the view.
+  // Down off it drops it (Issue 56): the view lands on the record that
+  // stood below it, Dee, with nothing written.
   EXPECT_EQ(modes::image_cmd_down(kKeyDown), 0);
-  EXPECT_EQ(h_.beeps(), beeps + 2);
+  EXPECT_EQ(h_.beeps(), beeps + 1);
   EXPECT_EQ(image().current_record, 3);
-  EXPECT_EQ(image().record_held, 1);
+  EXPECT_EQ(image().record_held, 0);
+  EXPECT_EQ(names(), (std::vector<std::string>{"Ann", "Cid", "Dee", "Eve", "Fay"}));
   EXPECT_TRUE(h_.internal_errors().empty());
 }
 
