@@ -556,9 +556,7 @@ using app_test::start_user_on_customers;
 TEST(CoeditTerminals, TwoUsersInRealTerminalsSeeEachOthersPosts) {
   if (const std::string why = test_support::tmux_missing(); !why.empty()) GTEST_SKIP() << why;
   test_support::TempDir dir;
-  ASSERT_EQ(app::write_demo_tables(dir.str()), "");
-  fs::create_directory(dir.path() / "system");
-  fs::copy_file(DUV_CNF_PATH, dir.path() / "DUVUVAV.CNF");
+  ASSERT_NO_FATAL_FAILURE(app_test::make_shared_demo_directory(dir));
   test_support::TmuxPane alice, bob;
   start_user_on_customers(alice, dir.path(), "alice");
   start_user_on_customers(bob, dir.path(), "bob");

@@ -6,17 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <filesystem>
 #include <string>
 
-#include "app/demo_tables.h"
 #include "tests/app/demo_terminal.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmux_pane.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr int kDefaultRefreshMs = 3000;
 constexpr int kGraceMs = 1000;
@@ -24,9 +20,7 @@ constexpr int kGraceMs = 1000;
 TEST(RefreshTerminals, AnotherUsersPostShowsWithinTheIntervalWithNoKeyPressed) {
   if (const std::string why = test_support::tmux_missing(); !why.empty()) GTEST_SKIP() << why;
   test_support::TempDir dir;
-  ASSERT_EQ(app::write_demo_tables(dir.str()), "");
-  fs::create_directory(dir.path() / "system");
-  fs::copy_file(DUV_CNF_PATH, dir.path() / "DUVUVAV.CNF");
+  ASSERT_NO_FATAL_FAILURE(app_test::make_shared_demo_directory(dir));
   test_support::TmuxPane alice, bob;
   ASSERT_NO_FATAL_FAILURE(app_test::start_user_on_customers(alice, dir.path(), "alice"));
   ASSERT_NO_FATAL_FAILURE(app_test::start_user_on_customers(bob, dir.path(), "bob"));
