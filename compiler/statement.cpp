@@ -175,6 +175,12 @@ void raise_error_two_words(CompileState& cs, int w1, int w2) {
   compile_error_inserts(cs, kErrOneOfTwo, {std::string(reserved_word(cs, w1)), std::string(reserved_word(cs, w2))});
 }
 
+void raise_error_three_words(CompileState& cs, int w1, int w2, int w3) {
+  compile_error_inserts(cs, kErrOneOfThree,
+                        {std::string(reserved_word(cs, w1)), std::string(reserved_word(cs, w2)),
+                         std::string(reserved_word(cs, w3))});
+}
+
 void raise_error_four_words(CompileState& cs, int w1, int w2, int w3, int w4) {
   compile_error_inserts(cs, kErrOneOfFour,
                         {std::string(reserved_word(cs, w1)), std::string(reserved_word(cs, w2)),
@@ -407,8 +413,14 @@ void compile_reserved_word_choice(CompileState& cs, int record) {
   for (size_t i = 0; i < words.size() && chosen == 255; ++i)
     if (token_is_reserved_word(cs, words[i])) chosen = int(i);
   if (chosen == 255 && rec.klass < 96) {
-    if (words.size() == 2) raise_error_two_words(cs, words[0], words[1]);
-    if (words.size() == 4) raise_error_four_words(cs, words[0], words[1], words[2], words[3]);
+    // A place no word takes keeps the later words' positions; the error
+    // names only the words a user can write.
+    std::vector<int> named;
+    for (int w : words)
+      if (!reserved_word(cs, w).empty()) named.push_back(w);
+    if (named.size() == 2) raise_error_two_words(cs, named[0], named[1]);
+    if (named.size() == 3) raise_error_three_words(cs, named[0], named[1], named[2]);
+    if (named.size() == 4) raise_error_four_words(cs, named[0], named[1], named[2], named[3]);
     compile_error(cs, kErrNotAStatement);
   }
   ir_emit_op_byte(cs, rec.opcode, uint8_t(chosen));

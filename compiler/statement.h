@@ -26,6 +26,7 @@ constexpr int kErrDuplicateProc = 72;
 constexpr int kErrBraceMissing = 73;
 constexpr int kErrNotAStatement = 74;
 constexpr int kErrOneOfTwo = 75;
+constexpr int kErrOneOfThree = 76;
 constexpr int kErrOneOfFour = 77;
 constexpr int kErrNameExpected = 94;
 constexpr int kErrTempCodeWrite = 91;
@@ -72,8 +73,9 @@ std::string_view keyword_of_opcode(const CompileState& cs, uint8_t opcode);
 std::string_view reserved_word(const CompileState& cs, int n);
 // Compile error n naming reserved word w.
 [[noreturn]] void error_naming_word(CompileState& cs, int n, int w);
-// Compile error 75 naming two reserved words, 77 naming four.
+// Compile error 75 naming two reserved words, 76 naming three, 77 naming four.
 [[noreturn]] void raise_error_two_words(CompileState& cs, int w1, int w2);
+[[noreturn]] void raise_error_three_words(CompileState& cs, int w1, int w2, int w3);
 [[noreturn]] void raise_error_four_words(CompileState& cs, int w1, int w2, int w3, int w4);
 // The current token must be reserved word w (else 58 naming it); reads on.
 void expect_word(CompileState& cs, int w);

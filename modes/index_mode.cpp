@@ -3,6 +3,7 @@
 // ends, whatever way it ends.
 #include "modes/index_mode.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string>
@@ -69,25 +70,35 @@ bool read_answers(IndexAnswers* a) {
 
 // The fields in position order (numbers from 1); false when the positions
 // 1..n are not held once each.
-bool fields_in_order(const IndexAnswers& a, std::vector<uint8_t>* fields) {
+// The fields by position, or false with *missing the first position of
+// 1..n (n the entries filled in) that no entry holds alone: with n entries
+// over n positions, a position held twice or an entry that is no position
+// always leaves one of them empty.
+bool fields_in_order(const IndexAnswers& a, std::vector<uint8_t>* fields, int* missing = nullptr) {
   std::vector<int> holder(a.entries.size() + 1, 0);
   int used = 0;
+  bool once_each = true;
   for (size_t i = 0; i < a.entries.size(); ++i) {
     const std::string& t = a.entries[i];
     if (t.empty()) continue;
     ++used;
-    for (char c : t)
-      if (!std::isdigit(static_cast<unsigned char>(c))) return false;
-    const size_t p = size_t(std::stoi(t));
-    if (p < 1 || p >= holder.size() || holder[p] != 0) return false;
+    const bool digits = t.size() <= 4 && std::all_of(t.begin(), t.end(), [](char c) { return std::isdigit(uint8_t(c)); });
+    const size_t p = digits ? size_t(std::stoi(t)) : 0;
+    if (p < 1 || p >= holder.size() || holder[p] != 0) {
+      once_each = false;
+      continue;
+    }
     holder[p] = int(i) + 1;
   }
   fields->clear();
   for (int p = 1; p <= used; ++p) {
-    if (holder[size_t(p)] == 0) return false;
+    if (holder[size_t(p)] == 0) {
+      if (missing) *missing = p;
+      return false;
+    }
     fields->push_back(uint8_t(holder[size_t(p)]));
   }
-  return true;
+  return once_each;
 }
 
 void release_table_of_mode() {
@@ -135,13 +146,17 @@ int16_t index_form_create(int16_t table) {
   return q;
 }
 
-int index_answers_check(int16_t table, const IndexAnswers& a) {
+int index_answers_check(int16_t table, const IndexAnswers& a, std::string* insert) {
   if (a.maintained && !keyed(table)) return kMsgIndexNeedsKey;
   int filled = 0;
   for (const std::string& t : a.entries) filled += t.empty() ? 0 : 1;
   if (filled == 0) return kMsgIndexNoFields;
   std::vector<uint8_t> fields;
-  if (!fields_in_order(a, &fields)) return kMsgSortPositionMissing;
+  int missing = 0;
+  if (!fields_in_order(a, &fields, &missing)) {
+    if (insert) *insert = std::to_string(missing);
+    return kMsgSortPositionMissing;
+  }
   if (fields.size() > 1 && a.label.empty()) return kMsgIndexNeedsLabel;
   const storage::OpenTableEntry* e = storage::open_table_entry(table);
   const std::string label = fields.size() == 1 && a.case_flag ? std::string(e->fields[fields[0] - 1u].name) : a.label;
@@ -156,8 +171,9 @@ int index_answers_check(int16_t table, const IndexAnswers& a) {
 int index_form_check() {
   IndexAnswers a;
   if (!read_answers(&a)) return -1;
-  const int m = index_answers_check(st().table, a);
-  if (m != 0) (void)views::view_msg(m);
+  std::string insert;
+  const int m = index_answers_check(st().table, a, &insert);
+  if (m != 0) (void)(insert.empty() ? views::view_msg(m) : views::view_msg1(m, insert));
   return m;
 }
 

@@ -44,9 +44,10 @@ void index_mode();
 // Creates the questions table for the table: its slot, or -1.
 int16_t index_form_create(int16_t table);
 // 0 when the answers may be built, else the message shown (322, 557, 325,
-// 342, 343) or -1 for positions not held once each.
+// 342, 343, or 432 with the first position no entry holds alone, which
+// goes in *insert).
 int index_form_check();
-int index_answers_check(int16_t table, const IndexAnswers& a);
+int index_answers_check(int16_t table, const IndexAnswers& a, std::string* insert = nullptr);
 // Builds the index the answers ask for and registers its descriptor: 0, or -1.
 int index_build();
 int index_build_from(int16_t table, const IndexAnswers& a);

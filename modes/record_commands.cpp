@@ -182,7 +182,10 @@ int form_toggle_command() {
   if (vs().form_view_flag) return back_to_table(image);
   const int status = views::enter_form_view(image);
   if (status != views::kFormEntered) {
-    (void)views::view_text(kTextFormToggleCantUse);
+    // A form the reader found damaged or missing was named by its message,
+    // which this text would cover.
+    if (status != views::kFormNotOpened || !views::form_view_state().not_opened_told)
+      (void)views::view_text(kTextFormToggleCantUse);
     return status;
   }
   return 0;

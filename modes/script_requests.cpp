@@ -221,8 +221,8 @@ uint8_t end_of_table_byte(int image) {
 namespace {
 
 // The value of a request number must lie between 1 and the count.
-int out_of_range(int32_t count) {
-  (void)ui::ui_state().hooks.show_msg2(kMsgImageNumberOutOfRange, "1", std::to_string(count));
+int out_of_range(int32_t value, int32_t count) {
+  (void)ui::ui_state().hooks.show_msg3(kMsgImageNumberOutOfRange, std::to_string(value), "1", std::to_string(count));
   return kMsgImageNumberOutOfRange;
 }
 
@@ -252,7 +252,7 @@ bool leave_current_record(int current) {
 int moveto_request_perform() {
   const vm::ScriptRequest& r = vm::vm_state().request;
   int image = r.image < 0 ? vs().current_image_index : r.image;
-  if (r.image >= vs().image_count) return out_of_range(vs().image_count);
+  if (r.image >= vs().image_count) return out_of_range(r.image + 1, vs().image_count);
   if (!valid_image(image)) return 0;
   // A field named without an image: the record the field lies on is the
   // shared table's as it stands now.
@@ -350,7 +350,7 @@ int move_in_detail_action() {
   if (image < 0 || size_t(image) >= vs().images.size()) return 0;
   const bool linked = f->link_count > 0;
   const int32_t count = linked ? f->group_count : views::image_record_count(image);
-  if (n < 1 || n > count) return out_of_range(count);
+  if (n < 1 || n > count) return out_of_range(n, count);
   if (row < 1 || row > count || row > n) return views::view_msg(kMsgDetailRowOutOfRange), kMsgDetailRowOutOfRange;
   const int32_t offset = linked ? f->group_first - 1 : 0;
   if (n + offset != f->current_record && views::form_slot_count(*f) > 1 && !post_before_move(image)) {

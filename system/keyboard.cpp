@@ -174,9 +174,7 @@ uint16_t key_code_to_bios_word(int code) {
     return uint16_t(code);
   }
   if (code < 0 && code >= kKeyCodeMin) return uint16_t((-code) << 8);
-  // The text has room for the range; the code given goes after it.
-  cnf_set_pending_detail(std::to_string(code));
-  show_msg2(152, std::to_string(kKeyCodeMin), std::to_string(kKeyCodeMax));
+  show_msg3(152, std::to_string(code), std::to_string(kKeyCodeMin), std::to_string(kKeyCodeMax));
   return 0;
 }
 

@@ -32,6 +32,7 @@ struct UiHooks {
   int (*show_msg)(int n) = &sys::show_msg;          // numbered messages; tests record them
   int (*show_msg1)(int n, std::string_view a) = &sys::show_msg1;
   int (*show_msg2)(int n, std::string_view a, std::string_view b) = &sys::show_msg2;
+  int (*show_msg3)(int n, std::string_view a, std::string_view b, std::string_view c) = &sys::show_msg3;
   void (*internal_error)(int n) = &sys::report_internal_error;  // message 4 with n; the caller goes on
   int (*show_message)(std::string_view text) = &sys::show_message;  // a one-line message box
   bool (*take_mouse_entry)(MouseRingEntry* out) = nullptr;  // the oldest mouse-ring entry; false when empty

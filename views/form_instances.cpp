@@ -55,7 +55,7 @@ int damaged(FormInstance& f) {
   f.detail_count = 0;
   f.page_count = 0;
   (void)view_msg1(kMsgFormDamaged, shown_path(f.file_name));
-  return -1;
+  return kFormReadTold;
 }
 
 // The standard form is written when missing; a numbered one is refused.
@@ -159,13 +159,15 @@ int read_form_file(FormInstance& f) {
     return -1;
   }
   std::vector<uint8_t> bytes;
-  if (const int r = read_whole(f, &bytes); r != 0) return r < 0 ? -1 : damaged(f);
+  if (const int r = read_whole(f, &bytes); r != 0) return r < 0 ? kFormReadTold : damaged(f);
+  // The file is checked before its stamp: a damaged file is told as such,
+  // only a whole form of another version of the table is refused quietly.
+  FormFileContents c;
+  if (*form_file_parse(bytes, int(t->fields.size()), &c)) return damaged(f);
   if (t->header[storage::kHdrVersion] == kFormatVersion && interface_mode() != kModeDataEntry &&
       bytes.size() >= kFormHeaderSize && t->header.size() >= kHeaderValueAt + 4 &&
       platform::le_get_u32(bytes.data() + kFormStamp) != storage::hdr_u32(t->header.data(), kHeaderValueAt))
-    return -1;
-  FormFileContents c;
-  if (*form_file_parse(bytes, int(t->fields.size()), &c)) return damaged(f);
+    return kFormReadStale;
   std::vector<std::string> detail_names;
   for (const FormDetailRecord& d : c.details) {
     std::string name = storage::private_path(d.table_name + ".f" + d.form_text);
@@ -219,7 +221,7 @@ int open_form_tables(FormInstance& master) {
       storage::share::image_form_lock(master.image, form_lock_code(form_number_of_file_name(master.file_name)),
                                       'w') != 0)
     view_internal_error(kInternalFormLock);
-  if (read_form_file(master) != 0) return 1;
+  if (const int r = read_form_file(master); r != 0) return r == kFormReadStale ? kFormOpenStale : kFormOpenTold;
   const uint16_t mask = platform::le_get_u16(master.layout.data() + kFormDisplayOnlyMask);
   master.display_only = mask & 1;
   for (FormInstance& d : master.details) {
@@ -236,9 +238,9 @@ int open_form_tables(FormInstance& master) {
       }
     }
     drop_other_form_of_detail_table(d);
-    if (read_form_file(d) != 0) {
+    if (const int r = read_form_file(d); r != 0) {
       free_form_instance(master);
-      return 1;
+      return r == kFormReadStale ? kFormOpenStale : kFormOpenTold;
     }
     // The link fields are the detail's leading fields: a master form that
     // links more of them than the detail has is damaged.

@@ -32,6 +32,12 @@ constexpr int kMsgDetailPassword = 598;
 constexpr int kInternalFormSize = 5575;
 constexpr int kInternalFormLock = 5573;
 
+// Answers of read_form_file and open_form_tables besides 0.
+constexpr int kFormReadTold = -1;   // read_form_file: failed after its message
+constexpr int kFormReadStale = -2;  // read_form_file: the stamp differs from the table's; nothing shown
+constexpr int kFormOpenTold = 1;    // open_form_tables: failed after a message
+constexpr int kFormOpenStale = 2;   // open_form_tables: a form's stamp differs; nothing shown
+
 struct FormInstance {
   std::vector<uint8_t> link_map;         // detail: 3 bytes per link field (master field from 1, stored pair)
   std::vector<FormFieldEntry> entries;   // one slot per table field and the record number; placed ones first
@@ -83,12 +89,16 @@ sys::HookList form_hook_list();
 
 // Reads the instance's form file (file_name; table open) into its layout and
 // builds its entries, page and text offsets and, for a master, its details.
-// 0, or -1 after a message (silently for a stamp that differs from a 4.0
-// table's); a damaged form is message kMsgFormDamaged and leaves no form.
+// 0, kFormReadTold after a message, or kFormReadStale for a whole form whose
+// stamp differs from a 4.0 table's. A file shorter than 2 bytes is internal
+// error 5575, any other that is no whole form message kMsgFormDamaged
+// naming it (a damaged file is told even when its stamp differs too); both
+// leave no form.
 int read_form_file(FormInstance& f);
 // Opens the master's table when not open, its form lock on a shared table,
 // its form, every detail table and form; sets the display-only flags and the
-// link kinds. 0, or 1 after a message (a failed detail frees the master).
+// link kinds. 0, kFormOpenTold after a message or kFormOpenStale (a failed
+// detail frees the master).
 int open_form_tables(FormInstance& master);
 // The link kind of one detail: the master's key field count, the detail
 // table's key field count and the detail's link map.

@@ -304,6 +304,7 @@ void form_view_size(const FormInstance& f, int* width, int* height) {
 
 int enter_form_view(int image) {
   ViewsState& vs = views_state();
+  form_view_state().not_opened_told = 0;
   if (image < 0 || image >= vs.image_count) return kFormNotOpened;
   ImageRecord& im = vs.images[size_t(image)];
   if (image_record_count(image) == 0) {
@@ -329,7 +330,9 @@ int enter_form_view(int image) {
     im.form_page_drawn = 0;
     f->file_name = form_file_name(table_file_name(im.table_slot, "", 0), im.form_number <= 15 ? im.form_number : 0);
     im.form = f;
-    if (f->file_name.empty() || open_form_tables(*f) != 0) {
+    const int opened = f->file_name.empty() ? kFormOpenStale : open_form_tables(*f);
+    if (opened != 0) {
+      form_view_state().not_opened_told = opened == kFormOpenTold;
       free_instance(im, f);
       return kFormNotOpened;
     }

@@ -65,12 +65,15 @@ struct FormViewState {
   uint8_t suppress_output = 0;           // 1: the page buffer is written, the window is not
   int16_t out_hscroll = 0, out_vscroll = 0, out_top = 0;  // the drawn master's scroll origin and top margin
   FormViewHooks hooks;
+  uint8_t not_opened_told = 0;           // the last enter_form_view answered kFormNotOpened after the form
+                                         // reader's own message (a damaged or missing form); set there
 };
 FormViewState& form_view_state();
 
 // Entering and leaving.
-// kFormEntered, kFormRefused or kFormNotOpened; an empty table shows 98 and
-// answers kFormEntered without entering.
+// kFormEntered, kFormRefused or kFormNotOpened (not_opened_told says whether
+// the user was told why); an empty table shows 98 and answers kFormEntered
+// without entering.
 int enter_form_view(int image);
 void leave_form_view();                // leave_form_view_mode(1)
 void leave_form_view_mode(int redraw);

@@ -119,7 +119,7 @@ int locate_element(std::string_view name, const ValueCell& index, const char* bu
   if (element_number_from_index(at->entry, index, buf, &at->n) != 0) return 1;
   int16_t count = static_cast<int16_t>(heap_u16(at->entry));
   if (at->n < 1 || at->n > count) {
-    vm_message(152, {"1", std::to_string(count)});
+    vm_message(152, {std::to_string(at->n), "1", std::to_string(count)});
     return 1;
   }
   return 0;

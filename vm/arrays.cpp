@@ -310,7 +310,7 @@ int array_store_element(uint32_t* first, int n, int type, const void* value, boo
 int array_get_element(uint32_t first, int n, void* out, bool* blank, uint16_t* type) {
   int16_t count = count_of(first);
   if (n < 1 || n > count) {
-    vm_message(152, {"1", std::to_string(count)});
+    vm_message(152, {std::to_string(n), "1", std::to_string(count)});
     return 1;
   }
   uint32_t slot = slot_of(first, n);

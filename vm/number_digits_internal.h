@@ -5,6 +5,8 @@
 #pragma once
 #include <string>
 
+#include "vm/number_text.h"
+
 namespace vm {
 
 struct DigitText {
@@ -16,6 +18,14 @@ struct DigitText {
 // The first `count` significant digits of |x| (x not zero, finite), rounded
 // correctly at kSignificantDigits and padded with "0" past it.
 DigitText digits_of_number(double x, int count);
+// The number layouts' digit text: `count` (at most 17) significant digits
+// of |x| (x not zero, finite) as the double arithmetic gives them: |x|
+// scaled by a power of ten in one double operation to `count` digits
+// before the point, then rounded half up to a whole number. The layout then
+// cuts this text once to its decimals. The scaling's own rounding is what
+// makes 9.995 (stored just below) read 9995000000000000, and
+// 2.302585092994046 read 2302585092994046.
+DigitText digits_of_number_scaled(double x, int count);
 // The decimal text of |v|.
 DigitText digits_of_integer(int64_t v);
 // Adds 1 to the first n digits with carries; a carry past the first digit

@@ -281,7 +281,7 @@ int format_number(double x, std::string* out, FormatWord w, int decimals_overrid
   j.zero = x == 0;
   j.sci = number_wants_scientific(x, format_flags(w));
   int dec = format_decimals(w);
-  if (!j.zero) j.t = digits_of_number(x, (j.sci && dec < 15) ? dec + 2 : 16);
+  if (!j.zero) j.t = (j.sci && dec < 15) ? digits_of_number(x, dec + 2) : digits_of_number_scaled(x, 16);
   return format_job(j, w, decimals_override, out);
 }
 

@@ -20,11 +20,15 @@ constexpr int kFormatRounded = 2;   // non-zero digits were rounded away
 constexpr int kDecimalsFitWidth = -1;  // the decimals become the room left in the width
 constexpr int kDecimalsExplicit = -2;  // decimals were given explicitly: the point is always shown
 
-// Significant digits every number text is built from. A double carries
-// 15.95 decimal digits, so the 16th is noise of the binary expansion: with
-// it 0.29 is 0.2899999999999999 and 9.995 is 9.994999999999999. Digits are
-// a correct rounding to 15 places (the 16th position, where a layout asks
-// for one, is "0"), so 0.29 stays 0.29 and 9.995 rounds to 10.00.
+// Significant digits the cell texts and the currency layout are built from.
+// A double carries 15.95 decimal digits, so the 16th is noise of the binary
+// expansion: with it 0.29 is 0.2899999999999999 and 9.995 is
+// 9.994999999999999. Those digits are a correct rounding to 15 places (the
+// 16th position, where a layout asks for one, is "0"). The number layouts
+// take their 16 digits from the double arithmetic instead
+// (vm/number_digits_internal.h) and cut them once to their decimals: a
+// second rounding of a 15-digit text showed 2.302585092994046 as
+// 2.3025850929941.
 constexpr int kSignificantDigits = 15;
 
 int format_number(double x, std::string* out, FormatWord w, int decimals_override);

@@ -66,7 +66,7 @@ int sound_statement(uint8_t, const uint8_t*, size_t) {
   if (pop_long_arg(&f, 1) != 0) return 0;
   const int32_t hz = cell_get<int32_t>(f);
   if (hz < 1 || hz > kMaxFrequency) {
-    vm_message(kMsgBadFrequency, {"1", std::to_string(kMaxFrequency)});
+    vm_message(kMsgBadFrequency, {std::to_string(hz), "1", std::to_string(kMaxFrequency)});
     return 0;
   }
   ValueCell d{};

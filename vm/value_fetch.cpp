@@ -282,7 +282,7 @@ int check_string_cell(const ValueCell& c) {
 
 int check_range_long(int32_t v, int32_t low, int32_t high) {
   if (v >= low && v <= high) return 0;
-  vm_message(152, {std::to_string(low), std::to_string(high)});
+  vm_message(152, {std::to_string(v), std::to_string(low), std::to_string(high)});
   return 1;
 }
 

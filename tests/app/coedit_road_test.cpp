@@ -103,7 +103,8 @@ TEST_F(CoeditDesk, ADuplicateKeyIsAViolationAndTheRecordStaysInHand) {
   type("1");  // C101: record 1's key
   keys({kKeyDown});
   h_.run_desktop();
-  EXPECT_TRUE(on_screen("Key already exists"));
+  // The message says what the screen now shows and how to see the other.
+  EXPECT_TRUE(on_screen("Key already exists: your record stays; Alt-K shows the existing one")) << h_.snapshot();
   EXPECT_TRUE(image(0).record_held);
   EXPECT_EQ(image(0).key_violation_shown, 1);
   EXPECT_EQ(image(0).current_record, 2);

@@ -6,6 +6,8 @@
 // that cannot be opened) each leave the view as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 
 #include "modes/main_mode.h"
@@ -21,11 +23,21 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using modes_test::MainModeDesk;
 using namespace modes::main_keys;
 
 views::ImageRecord& image(int i) { return views::views_state().images[size_t(i)]; }
 bool form_view_on() { return views::views_state().form_view_flag != 0; }
+
+// CUSTOMER.F in the working directory, whole, one place, with a stamp one
+// past its table's.
+void write_stale_form() {
+  test_support::FormSpec s;
+  s.stamp = storage::hdr_u32(storage::open_table_entry(image(0).table_slot)->header.data(), 96) + 1;
+  s.pages.push_back({{test_support::place(2, 2, 5, 0)}, {}, {"Customer"}});
+  ASSERT_TRUE(test_support::write_bytes("CUSTOMER.F", test_support::write_form(s).bytes));
+}
 
 class FormToggleRoad : public MainModeDesk {
  protected:
@@ -172,7 +184,11 @@ TEST_F(FormToggleRoad, TheRefusalsLeaveTheTableViewAsItWas) {
        [] { modes::main_mode().field_view_active = 0; }, 0, field_view_text.c_str()},
       {"a query image", [] { image(0).form_number = 101; }, [] { image(0).form_number = 0; }, 0,
        modes::kTextFormToggleNotHere},
-      {"a form that cannot be opened", [] { image(0).form_number = 3; }, [] { image(0).form_number = 0; }, 0,
+      // The reader's message names a missing numbered form; no text covers it.
+      {"a numbered form that is missing", [] { image(0).form_number = 3; }, [] { image(0).form_number = 0; }, 0,
+       nullptr},
+      // A whole form of another version of the table is refused quietly.
+      {"a form whose stamp is the table's no more", write_stale_form, [] { fs::remove("CUSTOMER.F"); }, 0,
        modes::kTextFormToggleCantUse},
   };
   for (const Case& c : cases) {
@@ -192,10 +208,75 @@ TEST_F(FormToggleRoad, TheRefusalsLeaveTheTableViewAsItWas) {
       EXPECT_EQ(h_.shown_texts().size(), texts);
     }
   }
+  EXPECT_EQ(std::count_if(h_.messages().begin(), h_.messages().end(),
+                          [](const test_support::CapturedMessage& m) { return m.number == views::kMsgFormNotFound; }),
+            1);
   // The desktop free again, the same hook shows the form.
   EXPECT_EQ(modes::main_mode().hooks.form_toggle_command(), 0);
   EXPECT_TRUE(form_view_on());
   EXPECT_TRUE(h_.internal_errors().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A damaged CUSTOMER.F: F7 names the form (690), or for a file too short to
+// be one gives internal error 5575, and adds nothing that covers it; the
+// table view stays and takes the next keys.
+TEST_F(FormToggleRoad, ADamagedFormIsToldByNameAndTheProgramGoesOn) {
+  view_named("CUSTOMER");
+  const uint32_t stamp = storage::hdr_u32(storage::open_table_entry(image(0).table_slot)->header.data(), 96);
+  test_support::FormSpec whole;
+  whole.stamp = stamp;
+  whole.pages.push_back({{test_support::place(2, 2, 5, 0), test_support::place(4, 2, 26, 1)}, {}, {"Customer"}});
+  const std::vector<uint8_t> good = test_support::write_form(whole).bytes;
+  std::vector<uint8_t> noise(700);
+  uint32_t seed = 55;
+  for (uint8_t& b : noise) b = uint8_t((seed = seed * 1103515245u + 12345u) >> 16);
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    int message;   // the numbered message told
+    int internal;  // or the internal error
+  };
+  const Case cases[] = {
+      {"cut after its header", std::vector<uint8_t>(good.begin(), good.begin() + 120), views::kMsgFormDamaged, 0},
+      {"cut inside its header, the stamp kept", std::vector<uint8_t>(good.begin(), good.begin() + 60),
+       views::kMsgFormDamaged, 0},
+      {"random bytes", noise, views::kMsgFormDamaged, 0},
+      {"one byte", {0x01}, 0, views::kInternalFormSize},
+      {"empty", {}, 0, views::kInternalFormSize},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(test_support::write_bytes((dir_.path() / "CUSTOMER.F").string(), c.bytes));
+    const size_t messages = h_.messages().size(), texts = h_.shown_texts().size();
+    const size_t internals = h_.internal_errors().size();
+    press({kKeyF7});
+    EXPECT_FALSE(form_view_on());
+    EXPECT_EQ(image(0).form, nullptr);
+    EXPECT_EQ(h_.shown_texts().size(), texts) << "a text over the message: " << h_.shown_texts().back();
+    if (c.message) {
+      ASSERT_EQ(h_.messages().size(), messages + 1);
+      EXPECT_EQ(h_.messages().back(), (test_support::CapturedMessage{c.message, {"CUSTOMER.F"}}));
+      EXPECT_TRUE(h_.find_text("The form CUSTOMER.F is damaged").found()) << h_.snapshot();
+      EXPECT_EQ(h_.internal_errors().size(), internals);
+    } else {
+      ASSERT_EQ(h_.internal_errors().size(), internals + 1);
+      EXPECT_EQ(h_.internal_errors().back(), c.internal);
+      EXPECT_TRUE(h_.find_text("5575").found()) << h_.snapshot();
+    }
+    EXPECT_TRUE(h_.fatal_errors().empty());
+    // The table view takes the next key.
+    const int32_t before = image(0).current_record;
+    press({before == 1 ? kKeyDown : kKeyUp});
+    EXPECT_NE(image(0).current_record, before);
+  }
+  // A whole form again: F7 shows it.
+  ASSERT_TRUE(test_support::write_bytes((dir_.path() / "CUSTOMER.F").string(), good));
+  press({kKeyF7});
+  EXPECT_TRUE(form_view_on());
 }
 
 }  // namespace

@@ -147,6 +147,17 @@ TEST(ScriptAuthor, DateBecomesTextInTheTrimmedForm) {
   for (const ScriptCase& c : cases) expect_script_output(c);
 }
 
+// A number becomes text in the general form, its sixteen digits cut once
+// to thirteen decimals.
+TEST(ScriptAuthor, NumberBecomesTextRoundedOnce) {
+  const ScriptCase cases[] = {
+      {"the natural log of ten", "x = 2.302585092994046\nRETURN x\n", "2.302585092994\n"},
+      {"a third", "RETURN 1 / 3\n", ".3333333333333\n"},
+      {"a cent that binary misses", "RETURN 0.29\n", ".29\n"},
+  };
+  for (const ScriptCase& c : cases) expect_script_output(c);
+}
+
 // The main script is named with its extension, so a procedure may take the
 // script's base name.
 TEST(ScriptAuthor, ProcedureMayHaveTheScriptsBaseName) {
@@ -187,7 +198,11 @@ TEST(ScriptAuthor, CompileErrorsNameTheScriptAndTheLine) {
     std::string text;
   };
   const Case cases[] = {
-      {"two words", "x = 1\ny = 2\nEDITOR GOTO 5\n", 3, "LINE and POSITION do not belong together here"},
+      {"two words", "x = 1\ny = 2\nEDITOR GOTO 5\n", 3, "Expected LINE or POSITION"},
+      {"two words of a choice", "CANVAS MAYBE\n", 1, "Expected OFF or ON"},
+      // A choice whose list keeps a place no word takes names only its words.
+      {"three words of four places", "x = 1\nCURSOR BLINK\n", 2, "Expected one of NORMAL, OFF or BOX"},
+      {"three words of the UI modes", "SETUIMODE PLAIN\n", 1, "Expected one of COMPATIBLE, STANDARD or FULLSCREEN"},
       {"four words", "x = 1\nLOCK \"t\" 5\n", 2, "Expected one of FL, WL, PFL or PWL"},
       {"a bracketed name not closed", "x = [abc\n", 1, "Expected ]"},
   };
@@ -254,7 +269,8 @@ TEST(ScriptAuthor, ExecuteAndPlayShowTheirCompileErrors) {
 TEST(ScriptAuthor, MessagesShowTheirOwnInserts) {
   const std::string deep = "PROC R(n)\n  IF n <= 0 THEN\n    RETURN 0\n  ENDIF\n  RETURN 1 + R(n - 1)\nENDPROC\n";
   const ScriptCase cases[] = {
-      {"SLEEP out of range", "SLEEP 30001\nRETURN 1\n", "Value must lie between 0 and 30000\n" + kNoKey},
+      {"SLEEP out of range", "SLEEP 30001\nRETURN 1\n", "Value 30001 must lie between 0 and 30000\n" + kNoKey},
+      {"SOUND out of range", "SOUND 60000 10\nRETURN 1\n", "Value 60000 must lie between 1 and 50000\n" + kNoKey},
       {"the value stack full", deep + "RETURN R(1000)\n", "The value stack is full\n"},
   };
   for (const ScriptCase& c : cases) expect_script_output(c);

@@ -4,6 +4,7 @@
 // and the storage engine's checker passes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "storage/secondary_index_registry.h"
 #include "storage/table_check.h"
 #include "storage/table_open.h"
+#include "system/messages.h"
 #include "system/system_state.h"
 #include "tests/modes/main_mode_support.h"
 #include "views/std_pictures.h"
@@ -106,6 +108,27 @@ TEST_F(IndexMode, AnIndexMadeThroughTheFormIsKeptWithTheTable) {
   storage::TableCheckReport report;
   const platform::Status s = storage::table_check_secondary_indexes(t, &report);
   EXPECT_TRUE(s.ok()) << s.what << ": " << report.detail;
+}
+
+// Name and City both at 1: the form stays and names position 2, which no
+// field holds.
+TEST_F(IndexMode, APositionNoFieldHoldsIsNamedOnTheScreen) {
+  keys({kKeyF10});
+  type("MI");
+  type("CUSTOMER");
+  keys({kKeyEnter});
+  type("Twice");
+  for (int i = 0; i < 4; ++i) keys({kKeyEnter});  // past the flags and Cust No to Name
+  type("1");
+  keys({kKeyEnter});
+  type("1");
+  keys({kKeyF2});
+  desk_turns();
+  const test_support::CapturedMessage told{modes::kMsgSortPositionMissing, {"2"}};
+  EXPECT_NE(std::find(h_.messages().begin(), h_.messages().end(), told), h_.messages().end());
+  EXPECT_EQ(sys::message_format(told.number, {told.inserts[0]}), "Sort position 2 is missing");
+  ASSERT_EQ(storage::close_all_open_tables(), 0);
+  EXPECT_EQ(storage::index_descriptor_count(open("CUSTOMER.DB")), 0);
 }
 
 TEST_F(IndexMode, CancelMakesNoIndexAndGivesTheTableBack) {

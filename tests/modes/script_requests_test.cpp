@@ -278,7 +278,7 @@ TEST_F(ScriptRequests, AMoveBeyondTheWaitScopeDoesNothingAndReportsSuccess) {
   EXPECT_EQ(dispatch(modes::kActMoveTo, 7, -1, -1), modes::kMsgImageNumberOutOfRange);
   ASSERT_FALSE(h_.messages().empty());
   EXPECT_EQ(h_.messages().back().number, modes::kMsgImageNumberOutOfRange);
-  EXPECT_EQ(h_.messages().back().inserts, (std::vector<std::string>{"1", "2"}));
+  EXPECT_EQ(h_.messages().back().inserts, (std::vector<std::string>{"8", "1", "2"}));
 }
 
 // In Edit an assignment writes the table's record under the field rights
@@ -647,8 +647,8 @@ TEST_F(ScriptRequestForms, AMoveInTheDetailKeepsWithinTheMastersGroup) {
       {"the second order on the first row", 2, 1, 0, 5, 5, {}},
       {"the second order on the second row", 2, 2, 0, 5, 4, {}},
       {"the first order", 1, 1, 0, 4, 4, {}},
-      {"beyond the group", 3, 1, modes::kMsgImageNumberOutOfRange, 4, 4, {152, {"1", "2"}}},
-      {"before the group", 0, 1, modes::kMsgImageNumberOutOfRange, 4, 4, {152, {"1", "2"}}},
+      {"beyond the group", 3, 1, modes::kMsgImageNumberOutOfRange, 4, 4, {152, {"3", "1", "2"}}},
+      {"before the group", 0, 1, modes::kMsgImageNumberOutOfRange, 4, 4, {152, {"0", "1", "2"}}},
       {"a row below the record", 1, 2, modes::kMsgDetailRowOutOfRange, 4, 4, {553, {}}},
       {"a row beyond the count", 2, 3, modes::kMsgDetailRowOutOfRange, 4, 4, {553, {}}},
   };

@@ -32,6 +32,7 @@
 #include "storage/table_cipher_rewrite.h"
 #include "storage/table_create.h"
 #include "storage/table_open.h"
+#include "system/messages.h"
 #include "platform/screen.h"
 #include "system/system_state.h"
 #include "system/window_canvas.h"
@@ -246,6 +247,23 @@ TEST_F(SortMode, SortingATableWithMemosInPlaceKeepsEveryMemo) {
   }
   expect_checked(t, uint32_t(want.size()));
   EXPECT_FALSE(in_private(modes::kSortQuestionsTable));
+}
+
+// Positions 1 and 3 without 2: the form stays, naming the number it lacks,
+// until the input ends in it.
+TEST_F(SortMode, APositionMissingFromTheFormIsNamedOnTheScreen) {
+  sort_menu("CUSTOMER");
+  type("BYGAP");
+  keys({kKeyEnter});
+  type("1");
+  keys({kKeyEnter, kKeyEnter});
+  type("3");
+  keys({kKeyF2});
+  desk_turns();
+  const test_support::CapturedMessage told{modes::kMsgSortPositionMissing, {"2"}};
+  EXPECT_NE(std::find(h_.messages().begin(), h_.messages().end(), told), h_.messages().end());
+  EXPECT_EQ(sys::message_format(told.number, {told.inserts[0]}), "Sort position 2 is missing");
+  EXPECT_FALSE(fs::exists(dir_.path() / "BYGAP.DB"));
 }
 
 TEST_F(SortMode, CancelOfTheFormLeavesNoQuestionsNoTargetAndNoLock) {

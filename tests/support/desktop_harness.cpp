@@ -56,6 +56,10 @@ struct HarnessTaps {
     h().messages_.push_back({n, {std::string(a), std::string(b)}});
     return sys::show_msg2(n, a, b);
   }
+  static int show_msg3(int n, std::string_view a, std::string_view b, std::string_view c) {
+    h().messages_.push_back({n, {std::string(a), std::string(b), std::string(c)}});
+    return sys::show_msg3(n, a, b, c);
+  }
   static void internal_error(int n) {
     h().internal_errors_.push_back(n);
     h().messages_.push_back({sys::kMessageInternalError, {std::to_string(n)}});
@@ -138,6 +142,7 @@ DesktopHarness::DesktopHarness(int32_t clock) {
   u.show_msg = HarnessTaps::show_msg;
   u.show_msg1 = HarnessTaps::show_msg1;
   u.show_msg2 = HarnessTaps::show_msg2;
+  u.show_msg3 = HarnessTaps::show_msg3;
   u.show_message = HarnessTaps::show_message;
   u.internal_error = HarnessTaps::internal_error;
   beeps_at_start_ = platform::platform_state().speaker.tones;

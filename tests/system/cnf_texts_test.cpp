@@ -108,11 +108,14 @@ TEST_F(CnfTexts, NumberedTextsAndThePoolHoldTheirNames) {
     {80,  "January",  "January"},
     {91,  "December", "December"},
     {96,  "Sunday",   ""},
-    {97,  "Monday",   "Sunday"},
-    {102, "Saturday", "Friday"},
-    {103, "",         "Saturday"},
-    {104, "",         "January"},
-    {115, "",         "December"},
+    // The pool's weekdays run Monday first (day 1 is a Monday) and its
+    // months from 104 are the short names of the date styles.
+    {97,  "Monday",   "Monday"},
+    {102, "Saturday", "Saturday"},
+    {103, "",         "Sunday"},
+    {104, "",         "Jan"},
+    {108, "",         "May"},
+    {115, "",         "Dec"},
     {125, "Bad result", "Bad result"},
     {162, "*",        ""},
     {164, "Duvuvav",  ""},
@@ -123,6 +126,20 @@ TEST_F(CnfTexts, NumberedTextsAndThePoolHoldTheirNames) {
     SCOPED_TRACE(r.n);
     EXPECT_EQ(sys::numbered_text(r.n), r.numbered);
     EXPECT_EQ(sys::cnf_text_entry(r.n), r.pool);
+  }
+}
+
+// The weekday rule of the date functions: a day number modulo 7 of 1 to 6
+// names texts 97 to 102 and 0 names 103; day 1 (1 January of year 1) and
+// 21 December 2026 are Mondays.
+TEST_F(CnfTexts, TheWeekdayRuleNamesTheRightDay) {
+  auto weekday = [](int32_t day) { return sys::cnf_text_entry(day % 7 == 0 ? 103 : 96 + day % 7); };
+  constexpr int32_t kDecember21st2026 = 739971;
+  const char* const week[] = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
+  for (int i = 0; i < 7; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(weekday(1 + i), week[i]);
+    EXPECT_EQ(weekday(kDecember21st2026 + i), week[i]);
   }
 }
 
@@ -149,7 +166,7 @@ TEST_F(CnfTexts, PendingDetailIsAppendedToTheNextTextOnly) {
   }
   // The text pool is not copied, so it takes no detail and leaves it set.
   sys::cnf_set_pending_detail("kept");
-  EXPECT_EQ(sys::cnf_text_entry(97), "Sunday");
+  EXPECT_EQ(sys::cnf_text_entry(97), "Monday");
   EXPECT_EQ(sys::numbered_text(0), "End of : kept");
   // A text past the table still carries the detail: the reason is not lost.
   sys::cnf_set_pending_detail("x");

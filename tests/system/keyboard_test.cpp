@@ -29,7 +29,7 @@ class Keys : public test_support::SystemTest {
   void SetUp() override {
     SystemTest::SetUp();
     test_support::load_items({{"", 0, 0}});
-    test_support::load_messages({{152, 3, 0, "Value must lie between #?$ and #?$"}});
+    test_support::load_messages({{152, 3, 0, "Value #?$ must lie between #?$ and #?$"}});
     sys::set_param_word(208, 3);
     sys::keyboard_init();
   }
@@ -74,7 +74,7 @@ TEST_F(Keys, KeyCodeToBiosWord) {
     SCOPED_TRACE(bad);
     sys::system_state().box.last_box.lines.clear();
     EXPECT_EQ(sys::key_code_to_bios_word(bad), 0);
-    EXPECT_EQ(joined_box(), "Value must lie between -166 and 255 : " + std::to_string(bad) + "\n");
+    EXPECT_EQ(joined_box(), "Value " + std::to_string(bad) + " must lie between -166 and 255\n");
   }
 }
 

@@ -170,7 +170,7 @@ TEST_F(FormInstances, StampOfA40TableMustMatchOutsideDataEntry) {
   ASSERT_TRUE(write_bytes(db("CUST.F4"), write_form(s).bytes));
   ASSERT_EQ(storage::open_table_entry(cust_)->header[storage::kHdrVersion], 9);
   views::FormInstance f = instance(cust_, "CUST.F4");
-  EXPECT_EQ(views::read_form_file(f), -1);
+  EXPECT_EQ(views::read_form_file(f), views::kFormReadStale);
   EXPECT_TRUE(h_.messages().empty());  // refused without a word
   EXPECT_TRUE(f.layout.empty());
   sys::system_state().startup.interface_mode = kModeDataEntry;

@@ -169,6 +169,31 @@ TEST_F(TableViewDesk, DefaultLayoutFollowsTheFieldTypes) {
   }
 }
 
+// The DD-Mon-YY style takes its month names from the built resource file's
+// short names: 5 March 1993 is " 5-Mar-93", never " 5-March-93".
+TEST_F(TableViewDesk, ADateColumnInTheShortMonthStyleShowsTheShortName) {
+  constexpr int32_t kMarch5th1993 = 727627, kSeptember12th2005 = 732201;
+  const int16_t t = make_table(db("DAYS.DB"), {{{2, 4, "Day"}}, 0}, 2, [](int i, uint8_t* r) {
+    storage::store_long(i == 0 ? kMarch5th1993 : kSeptember12th2005, r);
+  });
+  (void)storage::release_table(t);
+  ASSERT_EQ(views::add_table_image(db("DAYS.DB")), views::kAddDone);
+  views::ImageRecord& im = image(0);
+  im.columns[1].format_code = 1;  // the second of the date styles: DD-Mon-YY
+  const char* const want[] = {" 5-Mar-93", "12-Sep-2005"};
+  for (int32_t record = 1; record <= 2; ++record) {
+    SCOPED_TRACE(record);
+    ASSERT_EQ(storage::goto_record_number(im.table_slot, record), 0);
+    std::string text;
+    uint8_t attr = 0;
+    EXPECT_EQ(views::format_image_field(0, 1, im.columns[1].value_width, &text, &attr), views::kShowFits);
+    EXPECT_EQ(text.substr(0, text.find_last_not_of(' ') + 1), want[record - 1]);
+  }
+  views::update_image_view(0);
+  views::redraw_image_if_open(0);
+  EXPECT_TRUE(h_.find_text(" 5-Mar-93").found()) << h_.snapshot();
+}
+
 TEST(RecordNumberColumn, LastOffsetByTheShownNamesLength) {
   const int want[][2] = {{0, 5}, {2, 5}, {3, 5}, {7, 5}, {8, 6}, {9, 5}, {11, 5}, {12, 6}, {20, 14}};
   for (const auto& w : want) EXPECT_EQ(views::record_number_last(w[0]), w[1]) << w[0];

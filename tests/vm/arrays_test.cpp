@@ -93,7 +93,8 @@ TEST_F(Arrays, LargestArrayReachesBothEndsAndRefusesOutside) {
   for (int16_t bad : {int16_t(0), int16_t(15001)}) {
     SCOPED_TRACE(bad);
     EXPECT_EQ(read_element("A", short_cell(bad)), "#152");
-    EXPECT_EQ(log().texts.back(), (std::vector<std::string>{"1", "15000"})) << "the text's two slots: the bounds";
+    EXPECT_EQ(log().texts.back(), (std::vector<std::string>{std::to_string(bad), "1", "15000"}))
+        << "the text's three slots: the element number and the bounds";
   }
   EXPECT_EQ(vm::array_set_element("A", 15001, 0, vm::kTypeShort, &one, false), -6);
   EXPECT_EQ(count_entries(), 3);

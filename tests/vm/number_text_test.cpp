@@ -46,6 +46,9 @@ constexpr NumberCase kNumbers[] = {
     {"dollar star fill keeps one place", 12.5, 8, 2, 0x06, 0, 0, 0, false, 0, " $*12.50", 0},
     {"rounding carries through nines", 9.995, 6, 2, 0, 0, 0, 0, false, 0, " 10.00", 2},
     {"dropped digits give code 2", 1.234, 6, 2, 0, 0, 0, 0, false, 0, "  1.23", 2},
+    // Sixteen digits are cut once: 0.1249999999999999 first rounded to
+    // fifteen would carry into the cents.
+    {"rounds once from sixteen digits", 0.1249999999999999, 5, 2, 0, 0, 0, 0, false, 0, "  .12", 2},
     {"overflow gives width stars", 1234567, 6, 0, 0, 0, 0, 0, false, 0, "******", 1},
     {"width 0 gives P stars", 1234, 0, 0, 0, 0, 0, 0, false, 0, "****", 1},
     {"separators", 1234567.5, 12, 1, 0x08, 0, 0, 0, false, 0, " 1,234,567.5", 0},
@@ -249,6 +252,7 @@ constexpr GeneralCase kGeneral[] = {
     {"the cent that binary misses", 0.29, ".29", ".29"},
     {"tiny", 1e-15, "1E-015", ".00"},
     {"fifteen digits", 123456789012345, "123456789012345", "123456789012345"},
+    {"the natural log of ten rounds once", 2.302585092994046, "2.302585092994", "2.30"},
 };
 
 TEST_F(CurrencyText, GeneralFormsTable) {

@@ -223,7 +223,8 @@ TEST_F(Fetch, RangeChecksNameTheBounds) {
     EXPECT_EQ(vm::check_range_long(c.v, c.lo, c.hi) == 0, c.ok);
     if (!c.ok) {
       EXPECT_EQ(log().last(), 152);
-      EXPECT_EQ(log().texts.back(), (std::vector<std::string>{"1", "5"})) << "the text's two slots: the bounds";
+      EXPECT_EQ(log().texts.back(), (std::vector<std::string>{std::to_string(c.v), "1", "5"}))
+          << "the text's three slots: the value and the bounds";
     }
   }
 }
