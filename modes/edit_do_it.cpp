@@ -318,7 +318,14 @@ int cancel_table_changes(int16_t table) {
   clear_edit_in_progress(table);
   if (undo_log_discard(table) != 0) result = -1;
   if (is_keyed(table)) {
+    // Edit never wrote the maintained indexes, and a whole Cancel put every
+    // record back: those current before the primary index is stamped again
+    // are current after it, with nothing to rebuild (which a shared table
+    // could not do).
+    storage::IndexUpdate kept;
+    storage::secondary_index_prepare(table, &kept);
     storage::stamp_primary_index(table);
+    if (result == 0) (void)storage::secondary_index_apply(table, kept, nullptr, nullptr);
     (void)storage::refresh_stale_indexes(table);
   }
   return result;

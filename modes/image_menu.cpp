@@ -166,10 +166,15 @@ int16_t current_field(int image, int* field) {
   return t;
 }
 
-// The menu line's text shown and a field picked.
+// The menu line's text shown and a field picked. The instruction goes
+// before the bar comes back: the bar draws only its items, and would leave
+// the instruction's letters between them.
 int pick_with_text(const std::string& text, PickedField* out) {
   menu_line(text);
-  return pick_image_field_unclamped(out);
+  const int r = pick_image_field_unclamped(out);
+  menu_line("");
+  ui::restore_menu_frames(1);
+  return r;
 }
 
 // --- answers of the UI levels ------------------------------------------------

@@ -12,6 +12,7 @@
 #include "modes/sort_mode.h"
 #include "modes/sort_mode_internal.h"
 #include "modes/view_table.h"
+#include "platform/screen.h"
 #include "storage/record.h"
 #include "storage/secondary_index.h"
 #include "storage/secondary_index_registry.h"
@@ -19,6 +20,7 @@
 #include "storage/table_create.h"
 #include "storage/table_header.h"
 #include "storage/table_open.h"
+#include "system/cnf.h"
 #include "system/window_groups.h"
 #include "ui/ui_levels.h"
 #include "views/fill_in_table.h"
@@ -31,6 +33,7 @@ namespace {
 namespace share = storage::share;
 
 constexpr const char* kLabelName = "Index name";
+constexpr int kTextIndexing = 58;  // the numbered text shown while an index is built
 constexpr const char* kMaintainedName = "Maintained";
 constexpr const char* kCaseName = "Case-sensitive";
 constexpr int kMaintainedOffset = kIndexLabelWidth, kCaseOffset = kIndexLabelWidth + kIndexFlagWidth,
@@ -190,6 +193,9 @@ int index_build_from(int16_t table, const IndexAnswers& a) {
 int index_build() {
   IndexAnswers a;
   if (!read_answers(&a)) return -1;
+  // The build fetches no event until it ends: its message is sent now.
+  (void)views::view_text(sys::numbered_text(kTextIndexing));
+  platform::screen_present();
   return index_build_from(st().table, a);
 }
 

@@ -33,6 +33,7 @@
 #include "system/system_state.h"
 #include "system/window_groups.h"
 #include "ui/desktop_loop.h"
+#include "ui/engine_links.h"
 #include "ui/ui_engine.h"
 #include "ui/ui_levels.h"
 #include "ui/ui_services.h"
@@ -448,10 +449,9 @@ int ask_table_for_modify(int how) {
   }
 }
 
-int dispatch_main_menu() {
-  const sys::EventRecord& e = sys::keyboard_state().current;
-  if (e.kind != sys::kEventMessage || e.word[0] != kMessageMenuSelect) return 0;
-  const int code = ui::current_choice();
+namespace {
+
+int run_choice(int code) {
   // Add (516), Subtract (519) and Empty (520) are the tools' own commands:
   // the tools' dispatcher runs them like the rest of their range.
   if (code >= kFirstToolsChoice && code <= kLastToolsChoice && !(code >= 512 && code <= 515) && code != 523)
@@ -469,6 +469,43 @@ int dispatch_main_menu() {
     return result;
   }
   return unknown_command();
+}
+
+// The pull-down a choice was made in: its frame and window, or depth 0 when
+// only the bar was open.
+struct ChosenMenu {
+  int depth = 0;
+  int16_t window = -1;
+};
+
+ChosenMenu chosen_menu() {
+  ChosenMenu c;
+  ui::FrameView top;
+  const int depth = ui::link_frame_depth();
+  if (depth > 1 && ui::link_frame(depth, &top) && top.kind != 2) c = {depth, top.window};
+  return c;
+}
+
+// A command that opened nothing of its own (no prompt, no menu, no dialog
+// asked for) and closed nothing leaves the pull-down it was chosen from on
+// top; the choice has given the keys to the workspace, so no later key
+// would ever close it and its picture would stay over the images.
+void close_menu_left_open(const ChosenMenu& c) {
+  if (c.depth == 0 || ui::ui_level_pending()) return;
+  ui::FrameView top;
+  if (ui::link_frame_depth() != c.depth || !ui::link_frame(c.depth, &top) || top.window != c.window) return;
+  ui::close_ui_frames_to(0);
+}
+
+}  // namespace
+
+int dispatch_main_menu() {
+  const sys::EventRecord& e = sys::keyboard_state().current;
+  if (e.kind != sys::kEventMessage || e.word[0] != kMessageMenuSelect) return 0;
+  const ChosenMenu chosen = chosen_menu();
+  const int result = run_choice(ui::current_choice());
+  close_menu_left_open(chosen);
+  return result;
 }
 
 }  // namespace modes

@@ -18,6 +18,7 @@
 #include "modes/table_delete.h"
 #include "modes/view_table.h"
 #include "platform/paths.h"
+#include "platform/screen.h"
 #include "storage/directories.h"
 #include "storage/password_check.h"
 #include "storage/record.h"
@@ -485,6 +486,8 @@ void sort_mode() {
     return;
   }
   (void)views::view_msg(kMsgSortRunning);
+  // A long sort fetches no event until it ends: the message is sent now.
+  platform::screen_present();
   storage::SortRequest rq;
   rq.source = s.source;
   rq.target = s.target;

@@ -50,6 +50,17 @@ int append_copy(int16_t dest, const uint8_t* record, int16_t source) {
 
 bool wanted(int16_t side) { return side >= 0 || side < kNoSideTable; }
 
+// The number the new record takes after a descent that did not find its
+// key. The descent stops on the first record above the key, but on the
+// last record of a block when every record of that block lies below it:
+// the new record then comes after the record the cursor is on.
+int32_t insertion_point(int16_t t, const uint8_t* record) {
+  const OpenTableEntry* e = open_table_entry(t);
+  const uint8_t* stored = refresh_record_pointer(t);
+  if (stored && px_compare_keys(t, stored, record, 0) < 0) return e->position + 1;
+  return e->position;
+}
+
 }  // namespace
 
 int keyed_insert_with_keyviol(int16_t px, int16_t t, int16_t* keyviol, int16_t* changed, const uint8_t* record,
@@ -95,7 +106,7 @@ int keyed_add_record(int16_t t, const uint8_t* record, int16_t* keyviol, int16_t
     key = hooks().locked_by_other && hooks().locked_by_other(t, e->position) ? AddKey::ExistsLocked : AddKey::Exists;
     if (key == AddKey::Exists && hooks().free_memo_values) hooks().free_memo_values(t, old.data());
   } else if (hooks().shift_locks && table_record_count(t) > 0) {
-    hooks().shift_locks(t, open_table_entry(t)->position);
+    hooks().shift_locks(t, insertion_point(t, record));
   }
   const int r = keyed_insert_with_keyviol(px, t, keyviol, changed, record, source, key);
   if (r != 0) return r;

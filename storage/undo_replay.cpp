@@ -41,6 +41,13 @@
 // again through the index. Outside Edit a keyed table goes through its
 // primary index: writing its data blocks behind the index's back would
 // leave the index pointing at records that moved.
+//
+// Secondary indexes: a replay on the blocks leaves them. An unkeyed table's
+// go stale by their stamps; Edit never wrote a keyed table's maintained
+// ones (its DO-IT! writes the changes through the keyed write, which keeps
+// them, and Cancel leaves them as they were). A replay through the primary
+// index keeps the maintained ones in step with each record it takes out or
+// puts back (UndoHooks::update_secondary).
 #include "storage/undo_replay.h"
 
 #include <cstring>
@@ -201,7 +208,7 @@ int replay_on_blocks(int16_t t, const UndoTrailer& tr, uint8_t* image, bool for_
       if (!cache_free_block(t, tr.block, &fref)) return fail_with(kUndoNeighbourFailed, 5250);
     }
     cursor_to(t, tr.record);
-    return update_secondary(t, old.data(), nullptr);
+    return 0;
   }
   const int index = tr.offset / g.size;
   if (is_put_back(tr.operation)) {
@@ -218,7 +225,7 @@ int replay_on_blocks(int16_t t, const UndoTrailer& tr, uint8_t* image, bool for_
     table_bump_counter(e);
     int32_t n = tr.operation == kUndoDeleteNext ? tr.record + 1 : tr.record;
     cursor_set(e, tr.block, tr.offset, n);
-    return update_secondary(t, nullptr, image);
+    return 0;
   }
   // kUndoOldImage
   if (tr.offset > last) return fail_with(kUndoBlockFailed, 5245);
@@ -230,12 +237,13 @@ int replay_on_blocks(int16_t t, const UndoTrailer& tr, uint8_t* image, bool for_
   cache_mark_dirty(ref);
   table_bump_counter(e);
   cursor_set(e, tr.block, tr.offset, tr.record);
-  return update_secondary(t, old.data(), image);
+  return 0;
 }
 
 // Step 6 on a keyed table, through its primary index.
 int replay_by_key(int16_t t, const UndoTrailer& tr, uint8_t* image, bool for_good) {
   const UndoHooks& hk = us().hooks;
+  secondary_index_prepare(t, &us().indexes_before);
   uint16_t size = table_record_size(t);
   int ix = open_table_entry(t)->primary_index;
   if (is_remove(tr.operation)) {
@@ -260,6 +268,7 @@ int replay_by_key(int16_t t, const UndoTrailer& tr, uint8_t* image, bool for_goo
   if (!b || tr.offset % g.size != 0 || tr.offset > blk_last(b)) return fail_with(kUndoBlockFailed, 5245);
   std::vector<uint8_t> now(blk_entry(b, tr.offset / g.size, g.size), blk_entry(b, tr.offset / g.size, g.size) + size);
   if (for_good && hk.blob_swap_record && hk.blob_swap_record(t, image, now.data()) != 0) storage_internal_error(5253);
+  // The keyed write and the deletion keep the secondary indexes themselves.
   if (px_compare_keys(t, now.data(), image, 0) == 0) {
     if (keyed_write_record(t, image) != kPxFound) return fail_with(kUndoBlockFailed, 5245);
   } else {
@@ -267,7 +276,7 @@ int replay_by_key(int16_t t, const UndoTrailer& tr, uint8_t* image, bool for_goo
     int r = keyed_write_record(t, image);
     if (r != 0 && r != kInsertSplit) return fail_with(kUndoBlockFailed, 5245);
   }
-  return update_secondary(t, now.data(), image);
+  return 0;
 }
 
 // A block's head as the logger records it (offset 0); the internal error

@@ -6,6 +6,8 @@
 #pragma once
 #include <cstdint>
 
+#include "storage/secondary_index.h"
+
 namespace storage {
 
 constexpr int kUndoTrailerSize = 24;
@@ -68,12 +70,20 @@ struct UndoHooks {
   int (*blob_swap_record)(int16_t table, uint8_t* record, uint8_t* current);
   int (*cascade_master_key)(int16_t table, const uint8_t* record, const uint8_t* kept);
   void (*image_state)(uint8_t state);  // the edited image's state byte, from an entry undone for good
+  // A record taken out of (old_record) or put back into (record) a keyed
+  // table through its primary index, which keeps no secondary index: the
+  // maintained ones in `UndoState::indexes_before` follow it. A change of
+  // a record goes through the keyed write, which keeps them itself.
   int (*update_secondary)(int16_t table, const uint8_t* old_record, const uint8_t* record);
 };
 
 struct UndoState {
   UndoHooks hooks{};   // installed by the editing layer; null until then
   int16_t status = 0;  // the status word: 0, or the last replay's failure
+  // The maintained secondary indexes that were up to date when the replay
+  // began its step on a keyed table (the step moves the stamps); set by
+  // undo_replay, read by the update_secondary hook.
+  IndexUpdate indexes_before{};
 };
 
 // Replays the undo table's current entry (and its group of up to three

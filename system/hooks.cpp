@@ -33,7 +33,6 @@ const std::vector<PendingHook>& pending_hooks() {
       {"index_images.drop_index_link", "views: images reading through an index"},
       {"forms.drop_image_form", "modes: the script actions' form drop"},
       {"index_images.index_in_use", "views: images reading through an index"},
-      {"undo.update_secondary", "modes: undo of changes"},
       {"editor_sessions.close_window", "editor: editor windows"},
       {"ui.take_mouse_entry", "ui: the interactive engine's event fetch"},
       {"ui.clock_hundredths", "ui: the interactive engine's event fetch"},

@@ -166,6 +166,9 @@ int mode_menu_number(int mode) {
 void set_mode_menu(int mode) {
   if (mode < kFirstMode) return;
   desktop_loop().bar_menu_number = int16_t(mode_menu_number(mode));
+  // The sign-on box is the development environment's: it goes with the
+  // first turn of any other mode, however that mode was reached.
+  if (mode != kIdeMode) sys::remove_signon_box();
   ui_levels_to_base();
   link_init_menu_bar(desktop_loop().bar_menu_number, false);
   if (desktop_is_empty() || ui_has_focus()) (void)return_to_main_menu();

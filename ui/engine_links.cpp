@@ -3,7 +3,10 @@
 #include "ui/engine_links.h"
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 
+#include "system/menu_line.h"
 #include "system/window.h"
 #include "ui/command_dispatch.h"
 #include "ui/event_fetch.h"
@@ -25,12 +28,28 @@ bool link_frame(int n, FrameView* out) {
   return true;
 }
 
+namespace {
+
+// Whether the menu line still shows the hint of a prompt's frame.
+bool menu_line_shows_hint(int frame) {
+  const UiFrame& f = ui_frame(frame);
+  if (f.kind != kFrameDialog || f.hint_entry < 0) return false;
+  const char* hint = reinterpret_cast<const char*>(frame_pool_entry(frame, f.hint_entry));
+  // The line keeps the start of a long text only.
+  const std::string& kept = sys::menu_line_state().kept.text;
+  return hint && !kept.empty() && std::string_view(hint).substr(0, kept.size()) == kept;
+}
+
+}  // namespace
+
 void link_close_frames_above(int n, bool repaint) {
   FrameStack& s = frame_stack();
   const int keep = std::max(n, 1);  // never the menu bar
+  bool hint_shown = false;
   while (s.depth > keep) {
     UiFrame& f = ui_frame(s.depth);
     const int16_t window = f.window;  // freeing a dialog clears its record
+    hint_shown = hint_shown || menu_line_shows_hint(s.depth);
     if (f.kind == kFrameDialog) frame_free(s.depth);
     // The slot goes whatever the window's kind; what it covered is repainted when asked.
     if (window >= 0 && sys::window_descriptor(window)) sys::destroy_window_slot(window, repaint);
@@ -38,6 +57,12 @@ void link_close_frames_above(int n, bool repaint) {
     --s.depth;
   }
   s.mark = int16_t(keep);
+  // A prompt's hint is its own: the menu line goes back to what the mode
+  // shows there (its status name) once the prompt is gone.
+  if (hint_shown) {
+    sys::menu_line_state().kept = sys::KeptLineCall{};
+    sys::repaint_menu_bar(true);
+  }
 }
 
 int link_dispatch_head_command() { return run_ui_command(); }

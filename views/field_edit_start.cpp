@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/platform_state.h"
 #include "platform/process_run.h"
+#include "platform/screen.h"
 #include "storage/primary_index.h"
 #include "storage/share/coedit.h"
 #include "storage/table_open.h"
@@ -417,8 +418,10 @@ void put_cells(int col, int row, uint8_t attr, std::string_view text) {
 uint8_t swapped_nibbles(uint8_t a) { return uint8_t(((a & 0x0F) << 4) | ((a >> 4) & 0x0F)); }
 
 // The flash's pause: the settable clock of headless runs moves on by it,
-// the real one is slept through.
+// the real one is slept through. The screen goes to the terminal first: no
+// event fetch comes between the two drawings to send the reversed one.
 void flash_pause() {
+  platform::screen_present();
   platform::ClockState& c = platform::platform_state().clock;
   if (c.fixed) platform::clock_advance(kFlashMs / 10);
   else platform::process_sleep_ms(kFlashMs);

@@ -212,10 +212,13 @@ TEST_F(IdeRoad, ALetterThatMatchesNoItemOfMainsBarLeavesTheMenuInHand) {
   drive();
   EXPECT_EQ(mode(), modes::kMainMode);
   EXPECT_EQ(ui::ui_focus(), 0);
-  // The bar still takes the next letter: View asks for its table.
+  // The bar still takes the next letter: View asks for its table, and the
+  // table named is shown.
   keys({'v'});
+  type("customer");
+  keys({kKeyEnter});
   drive();
-  EXPECT_TRUE(h_.find_text("Enter the name of the table").found()) << h_.snapshot();
+  EXPECT_TRUE(h_.find_text("Harbour Supplies").found()) << h_.snapshot();
   EXPECT_EQ(h_.beeps(), 0);
   EXPECT_TRUE(h_.internal_errors().empty());
 }

@@ -112,4 +112,34 @@ TEST_F(TerminalKeys, CtrlZReachesZoomInsteadOfSuspendingTheProgram) {
   send("Escape");
 }
 
+// The row of a styled capture that holds text, or "".
+std::string styled_row(const std::string& styled, const std::string& text) {
+  const size_t at = styled.find(text);
+  if (at == std::string::npos) return "";
+  const size_t start = styled.rfind('\n', at) + 1;  // npos + 1 is 0
+  return styled.substr(start, styled.find('\n', at) - start);
+}
+
+// Zoom's flash reaches the terminal: the found field is drawn in colours of
+// its own (an escape sequence right before its text) once the prompt has
+// gone, then in the row's colours again.
+TEST_F(TerminalKeys, ZoomFlashesTheFoundFieldOnTheTerminalAndDrawsItBack) {
+  ASSERT_NO_FATAL_FAILURE(view_customers(*this));
+  send("Right Right C-z");
+  ASSERT_TRUE(wait_for("Enter value (exact match or pattern) to search for.")) << pane();
+  pane_.send("Q u a y s i d e Space B o o k s");
+  ASSERT_TRUE(wait_for("Quayside Books")) << pane();
+  send("Enter");
+  bool flashed = false, drawn_back = false;
+  for (int i = 0; i < 200 && !drawn_back; ++i) {
+    // The record's row in the view (the prompt's field names no C104).
+    const std::string row = styled_row(pane_.styled_text(), "C104");
+    if (row.find("mQuayside Books") != std::string::npos) flashed = true;
+    else if (flashed && row.find("  Quayside Books") != std::string::npos) drawn_back = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(flashed) << pane_.styled_text();
+  EXPECT_TRUE(drawn_back) << pane_.styled_text();
+}
+
 }  // namespace

@@ -32,6 +32,7 @@
 #include "storage/share/share_state.h"
 #include "storage/storage_state.h"
 #include "storage/stored_value.h"
+#include "storage/undo_replay.h"
 #include "storage/secondary_index.h"
 #include "storage/secondary_index_registry.h"
 #include "storage/table_check.h"
@@ -528,6 +529,14 @@ bool coedit_command(const std::string& cmd, std::istringstream& in, int* out) {
     }
     if (storage::flush_open_table(t) != 0) *out = -1;
     if (slot >= 0) (void)share::table_unlock_nested(slot);
+  } else if (cmd == "blockend") {  // blockend T N: 1 when record N is the last of its data block, 0 when not
+    in >> a >> b;
+    storage::BlockInfo info;
+    const int16_t t = static_cast<int16_t>(a);
+    *out = share::table_resync(t) >= 0 && storage::goto_record_number(t, b) == 0 &&
+                   storage::cursor_block_info(t, &info) == 0
+               ? (info.offset == info.last ? 1 : 0)
+               : -1;
   } else if (cmd == "delete") {  // delete T KEY: the record with the key deleted by a keyed write, as a script's
                                  // deletion makes it, with the other users' record locks moved down
     in >> a >> w1;

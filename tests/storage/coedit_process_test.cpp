@@ -126,6 +126,65 @@ TEST_F(CoeditProcesses, AddMovesAndRespectsAnotherUsersRecordLock) {
   EXPECT_EQ(b->send("colock 0"), 0) << "d is free once a let it go";
 }
 
+// Add of a key that lands after the last record of a data block, on a table
+// of several blocks, with a record lock on either side held by two other
+// users (new ones for each block): the descent for the new key stops on the block's last record, yet
+// the locks stay on their records and none moves onto the new one.
+TEST_F(CoeditProcesses, AddAfterABlocksLastRecordLeavesEveryLockOnItsRecord) {
+  auto adder = editor("A");
+  const int t = adder->send("open " + table("A"));
+  ASSERT_GE(t, 0);
+  const auto key = [](int n) {
+    const std::string digits = std::to_string(n);
+    return "k" + std::string(5 - std::min<size_t>(5, digits.size()), '0') + digits;
+  };
+  const std::string add = "add " + std::to_string(t) + " ";
+  // Record n holds key k(10 n): 600 records fill several blocks.
+  constexpr int kRecords = 600;
+  for (int n = 1; n <= kRecords; ++n) ASSERT_EQ(adder->send(add + key(10 * n) + " 1"), 0);
+  std::vector<int> ends;  // the keys (as numbers) of the blocks' last records
+  for (int n = 1; n <= kRecords; ++n) {
+    const int end = adder->send("blockend " + std::to_string(t) + " " + std::to_string(n));
+    ASSERT_GE(end, 0);
+    if (end == 1) ends.push_back(10 * n);
+  }
+  ASSERT_GE(ends.size(), 3u) << "the table should span several blocks";
+  for (int last : ends) {
+    SCOPED_TRACE("after " + key(last));
+    const bool has_next = last < 10 * kRecords;
+    // The holders and the user who then tries the records open the table
+    // as it stands.
+    auto a = editor("A");
+    auto c = editor("A");
+    auto tries = editor("A");
+    ASSERT_GT(a->send("find 0 " + key(last)), 0);
+    ASSERT_EQ(a->send("colock 0"), 0) << "a holds the block's last record";
+    if (has_next) {
+      ASSERT_GT(c->send("find 0 " + key(last + 10)), 0);
+      ASSERT_EQ(c->send("colock 0"), 0) << "c holds the record after it";
+    }
+    ASSERT_EQ(adder->send(add + key(last + 5) + " 2"), 0);
+    const int added = tries->send("find 0 " + key(last + 5));
+    ASSERT_GT(added, 0);
+    EXPECT_EQ(tries->send("find 0 " + key(last)), added - 1);
+    EXPECT_NE(tries->send("colock 0"), 0) << "a's lock stayed on the block's last record";
+    if (has_next) {
+      EXPECT_EQ(tries->send("find 0 " + key(last + 10)), added + 1);
+      EXPECT_NE(tries->send("colock 0"), 0) << "c's lock moved with the record after it";
+    }
+    ASSERT_EQ(tries->send("find 0 " + key(last + 5)), added);
+    EXPECT_EQ(tries->send("colock 0"), 0) << "no lock moved onto the new record";
+    // Each holder gives back its lock where it stands.
+    ASSERT_EQ(a->send("unlockrec 0"), 0);
+    EXPECT_EQ(a->send("ierr"), 0);
+    if (has_next) {
+      ASSERT_EQ(c->send("unlockrec 0"), 0);
+      EXPECT_EQ(c->send("ierr"), 0);
+    }
+  }
+  EXPECT_EQ(adder->send("check " + std::to_string(t)), kRecords + int(ends.size()));
+}
+
 // Two images of one user on one table, each holding a record: what one
 // image gives up never frees the other's record for another user.
 TEST_F(CoeditProcesses, EachImageKeepsItsOwnRecordLock) {

@@ -12,6 +12,7 @@
 #include "storage/keyed_add.h"
 #include "storage/primary_index.h"
 #include "storage/storage_state.h"
+#include "storage/undo_replay.h"
 #include "tests/storage/secondary_index_support.h"
 
 namespace storage_test {
@@ -118,6 +119,40 @@ TEST_F(KeyedAdd, ATakenKeyIsReplacedOrKeptAndTheSideTablesGetTheirRecord) {
     EXPECT_EQ(rep.indexes, 1u);
     ASSERT_EQ(release_table(t), 0);
   }
+}
+
+// The descent for a key above every record of a block stops on that
+// block's last record: the locks to move start at the record after it,
+// which is where the new one goes.
+TEST_F(KeyedAdd, TheLockShiftStartsAtTheNewRecordsNumberAfterABlocksLastRecord) {
+  const auto name = [](int n) {
+    const std::string digits = std::to_string(n);
+    return "n" + std::string(5 - std::min<size_t>(5, digits.size()), '0') + digits;
+  };
+  std::vector<std::string> names;
+  for (int n = 1; n <= 300; ++n) names.push_back(name(10 * n));
+  int16_t t = table_with(names);
+  std::vector<int> ends;  // record n's key is name(10 n)
+  for (int n = 1; n <= 300; ++n) {
+    BlockInfo info;
+    ASSERT_EQ(goto_record_number(t, n), 0);
+    ASSERT_EQ(cursor_block_info(t, &info), 0);
+    if (info.offset == info.last) ends.push_back(10 * n);
+  }
+  ASSERT_GE(ends.size(), 3u);
+  for (int last : ends) {
+    for (int key : {last + 5, last + 7}) {  // the second after the first
+      SCOPED_TRACE(name(key));
+      seen() = Seen{};
+      int16_t keyviol = kNoSideTable, changed = kNoSideTable;
+      ASSERT_EQ(keyed_add_record(t, bytes(person(name(key), 1, "new", 0)), &keyviol, &changed, -1), 0);
+      ASSERT_EQ(px_descend_to_key(open_table_entry(t)->primary_index, t, bytes(person(name(key), 0, "", 0)), 0), kPxFound);
+      EXPECT_EQ(seen().shifted, std::vector<int32_t>{open_table_entry(t)->position});
+    }
+  }
+  TableCheckReport rep;
+  ASSERT_TRUE(table_ok(t, &rep));
+  EXPECT_EQ(rep.records, 300 + 2 * ends.size());
 }
 
 TEST_F(KeyedAdd, AnUnkeyedTableAppends) {

@@ -54,6 +54,8 @@ bool TmuxPane::start(const std::string& dir, const std::string& command) {
 
 std::string TmuxPane::text() const { return run_capture(tmux() + " capture-pane -p -t pane"); }
 
+std::string TmuxPane::styled_text() const { return run_capture(tmux() + " capture-pane -p -e -t pane"); }
+
 bool TmuxPane::wait_for(const std::string& wanted, int timeout_ms) const {
   for (int waited = 0; waited <= timeout_ms; waited += kPollMs) {
     if (text().find(wanted) != std::string::npos) return true;

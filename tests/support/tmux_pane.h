@@ -21,6 +21,8 @@ class TmuxPane {
   // own type; after it ends the pane shows "EXIT=<code>" for five seconds.
   bool start(const std::string& dir, const std::string& command);
   std::string text() const;  // the pane as plain text, one line a row
+  // The pane with its colours and styles as the terminal's escape sequences.
+  std::string styled_text() const;
   // Polls the pane for a text for at most timeout_ms.
   bool wait_for(const std::string& text, int timeout_ms = 10000) const;
   // tmux send-keys words ("Enter", "C-h", "a").

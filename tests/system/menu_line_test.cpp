@@ -286,6 +286,12 @@ TEST(SignOn, BoxIsCentredWithTextsAndShadow) {
     EXPECT_EQ(platform::screen_attr_at(s, 66, c.top + 12), 0x08);
     EXPECT_EQ(platform::screen_attr_at(s, 16, c.top + 12), 0x17);  // shadow row starts 2 columns right
     EXPECT_EQ(platform::screen_attr_at(s, 17, c.top + 12), 0x08);
+    // The box is the background's own: a repaint of the whole screen (a
+    // menu closing over it) draws it again, shadow and all.
+    sys::repaint_screen();
+    EXPECT_EQ(platform::screen_char_at(s, 15 + 22, c.top + 1), 'T');
+    EXPECT_EQ(platform::screen_attr_at(s, 15, c.top), 0x1E);
+    EXPECT_EQ(platform::screen_attr_at(s, 17, c.top + 12), 0x08);
     sys::remove_signon_box();
     EXPECT_EQ(m.signon_box_shown, 0);
     EXPECT_EQ(platform::screen_attr_at(s, 40, c.top + 5), window_test::ws().desktop_attr);
