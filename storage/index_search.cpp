@@ -248,7 +248,10 @@ int index_scan(int16_t y, int16_t x, const uint8_t* key, int length, int16_t t, 
   if (mode == kScanFirst || mode == kScanNext) {
     const IndexDescriptor* d = index_descriptor_for_table(t, x);
     if (mode == kScanNext && e->block == 0) return 1;
-    if (d && length == values_width(t, *d) && (!maintained_x(x) || e->primary_index >= 0))
+    // One bounded descent serves when the entries of one key come in the
+    // table's order; a case-insensitive index orders a maintained entry's
+    // primary key without regard to case, which the table's order does not.
+    if (d && length == values_width(t, *d) && (!maintained_x(x) || (e->primary_index >= 0 && d->case_sensitive)))
       return scan_bounded(y, x, key, length, t, mode);
     return scan_walk(y, x, key, length, t, mode);
   }

@@ -14,7 +14,6 @@
 // are chained in key order.
 #include "storage/primary_index.h"
 
-#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <iterator>
@@ -537,17 +536,10 @@ static FieldOrder table_field_order(const OpenTableEntry& e) {
   const uint8_t type = e.header[kHdrFileType];
   const bool composite = type == static_cast<uint8_t>(TableFileType::SecondaryComposite) ||
                          type == static_cast<uint8_t>(TableFileType::SecondaryCompositeMaintained);
-  if (composite && e.header[kHdrCaseFlag] == 1) {
-    // A case-insensitive index is ordered by the compare its searches use,
-    // over its indexed fields; the key part after them keeps its case.
-    int n = e.index_field_count;
-    if (n == 0) {
-      const OpenTableEntry* base = e.owner_slot >= 0 ? open_table_entry(e.owner_slot) : nullptr;
-      const int keys = base && base->primary_index >= 0 ? hdr_u16(base->header.data(), kHdrKeyFields) : 0;
-      n = static_cast<int>(e.fields.size()) - (type == static_cast<uint8_t>(TableFileType::SecondaryCompositeMaintained) ? keys + 1 : 3);
-    }
-    o.nocase_fields = static_cast<size_t>(std::clamp(n, 0, static_cast<int>(e.fields.size())));
-  }
+  // A case-insensitive index is ordered by the compare its searches use, on
+  // every alphanumeric field of its entries: the key part after the indexed
+  // fields (a maintained index's primary key) ignores case as they do.
+  if (composite && e.header[kHdrCaseFlag] == 1) o.nocase_fields = e.fields.size();
   return o;
 }
 

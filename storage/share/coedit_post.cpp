@@ -346,9 +346,16 @@ int post_current_record(int image, int mode, int keep, int force) {
     if (p.slot >= 0) (void)table_unlock_nested(p.slot);
     return kPostDone;
   }
-  // Without a journal the write-back goes on as before: the change is not
-  // kept back from the file for the want of one.
-  bool journaled = p.slot >= 0 && r >= 0 && journal_begin(p.t) == 0;
+  // A shared table's write-back goes out only under its journal: without
+  // one a post killed or failing part way could not be put back for the
+  // other users. A journal that cannot be begun (a full disk) refuses the
+  // post before anything is written; the record stays in hand.
+  const bool journaled = p.slot >= 0 && r >= 0 && journal_begin(p.t) == 0;
+  if (p.slot >= 0 && r >= 0 && !journaled) {
+    share_internal_error(7015);
+    (void)table_unlock_nested(p.slot);
+    return kPostRefused;
+  }
   p.before1 = table_change_stamp(p.t);
   p.before2 = table_change_stamp2(p.t);
   if (r >= 0) r = coedit_keyed(p.t) ? post_keyed(p) : post_unkeyed(p);

@@ -62,8 +62,10 @@ void put_u32(std::vector<uint8_t>* out, uint32_t v) {
 
 void put_check(std::vector<uint8_t>* out) { put_u32(out, check_value(out->data(), out->size())); }
 
+// The journal's own writes go through the file layer's swap point, as the
+// table's do: a full disk meets both alike.
 bool write_whole(int fd, const std::vector<uint8_t>& bytes, size_t from, size_t to) {
-  return to <= from || platform::dos_write(fd, bytes.data() + from, static_cast<uint32_t>(to - from)) ==
+  return to <= from || storage_state().os->write(fd, bytes.data() + from, static_cast<uint32_t>(to - from)) ==
                            static_cast<int32_t>(to - from);
 }
 
@@ -236,7 +238,7 @@ int journal_begin(int16_t table) {
   }
   put_check(&head);
   j.path = journal_name(lf->name);
-  j.fd = platform::dos_create(j.path, 0644);
+  j.fd = storage_state().os->create(j.path, 0644);
   if (j.fd < 0 || !write_whole(j.fd, head, 0, head.size()) || platform::dos_sync(j.fd) != 0) {
     close_journal();
     (void)platform::dos_delete(j.path);

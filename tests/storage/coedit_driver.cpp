@@ -33,6 +33,7 @@
 #include "storage/storage_state.h"
 #include "storage/stored_value.h"
 #include "storage/undo_replay.h"
+#include "tests/storage/failing_ops.h"
 #include "storage/secondary_index.h"
 #include "storage/secondary_index_registry.h"
 #include "storage/table_check.h"
@@ -706,6 +707,14 @@ bool coedit_command(const std::string& cmd, std::istringstream& in, int* out) {
     in >> pause_after_writes;
     share::share_state().journal.write_pause = pause_at_write;
     *out = 0;
+  } else if (cmd == "failwrite") {  // failwrite N: the Nth write from now fails, as on a full disk
+    in >> a;
+    storage_test::plan() = storage_test::FaultPlan{storage_test::Fault::Write, a, 0, false};
+    storage::storage_state().os = &storage_test::failing_file_ops();
+    *out = 0;
+  } else if (cmd == "fired") {  // whether the planned fault fired; the disk is whole again
+    *out = storage_test::plan().fired ? 1 : 0;
+    storage::storage_state().os = &platform::posix_file_ops();
   } else if (cmd == "pausejournal") {
     share::share_state().journal.entry_pause = pause_forever;
     *out = 0;

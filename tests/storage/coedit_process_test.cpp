@@ -528,6 +528,48 @@ TEST_F(CoeditProcesses, WriterKilledDuringTheWriteBackLeavesTheTableAsBeforeTheP
   }
 }
 
+// A post whose undo journal cannot be begun (the disk is full as the
+// journal's first bytes go out) is refused before it writes anything: the
+// table and its indexes are as they were for every user, no journal is
+// left, and the record stays in hand to be posted once the disk has room.
+TEST_F(CoeditProcesses, APostWhoseJournalCannotBeBegunIsRefusedBeforeItWritesAnything) {
+  auto a = editor("F");
+  fill(a.get(), {"K01", "K02", "K03", "K04"});
+  ASSERT_EQ(a->send("index 0"), 0);
+  auto b = editor("F");
+  const fs::path journal = fs::path(data()) / "F.JNL";
+  const auto bytes_of = [&] {
+    std::map<std::string, std::string> out;
+    for (const fs::directory_entry& e : fs::directory_iterator(data()))
+      if (e.path().extension() != ".LCK" && e.path().extension() != ".lck") {
+        std::ifstream in(e.path(), std::ios::binary);
+        out[e.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+      }
+    return out;
+  };
+  ASSERT_EQ(a->send("find 0 K02"), 2);
+  ASSERT_EQ(a->send("colock 0"), 0);
+  ASSERT_EQ(a->send("set 0 K07 1"), 0);
+  const auto before = bytes_of();
+  ASSERT_EQ(a->send("failwrite 1"), 0);
+  EXPECT_EQ(a->send("post 0 0 0 1"), kPostRefused);
+  EXPECT_EQ(a->send("fired"), 1) << "the journal's first write met the full disk";
+  EXPECT_FALSE(fs::exists(journal));
+  EXPECT_TRUE(bytes_of() == before) << "nothing of the post reached a file";
+  EXPECT_EQ(b->send("check 0"), 4);
+  EXPECT_EQ(b->send("indexes 0"), 2);
+  EXPECT_EQ(b->send("find 0 K07"), 0);
+  ASSERT_EQ(b->send("find 0 K02"), 2);
+  EXPECT_EQ(b->send("qty 0"), 101);
+  // With room on the disk the same record posts.
+  EXPECT_EQ(a->send("post 0 0 0 1"), 0);
+  EXPECT_EQ(b->send("check 0"), 4);
+  EXPECT_EQ(b->send("indexes 0"), 2);
+  EXPECT_GT(b->send("find 0 K07"), 0);
+  EXPECT_EQ(b->send("find 0 K02"), 0);
+  EXPECT_FALSE(fs::exists(journal));
+}
+
 // A user who had the table open before a writer died in its write-back:
 // whatever he does first under the table's area lock puts the old bytes
 // back before he reads a record.

@@ -208,6 +208,31 @@ TEST_F(SecondaryIndex, ForeignOrDamagedTreesAreNeverTakenForCurrent) {
   }
 }
 
+// The key part after the indexed fields (a maintained index's primary key)
+// is ordered without regard to case too: the entries of one city come in
+// the folded order of their names, which differs from the table's own
+// order of the names. A locate of the city still meets every record once,
+// in the table's order.
+TEST_F(SecondaryIndex, ACaseInsensitiveIndexOrdersTheKeysTailWithoutRegardToCase) {
+  int16_t t = open_people("T.DB");
+  for (const char* n : {"abe", "ABF", "abc", "ABD", "Abg"})
+    ASSERT_EQ(keyed_write_record(t, bytes(person(n, 1, "Leeds", 0))), 0);
+  ASSERT_EQ(keyed_write_record(t, bytes(person("aaa", 1, "York", 0))), 0);
+  int16_t x = build(t, index_on({3}, true, true, "town"));
+  ASSERT_GE(x, 0);
+  std::vector<std::string> names;
+  for (const Record& e : index_entries(x)) names.push_back(e.substr(8, 10).c_str());
+  EXPECT_EQ(names, (std::vector<std::string>{"abc", "ABD", "abe", "ABF", "Abg", "aaa"}));
+  EXPECT_TRUE(table_ok(t));
+  // The table's own order: ABD ABF Abg aaa abc abe.
+  std::vector<std::string> met;
+  uint8_t value[8] = {};
+  std::memcpy(value, "leeds", 5);
+  for (int r = index_locate_first(t, 3, value); r == 0; r = index_locate_next(t, 3, value))
+    met.push_back(reinterpret_cast<const char*>(refresh_record_pointer(t) + kNameAt));
+  EXPECT_EQ(met, (std::vector<std::string>{"ABD", "ABF", "Abg", "abc", "abe"}));
+}
+
 TEST_F(SecondaryIndex, ADuplicateLabelOrFieldListIsRefusedUnlessReplaced) {
   struct Case {
     const char* name;
