@@ -1,21 +1,30 @@
 // app/demo_tables.cpp: the demo directory's sample tables (app/demo_tables.h).
 #include "app/demo_tables.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
 
+#include "platform/files.h"
+#include "platform/little_endian.h"
 #include "platform/platform_state.h"
 #include "storage/block_cache.h"
 #include "storage/logical_file.h"
 #include "storage/memo_file.h"
 #include "storage/primary_index.h"
+#include "storage/secondary_index.h"
 #include "storage/stored_value.h"
 #include "storage/storage_state.h"
 #include "storage/table_create.h"
 #include "storage/table_header.h"
+#include "storage/table_index_create.h"
 #include "storage/table_memo.h"
 #include "storage/table_open.h"
+#include "views/form_file.h"
+#include "views/form_file_standard.h"
+#include "views/val_file.h"
 
 namespace app {
 
@@ -36,6 +45,12 @@ const storage::NewTable kOrderSpec{
      {kCurrency, 8, "Price"}},
     2};
 const storage::NewTable kNoteSpec{{{kAlpha, 30, "Subject"}, {kMemo, 40, "Text"}}, 0};
+const storage::NewTable kStockSpec{
+    {{kAlpha, 5, "Item No"}, {kAlpha, 24, "Description"}, {kAlpha, 4, "Bin"}, {kShort, 2, "On Hand"},
+     {kCurrency, 8, "Unit Price"}},
+    1};
+// Where ORDERS' form lies on CUSTOMER's page: below the customer's fields.
+constexpr uint16_t kDetailRowOrigin = 6;
 
 std::vector<uint8_t> blank_record(int16_t t) {
   size_t n = 0;
@@ -121,6 +136,112 @@ std::string write_all(const fs::path& dir) {
   return err;
 }
 
+bool write_file(const fs::path& path, const std::vector<uint8_t>& bytes) {
+  const int h = platform::dos_create(path.string(), 0);
+  if (h < 0) return false;
+  const bool whole = platform::dos_write(h, bytes.data(), uint32_t(bytes.size())) == int32_t(bytes.size());
+  return platform::dos_close(h) == 0 && whole;
+}
+
+// Runs fn on the table opened, then closes it; what fn or the opening says.
+template <typename Fn>
+std::string with_table(const fs::path& db, Fn fn) {
+  int16_t t = -1;
+  if (storage::open_table_default(db.string(), &t) != storage::kOpenOk) return db.filename().string() + ": cannot be opened";
+  std::string err = fn(t);
+  if (storage::release_table(t) != 0 && err.empty()) err = db.filename().string() + ": cannot be closed";
+  return err;
+}
+
+// The standard form of a table with, when detail is given, that table's
+// form as its linked detail below the fields on the first page, linked on
+// the first field of both.
+std::string write_form(const fs::path& dir, const char* table, const char* title, const char* detail) {
+  return with_table(dir / (std::string(table) + ".DB"), [&](int16_t t) -> std::string {
+    std::vector<uint8_t> b = views::plain_pages_form(t, title);
+    views::FormFileContents c;
+    if (b.empty() || *views::form_file_parse(b, int(storage::open_table_entry(t)->fields.size()), &c))
+      return std::string(table) + ": no form";
+    if (detail) {
+      std::vector<uint8_t> r(views::kDetailLinkMap + 3, 0);
+      std::copy(std::begin(views::kFormDetailMark), std::end(views::kFormDetailMark), r.begin());
+      std::copy_n(detail, std::strlen(detail), r.begin() + views::kDetailName);
+      platform::le_put_u16(r.data() + views::kDetailRow, kDetailRowOrigin);
+      platform::le_put_u16(r.data() + views::kDetailLinked, 1);
+      platform::le_put_u16(r.data() + views::kDetailLinkCount, 1);  // master field 1 feeds the detail's field 1
+      b.insert(b.begin() + c.text_offsets[0], r.begin(), r.end());
+      b[views::kFormDetailCount] = 1;
+    }
+    return write_file(dir / (std::string(table) + ".F"), b) ? "" : std::string(table) + ".F: cannot be written";
+  });
+}
+
+std::string write_extras(const fs::path& dir) {
+  std::vector<DemoStock> stock = demo_stock();
+  std::string err = write_table(dir, kDemoStockTable, kStockSpec, stock.size(),
+                                [&](int16_t t, std::vector<uint8_t>& r, size_t i) {
+                                  const DemoStock& s = stock[i];
+                                  put_alpha(t, r, 0, s.item.c_str());
+                                  put_alpha(t, r, 1, s.description.c_str());
+                                  put_alpha(t, r, 2, s.bin.c_str());
+                                  put_short(t, r, 3, s.on_hand);
+                                  put_currency(t, r, 4, s.price);
+                                  return std::string();
+                                });
+  if (err.empty())
+    err = with_table(dir / kDemoTableNames[0], [](int16_t t) -> std::string {
+      storage::NewIndex ix;
+      ix.fields = {3};  // City
+      ix.maintained = true;
+      ix.case_insensitive = true;
+      ix.label = kDemoIndexLabel;
+      int16_t x = -1, y = -1;
+      return storage::build_secondary_index(t, ix, false, &x, &y) == storage::kBuildDone ? "" : "the index cannot be built";
+    });
+  if (err.empty())
+    err = with_table(dir / kDemoTableNames[2], [&](int16_t t) -> std::string {
+      const storage::OpenTableEntry& e = *storage::open_table_entry(t);
+      std::vector<uint8_t> widths;
+      for (const storage::FieldDescriptor& f : e.fields) widths.push_back(f.width);
+      views::ValRecord check;
+      check.field = 0;  // Cust No
+      check.picture = kDemoCheckPicture;
+      check.has_lookup = true;
+      check.lookup_name = "CUSTOMER";  // beside ORDERS, wherever the directory is copied
+      std::vector<uint8_t> bytes;
+      if (!views::val_encode(e.header[storage::kHdrNewTableMark], widths, {check}, &bytes))
+        return "the validity check cannot be encoded";
+      return write_file(dir / "ORDERS.VAL", bytes) ? "" : "ORDERS.VAL: cannot be written";
+    });
+  // After the index: its build may move the stamps the forms carry.
+  if (err.empty()) err = write_form(dir, "ORDERS", "Orders", nullptr);
+  if (err.empty()) err = write_form(dir, "CUSTOMER", "Customer", "ORDERS");
+  return err;
+}
+
+std::string write_directory(const std::string& directory, bool with_extras) {
+  const fs::path dir(directory);
+  const fs::path fresh = dir / ".demo-new";
+  std::error_code ec;
+  fs::remove_all(fresh, ec);
+  if (!fs::create_directory(fresh, ec)) return "cannot make " + fresh.string();
+  storage::logical_files_init(20);
+  storage::open_tables_init(8);
+  storage::block_cache_setup(4096 * 8);
+  storage::table_memo_install_hooks();
+  std::string err = write_all(fresh);
+  if (err.empty() && with_extras) err = write_extras(fresh);
+  // Each table's files (.DB, .PX, .MB, its index, form and check files) go
+  // into place whole.
+  for (const fs::directory_entry& e : fs::directory_iterator(fresh, ec)) {
+    if (!err.empty()) break;
+    fs::rename(e.path(), dir / e.path().filename(), ec);
+    if (ec) err = "cannot put " + e.path().filename().string() + " in place";
+  }
+  fs::remove_all(fresh, ec);
+  return err;
+}
+
 }  // namespace
 
 const char* const kDemoTableNames[3] = {"CUSTOMER.DB", "NOTES.DB", "ORDERS.DB"};
@@ -156,25 +277,24 @@ const std::vector<DemoNote>& demo_notes() {
   return rows;
 }
 
-std::string write_demo_tables(const std::string& directory) {
-  const fs::path dir(directory);
-  const fs::path fresh = dir / ".demo-new";
-  std::error_code ec;
-  fs::remove_all(fresh, ec);
-  if (!fs::create_directory(fresh, ec)) return "cannot make " + fresh.string();
-  storage::logical_files_init(20);
-  storage::open_tables_init(8);
-  storage::block_cache_setup(4096 * 8);
-  storage::table_memo_install_hooks();
-  std::string err = write_all(fresh);
-  // Each table's files (.DB, .PX, .MB) go into place whole.
-  for (const fs::directory_entry& e : fs::directory_iterator(fresh, ec)) {
-    if (!err.empty()) break;
-    fs::rename(e.path(), dir / e.path().filename(), ec);
-    if (ec) err = "cannot put " + e.path().filename().string() + " in place";
+std::vector<DemoStock> demo_stock() {
+  static const char* const kMaterials[] = {"Brass", "Steel", "Oak", "Copper", "Nylon", "Canvas", "Cedar", "Zinc",
+                                           "Rubber", "Linen"};
+  static const char* const kThings[] = {"hinge", "bracket", "hook", "pulley", "shackle", "cleat", "washer", "peg",
+                                        "handle", "strap", "clamp", "wedge", "ring", "pin", "spring"};
+  std::vector<DemoStock> rows;
+  for (int i = 0; i < kDemoStockCount; ++i) {
+    char item[8], bin[8];
+    std::snprintf(item, sizeof item, "S%04d", i + 1);
+    std::snprintf(bin, sizeof bin, "%c-%02d", 'A' + i % 6, 1 + i / 6 % 50);
+    rows.push_back({item, std::string(kMaterials[i % 10]) + " " + kThings[i / 10 % 15] + ", size " + std::to_string(1 + i / 150),
+                    bin, (i * 37) % 120, 0.25 * double(1 + (i * 53) % 400)});
   }
-  fs::remove_all(fresh, ec);
-  return err;
+  return rows;
 }
+
+std::string write_demo_tables(const std::string& directory) { return write_directory(directory, false); }
+
+std::string write_demo_directory(const std::string& directory) { return write_directory(directory, true); }
 
 }  // namespace app

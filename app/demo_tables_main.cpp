@@ -1,5 +1,5 @@
 // app/demo_tables_main.cpp: the build step that writes the demo directory's
-// sample tables (app/demo_tables.h): demo_tables DIRECTORY.
+// sample tables and the rest it holds (app/demo_tables.h): demo_tables DIRECTORY.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
   }
   std::error_code ec;
   std::filesystem::create_directories(argv[1], ec);
-  const std::string err = app::write_demo_tables(argv[1]);
+  const std::string err = app::write_demo_directory(argv[1]);
   if (!err.empty()) {
     std::fprintf(stderr, "demo_tables: %s\n", err.c_str());
     return 1;

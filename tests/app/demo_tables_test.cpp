@@ -7,11 +7,14 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "app/demo_tables.h"
+#include "platform/little_endian.h"
 #include "platform/platform_state.h"
 #include "storage/block_cache.h"
 #include "storage/logical_file.h"
@@ -21,11 +24,15 @@
 #include "storage/storage_state.h"
 #include "storage/stored_value.h"
 #include "storage/table_check.h"
+#include "storage/secondary_index_registry.h"
+#include "storage/table_header.h"
 #include "storage/table_memo.h"
 #include "storage/table_open.h"
 #include "system/system_state.h"
 #include "tests/storage/storage_fixture.h"
 #include "tests/support/temp_dir.h"
+#include "views/form_file.h"
+#include "views/val_file.h"
 
 namespace {
 
@@ -131,6 +138,77 @@ void expect_demo_directory(const fs::path& dir) {
 
 TEST_F(DemoTables, TheBuiltDemoDirectoryPassesTheConsistencyCheck) {
   expect_demo_directory(DUV_DEMO_DIR);
+}
+
+std::vector<uint8_t> file_bytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+// Besides the tables: the stock table longer than any window, CUSTOMER's
+// maintained index by City, its form with ORDERS as the linked detail, and
+// the check of ORDERS' Cust No; all of it small.
+TEST_F(DemoTables, TheBuiltDemoDirectoryHoldsTheStockTheIndexTheFormsAndTheCheck) {
+  const fs::path dir = DUV_DEMO_DIR;
+  Opened stock = open_checked(dir / app::kDemoStockTable);
+  const std::vector<app::DemoStock> want = app::demo_stock();
+  ASSERT_EQ(stock.records.size(), size_t(app::kDemoStockCount));
+  ASSERT_EQ(want.size(), stock.records.size());
+  for (size_t i = 0; i < want.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(alpha(stock.records[i], 0, 5), want[i].item);
+    EXPECT_EQ(alpha(stock.records[i], 5, 24), want[i].description);
+    EXPECT_DOUBLE_EQ(storage::stored_double_value(stock.records[i].data() + 35), want[i].price);
+  }
+  EXPECT_EQ(key_fields(stock.t), 1);
+  EXPECT_EQ(storage::release_table(stock.t), 0);
+
+  Opened customers = open_checked(dir / "CUSTOMER.DB");
+  ASSERT_EQ(storage::index_descriptor_count(customers.t), 1);
+  const storage::IndexDescriptor* ix = storage::index_descriptor_at(customers.t, 0);
+  EXPECT_STRCASEEQ(ix->label, app::kDemoIndexLabel);
+  EXPECT_EQ(ix->maintained, 1);
+  EXPECT_EQ(ix->current, 1);
+  ASSERT_EQ(ix->field_count, 1);
+  EXPECT_EQ(ix->fields[0], 3);
+  storage::TableCheckReport report;
+  const platform::Status s = storage::table_check_secondary_indexes(customers.t, &report);
+  EXPECT_TRUE(s.ok()) << s.what << ": " << report.detail;
+
+  // CUSTOMER's form: its table's stamp, ORDERS below it linked on Cust No.
+  const std::vector<uint8_t> form = file_bytes(dir / "CUSTOMER.F");
+  views::FormFileContents c;
+  const uint8_t* header = storage::open_table_entry(customers.t)->header.data();
+  ASSERT_STREQ(views::form_file_parse(form, 3, &c), "");
+  EXPECT_EQ(platform::le_get_u32(form.data() + views::kFormStamp), storage::hdr_u32(header, 96));
+  ASSERT_EQ(c.details.size(), 1u);
+  EXPECT_EQ(c.details[0].table_name, "ORDERS");
+  EXPECT_EQ(c.details[0].link_count, 1);
+  EXPECT_EQ(c.details[0].link_map, (std::vector<uint8_t>{1, 0, 0}));
+  EXPECT_EQ(storage::release_table(customers.t), 0);
+
+  // ORDERS' Cust No: its PICTURE and CUSTOMER as its lookup table.
+  Opened orders = open_checked(dir / "ORDERS.DB");
+  const storage::OpenTableEntry& oe = *storage::open_table_entry(orders.t);
+  std::vector<uint8_t> widths;
+  for (const storage::FieldDescriptor& f : oe.fields) widths.push_back(f.width);
+  std::vector<views::ValRecord> checks;
+  ASSERT_EQ(views::val_parse(file_bytes(dir / "ORDERS.VAL"), oe.header[storage::kHdrNewTableMark], widths, &checks),
+            views::ValParse::Read);
+  ASSERT_EQ(checks.size(), 1u);
+  EXPECT_EQ(checks[0].field, 0);
+  EXPECT_EQ(checks[0].picture, app::kDemoCheckPicture);
+  EXPECT_TRUE(checks[0].has_lookup);
+  EXPECT_EQ(checks[0].lookup_name, "CUSTOMER");
+  views::FormFileContents detail;
+  EXPECT_STREQ(views::form_file_parse(file_bytes(dir / "ORDERS.F"), int(oe.fields.size()), &detail), "");
+  EXPECT_TRUE(detail.details.empty());
+  EXPECT_EQ(storage::release_table(orders.t), 0);
+
+  uintmax_t bytes = 0;
+  for (const fs::directory_entry& e : fs::directory_iterator(dir))
+    if (e.is_regular_file() && e.path().filename() != "DUVUVAV.CNF") bytes += e.file_size();
+  EXPECT_LT(bytes, 256u * 1024) << "the demo directory stays small";
 }
 
 TEST_F(DemoTables, WritingAgainReplacesTheTablesAndLeavesNoWorkDirectory) {

@@ -43,6 +43,14 @@ inline void make_shared_demo_directory(const test_support::TempDir& dir) {
 // From the development environment's desktop command to Main's menu bar.
 inline void main_desktop_from_ide(test_support::TmuxPane& pane) { keys_then(pane, {"F10", "d"}, "View Ask Report"); }
 
+// start_on_demo_tables, then from the development environment's sign-on to
+// the desktop's Main mode (F10, Desktop).
+inline void start_on_the_desktop(const test_support::TempDir& dir, test_support::TmuxPane& pane) {
+  ASSERT_NO_FATAL_FAILURE(start_on_demo_tables(dir, pane));
+  ASSERT_TRUE(pane.wait_for("A database application environment")) << pane.text();
+  ASSERT_NO_FATAL_FAILURE(main_desktop_from_ide(pane));
+}
+
 // From Main's menu bar: View, the prompt's list, CUSTOMER (its first table).
 inline void view_customers(test_support::TmuxPane& pane) {
   ASSERT_NO_FATAL_FAILURE(keys_then(pane, {"F10", "Enter"}, "Table:"));

@@ -182,10 +182,7 @@ TEST(ReviewTerminal, TheFormFitsThePaneAndTheSignOnAndCancelNoticesGo) {
   if (const std::string why = test_support::tmux_missing(); !why.empty()) GTEST_SKIP() << why;
   test_support::TempDir dir;
   test_support::TmuxPane pane;
-  ASSERT_NO_FATAL_FAILURE(app_test::start_on_demo_tables(dir, pane));
-  ASSERT_TRUE(pane.wait_for("A database application environment")) << pane.text();
-  for (const char* k : {"F10", "d"}) pane.send(k);
-  ASSERT_TRUE(pane.wait_for("View Ask Report")) << pane.text();
+  ASSERT_NO_FATAL_FAILURE(app_test::start_on_the_desktop(dir, pane));
   EXPECT_EQ(pane.text().find("A database application environment"), std::string::npos) << pane.text();
   for (const char* table : {"CUSTOMER", "ORDERS"}) {
     for (const char* k : {"F10", "Enter"}) pane.send(k);

@@ -84,7 +84,12 @@ struct HarnessTaps {
     if (!app::desktop_input_ended()) return false;
     if (h().keep_at_input_end_) {
       h().keep_at_input_end_ = false;
-      for (int r = 0; r < h().rows(); ++r) h().screen_at_input_end_.push_back(h().row_bytes(r));
+      for (int r = 0; r < h().rows(); ++r) {
+        h().screen_at_input_end_.push_back(h().row_bytes(r));
+        std::string attrs;
+        for (int c = 0; c < platform::kScreenCols; ++c) attrs += char(h().attr_at(c, r));
+        h().attrs_at_input_end_.push_back(std::move(attrs));
+      }
     }
     if (++h().ended_polls_ > kEndedPollLimit) {
       ADD_FAILURE() << kEndlessReadText;

@@ -70,10 +70,14 @@ class DesktopHarness {
   CursorState cursor() const;
   uint16_t owner_at(int col, int row) const;   // the window owning the cell (0xFFFF none)
   // The screen as a command showed it while it still asked: armed, the next
-  // poll that finds the input used up keeps every row (CP437 bytes) before
-  // the command goes on to end as it does when its input ends.
-  void keep_screen_at_input_end() { screen_at_input_end_.clear(), keep_at_input_end_ = true; }
+  // poll that finds the input used up keeps every row (CP437 bytes, and
+  // their attributes a byte a cell) before the command goes on to end as it
+  // does when its input ends.
+  void keep_screen_at_input_end() {
+    screen_at_input_end_.clear(), attrs_at_input_end_.clear(), keep_at_input_end_ = true;
+  }
   const std::vector<std::string>& screen_at_input_end() const { return screen_at_input_end_; }
+  const std::vector<std::string>& attrs_at_input_end() const { return attrs_at_input_end_; }
 
   // What was captured.
   int beeps() const;
@@ -100,6 +104,7 @@ class DesktopHarness {
   int ended_polls_ = 0;  // input-ended answers since the input ended
   bool keep_at_input_end_ = false;
   std::vector<std::string> screen_at_input_end_;
+  std::vector<std::string> attrs_at_input_end_;
   friend struct HarnessTaps;
 };
 
