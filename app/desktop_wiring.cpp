@@ -21,15 +21,18 @@
 #include "app/script_services.h"
 #include "app/undo_log_wiring.h"
 #include "app/validity_wiring.h"
+#include "compiler/build_report.h"
 #include "platform/keyboard.h"
 #include "platform/process.h"
 #include "system/cnf.h"
 #include "system/desktop_services.h"
+#include "system/dos_shell.h"
 #include "system/startup.h"
 #include "system/system_state.h"
 #include "system/view_hooks.h"
 #include "system/window_cursor.h"
 #include "system/window_order.h"
+#include "storage/logical_file.h"
 #include "ui/desktop_loop.h"
 #include "ui/ui_engine.h"
 #include "ui/window_arrange.h"
@@ -122,6 +125,16 @@ void wire_desktop() {
   d.show_mode_menu = ui::show_mode_menu;
   d.sync_mode_to_top_window = [] { (void)ui::sync_mode_to_top_window(); };
   d.apply_window_attributes_core = ui::apply_window_attributes_core;
+  // Before a shell or another program runs, what the tables hold is on the
+  // disk and the compiler's open file is closed.
+  sys::ShellOps& shell = sys::dos_shell_state().ops;
+  shell.flush_files = storage::flush_all_logical_files;
+  shell.close_compiler_work_file = compiler::error_file_close;
+  // A table or form window chosen from the window list, by Next or by a
+  // click brings its image with it.
+  d.activate_data_window = [](int slot) {
+    if (!views::is_current_image_window(slot)) (void)views::activate_image_window(slot, 1);
+  };
   vm::vm_set_desktop_ops(&desktop_ops_for_vm());
   wire_script_services();
   wire_field_editor();

@@ -18,13 +18,18 @@
 #include "ui/window_arrange.h"
 #include "ui/window_commands.h"
 #include "ui/window_select.h"
+#include "ui/desktop_loop.h"
+#include "ui/ui_services.h"
 #include "views/field_edit_start.h"
 #include "views/image_actions.h"
 #include "views/image_desktop.h"
 #include "views/image_windows.h"
+#include "system/system_state.h"
 #include "views/wait_levels.h"
 #include "system/keyboard.h"
 #include "system/window.h"
+#include "system/window_cursor.h"
+#include "system/window_kinds.h"
 #include "system/window_order.h"
 #include "vm/expr_opcodes.h"
 #include "vm/value_fetch.h"
@@ -34,7 +39,7 @@ namespace app {
 const char* const kMenuKeySeams[] = {
     "select_help_item",  // the menu engine: the bar's help item
     // The script run time's requests.
-    "close_request", "next_request", "redeliver_saved_event",
+    "redeliver_saved_event",
 };
 const int kMenuKeySeamCount = int(sizeof kMenuKeySeams / sizeof kMenuKeySeams[0]);
 
@@ -50,11 +55,9 @@ const int kWindowCommandSeamCount = int(sizeof kWindowCommandSeams / sizeof kWin
 
 namespace {
 
-constexpr int kResultContinue = 7;
 
 void nothing() {}
 void nothing_for(int) {}
-int continue_result() { return kResultContinue; }
 // A press in another window under a WAIT: the change goes through the
 // WAIT's codes (the mode loop takes them from the action event), so the
 // image may not be left at once.
@@ -75,6 +78,44 @@ int menu_hot_key(int frame, int key) {
   return std::find(keys.begin(), keys.end(), int16_t(key)) != keys.end() ? 1 : 0;
 }
 int nothing_done(int) { return 0; }
+
+constexpr int kInternalCloseKind = 829;  // the top window is of no kind that closes
+
+// The CLOSE request (UI code 35) and the close that answers in RETVAL (39):
+// the top window closed by its kind, a table or form window through its
+// image's own close, as F8 closes it; then the mode follows the new top
+// window.
+int close_top_window(bool set_result) {
+  ui::close_ui_frames_to(0);
+  const int mode_before = sys::system_state().startup.interface_mode;
+  const int top = sys::top_window();
+  const sys::WindowDescriptor* d = sys::window_descriptor(top);
+  bool closed = true;
+  if (d && d->kind == sys::kKindScript) {
+    sys::hide_window_cursor(top);
+    sys::close_window(top);
+  } else if (d && sys::kind_is_data(d->kind)) {
+    closed = views::close_image_window(top) == 0;
+  } else if (d && sys::kind_is_editor(d->kind)) {
+    // The text editor's own close, which asks about unsaved changes, comes
+    // with the editor: until then its window stays.
+    ui::ui_beep();
+    closed = false;
+  } else if (d) {
+    (void)ui::ui_internal_error(kInternalCloseKind);
+    closed = false;
+  }
+  if (set_result) (void)vm::set_retval_logical(closed);
+  if (!closed) return ui::kEngineContinue;
+  (void)ui::sync_mode_to_top_window();
+  const int mode = sys::system_state().startup.interface_mode;
+  if (mode == mode_before) return ui::kEngineContinue;
+  sys::EventRecord& e = sys::keyboard_state().current;
+  e = sys::EventRecord{};
+  e.kind = sys::kEventModeChange;
+  e.word[1] = uint16_t(mode);
+  return ui::kEngineReturnEvent;
+}
 int no_lookup(int) { return -1; }
 int windows_allowed() { return 1; }
 int no_saved_event(sys::EventRecord*) { return 0; }
@@ -108,7 +149,8 @@ void wire_menu_keys() {
   s.image_may_be_left = image_may_be_left;
   s.set_view_flag = [] { views::wait_state().menu_request_flag = 1; };
   s.image_command = image_window_command;
-  s.close_request = s.next_request = continue_result;
+  s.close_request = [] { return close_top_window(false); };
+  s.next_request = [] { return close_top_window(true); };
   s.redeliver_saved_event = nothing_pending;
   s.set_run_mode_resume = [](int mode) { vm::set_run_mode(uint8_t(mode)); };
   s.set_retval = [](int value) { (void)vm::set_retval_logical(value != 0); };

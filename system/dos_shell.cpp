@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/keyboard.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/platform_state.h"
@@ -42,20 +43,32 @@ constexpr ErrorText kErrorTexts[] = {
     {platform::RunError::BadMode, "Command interpreter cannot be found", "The 'mode' argument is invalid"},
 };
 
-const platform::ScreenBackend* g_left_backend = nullptr;  // the back end closed while the child runs
-
+// The child gets the terminal as the user's shell knows it: the mouse
+// reports off, then the screen back end closed.
 void default_terminal_leave() {
+  DosShellState& s = ss();
   platform::ScreenDevice& d = platform::platform_state().screen;
-  g_left_backend = d.backend;
-  if (g_left_backend && g_left_backend != &platform::screen_headless_backend()) platform::screen_close();
-  else g_left_backend = nullptr;
+  s.left_backend = d.backend;
+  if (!s.left_backend || s.left_backend == &platform::screen_headless_backend()) {
+    s.left_backend = nullptr;
+    return;
+  }
+  s.left_keyboard = platform::platform_state().keyboard.terminal;
+  if (s.left_keyboard) platform::keyboard_terminal_close();
+  platform::screen_close();
 }
 
+// A reopened terminal is a new one to the terminal library: its key and
+// mouse modes go with the screen that closed, so the keyboard opens again
+// as at start-up, or no key and no click would reach the desktop.
 void default_terminal_enter() {
-  if (!g_left_backend) return;
-  const platform::ScreenBackend* b = g_left_backend;
-  g_left_backend = nullptr;
+  DosShellState& s = ss();
+  if (!s.left_backend) return;
+  const platform::ScreenBackend* b = s.left_backend;
+  s.left_backend = nullptr;
   (void)platform::screen_open(*b);
+  if (s.left_keyboard) platform::keyboard_terminal_open();
+  s.left_keyboard = false;
   platform::platform_state().screen.shown_valid = false;
   platform::screen_present();
 }
@@ -91,9 +104,12 @@ void back_to_working_directory(const std::string& before) {
 DosShellState& dos_shell_state() { return ss(); }
 
 void dos_shell_reset() {
+  // The two seams that reach up are the wiring's, filled before start-up
+  // resets the shell: they stay.
+  const ShellOps kept = ss().ops;
   ss() = DosShellState{};
-  ss().ops = ShellOps{nullptr,
-                      nullptr,
+  ss().ops = ShellOps{kept.flush_files,
+                      kept.close_compiler_work_file,
                       default_terminal_leave,
                       default_terminal_enter,
                       platform::process_sleep_ms,

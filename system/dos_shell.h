@@ -6,11 +6,13 @@
 #include <string_view>
 
 #include "platform/process_run.h"
+#include "platform/screen.h"
 
 namespace sys {
 
 // What the shell leans on from the rest of the system; null entries are
-// skipped. Tests put fakes in the process entries.
+// skipped. Tests put fakes in the process entries. The first two reach up
+// and are filled by app/ (dos_shell_reset keeps them).
 struct ShellOps {
   void (*flush_files)();              // every logical file with a real handle flushed
   void (*close_compiler_work_file)(); // the compiler driver's open file
@@ -30,6 +32,10 @@ struct DosShellState {
   ShellOps ops;              // filled by dos_shell_reset
   std::string last_message;  // the failure text last shown ("" none)
   int retval = 0;            // the last result, as RETVAL got it
+  // While the child runs: the screen back end closed for it (null none) and
+  // whether the terminal's keyboard was open, both set by terminal_leave.
+  const platform::ScreenBackend* left_backend = nullptr;
+  bool left_keyboard = false;
 };
 
 DosShellState& dos_shell_state();

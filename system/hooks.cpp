@@ -71,6 +71,7 @@ HookList system_hook_list() {
   const WindowHooks& w = system_state().windows.hooks;
   const ViewHooks& v = system_state().views;
   const LayoutHooks& l = system_state().draw.hooks;
+  const ShellOps& sh = system_state().shell.ops;
   // messages.end_program is no hook but a test's stand-in for shutdown.
   return {
       DUV_HOOK("startup", s, save_exception_handlers),   DUV_HOOK("startup", s, install_critical_handlers),
@@ -106,6 +107,7 @@ HookList system_hook_list() {
       DUV_HOOK("layout", l, select_current_window),      DUV_HOOK("layout", l, update_current_view),
       DUV_HOOK("layout", l, current_field_cursor),       DUV_HOOK("layout", l, close_message_box),
       DUV_HOOK("layout", l, repaint_menu_line),
+      DUV_HOOK("shell", sh, flush_files),                DUV_HOOK("shell", sh, close_compiler_work_file),
   };
 }
 

@@ -13,6 +13,7 @@
 #include "ui/ui_engine.h"
 #include "ui/ui_services.h"
 #include "ui/ui_state.h"
+#include "ui/window_select.h"
 
 namespace ui {
 
@@ -230,7 +231,7 @@ int menu_key() {
     case kKeyMenuCtrlO:
     case kKeyMenuAltO: (void)sys::shell_to_dos(0, false, false, false, "COMMAND.COM"); break;
     case kKeyMenuCtrlF5: queue({kCodeMoveSize}); break;
-    case kKeyMenuCtrlF4: queue({kCodeMouseWindow}); break;
+    case kKeyMenuCtrlF4: queue_next_window(); break;
     case kKeyMenuF10:
       if (f.level_owned) {
         queue({kCodeMenuF10});

@@ -39,6 +39,7 @@
 #include "ui/ui_levels.h"
 #include "ui/ui_services.h"
 #include "ui/ui_state.h"
+#include "ui/window_select.h"
 
 namespace ui {
 
@@ -388,6 +389,7 @@ int raise_window(const int16_t* a) {
     push_ui_commands({kCodeFieldViewLeave, kCodeRaise, window, flags});
     return kEngineContinue;
   }
+  activate_data_window(window);
   sys::raise_window_group(window, flags);
   ui_release_focus();
   sys::refresh_top_cursor();

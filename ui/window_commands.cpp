@@ -30,6 +30,7 @@
 #include "ui/ui_levels.h"
 #include "ui/ui_services.h"
 #include "ui/ui_state.h"
+#include "ui/window_select.h"
 
 namespace ui {
 
@@ -42,7 +43,7 @@ constexpr size_t kTagLimit = 128;
 constexpr uint8_t kKindMemoEditor = 'Y';
 constexpr int kActionNextRequest = 39;
 constexpr int16_t kCodeMenusLeft = 30, kCodeF10 = 26, kCodeClearDesktop = 45, kCodeMoveResize = 33,
-                  kCodeEsc = 27, kCodeRefocus = 23, kCodeClose = 35, kCodeMaximize = 34, kCodeNext = 32;
+                  kCodeEsc = 27, kCodeRefocus = 23, kCodeClose = 35, kCodeMaximize = 34;
 
 sys::EventRecord& cur() { return sys::keyboard_state().current; }
 const WindowCommandServices& svc() { return window_command_services(); }
@@ -226,7 +227,9 @@ int message_event_to_frame() {
       if (d && d->a.canmaximize) push_ui_command_short(kCodeMaximize);
       return kEngineContinue;
     case kMessageNext:
-      if (top_window >= 0) push_ui_command_short(kCodeNext);
+      // The next window of the desktop's order, not the one under the
+      // pointer (code 32): a key or a menu choice points at no window.
+      if (top_window >= 0) queue_next_window();
       return kEngineContinue;
     default:
       return kEngineContinue;

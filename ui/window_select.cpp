@@ -30,7 +30,7 @@ namespace ui {
 
 namespace {
 
-constexpr int16_t kCodeRaise = 60, kCodeRetval = 61, kCodeModeChange = 64;
+constexpr int16_t kCodeRaise = 60, kCodeRetval = 61, kCodeModeChange = 64, kCodeSelectWindow = 42;
 constexpr int kCodeEscResult = 9, kCodeF10Result = 10;
 
 const WindowCommandServices& svc() { return window_command_services(); }
@@ -147,9 +147,22 @@ void activate_window_with_mode(int window, int allowed, int raise_only, int mode
     push_ui_command_short(kCodeModeChange);
     set_mode_and_menu(mode);
   }
+  activate_data_window(window);
   sys::raise_window_group(window, 1);
   ui_release_focus();
   sys::refresh_top_cursor();
+}
+
+void activate_data_window(int window) {
+  const sys::DesktopServicesOps& d = sys::system_state().desktop.ops;
+  if (sys::kind_is_data(kind_of(window)) && d.activate_data_window) d.activate_data_window(window);
+}
+
+void queue_next_window() {
+  const int16_t next = sys::next_window_in_cycle();
+  if (next < 0 || next == sys::top_window()) return;
+  ui_state().window_to_select = next;
+  push_ui_command_short(kCodeSelectWindow);
 }
 
 namespace {

@@ -28,6 +28,12 @@ int window_mode_for(int window, int* mode);
 // 0 refused, -1 failure.
 int window_kind_allows(int window, int other_kind);
 void activate_window_with_mode(int window, int allowed, int raise_only, int mode);
+// A data window that is not the current image's makes its image current, so
+// the kernel raises it as the table window it then is; other windows stay.
+void activate_data_window(int window);
+// The next window of the desktop's cycle becomes the one to select and 42
+// is queued; nothing when no other window may come to the top.
+void queue_next_window();
 // The windows listed for choosing, and choosing one; 1 go on, 13, or the
 // engine's key result.
 int pick_window_from_list();

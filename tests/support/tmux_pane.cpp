@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -66,6 +67,28 @@ bool TmuxPane::wait_for(const std::string& wanted, int timeout_ms) const {
 
 void TmuxPane::send(const std::string& keys) const {
   (void)std::system((tmux() + " send-keys -t pane " + keys).c_str());
+}
+
+void TmuxPane::send_bytes(const std::string& hex) const {
+  (void)std::system((tmux() + " send-keys -t pane -H " + hex).c_str());
+}
+
+void TmuxPane::send_sgr_mouse(int button, int col, int row, bool press) const {
+  const std::string report = "\x1b[<" + std::to_string(button) + ";" + std::to_string(col + 1) + ";" +
+                             std::to_string(row + 1) + (press ? "M" : "m");
+  std::string hex;
+  char pair[4];
+  for (char c : report) {
+    std::snprintf(pair, sizeof pair, "%02x ", unsigned(uint8_t(c)));
+    hex += pair;
+  }
+  send_bytes(hex);
+}
+
+std::string TmuxPane::pane_format(const std::string& format) const {
+  std::string out = run_capture(tmux() + " display-message -p -t pane '" + format + "'");
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  return out;
 }
 
 }  // namespace test_support

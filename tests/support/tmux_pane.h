@@ -27,6 +27,16 @@ class TmuxPane {
   bool wait_for(const std::string& text, int timeout_ms = 10000) const;
   // tmux send-keys words ("Enter", "C-h", "a").
   void send(const std::string& keys) const;
+  // Bytes written to the program as the terminal would send them, given as
+  // hex pairs ("1b 5b 3c ..."): a mouse report, which tmux itself makes
+  // only from a real pointer.
+  void send_bytes(const std::string& hex) const;
+  // A mouse report of the SGR form for a cell (column and row from 0):
+  // button 0 the left one; press or release.
+  void send_sgr_mouse(int button, int col, int row, bool press) const;
+  // A pane format of tmux ("#{mouse_any_flag}"): what the program asked of
+  // the terminal, as tmux keeps it.
+  std::string pane_format(const std::string& format) const;
 
  private:
   std::string tmux() const;

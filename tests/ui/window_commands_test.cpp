@@ -384,7 +384,7 @@ TEST_F(WindowCommandCases, WindowMessagesQueueTheirRequests) {
       {"CLOSE with no window", 0, 0, 0, {}},
       {"CLOSE a memo", 0, 'Y', 13, {35}},
       {"MAXIMIZE", 1, 'T', 0, {34}},
-      {"NEXT", 2, 'T', 0, {32}},
+      {"NEXT with one window: none other to bring", 2, 'T', 0, {}},
       {"NEXT with no window", 2, 0, 0, {}},
       {"MENUSELECT", 3, 'T', 0, {}},
   };
@@ -400,6 +400,22 @@ TEST_F(WindowCommandCases, WindowMessagesQueueTheirRequests) {
       EXPECT_EQ(event().action_bytes[1], 39);
     }
   }
+}
+
+// NEXT goes by the desktop's order, not by the window under the pointer:
+// the bottom window is the one to select, through the selection (42), with
+// the pointer resting on the top window.
+TEST_F(WindowCommandCases, NextSelectsTheBottomWindowOfTheDesktop) {
+  DesktopHarness h;
+  prepare();
+  const int16_t bottom = desktop_window('T');
+  (void)desktop_window('T');
+  const int16_t top = desktop_window('T');
+  ASSERT_EQ(sys::top_window(), top);
+  event() = sys::event_message(2, "", -1, 0);
+  EXPECT_EQ(ui::message_event_to_frame(), 0);
+  EXPECT_EQ(queued(), (std::vector<int>{42}));
+  EXPECT_EQ(ui::ui_state().window_to_select, bottom);
 }
 
 }  // namespace
