@@ -25,6 +25,7 @@
 #include "ui/desktop_loop.h"
 #include "ui/ui_services.h"
 #include "views/form_instances.h"
+#include "views/form_links.h"
 #include "views/form_view.h"
 #include "views/table_view.h"
 #include "views/val_file.h"
@@ -173,6 +174,9 @@ void edit_loop_prepare() {
   for (int i = 0; i < vs().image_count; ++i) {
     views::ImageRecord& im = vs().images[size_t(i)];
     if (!data_table_of(im)) continue;
+    // An earlier session's DO-IT! or Cancel left the image "ended"; this
+    // session starts it afresh, so its record marker shows at once.
+    if (im.edit_state == kEditStateEnded) im.edit_state = views::kEditStateNone;
     im.seen_stamps[0] = int32_t(storage::share::table_change_stamp(im.table_slot));
     im.seen_stamps[1] = int32_t(storage::share::table_change_stamp2(im.table_slot));
     views::read_val_file(im.table_slot);

@@ -112,6 +112,22 @@ TEST_F(TerminalKeys, CtrlZReachesZoomInsteadOfSuspendingTheProgram) {
   send("Escape");
 }
 
+// Every Edit session shows the record marker at the current field as soon
+// as it starts, the second after a DO-IT! as the first.
+TEST_F(TerminalKeys, EditShowsTheRecordMarkerAtOnceEverySession) {
+  ASSERT_NO_FATAL_FAILURE(view_customers(*this));
+  const std::string marked = "C101\xE2\x97\x84";  // the marker after the first field's value
+  send("Right");
+  for (int session = 1; session <= 2; ++session) {
+    SCOPED_TRACE(session);
+    send("F9");
+    ASSERT_TRUE(wait_for("\xE2\x94\x82   Edit    \xE2\x94\x82")) << pane();
+    EXPECT_TRUE(wait_for(marked)) << pane();
+    send("F2");
+    ASSERT_TRUE(wait_for("\xE2\x94\x82   Main    \xE2\x94\x82")) << pane();
+  }
+}
+
 // The row of a styled capture that holds text, or "".
 std::string styled_row(const std::string& styled, const std::string& text) {
   const size_t at = styled.find(text);
@@ -140,6 +156,47 @@ TEST_F(TerminalKeys, ZoomFlashesTheFoundFieldOnTheTerminalAndDrawsItBack) {
   }
   EXPECT_TRUE(flashed) << pane_.styled_text();
   EXPECT_TRUE(drawn_back) << pane_.styled_text();
+}
+
+}  // namespace
+
+namespace {
+
+// The table prompt's list after a typed directory shows its current item in
+// its own colours, and each key moves them at once.
+TEST_F(TerminalKeys, TheListOfATypedDirectoryShowsItsCurrentItemAsKeysMoveIt) {
+  const fs::path sub = tmp_.path() / "Sub Dir";
+  ASSERT_EQ(app::write_demo_tables(tmp_.path().string()), "");
+  fs::create_directory(sub);
+  for (const char* f : {"NOTES.DB", "NOTES.MB", "ORDERS.DB", "ORDERS.PX"}) fs::copy_file(tmp_.path() / f, sub / f);
+  ASSERT_TRUE(wait_for("Duvuvav")) << pane();
+  for (const char* k : {"F10", "Enter", "Up", "Up", "Enter"}) send(k);  // File > Desktop
+  ASSERT_TRUE(wait_for("Main")) << pane();
+  for (const char* k : {"F10", "Enter"}) send(k);  // View
+  ASSERT_TRUE(wait_for("Table:")) << pane();
+  pane_.send("-l 'Sub Dir/'");
+  send("Enter");
+  ASSERT_TRUE(wait_for("ORDERS")) << pane();
+  // The colours an item is drawn in: the escape sequences right before it.
+  const auto colours = [&](const char* item) {
+    const std::string row = styled_row(pane_.styled_text(), item);
+    const size_t at = row.find(item);
+    size_t from = at;
+    for (size_t esc; from != std::string::npos && from > 0 && (esc = row.rfind('\x1b', from - 1)) != std::string::npos &&
+                     row.find('m', esc) + 1 == from;)
+      from = esc;
+    return at == std::string::npos ? std::string() : row.substr(from, at - from);
+  };
+  const std::string current = colours("NOTES"), other = colours("ORDERS");
+  EXPECT_NE(current, other) << pane_.styled_text();
+  send("Down");
+  bool moved = false;
+  for (int i = 0; i < 100 && !moved; ++i) {
+    moved = colours("ORDERS") == current && colours("NOTES") == other;
+    if (!moved) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(moved) << pane_.styled_text();
+  send("Escape");
 }
 
 }  // namespace
