@@ -25,10 +25,12 @@ const OutputFileOps& ops() {
 
 ssize_t posix_write(int fd, const void* buf, size_t n) { return ::write(fd, buf, n); }
 
-mode_t executable_mode() {
+// What other outputs get: 0666 (0755 for an executable) less
+// the umask; mkstemp's owner-only mode is for the temporary name alone.
+mode_t output_mode(bool executable) {
   const mode_t mask = ::umask(0);
   ::umask(mask);
-  return 0755 & ~mask;
+  return (executable ? 0755 : 0666) & ~mask;
 }
 
 }  // namespace
@@ -41,7 +43,7 @@ const OutputFileOps& output_posix_ops() {
 int output_write_file(const std::string& path, std::span<const uint8_t> bytes, bool executable) {
   const std::string target = platform::resolve_path(path);
   std::string temp = target + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());  // owner read/write only
+  const int fd = ::mkstemp(temp.data());
   if (fd < 0) return kErrCannotCreate;
   size_t done = 0;
   while (done < bytes.size()) {
@@ -50,7 +52,7 @@ int output_write_file(const std::string& path, std::span<const uint8_t> bytes, b
     done += size_t(w);
   }
   bool ok = done == bytes.size();
-  if (ok && executable) ok = ::fchmod(fd, executable_mode()) == 0;
+  if (ok) ok = ::fchmod(fd, output_mode(executable)) == 0;
   if (::close(fd) != 0) ok = false;
   if (ok && std::rename(temp.c_str(), target.c_str()) == 0) return 0;
   ::unlink(temp.c_str());

@@ -20,6 +20,7 @@
 #include "views/form_links.h"
 #include "views/form_view.h"
 #include "views/image_desktop.h"
+#include "views/image_helpers.h"
 #include "views/images.h"
 #include "views/table_view.h"
 #include "views/validity.h"
@@ -173,6 +174,8 @@ int coedit_commit_field() {
     return kCoeditRefused;
   }
   views::ImageRecord& im = vs().images[size_t(image)];
+  // Whatever road opened the editor, the rights decide again what reaches the record.
+  if (views::field_change_allowed(im.table_slot, image) != 0) return kCoeditRefused;
   const storage::FieldDescriptor& f = *fd;
   std::vector<uint8_t> value;
   if (stored_field_value(f, views::edit_text(), &value) != 0) return kCoeditRefused;

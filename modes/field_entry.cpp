@@ -252,6 +252,8 @@ int edit_commit_field() {
     views::view_internal_error(kInternalNoCommitField);
     return kFieldRefused;
   }
+  // Whatever road opened the editor, the rights decide again what reaches the table.
+  if (views::field_change_allowed(t, image) != 0) return kFieldRefused;
   const storage::FieldDescriptor f = *fd;
   const int field = e->current_field;
   char buffer[kCommitBuffer];

@@ -33,11 +33,83 @@ int missing_file_error(const std::string& native) {
 // umask still applies, as it does to every other program.
 mode_t create_mode(int permission) { return (permission == 0 || (permission & 0x0080)) ? 0666 : 0444; }
 
+// A directory the members of one group share says so by being group
+// writable and setgid: what we create there gets the group's read bit, and
+// its write bit when the owner has it, whatever the umask took away;
+// every other bit stays as the umask left it.
+void share_with_directory_group(int fd, const std::string& native) {
+  size_t cut = native.rfind('/');
+  std::string dir = cut == std::string::npos ? "." : cut == 0 ? "/" : native.substr(0, cut);
+  struct stat d, f;
+  if (::stat(dir.c_str(), &d) != 0 || (d.st_mode & (S_ISGID | S_IWGRP)) != (S_ISGID | S_IWGRP)) return;
+  if (::fstat(fd, &f) != 0) return;
+  mode_t want = (f.st_mode & 07777) | S_IRGRP | ((f.st_mode & S_IWUSR) ? S_IWGRP : 0);
+  if (want != (f.st_mode & 07777)) (void)::fchmod(fd, want);
+}
+
+// A fresh file, never through a link: O_EXCL refuses any name that exists,
+// a dangling link included, so a link planted under our name (or slipped in
+// after the leftover went) is never followed.
+int create_exclusive(const std::string& p, mode_t mode) {
+  int fd = ::open(p.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  dir_listing_forget(p);
+  if (fd >= 0) share_with_directory_group(fd, p);
+  return fd;
+}
+
+// Creating anew: a link or anything but a plain file under the name is
+// refused, never followed or removed. A plain file of our own with no other
+// name is emptied in place, keeping its mode (an owner-only work file stays
+// so); any other plain file is removed first, since its other name could be
+// a file of ours elsewhere that emptying would reach.
+int create_fresh(const std::string& p, mode_t mode) {
+  struct stat st;
+  if (::lstat(p.c_str(), &st) != 0) return create_exclusive(p, mode);
+  if (!S_ISREG(st.st_mode)) {
+    errno = S_ISLNK(st.st_mode) ? ELOOP : S_ISDIR(st.st_mode) ? EISDIR : EACCES;
+    return -1;
+  }
+  int fd = ::open(p.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd >= 0) {
+    struct stat f;
+    if (::fstat(fd, &f) == 0 && S_ISREG(f.st_mode) && f.st_uid == ::geteuid() && f.st_nlink == 1) {
+      if (::ftruncate(fd, 0) == 0 && ::fcntl(fd, F_SETFL, 0) == 0) return fd;
+      int err = errno;
+      ::close(fd);
+      errno = err;
+      return -1;
+    }
+    ::close(fd);
+  }
+  if (::unlink(p.c_str()) != 0 && errno != ENOENT) return -1;
+  return create_exclusive(p, mode);
+}
+
+// Opening an existing file or creating it: the open never follows a final
+// link, and a file made here is made exclusively. A name that appears
+// between the two steps is opened on the next round.
+int open_or_create(const std::string& p, int flags, mode_t mode) {
+  for (int round = 0; round < 2; ++round) {
+    int fd = ::open(p.c_str(), (flags & ~O_CREAT) | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0 || errno != ENOENT) return fd;
+    fd = create_exclusive(p, mode);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+// Every open of a name: a final symbolic link is never followed (a member
+// of a shared directory could plant one under a table's name and turn our
+// writes onto any file we may write), and every file made is made
+// exclusively.
 int open_native(std::string_view name, int flags, int permission) {
   std::string p = resolve_path(name);
   if (p.empty()) return -kDosPathNotFound;
-  int fd = ::open(p.c_str(), flags | O_CLOEXEC, create_mode(permission));
-  if (flags & O_CREAT) dir_listing_forget(p);
+  const mode_t mode = create_mode(permission);
+  int fd = (flags & O_CREAT) == 0    ? ::open(p.c_str(), flags | O_NOFOLLOW | O_CLOEXEC)
+           : (flags & O_EXCL) != 0   ? create_exclusive(p, mode)
+           : (flags & O_TRUNC) != 0  ? create_fresh(p, mode)
+                                     : open_or_create(p, flags, mode);
   if (fd >= 0) {
     struct stat st;
     if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) { ::close(fd); return -kDosAccessDenied; }
@@ -64,6 +136,12 @@ int dos_create_new(std::string_view name) {
   // resolve_path finds an existing file of another case, so O_EXCL also
   // refuses a name that differs from an existing one only in case.
   return open_native(name, O_RDWR | O_CREAT | O_EXCL, 0x0180);
+}
+
+bool dos_name_is_link(std::string_view name) {
+  std::string p = resolve_path(name);
+  struct stat st;
+  return !p.empty() && ::lstat(p.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 int dos_close(int handle) {

@@ -3,6 +3,11 @@
 // position when non-negative, else minus the DOS error code. Every name goes
 // through the case-insensitive resolver of platform/paths.h; every descriptor
 // is opened close-on-exec. Share modes are accepted and have no effect here.
+// No open follows a final symbolic link (it fails as a path not found), and
+// every file made is made exclusively: creating anew removes a plain file of
+// the name first, and refuses anything else there. A file made in a
+// directory that is group writable and setgid gets the group's read and
+// write bits besides what the umask leaves.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -57,7 +62,7 @@ int dos_error_from_errno(int err);
 // tests put failing or short-writing operations in its place.
 struct FileOps {
   int (*open)(std::string_view name, int open_flags, int share, int permission);
-  int (*create)(std::string_view name, int permission);  // create or truncate
+  int (*create)(std::string_view name, int permission);  // create anew
   int (*create_new)(std::string_view name);               // -80 when it exists
   int (*close)(int handle);
   int32_t (*read)(int handle, void* buf, uint32_t n);
@@ -73,6 +78,8 @@ const FileOps& posix_file_ops();
 int dos_open(std::string_view name, int open_flags, int share, int permission);
 int dos_create(std::string_view name, int permission);
 int dos_create_new(std::string_view name);
+// True when the name is a symbolic link: what an open that failed met.
+bool dos_name_is_link(std::string_view name);
 int dos_close(int handle);
 int32_t dos_read(int handle, void* buf, uint32_t n);
 int32_t dos_write(int handle, const void* buf, uint32_t n);

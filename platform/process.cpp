@@ -62,8 +62,25 @@ void console_clear() {
   console_write("\x1b[0m\x1b[2J\x1b[H");
 }
 
+std::string console_visible(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char ch : text) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c >= 0x20 && c != 0x7F) {
+      out += ch;
+      continue;
+    }
+    out += '^';
+    out += c == 0x7F ? '?' : static_cast<char>(c + 0x40);
+  }
+  return out;
+}
+
 void console_line(std::string_view text) {
-  console_write(text);
+  // A line may carry a name from a file or from another user (a lock
+  // holder's, a table's): its control characters must not drive the terminal.
+  console_write(console_visible(text));
   console_write("\n");
 }
 

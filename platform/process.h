@@ -26,9 +26,12 @@ const char* env_value(std::string_view name);
 std::string env_list_item(std::string_view list, size_t index, bool* more);
 
 // Console output of start-up texts, before the screen is ours: a line on
-// standard output, flushed at once.
+// standard output, flushed at once. A line shows its control characters
+// (below 20h, and 7Fh) in caret form (ESC as "^[", DEL as "^?"), never raw;
+// console_write passes its bytes as they are.
 void console_line(std::string_view text);
 void console_write(std::string_view text);
+std::string console_visible(std::string_view text);
 // True when standard output is a terminal.
 bool console_is_terminal();
 // Clears a terminal console (normal attribute, cursor top left).

@@ -47,8 +47,10 @@ bool write_whole(int fd, const uint8_t* p, uint32_t n) {
 int dos_create_new_with(std::string_view name, const void* data, uint32_t n) {
   std::string target = resolve_path(name);
   std::string temp = target + "." + std::to_string(::getpid()) + ".new";
-  int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return -dos_error_from_errno(errno);
+  // Made as every file is (exclusively, shared with the directory's group);
+  // link() never follows a link planted under the final name.
+  int fd = dos_create_new(temp);
+  if (fd < 0) return fd;
   bool written = write_whole(fd, static_cast<const uint8_t*>(data), n) && ::fsync(fd) == 0;
   ::close(fd);
   int r = 0;
@@ -75,9 +77,15 @@ int dos_handle_names_file(int handle, std::string_view name) {
   return open_st.st_dev == named_st.st_dev && open_st.st_ino == named_st.st_ino ? 1 : 0;
 }
 
+int dos_handles_same_file(int a, int b) {
+  struct stat sa, sb;
+  if (::fstat(a, &sa) != 0 || ::fstat(b, &sb) != 0) return -kDosInvalidHandle;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino ? 1 : 0;
+}
+
 int dos_delete_unless_in_use(std::string_view name, uint32_t offset) {
   std::string p = resolve_path(name);
-  int fd = ::open(p.c_str(), O_RDWR | O_CLOEXEC);
+  int fd = ::open(p.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return -dos_error_from_errno(errno);
   int r = ofd_byte(fd, offset, F_WRLCK);
   if (r == -kDosLockViolation) r = -kDosAccessDenied;

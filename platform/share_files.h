@@ -23,6 +23,10 @@ int lock_in_use_byte(int handle, uint32_t offset);
 // unlinked), 0 when it was deleted or replaced, minus a DOS error otherwise.
 int dos_handle_names_file(int handle, std::string_view name);
 
+// 1 when both handles reach the same file (device and inode), 0 when not,
+// minus kDosInvalidHandle when either is no open handle.
+int dos_handles_same_file(int a, int b);
+
 // Deletes name only when no handle holds its in-use byte at offset (the
 // deletion happens while that byte is locked exclusively, so a late opener
 // sees it unlinked). 0, minus kDosAccessDenied when it is in use (what DOS

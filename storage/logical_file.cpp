@@ -211,6 +211,7 @@ int16_t file_open(const FileOpenRequest& rq) {
     f.flags |= kLfReadOnly;
     h = os.open(name, f.open_flags, rq.share_mode, rq.permission);
   }
+  if (h < 0) (void)report_link_refused(name);
   if (!bind_handle(lf, h)) return -1;
   int32_t len = os.length(f.handle);
   if (len < 0) storage_internal_error((rq.open_flags & platform::kOpenAppend) ? 186 : 185);
@@ -224,7 +225,10 @@ int16_t logical_file_open_raw(const FileOpenRequest& rq) {
   std::string name = entry_name(std::string_view(rq.name, ::strnlen(rq.name, kRequestNameSize)));
   if (name.empty() || embedded_match(name)) return -1;
   int16_t lf = claim_entry(rq, name);
-  if (lf < 0 || !bind_handle(lf, storage_state().os->create(name, rq.permission))) return -1;
+  if (lf < 0) return -1;
+  int h = storage_state().os->create(name, rq.permission);
+  if (h < 0) (void)report_link_refused(name);
+  if (!bind_handle(lf, h)) return -1;
   LogicalFile& f = table().entries[lf];
   f.open_flags = static_cast<int16_t>(f.open_flags | platform::kOpenReadWrite);
   return lf;

@@ -73,6 +73,11 @@ const LogicalFile* logical_file_entry(int16_t lf);  // nullptr when out of range
 
 int16_t file_open(const FileOpenRequest& rq);
 int16_t logical_file_open_raw(const FileOpenRequest& rq);
+// When name is a symbolic link (what an open that failed met), tells the
+// user so, naming it, and answers true: no file is opened through a link.
+bool report_link_refused(std::string_view name);
+// A text without a number for the user, noted as the last notice.
+void storage_notice(std::string_view text);
 int file_close(int16_t lf);
 int32_t file_read(int16_t lf, void* buf, uint32_t n);
 int32_t file_read_keyed(int16_t lf, void* buf, uint32_t n, int16_t key_table);

@@ -4,7 +4,9 @@
 
 #include <string>
 
+#include "platform/files.h"
 #include "storage/storage_internal.h"
+#include "system/message_box.h"
 #include "system/messages.h"
 
 namespace storage {
@@ -26,6 +28,18 @@ void storage_message(int n) {
 void storage_message1(int n, std::string_view text) {
   storage_state().last_message = n;
   sys::show_msg1(n, text);
+}
+
+void storage_notice(std::string_view text) {
+  storage_state().last_notice = std::string(text);
+  (void)sys::show_message(text);
+}
+
+bool report_link_refused(std::string_view name) {
+  if (!platform::dos_name_is_link(name)) return false;
+  storage_state().last_failure = platform::fail(platform::Code::Invalid, "a link stands where a file is expected");
+  storage_notice(std::string(name) + " is a symbolic link, not a file: it was left alone");
+  return true;
 }
 
 void storage_internal_error(int n) {

@@ -89,6 +89,7 @@ struct StorageState {
   int last_message = 0;            // the last numbered message this engine raised (tests read it)
   int last_internal_error = 0;     // the last internal error number it reported
   platform::Status last_failure{}; // the last failure without a message of its own
+  std::string last_notice;         // the last text it showed without a number (storage_notice; tests read it)
 };
 
 // Inline: every record move and block lookup reaches the state, and a call

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/paths.h"
+#include "platform/process.h"
 #include "system/startup.h"
 #include "system/system_state.h"
 
@@ -25,6 +26,12 @@ std::string directory_record(std::string_view value) {
   return platform::upper_case(p);
 }
 
+bool has_control_character(std::string_view s) {
+  for (char ch : s)
+    if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) return true;
+  return false;
+}
+
 }  // namespace
 
 DirectoryChangeOps& directory_change_ops() { return system_state().startup.dir_ops; }
@@ -42,7 +49,10 @@ void set_up_system_directories(const char* system_value, const char* private_val
     d.private_dir_full = d.private_dir;
   }
 
-  if (user_value) {
+  if (user_value && has_control_character(user_value)) {
+    // Others see the name in their messages: it may not drive their terminals.
+    platform::console_line("USERNAME holds a control character: it is not used");
+  } else if (user_value) {
     std::string user(user_value);
     if (user.size() > kUserNameLimit) user.resize(kUserNameLimit);
     if (!user.empty()) d.user_name = user;

@@ -314,7 +314,9 @@ int edit_field_key(int key) {
   if (type == uint8_t(FieldTypeCode::Blob)) return 0;
   const bool memo = type == uint8_t(FieldTypeCode::Memo) || type == kFormattedMemo;
 
-  if (is_typing_key(key) || key == kKeyDitto) {
+  // A field view opens the editor on the field as typing does: the same
+  // rights must allow changing it before the editor takes a key.
+  if (is_typing_key(key) || key == kKeyDitto || key == kKeyCtrlF || key == kKeyAltF5) {
     const int who = image == st().current_image_index ? -1 : (image & 0xFF) | (field << 8);
     if (check_image_change(who, kChangeFieldAsTyping) != 0) return 0;
     const FormInstance* active = in_form_view() ? form_view_state().active_form : nullptr;

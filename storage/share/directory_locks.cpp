@@ -47,8 +47,12 @@ int open_existing(std::string_view dir, int* h) {
     *h = platform::dos_open(name, platform::kOpenReadWrite, platform::kShareDenyNone, 0);
     if (*h == -platform::kDosFileNotFound) return 1;
     if (*h >= 0 && platform::lock_in_use_byte(*h, kInUseByte) == 0) return 0;
-    if (*h >= 0) (void)platform::dos_close(*h);
-    else if (*h != -platform::kDosAccessDenied) return -1;
+    if (*h >= 0) {
+      (void)platform::dos_close(*h);
+    } else if (*h != -platform::kDosAccessDenied) {
+      (void)report_link_refused(name);
+      return -1;
+    }
     pause_retry();
   }
   return -1;

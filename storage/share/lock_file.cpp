@@ -44,6 +44,7 @@
 #include "platform/files.h"
 #include "platform/locks.h"
 #include "platform/share_files.h"
+#include "storage/logical_file.h"
 #include "storage/share/share_internal.h"
 
 namespace storage::share {
@@ -195,7 +196,10 @@ int lockfile_open(std::string_view dir, int16_t* handle) {
       pause_retry();
       continue;
     }
-    if (h < 0) return -1;
+    if (h < 0) {
+      (void)report_link_refused(name);
+      return -1;
+    }
     // In use from here on; a file deleted or replaced between our open and
     // this lock is an orphan: open the one the name points at now.
     if (platform::lock_in_use_byte(h, kInUseByte) != 0 || platform::dos_handle_names_file(h, name) != 1) {

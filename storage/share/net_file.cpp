@@ -35,6 +35,7 @@
 #include "storage/share/directory_locks.h"
 #include "storage/share/lock_area.h"
 #include "storage/share/open_table_locks.h"
+#include "storage/logical_file.h"
 #include "storage/share/share_internal.h"
 
 namespace storage::share {
@@ -65,6 +66,7 @@ int open_net_file() {
       if (c == -platform::kDosFileExists) ++tries;  // another member created it meanwhile
       else if (c != 0) return -1;
     } else {
+      (void)report_link_refused(name);
       return -1;
     }
   }

@@ -20,10 +20,14 @@
 #include "storage/share/share_journal.h"
 #include "storage/share/share_internal.h"
 
+#include <strings.h>
+
+#include <cctype>
 #include <cstring>
 
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/share_files.h"
 #include "storage/block_cache.h"
 #include "storage/logical_file.h"
 #include "storage/secondary_index_registry.h"
@@ -181,10 +185,70 @@ bool parse_journal(const std::vector<uint8_t>& b, std::vector<JournalFile>* file
   return true;
 }
 
-bool restore_file(const std::string& path, const JournalFile& f, const std::vector<uint8_t>& b,
-                  const std::vector<Undo>& undo, uint16_t number) {
-  int fd = platform::dos_open(path, platform::kOpenReadWrite, platform::kShareDenyNone, 0);
-  if (fd < 0) return false;
+bool same_letters(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && ::strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+std::string_view stem_of(std::string_view file) {
+  size_t dot = file.rfind('.');
+  return dot == std::string_view::npos ? file : file.substr(0, dot);
+}
+
+// One of the table's own files by its name: the table's stem with DB, PX,
+// MB or an index's Xnn or Ynn.
+bool family_name(std::string_view table_file, std::string_view name) {
+  std::string_view stem = stem_of(name);
+  if (stem.size() == name.size() || !same_letters(stem, stem_of(table_file))) return false;
+  std::string_view ext = name.substr(stem.size() + 1);
+  if (same_letters(ext, "DB") || same_letters(ext, "PX") || same_letters(ext, "MB")) return true;
+  auto alnum = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
+  return ext.size() == 3 && (ext[0] == 'X' || ext[0] == 'x' || ext[0] == 'Y' || ext[0] == 'y') && alnum(ext[1]) &&
+         alnum(ext[2]);
+}
+
+// The handle the open table has on the family file of this name; -1 when
+// the table is not open or has no such file open.
+int family_handle(int16_t table, std::string_view name) {
+  if (table < 0) return -1;
+  for (int16_t m : family_files(table)) {
+    const LogicalFile* f = logical_file_entry(m);
+    if (f && same_letters(platform::path_file_part(f->name), name)) return f->handle;
+  }
+  return -1;
+}
+
+// The files a journal names, opened for its restore: each one of the
+// table's family, a plain file reached without a link, the very file the
+// table has open when it has, and every entry within the size the journal
+// recorded for it. Empty when any of that fails: the journal is damaged.
+std::vector<int> open_journal_files(std::string_view table_name, int16_t table, const std::vector<JournalFile>& files,
+                                    const std::vector<Undo>& undo) {
+  std::vector<int> fds;
+  auto refuse = [&fds]() {
+    for (int fd : fds) (void)platform::dos_close(fd);
+    fds.clear();
+    return fds;
+  };
+  std::string_view table_file = platform::path_file_part(table_name);
+  for (const Undo& u : undo)
+    if (uint64_t(u.at) + u.len > files[u.file].old_size) return refuse();
+  for (size_t i = 0; i < files.size(); ++i) {
+    const std::string& name = files[i].name;
+    if (!family_name(table_file, name)) return refuse();
+    for (size_t k = 0; k < i; ++k)
+      if (same_letters(files[k].name, name)) return refuse();
+    std::string path = directory_of(table_name) + name;
+    int fd = platform::dos_open(path, platform::kOpenReadWrite, platform::kShareDenyNone, 0);
+    if (fd < 0) return refuse();
+    fds.push_back(fd);
+    int held = family_handle(table, name);
+    if (held >= 0 && platform::dos_handles_same_file(fd, held) != 1) return refuse();
+  }
+  return fds;
+}
+
+bool restore_file(int fd, const JournalFile& f, const std::vector<uint8_t>& b, const std::vector<Undo>& undo,
+                  uint16_t number) {
   bool ok = true;
   for (size_t i = undo.size(); i-- > 0 && ok;) {
     const Undo& u = undo[i];
@@ -192,9 +256,37 @@ bool restore_file(const std::string& path, const JournalFile& f, const std::vect
     ok = platform::dos_seek(fd, static_cast<int32_t>(u.at), 0) == static_cast<int32_t>(u.at) &&
          platform::dos_write(fd, b.data() + u.from, u.len) == static_cast<int32_t>(u.len);
   }
-  ok = ok && platform::dos_set_size(fd, f.old_size) == 0 && platform::dos_sync(fd) == 0;
-  (void)platform::dos_close(fd);
-  return ok;
+  return ok && platform::dos_set_size(fd, f.old_size) == 0 && platform::dos_sync(fd) == 0;
+}
+
+// A journal that is no dead writer's journal of this table: it goes, and
+// not a byte of it is written anywhere.
+int discard_damaged(const std::string& path) {
+  storage_notice(std::string(platform::path_file_part(path)) + " is damaged: it was removed and nothing was put back");
+  return platform::dos_delete(path) == 0 ? 0 : -1;
+}
+
+// The restore of the journal of the table of this name, open in the slot
+// table (-1 while it is being opened).
+int recover(std::string_view table_name, int16_t table) {
+  std::string path = journal_name(table_name);
+  if (platform::dos_name_is_link(path)) return discard_damaged(path);
+  if (platform::dos_attributes(path) < 0) return 0;
+  std::vector<uint8_t> bytes;
+  std::vector<JournalFile> files;
+  std::vector<Undo> undo;
+  if (!read_journal(path, &bytes)) return -1;
+  if (!parse_journal(bytes, &files, &undo)) {
+    // Cut short while its header was written: no table byte was touched.
+    return platform::dos_delete(path) == 0 ? 0 : -1;
+  }
+  std::vector<int> fds = open_journal_files(table_name, table, files, undo);
+  if (fds.size() != files.size()) return discard_damaged(path);
+  bool ok = true;
+  for (uint16_t i = 0; i < files.size(); ++i) ok = ok && restore_file(fds[i], files[i], bytes, undo, i);
+  for (int fd : fds) (void)platform::dos_close(fd);
+  if (!ok) return -1;
+  return platform::dos_delete(path) == 0 ? 1 : -1;
 }
 
 }  // namespace
@@ -239,6 +331,7 @@ int journal_begin(int16_t table) {
   put_check(&head);
   j.path = journal_name(lf->name);
   j.fd = storage_state().os->create(j.path, 0644);
+  if (j.fd < 0) (void)report_link_refused(j.path);
   if (j.fd < 0 || !write_whole(j.fd, head, 0, head.size()) || platform::dos_sync(j.fd) != 0) {
     close_journal();
     (void)platform::dos_delete(j.path);
@@ -257,33 +350,18 @@ int journal_end(int16_t table, bool ok) {
   if (ok) return platform::dos_delete(j.path) == 0 ? 0 : -1;
   const OpenTableEntry* e = open_table_entry(table);
   const LogicalFile* lf = e ? logical_file_entry(e->logical_file) : nullptr;
-  int r = lf ? journal_recover(lf->name) : -1;
+  int r = lf ? recover(lf->name, table) : -1;
   discard_family_blocks(table);
   return r == 1 ? 0 : -1;
 }
 
-int journal_recover(std::string_view table_name) {
-  std::string path = journal_name(table_name);
-  if (platform::dos_attributes(path) < 0) return 0;
-  std::vector<uint8_t> bytes;
-  std::vector<JournalFile> files;
-  std::vector<Undo> undo;
-  if (!read_journal(path, &bytes)) return -1;
-  if (!parse_journal(bytes, &files, &undo)) {
-    // Cut short while its header was written: no table byte was touched.
-    return platform::dos_delete(path) == 0 ? 0 : -1;
-  }
-  std::string dir = directory_of(table_name);
-  for (uint16_t i = 0; i < files.size(); ++i)
-    if (!restore_file(dir + files[i].name, files[i], bytes, undo, i)) return -1;
-  return platform::dos_delete(path) == 0 ? 1 : -1;
-}
+int journal_recover(std::string_view table_name) { return recover(table_name, -1); }
 
 int journal_recover_table(int16_t table) {
   const OpenTableEntry* e = open_table_entry(table);
   const LogicalFile* lf = e ? logical_file_entry(e->logical_file) : nullptr;
   if (!lf) return -1;
-  int r = journal_recover(lf->name);
+  int r = recover(lf->name, table);
   if (r == 1) discard_family_blocks(table);
   return r;
 }

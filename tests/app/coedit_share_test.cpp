@@ -188,6 +188,20 @@ TEST_F(CoeditShared, AnotherProgramIsRefusedWhileTheRecordIsHeldAndItsLaterPostC
   EXPECT_EQ(shared_field("CUSTOMER.DB", 3, 1), "North Star BakeryAB");
 }
 
+// Another user's name, as his slot of the control file holds it, reaches
+// this user's console copy of a message with its control characters shown
+// in visible form, never raw: a name drives no terminal.
+TEST_F(CoeditShared, AHoldersNameWithControlCharactersReachesTheConsoleInVisibleForm) {
+  auto eve = coedit_test::member_of(system_dir(), dir_.path() / "private-eve", dir_.path(), "eve\x1b]2;owned\x07\x7f");
+  int t = 0;
+  const int i = member_image(*eve, "CUSTOMER.DB", 3, &t);
+  ASSERT_EQ(eve->send("colock " + std::to_string(i)), 0);
+  const std::string keys = words({kViewFirstTable, kAltF9, kDown, kDown, kRight, kRight}) + typed("B");
+  const std::string out = run_program_as("bob", keys);
+  EXPECT_NE(out.find("The record is locked by eve^[]2;owned^G^?"), std::string::npos) << out;
+  for (char raw : {'\x1b', '\x07', '\x7f'}) EXPECT_EQ(out.find(raw), std::string::npos) << int(raw);
+}
+
 TEST_F(CoeditShared, AKeyViolationOnARecordAnotherUserHoldsIsRefusedAndTheRecordStaysInHand) {
   auto bob = other("bob");
   int t = -1;

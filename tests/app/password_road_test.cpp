@@ -39,6 +39,8 @@
 #include "tests/storage/share_member.h"
 #include "views/image_desktop.h"
 #include "views/image_helpers.h"
+#include "views/field_edit_start.h"
+#include "views/field_editor.h"
 #include "views/image_windows.h"
 #include "views/views_state.h"
 #include "vm/input_loop.h"
@@ -319,6 +321,104 @@ TEST_F(PasswordRoad, AnAuxiliaryPasswordHidesAndGuardsTheFieldsItRestricts) {
   EXPECT_EQ(views::check_image_change(-1, views::kChangeInsert), views::kMsgNoRightsToChange);
   EXPECT_LT(storage::find_known_password(key_of(kOwner).data()), 0);
   expect_secret(kClerk);
+  expect_files_unchanged();
+}
+
+// Field view (Ctrl-F, Alt-F5) in Edit mode is held to the password's rights
+// as typing is: on a field the rights keep from change the field editor
+// does not open, so neither the typing after it, its end nor DO-IT reaches
+// the table.
+class FieldViewRights : public PasswordRoad {
+ protected:
+  struct Attempt {
+    const char* what;
+    int column;
+    int key;
+  };
+  // CUSTOMER protected with the clerk's rights, viewed with his password, in Edit.
+  void edit_as_clerk(uint8_t table_rights, std::vector<uint8_t> field_rights) {
+    protect("CUSTOMER.DB", {clerk_record(table_rights, 0, std::move(field_rights))});
+    view("CUSTOMER");
+    answer(kClerk);
+    keys({kKeyF9});
+    h_.run_desktop();
+    ASSERT_EQ(sys::system_state().startup.interface_mode, modes::kEditMode);
+  }
+  // Each attempt from the record-number column of the first record; the
+  // table as protect() left it at the end.
+  void expect_every_attempt_refused(const std::vector<Attempt>& attempts) {
+    for (const Attempt& a : attempts) {
+      SCOPED_TRACE(a.what);
+      const size_t told = refusals();
+      keys({kKeyCtrlHome});
+      for (int i = 0; i < a.column; ++i) keys({kKeyRight});
+      keys({a.key});
+      h_.run_desktop();
+      ASSERT_EQ(views::views_state().images[0].current_column, a.column);
+      EXPECT_FALSE(views::field_editor().editor_holds_field) << "the field editor opened";
+      EXPECT_EQ(refusals(), told + 1) << "the refusal was told";
+      type("ZZ");
+      keys({kKeyEnter});
+      h_.run_desktop();
+    }
+    keys({kKeyF2});
+    h_.run_desktop();
+    EXPECT_NE(sys::system_state().startup.interface_mode, modes::kEditMode);
+    EXPECT_TRUE(h_.find_text("C101").found());
+    EXPECT_FALSE(h_.find_text("ZZ").found());
+    expect_files_unchanged();
+  }
+  size_t refusals() const {
+    size_t n = 0;
+    for (const test_support::CapturedMessage& m : h_.messages()) n += m.number == views::kMsgNoRightsToModify;
+    return n;
+  }
+};
+
+TEST_F(FieldViewRights, AReadOnlyPasswordOpensNoFieldToChange) {
+  edit_as_clerk(storage::kRightsReadOnly, {storage::kFieldAll, storage::kFieldAll, storage::kFieldAll});
+  ASSERT_FALSE(HasFatalFailure());
+  expect_every_attempt_refused({{"the key, Ctrl-F", 1, kKeyCtrlF},
+                                {"the name, Ctrl-F", 2, kKeyCtrlF},
+                                {"the city, Alt-F5", 3, kKeyAltF5},
+                                {"the name, Alt-F5", 2, kKeyAltF5}});
+}
+
+TEST_F(FieldViewRights, FieldRightsAndUpdateRightsKeepTheirFieldsFromChange) {
+  // Update rights: the key field may not change; the name read-only, the city hidden.
+  edit_as_clerk(storage::kRightsUpdate, {storage::kFieldAll, storage::kFieldReadOnly, storage::kFieldNone});
+  ASSERT_FALSE(HasFatalFailure());
+  expect_every_attempt_refused({{"the key under Update rights, Ctrl-F", 1, kKeyCtrlF},
+                                {"the key under Update rights, Alt-F5", 1, kKeyAltF5},
+                                {"a read-only field, Ctrl-F", 2, kKeyCtrlF},
+                                {"a read-only field, Alt-F5", 2, kKeyAltF5},
+                                {"a hidden field, Ctrl-F", 3, kKeyCtrlF},
+                                {"a hidden field, Alt-F5", 3, kKeyAltF5}});
+}
+
+// Whatever opened the field editor on a field the rights keep from change,
+// the commit asks the rights again: the text stays in the editor, the
+// refusal is told, and nothing reaches the table.
+TEST_F(FieldViewRights, TheCommitAsksTheRightsAgain) {
+  edit_as_clerk(storage::kRightsUpdate, {storage::kFieldAll, storage::kFieldReadOnly, storage::kFieldNone});
+  ASSERT_FALSE(HasFatalFailure());
+  views::FieldEditorState& e = views::field_editor();
+  for (int column : {1, 2, 3}) {
+    SCOPED_TRACE(column);
+    keys({kKeyCtrlHome});
+    for (int i = 0; i < column; ++i) keys({kKeyRight});
+    h_.run_desktop();
+    ASSERT_TRUE(views::set_up_field_editor(0));
+    e.editor_holds_field = true;
+    views::field_editor_set_text("ZZ");
+    const size_t told = refusals();
+    EXPECT_EQ(views::field_editor_hooks().edit_commit_callback(kKeyEnter), 1) << "the editor keeps the field";
+    EXPECT_EQ(refusals(), told + 1);
+    views::field_editor_clear();
+    e.editor_holds_field = false;
+  }
+  keys({kKeyF2});
+  h_.run_desktop();
   expect_files_unchanged();
 }
 

@@ -4,6 +4,7 @@
 // directory, names left for an outside link step (exit 101), a damaged
 // object refused, and a build that never waits for a key.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -177,6 +178,38 @@ TEST(RkcRun, StandAloneExecutableRunsOnItsOwnFromAnotherDirectory) {
     expect_program_ran(p);
     // The script's result is its end message; the objects' MAIN ends quietly.
     EXPECT_EQ(p.out, c.inputs[0] == std::string("main.sc") ? "42\n" : "");
+  }
+}
+
+// What rkc writes gets the modes other programs' outputs get: 0666 less
+// the umask (0755 less it for an executable), not owner-only.
+TEST(RkcRun, OutputsFollowTheUmask) {
+  struct Case {
+    mode_t umask;
+    fs::perms file, exe;
+  };
+  const Case cases[] = {{022, fs::perms(0644), fs::perms(0755)},
+                        {002, fs::perms(0664), fs::perms(0755)},
+                        {077, fs::perms(0600), fs::perms(0700)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.umask);
+    test_support::TempDir tmp;
+    std::ofstream(tmp.path() / "main.sc") << "x = 6 * 7\nRETURN x\n";
+    fs::create_directory(tmp.path() / "out");
+    const mode_t old = ::umask(c.umask);
+    const test_support::RunResult co = run(kRkc, {"-co", "main.sc"}, tmp.path());
+    const test_support::RunResult cx = run(kRkc, {"-cx", "-d", "out", "-x", "app", "main.sc"}, tmp.path(),
+                                           {"RKC=" DUV_BINARY_DIR});
+    ::umask(old);
+    ASSERT_EQ(co.exit_code, 0) << co.out;
+    ASSERT_EQ(cx.exit_code, 0) << cx.out;
+    const fs::path object = fs::exists(tmp.path() / "main.OB") ? tmp.path() / "main.OB" : tmp.path() / "MAIN.OB";
+    for (const fs::path& p : {object, tmp.path() / "main.DLM", tmp.path() / "out" / "app.CNF"}) {
+      SCOPED_TRACE(p.filename().string());
+      ASSERT_TRUE(fs::exists(p));
+      EXPECT_EQ(fs::status(p).permissions(), c.file);
+    }
+    EXPECT_EQ(fs::status(tmp.path() / "out" / "app.EXE").permissions(), c.exe);
   }
 }
 

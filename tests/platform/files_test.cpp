@@ -2,10 +2,12 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "tests/support/temp_dir.h"
@@ -174,5 +176,141 @@ TEST(DosFiles, FindAndDeleteActOnTheFileNamePartOnly) {
   EXPECT_TRUE(fs::exists(dir.path() / "other.db"));
   EXPECT_EQ(dos_delete_matching(pat), 0);
 }
+
+
+std::string bytes_of(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+mode_t mode_of(const fs::path& p) {
+  struct stat st;
+  return ::stat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+class ScopedUmask {
+ public:
+  explicit ScopedUmask(mode_t m) : old_(::umask(m)) {}
+  ~ScopedUmask() { ::umask(old_); }
+
+ private:
+  mode_t old_;
+};
+
+// Every way of opening or creating a name, met with a planted link to a
+// file of the victim's elsewhere: nothing opens, nothing is written, and
+// the link itself stays as it was.
+TEST(DosFiles, NoOpenOrCreateFollowsAPlantedLink) {
+  test_support::TempDir dir;
+  fs::create_directories(dir.path() / "home");
+  const fs::path victim = dir.path() / "home" / "precious.txt";
+  put(victim, "the victim's own words");
+  struct Road {
+    const char* what;
+    int (*open)(const std::string& name);
+  };
+  const Road roads[] = {
+      {"open to read", [](const std::string& n) { return dos_open(n, 0, kShareDenyNone, 0); }},
+      {"open to write", [](const std::string& n) { return dos_open(n, kOpenReadWrite, kShareDenyNone, 0); }},
+      {"open or create",
+       [](const std::string& n) { return dos_open(n, kOpenReadWrite | kOpenCreate, kShareDenyNone, 0x0180); }},
+      {"open created anew",
+       [](const std::string& n) {
+         return dos_open(n, kOpenReadWrite | kOpenCreate | kOpenTruncate, kShareDenyNone, 0x0180);
+       }},
+      {"create", [](const std::string& n) { return dos_create(n, 0x0180); }},
+      {"create new", [](const std::string& n) { return dos_create_new(n); }},
+      {"the swap point's create", [](const std::string& n) { return posix_file_ops().create(n, 0x0180); }},
+  };
+  int round = 0;
+  for (const Road& r : roads) {
+    SCOPED_TRACE(r.what);
+    const fs::path link = dir.path() / ("T" + std::to_string(round) + ".DB");
+    const fs::path dangling = dir.path() / ("T" + std::to_string(round++) + ".JNL");
+    fs::create_symlink(victim, link);
+    fs::create_symlink(dir.path() / "home" / "not-yet.txt", dangling);
+    int h = r.open(link.string());
+    EXPECT_LT(h, 0);
+    if (h >= 0) (void)dos_close(h);
+    EXPECT_TRUE(dos_name_is_link(link.string()));
+    h = r.open(dangling.string());
+    EXPECT_LT(h, 0);
+    if (h >= 0) (void)dos_close(h);
+    EXPECT_FALSE(fs::exists(dir.path() / "home" / "not-yet.txt")) << "the link's target was made";
+    EXPECT_TRUE(fs::is_symlink(link)) << "the link is left, not removed";
+    EXPECT_EQ(bytes_of(victim), "the victim's own words");
+  }
+  EXPECT_FALSE(dos_name_is_link(victim.string()));
+  EXPECT_FALSE(dos_name_is_link((dir.path() / "MISSING.DB").string()));
+}
+
+// Creating anew over a plain leftover: one of ours with no other name is
+// emptied in place and keeps its mode; one with a second name elsewhere is
+// removed first, so the other name keeps its bytes.
+TEST(DosFiles, CreatingAnewEmptiesOnlyALeftoverWithNoOtherName) {
+  test_support::TempDir dir;
+  const fs::path own = dir.path() / "OWN.XX";
+  put(own, "old undo copy");
+  fs::permissions(own, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+  int h = dos_create(own.string(), 0x0180);
+  ASSERT_GE(h, 0);
+  EXPECT_EQ(dos_length(h), 0);
+  EXPECT_EQ(dos_write(h, "new", 3), 3);
+  EXPECT_EQ(dos_close(h), 0);
+  EXPECT_EQ(bytes_of(own), "new");
+  EXPECT_EQ(mode_of(own), 0600u);
+
+  fs::create_directories(dir.path() / "home");
+  const fs::path victim = dir.path() / "home" / "precious.txt";
+  put(victim, "kept");
+  const fs::path linked = dir.path() / "LINKED.XX";
+  fs::create_hard_link(victim, linked);
+  h = dos_open(linked.string(), kOpenReadWrite | kOpenCreate | kOpenTruncate, kShareDenyNone, 0x0180);
+  ASSERT_GE(h, 0);
+  EXPECT_EQ(dos_write(h, "written", 7), 7);
+  EXPECT_EQ(dos_close(h), 0);
+  EXPECT_EQ(bytes_of(victim), "kept");
+  EXPECT_EQ(bytes_of(linked), "written");
+  EXPECT_EQ(fs::hard_link_count(victim), 1u);
+}
+
+// Under the common umask 022, what is made in a group-writable setgid
+// directory gets the group's read and write bits; elsewhere the umask
+// alone decides; a read-only file gets no write bit.
+TEST(DosFiles, FilesMadeInAGroupSharedDirectoryAreGroupWritable) {
+  test_support::TempDir dir;
+  ScopedUmask mask(022);
+  const fs::path shared = dir.path() / "shared";
+  const fs::path plain = dir.path() / "plain";
+  const fs::path no_setgid = dir.path() / "nosetgid";
+  for (const fs::path& d : {shared, plain, no_setgid}) fs::create_directories(d);
+  ASSERT_EQ(::chmod(shared.c_str(), 02775), 0);
+  ASSERT_EQ(::chmod(no_setgid.c_str(), 0775), 0);
+  struct Case {
+    const char* what;
+    const fs::path* dir;
+    int (*make)(const std::string& name);
+    mode_t want;
+  };
+  auto create = [](const std::string& n) { return dos_create(n, 0x0180); };
+  auto create_new = [](const std::string& n) { return dos_create_new(n); };
+  auto open_create = [](const std::string& n) { return dos_open(n, kOpenReadWrite | kOpenCreate, kShareDenyNone, 0); };
+  auto read_only = [](const std::string& n) { return dos_create(n, 0x0100); };
+  const Case cases[] = {
+      {"create, shared", &shared, create, 0664},          {"create new, shared", &shared, create_new, 0664},
+      {"open or create, shared", &shared, open_create, 0664}, {"read-only, shared", &shared, read_only, 0444},
+      {"create, plain", &plain, create, 0644},            {"create, group writable only", &no_setgid, create, 0644},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path p = *c.dir / ("F" + std::to_string(n++) + ".DB");
+    int h = c.make(p.string());
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(dos_close(h), 0);
+    EXPECT_EQ(mode_of(p), c.want);
+  }
+}
+
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -716,6 +717,186 @@ TEST_F(CoeditProcesses, JournalWithGarbageIsRemovedAndTheTableKept) {
     EXPECT_EQ(b->send("indexes 0"), 2);
     ASSERT_GT(b->send("find 0 K03"), 0);
     EXPECT_EQ(b->send("qty 0"), 102) << "the records are as posted";
+  }
+}
+
+// A journal as a writer lays one out (layout atop
+// storage/share/share_journal.cpp), made by the test: its files with the
+// sizes it says they had, then entries of old bytes to put back.
+struct CraftedFile {
+  std::string name;
+  uint32_t size;
+};
+struct CraftedEntry {
+  uint16_t file;
+  uint32_t at;
+  std::string old;
+};
+
+void put_le(std::string* b, uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) b->push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+void put_check(std::string* b, size_t from) {
+  uint32_t h = 2166136261u;
+  for (size_t i = from; i < b->size(); ++i) h = (h ^ static_cast<uint8_t>((*b)[i])) * 16777619u;
+  put_le(b, h, 4);
+}
+
+std::string crafted_journal(const std::vector<CraftedFile>& files, const std::vector<CraftedEntry>& entries) {
+  std::string b = "DUVJNL01";
+  put_le(&b, static_cast<uint32_t>(files.size()), 2);
+  for (const CraftedFile& f : files) {
+    put_le(&b, static_cast<uint32_t>(f.name.size()), 2);
+    b += f.name;
+    put_le(&b, f.size, 4);
+  }
+  put_check(&b, 0);
+  for (const CraftedEntry& e : entries) {
+    const size_t from = b.size();
+    put_le(&b, 0x544E454Au, 4);
+    put_le(&b, e.file, 2);
+    put_le(&b, e.at, 4);
+    put_le(&b, static_cast<uint32_t>(e.old.size()), 4);
+    b += e.old;
+    put_check(&b, from);
+  }
+  return b;
+}
+
+void write_bytes(const fs::path& p, const std::string& bytes) {
+  std::ofstream out(p, std::ios::binary);
+  out << bytes;
+}
+
+// Every file of a directory with its bytes (links as the text of their target).
+std::map<std::string, std::string> directory_bytes(const fs::path& dir) {
+  std::map<std::string, std::string> out;
+  for (const fs::directory_entry& e : fs::directory_iterator(dir)) {
+    const std::string name = e.path().filename().string();
+    if (name == "DUVUVAV.LCK" || name == "ZOVODODE.LCK") continue;  // the members' locks come and go
+    out[name] = e.is_symlink() ? "-> " + fs::read_symlink(e.path()).string() : share_test::file_bytes(e.path());
+  }
+  return out;
+}
+
+// A journal that names anything but the table's own files, or old bytes
+// past the sizes it recorded, is no dead writer's: the next user to open the
+// table removes it, says so, and writes nothing anywhere: not through a
+// planted link, not into another table, not into the table itself.
+TEST_F(CoeditProcesses, ACraftedJournalIsRemovedAndNothingIsWritten) {
+  const fs::path home = dir.path() / "home";
+  fs::create_directories(home);
+  const fs::path victim = home / "precious.txt";
+  const std::string words = "the victim's own words, which no journal may touch";
+  write_bytes(victim, words);
+  const uint32_t victim_size = static_cast<uint32_t>(words.size());
+  auto a = editor("OTHER");
+  fill(a.get(), {"K01", "K02"});
+  const uint32_t other_size = static_cast<uint32_t>(fs::file_size(table("OTHER")));
+  struct Case {
+    const char* what;
+    const char* link;  // planted in the data directory, to the victim; "" none
+    std::function<std::vector<CraftedFile>(const std::string& table, uint32_t size)> files;
+    std::vector<CraftedEntry> entries;
+  };
+  const std::string bytes(16, 'Z');
+  const Case cases[] = {
+      {"a planted link under the memo's name", "H0.MB",
+       [&](const std::string&, uint32_t) { return std::vector<CraftedFile>{{"H0.MB", victim_size}}; },
+       {{0, 0, bytes}}},
+      {"a planted link under a name of no family", "EVIL",
+       [&](const std::string&, uint32_t) { return std::vector<CraftedFile>{{"EVIL", 0}}; },
+       {{0, 0, bytes}}},
+      {"another table of the directory, cut to nothing", "",
+       [&](const std::string&, uint32_t) { return std::vector<CraftedFile>{{"OTHER.DB", 0}}; }, {}},
+      {"another table of the directory, overwritten", "",
+       [&](const std::string&, uint32_t) { return std::vector<CraftedFile>{{"OTHER.DB", other_size}}; },
+       {{0, 0, bytes}}},
+      {"old bytes past the size recorded for the table", "",
+       [&](const std::string& t, uint32_t size) { return std::vector<CraftedFile>{{t + ".DB", size}}; },
+       {{0, 0, ""}, {0, 0, std::string(4, 'Z')}, {0, 0xFFFFFFF8u, bytes}}},
+      {"old bytes just past a small recorded size", "",
+       [&](const std::string& t, uint32_t) { return std::vector<CraftedFile>{{t + ".DB", 8}}; }, {{0, 1, bytes.substr(0, 8)}}},
+      {"the table's file named twice", "",
+       [&](const std::string& t, uint32_t size) {
+         return std::vector<CraftedFile>{{t + ".DB", size}, {t + ".db", size}};
+       },
+       {{1, 0, bytes}}},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = "H" + std::to_string(round++);
+    auto owner = editor(name);
+    fill(owner.get(), {"K01", "K02", "K03"});
+    ASSERT_EQ(owner->send("index 0"), 0);
+    if (*c.link) fs::create_symlink(victim, fs::path(data()) / c.link);
+    const uint32_t size = static_cast<uint32_t>(fs::file_size(table(name)));
+    const fs::path journal = fs::path(data()) / (name + ".JNL");
+    write_bytes(journal, crafted_journal(c.files(name, size), c.entries));
+    std::map<std::string, std::string> before = directory_bytes(data());
+    before.erase(name + ".JNL");
+    auto b = editor(name);
+    EXPECT_FALSE(fs::exists(journal));
+    EXPECT_EQ(b->send("enginetext " + name + ".JNL is damaged: it was removed and nothing was put back"), 1);
+    EXPECT_EQ(share_test::file_bytes(victim), words);
+    EXPECT_EQ(directory_bytes(data()), before) << "no file of the directory was written";
+    EXPECT_EQ(b->send("check 0"), 3);
+    EXPECT_EQ(b->send("indexes 0"), 2);
+    if (*c.link) fs::remove(fs::path(data()) / c.link);
+  }
+  auto b = editor("OTHER");
+  EXPECT_EQ(b->send("check 0"), 2);
+}
+
+// A user who has the table open puts back a journal only into the very
+// files he holds: a family file put in place of his since (same name,
+// another file) makes the journal damaged.
+TEST_F(CoeditProcesses, AJournalIsPutBackOnlyIntoTheFilesTheTableHasOpen) {
+  auto a = editor("R");
+  fill(a.get(), {"K01", "K02", "K03"});
+  auto b = editor("R");
+  const fs::path px = fs::path(data()) / "R.PX";
+  const std::string px_bytes = share_test::file_bytes(px);
+  write_bytes(fs::path(data()) / "R.PX.new", px_bytes);
+  fs::rename(fs::path(data()) / "R.PX.new", px);
+  const fs::path journal = fs::path(data()) / "R.JNL";
+  write_bytes(journal, crafted_journal({{"R.PX", static_cast<uint32_t>(px_bytes.size())}},
+                                       {{0, 0, std::string(32, 'Z')}}));
+  (void)b->send("refresh 0");
+  EXPECT_FALSE(fs::exists(journal));
+  EXPECT_EQ(b->send("enginetext R.JNL is damaged: it was removed and nothing was put back"), 1);
+  EXPECT_EQ(share_test::file_bytes(px), px_bytes) << "the file in his file's place was not written";
+}
+
+// NAME.JNL planted as a link to a file the user does not have yet: the
+// next post makes no file through it; the link goes and the post is
+// journaled and kept as ever.
+TEST_F(CoeditProcesses, AJournalPlantedAsALinkMakesNoFileThroughIt) {
+  const fs::path home = dir.path() / "home";
+  fs::create_directories(home);
+  const fs::path target = home / "not-yet.txt";
+  struct Road {
+    const char* what;
+    bool opened_first;  // the table opened before the link was planted
+  };
+  int round = 0;
+  for (const Road r : {Road{"planted while the table is open", true}, Road{"planted before the open", false}}) {
+    SCOPED_TRACE(r.what);
+    const std::string name = "L" + std::to_string(round++);
+    const fs::path journal = fs::path(data()) / (name + ".JNL");
+    std::unique_ptr<Member> a;
+    if (r.opened_first) a = editor(name);
+    fs::create_symlink(target, journal);
+    if (!r.opened_first) a = editor(name);
+    fill(a.get(), {"K01", "K02"});
+    EXPECT_FALSE(fs::exists(target)) << "no file was made through the link";
+    EXPECT_FALSE(fs::is_symlink(journal)) << "the planted link was removed";
+    EXPECT_FALSE(fs::exists(journal)) << "the posts' journals were removed";
+    EXPECT_EQ(a->send("enginetext " + name + ".JNL is damaged: it was removed and nothing was put back"), 1)
+        << "the user was told";
+    EXPECT_EQ(a->send("check 0"), 2);
   }
 }
 

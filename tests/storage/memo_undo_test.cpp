@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "storage/blob_temp.h"
 #include "storage/storage_state.h"
@@ -100,3 +101,23 @@ TEST_F(MemoUndo, SavedReferenceWithoutACopyIsRefused) {
 }
 
 }  // namespace
+
+// A .XX planted as a link beside a table, to a file of the user's elsewhere:
+// saving a record's old values refuses the copy, says which file it is, and
+// writes nothing through the link.
+TEST_F(MemoUndo, ACopyPlantedAsALinkIsRefusedAndNothingIsWrittenThroughIt) {
+  int16_t t = open_memo_table("L.DB", {20});
+  const std::filesystem::path victim = std::filesystem::path(xx_of(t)).parent_path() / "precious.txt";
+  { std::ofstream(victim, std::ios::binary) << "the user's own words"; }
+  const std::string xx = xx_of(t);
+  std::filesystem::create_symlink(victim, xx);
+  std::vector<uint8_t> rec = record_for(t);
+  set_value(t, rec.data(), 1, memo_pattern(500, 1));
+  const std::vector<uint8_t> before = rec;
+  EXPECT_FALSE(storage::blob_temp_save_record(t, rec.data()).ok());
+  EXPECT_EQ(storage::storage_state().last_notice, xx + " is a symbolic link, not a file: it was left alone");
+  EXPECT_EQ(storage_test::slurp(victim.string()), "the user's own words");
+  EXPECT_TRUE(std::filesystem::is_symlink(xx));
+  EXPECT_EQ(rec, before) << "the values stay where they were";
+  EXPECT_EQ(value_of(t, rec.data(), 1), memo_pattern(500, 1));
+}

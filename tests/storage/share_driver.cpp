@@ -130,6 +130,12 @@ int run(const std::string& line) {
     std::getline(in >> std::ws, w1);
     return share::share_state().last_message_text == w1 ? 1 : 0;
   }
+  if (cmd == "enginetext") {  // 1 when the engine's last unnumbered text is the rest of the line; cleared
+    std::getline(in >> std::ws, w1);
+    const bool same = storage::storage_state().last_notice == w1;
+    storage::storage_state().last_notice.clear();
+    return same ? 1 : 0;
+  }
   if (int r = 0; coedit_command(cmd, in, &r)) return r;
   if (cmd == "stress") {
     unsigned seed = 0;

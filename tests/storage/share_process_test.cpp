@@ -4,11 +4,13 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -35,6 +37,36 @@ int validate(const std::string& bytes) {
 
 using ShareProcesses = share_test::SharedDirTest;
 using share_test::Member;
+
+// Under the common umask 022, in a SYSTEM and a data directory that are
+// group writable and setgid (how the members of one group share them),
+// every file the members make there gets the group's read and write bits,
+// and nothing else past what the umask leaves: the control file, the lock
+// files, a table with its primary and secondary indexes.
+TEST_F(ShareProcesses, FilesMadeInGroupSharedDirectoriesAreGroupWritable) {
+  for (const std::string& d : {sys(), data()}) ASSERT_EQ(::chmod(d.c_str(), 02775), 0);
+  const mode_t old = ::umask(022);
+  auto a = join();
+  auto b = join();
+  ::umask(old);
+  ASSERT_EQ(a->send("create " + table("G")), 0);
+  const int t = a->send("open " + table("G"));
+  ASSERT_GE(t, 0);
+  ASSERT_EQ(a->send("index " + std::to_string(t)), 0);
+  EXPECT_GE(b->send("open " + table("G")), 0);
+  std::vector<std::string> seen;
+  for (const std::string& d : {sys(), data()})
+    for (const fs::directory_entry& e : fs::directory_iterator(d)) {
+      const std::string name = e.path().filename().string();
+      seen.push_back(name);
+      struct stat st;
+      ASSERT_EQ(::stat(e.path().c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, 0664u) << name;
+    }
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(seen, (std::vector<std::string>{"DUVUVAV.LCK", "G.DB", "G.PX", "G.X02", "G.XG0", "G.Y02", "G.YG0",
+                                            "ZOVODODE.LCK", "ZOVODODE.NET"}));
+}
 
 TEST_F(ShareProcesses, JoinGivesUniqueSessionsAndLeaveFreesTheSlot) {
   int s1, s2, s3;

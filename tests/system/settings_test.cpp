@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform_state.h"
 #include "system/cnf.h"
 #include "system/settings.h"
 #include "system/system_state.h"
 #include "tests/support/command_line.h"
+#include "tests/support/console_capture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/system/system_fixture.h"
 
@@ -336,6 +338,29 @@ TEST_F(Settings, DirectorySettingsGatherEnvironmentFileAndSwitch) {
   EXPECT_EQ(s.private_value.value_or(""), dir.str());
   EXPECT_EQ(s.system_value.value_or(""), dir.str());
   EXPECT_EQ(sys::system_state().startup.dirs.user_name, "fromswitch");
+}
+
+// Others see the user name in their messages: a USERNAME with a control
+// character, from any layer, is refused aloud and the name before it stays.
+TEST_F(Settings, AUserNameWithAControlCharacterIsRefused) {
+  const char* refused[] = {"ann\x1b[2J", "\x07", "bell\x7f", "tab\tname"};
+  platform::platform_state().console_quiet = false;
+  for (const char* value : refused) {
+    SCOPED_TRACE(value);
+    sys::system_state().startup.dirs.user_name = "login";
+    test_support::capture_console();
+    const std::string sw = std::string("-USERNAME") + value;
+    test_support::CommandLine cl({"duv", sw.c_str()});
+    sys::apply_settings();
+    EXPECT_EQ(sys::system_state().startup.dirs.user_name, "login");
+    EXPECT_NE(test_support::console_text().find("USERNAME holds a control character: it is not used"),
+              std::string::npos);
+    EXPECT_EQ(test_support::console_text().find('\x1b'), std::string::npos);
+  }
+  sys::system_state().startup.dirs.user_name = "login";
+  test_support::CommandLine cl({"duv", "-USERNAMEann b~"});
+  sys::apply_settings();
+  EXPECT_EQ(sys::system_state().startup.dirs.user_name, "ann b~") << "printable names pass";
 }
 
 // The built resource file's REFRESH item: seconds between refreshes of
