@@ -13,6 +13,7 @@
 #include "app/form_view_wiring.h"
 #include "app/ide_wiring.h"
 #include "app/image_action_wiring.h"
+#include "app/kernel_wiring.h"
 #include "app/locate_wiring.h"
 #include "app/image_window_wiring.h"
 #include "app/main_mode_wiring.h"
@@ -153,6 +154,7 @@ void wire_desktop() {
   wire_coedit();
   wire_fill_in();
   wire_map_entry();
+  wire_kernel_hooks();
   // After a window change the kernel leaves the cursor of a data window to
   // the current view: its current field, scrolled into sight.
   sys::view_hooks().update_current_view = current_view_cursor;

@@ -1,6 +1,7 @@
 // app/image_action_wiring.cpp: the WAIT levels' hooks
 // (app/image_action_wiring.h).
 #include "app/image_action_wiring.h"
+#include "app/kernel_wiring.h"
 
 #include <string>
 
@@ -46,10 +47,6 @@ std::string no_editor_session() { return ""; }
 int no_query_marks(int, int) { return 0; }
 // The characters a field takes as typed (32-126, 128-255).
 int is_typing_key(int key) { return (key >= 32 && key <= 126) || (key >= 128 && key <= 255) ? 1 : 0; }
-void set_retval_short(int value) {
-  const int16_t v = int16_t(value);
-  (void)vm::retval_set(vm::kTypeShort, &v, false);
-}
 
 }  // namespace
 

@@ -51,6 +51,7 @@
 #include "compiler/compiler_state.h"
 #include "editor/editor_session.h"
 #include "tools/directory_change.h"
+#include "tools/tools_state.h"
 #include "compiler/compile.h"
 #include "vm/calls.h"
 #include "vm/expr_opcodes.h"
@@ -101,6 +102,14 @@ void join_network(const sys::DirectoryRecords& dirs) {
   storage::share::install_open_table_locks();
   if (storage::share::lock_private_directory(dirs.private_dir) != 0) sys::startup_fatal(17);
   if (storage::share::claim_working_directory(dirs.working_dir) != 0) sys::startup_fatal(3);
+  // A directory change later hands the claim over: each claim gives back the
+  // directory it replaces, so there is nothing left to release.
+  tools::DirectoryLockOps& locks = tools::tools_state().lock_ops;
+  locks.claim_directory = [](std::string_view dir, tools::DirectoryRole role) {
+    return role == tools::DirectoryRole::Working ? storage::share::claim_working_directory(dir)
+                                                 : storage::share::lock_private_directory(dir);
+  };
+  locks.release_directory = [](std::string_view, tools::DirectoryRole) { return 0; };
 }
 
 // Start-up step 7's first part: the working and private directories, then the
@@ -167,7 +176,7 @@ void desktop_main_loop() {
   // The wiring test's probe: with start-up done, every hook is either filled
   // or on the pending list; the run names any other and ends there.
   if (platform::env_value("DUVHOOKCHECK")) {
-    const std::string faults = sys::hook_wiring_faults(
+    const std::string faults = sys::hook_check_faults(
         {sys::system_hook_list(), storage::storage_hook_list(), ui::ui_hook_list(), modes::modes_hook_list(),
          views::field_editor_hook_list(), views::wait_hook_list(), views::validity_hook_list(), views::form_hook_list(),
          views::image_window_hook_list(), views::form_view_hook_list(), views::form_link_hook_list(),

@@ -4,13 +4,76 @@
 //   index: 44 and 45 counters (mod 255), 73 change count
 #include "query/query_services.h"
 
+#include <algorithm>
+#include <vector>
+
+#include "storage/table_open.h"
+#include "ui/ui_state.h"
+#include "views/query_speedup.h"
+
 namespace query {
 namespace {
 
 // Counters kept modulo 255, not 256: 254 is followed by 0.
 void advance_mod255(uint8_t* byte) { *byte = uint8_t((*byte + 1) % 255); }
 
+int open_table_field_count(int16_t table) {
+  const storage::OpenTableEntry* e = storage::open_table_entry(table);
+  return e ? int(e->fields.size()) : -1;
+}
+
+bool open_table_field_info(int16_t table, int field0, QueryFieldInfo* out) {
+  const storage::OpenTableEntry* e = storage::open_table_entry(table);
+  if (!e || field0 < 0 || size_t(field0) >= e->fields.size()) return false;
+  const storage::FieldDescriptor& d = e->fields[size_t(field0)];
+  out->type = d.type;
+  out->width = d.width;
+  out->name = d.name;
+  out->indexed = views::field_has_index(table, field0) != 0;
+  return true;
+}
+
+std::string open_table_name(int16_t table) {
+  const storage::OpenTableEntry* e = storage::open_table_entry(table);
+  if (!e) return {};
+  // The name as the user types it: no directory, no extension.
+  const size_t from = std::min<size_t>(e->directory_length, e->name.size());
+  const size_t to = std::max<size_t>(from, std::min<size_t>(e->extension_offset, e->name.size()));
+  return e->name.substr(from, to - from);
+}
+
+constexpr QueryTableOps kOpenTables = {open_table_field_count, open_table_field_info, open_table_name};
+
+const QueryTableOps& table_ops() { return query_state().tables ? *query_state().tables : kOpenTables; }
+
 }  // namespace
+
+int query_message(int n, std::initializer_list<std::string_view> texts) {
+  const QueryMessageOps* ops = query_state().messages;
+  if (ops && ops->message) return ops->message(n, texts.begin(), texts.size());
+  const ui::UiHooks& ui = ui::ui_state().hooks;
+  const std::string_view* t = texts.begin();
+  switch (texts.size()) {
+    case 0: return ui.show_msg(n);
+    case 1: return ui.show_msg1(n, t[0]);
+    case 2: return ui.show_msg2(n, t[0], t[1]);
+    default: return ui.show_msg3(n, t[0], t[1], t[2]);
+  }
+}
+
+void query_report_internal(int n) {
+  const QueryMessageOps* ops = query_state().messages;
+  if (ops && ops->internal_error) ops->internal_error(n);
+  else ui::ui_state().hooks.internal_error(n);
+}
+
+int query_field_count(int16_t table) { return table_ops().field_count(table); }
+
+bool query_field_info(int16_t table, int field0, QueryFieldInfo* out) {
+  return table_ops().field_info(table, field0, out);
+}
+
+std::string query_table_name(int16_t table) { return table_ops().table_name(table); }
 
 QueryState& query_state() {
   static QueryState state;

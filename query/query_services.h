@@ -1,20 +1,60 @@
-// query/query_services.h: what the table engine and the interpreter need of
-// query by example before it is built: the "a shared table changed" flag,
-// whether a query is running, and the change counters of table and index
-// headers (header layout: the table header reader).
+// query/query_services.h: the query engine's state record, and what the
+// table engine and the interpreter need of it: the "a shared table changed"
+// flag, whether a query is running, and the change counters of table and
+// index headers (header layout: the table header reader).
 #pragma once
 #include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "query/query_compile.h"
+#include "query/query_records.h"
 
 namespace query {
 
-// Part of the query engine's state.
+// What the compiler reads of a queried table, by open-table index. The
+// product reads the open-table array; tests and the fuzz target put tables
+// of their own in its place.
+struct QueryFieldInfo {
+  uint8_t type = 0;       // FieldTypeCode
+  uint8_t width = 0;
+  std::string name;
+  bool indexed = false;   // an index serves searches on the field
+};
+struct QueryTableOps {
+  int (*field_count)(int16_t table);  // -1: no such open table
+  bool (*field_info)(int16_t table, int field0, QueryFieldInfo* out);
+  std::string (*table_name)(int16_t table);  // as messages show it
+};
+// Numbered messages and internal errors; null: the UI layer's message hooks.
+struct QueryMessageOps {
+  int (*message)(int n, const std::string_view* texts, size_t count);
+  void (*internal_error)(int n);
+};
+
 struct QueryState {
   int16_t query_table_changed = 0;  // cleared when a query starts; the block cache sets it
   void* query_arena = nullptr;      // non-null while a query is compiled or run
+  uint8_t query_order = 0;          // the query-order setting: 0 table order, 1 image order
+  bool restart_mode = false;        // the restart setting: the compiled query is kept twice
+  QueryContext run;                 // the compiled query of the run (query/query_records.h)
+  CompileState compile;             // the compiler's work area while a query is compiled
+  CompileState check;               // the quiet check of one field: kept apart from a compile
+  const QueryTableOps* tables = nullptr;     // null: the open-table array
+  const QueryMessageOps* messages = nullptr; // null: the UI layer's message hooks
 };
 
 QueryState& query_state();
 void query_reset_for_tests();
+
+// Message n with its texts, and internal error n, through the state's ops.
+int query_message(int n, std::initializer_list<std::string_view> texts = {});
+void query_report_internal(int n);
+// The table shape the compiler reads, through the state's ops.
+int query_field_count(int16_t table);
+bool query_field_info(int16_t table, int field0, QueryFieldInfo* out);
+std::string query_table_name(int16_t table);
 
 // True while a query is compiled or run.
 bool query_running();

@@ -23,10 +23,6 @@ namespace {
 
 DesktopServicesOps& ops() { return system_state().desktop.ops; }
 
-void call(void (*f)()) {
-  if (f) f();
-}
-
 // Every window of the desktop kinds, in slot order.
 std::vector<int> desktop_kind_windows() {
   std::vector<int> out;
@@ -71,8 +67,8 @@ void restore_desktop_after_script() {
   clear_prompt_line();
   close_floating_script_windows();
   reset_desktop_cursor();
-  call(ops().discard_suspended_dialogs);
-  call(ops().free_picklist_buffers);
+  ops().discard_suspended_dialogs();
+  ops().free_picklist_buffers();
   ml.buffers[kLineFirst].kind = kLineUnused;
   ml.buffers[kLineSecond].kind = kLineUnused;
 
@@ -84,16 +80,16 @@ void restore_desktop_after_script() {
     }
   }
 
-  call(ops().focus_workspace);
+  ops().focus_workspace();
   set_canvas_clear_message(2);
-  call(ops().focus_menu_on_top_window);
+  ops().focus_menu_on_top_window();
   hide_text_cursor();
 
-  call(ops().free_saved_work_area);
+  ops().free_saved_work_area();
   key_list_clear_enabled();
   clear_event_queue();
   finish_recording();
-  call(ops().read_next_event);
+  ops().read_next_event();
 }
 
 }  // namespace sys

@@ -53,7 +53,7 @@ void bring_window_to_top(int slot, int topmost, bool commands, int mode) {
   if (!d) return;
   const int16_t top = top_window();
   if (top == slot) {
-    if (ops().activate_data_window) ops().activate_data_window(slot);
+    ops().activate_data_window(slot);
     return;
   }
   hide_text_cursor();

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "system/hooks.h"
+#include "system/view_hooks.h"
 #include "system/window_types.h"
 
 namespace sys {
@@ -19,22 +21,25 @@ using UdfFunction = int (*)();
 
 // What the services ask of the interactive engine; null entries do nothing.
 struct DesktopServicesOps {
-  void (*prepare_menu_resource)();  // after the system menu changed
-  void (*show_mode_menu)(int mode);  // the interface mode's menu on the menu line
+  sys::Hook<void()> prepare_menu_resource{"desktop.ops.prepare_menu_resource"};  // after the system menu changed
+  sys::Hook<void(int mode)> show_mode_menu{"desktop.ops.show_mode_menu"};  // the interface mode's menu on the menu line
   // UI commands and their argument words, in the order the engine takes them.
-  void (*queue_ui_words)(const int16_t* words, int count);
-  void (*activate_data_window)(int slot);  // makes the window's image current
-  void (*sync_mode_to_top_window)();       // the interface mode from the top window
+  sys::Hook<void(const int16_t* words, int count)> queue_ui_words{"desktop.ops.queue_ui_words"};
+  // Makes the window's image current; the views' own activation unless
+  // another is put in.
+  sys::Hook<void(int slot)> activate_data_window{"desktop.ops.activate_data_window",
+                                                 [](int slot) { (void)view_activate_image_window(slot, 1); }};
+  sys::Hook<void()> sync_mode_to_top_window{"desktop.ops.sync_mode_to_top_window"};       // the interface mode from the top window
   // Applies a script's attribute record; 1 when the interface mode changed.
-  int (*apply_window_attributes_core)(int slot, const WindowAttributes& a, uint32_t mask, int resize_flag);
-  void (*discard_suspended_dialogs)();
-  void (*free_picklist_buffers)();
-  void (*focus_workspace)();            // the keys go to the workspace
-  void (*focus_menu_on_top_window)();   // the top window gets the menu focus
-  void (*free_saved_work_area)();
-  void (*read_next_event)();
+  sys::Hook<int(int slot, const WindowAttributes& a, uint32_t mask, int resize_flag)> apply_window_attributes_core{"desktop.ops.apply_window_attributes_core"};
+  sys::Hook<void()> discard_suspended_dialogs{"desktop.ops.discard_suspended_dialogs"};
+  sys::Hook<void()> free_picklist_buffers{"desktop.ops.free_picklist_buffers"};
+  sys::Hook<void()> focus_workspace{"desktop.ops.focus_workspace"};            // the keys go to the workspace
+  sys::Hook<void()> focus_menu_on_top_window{"desktop.ops.focus_menu_on_top_window"};   // the top window gets the menu focus
+  sys::Hook<void()> free_saved_work_area{"desktop.ops.free_saved_work_area"};
+  sys::Hook<void()> read_next_event{"desktop.ops.read_next_event"};
   // Redraws a menu bar or pull-down window with its items in its colours.
-  void (*repaint_menu_window)(int slot);
+  sys::Hook<void(int slot)> repaint_menu_window{"desktop.ops.repaint_menu_window"};
 };
 
 // Part of SystemState.

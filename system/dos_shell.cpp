@@ -104,21 +104,22 @@ void back_to_working_directory(const std::string& before) {
 DosShellState& dos_shell_state() { return ss(); }
 
 void dos_shell_reset() {
-  // The two seams that reach up are the wiring's, filled before start-up
-  // resets the shell: they stay.
-  const ShellOps kept = ss().ops;
+  // The flush, the compiler's file and RETVAL belong to higher layers: what
+  // app/ put in them stays.
+  const ShellOps above = ss().ops;
   ss() = DosShellState{};
-  ss().ops = ShellOps{kept.flush_files,
-                      kept.close_compiler_work_file,
-                      default_terminal_leave,
-                      default_terminal_enter,
-                      platform::process_sleep_ms,
-                      nullptr,
-                      default_show_message,
-                      platform::process_run_program,
-                      platform::process_run_command,
-                      platform::process_run_interactive_shell,
-                      platform::process_shell_program};
+  ShellOps& o = ss().ops;
+  o.flush_files = above.flush_files;
+  o.close_compiler_work_file = above.close_compiler_work_file;
+  o.set_retval = above.set_retval;
+  o.terminal_leave = default_terminal_leave;
+  o.terminal_enter = default_terminal_enter;
+  o.sleep_ms = platform::process_sleep_ms;
+  o.show_message = default_show_message;
+  o.run_program = platform::process_run_program;
+  o.run_command = platform::process_run_command;
+  o.run_shell = platform::process_run_interactive_shell;
+  o.shell_program = platform::process_shell_program;
 }
 
 int shell_to_dos(int pause, bool keep_screen, bool no_restore, bool no_shell, std::string_view command_in) {
@@ -129,8 +130,8 @@ int shell_to_dos(int pause, bool keep_screen, bool no_restore, bool no_shell, st
   s.last_message.clear();
   std::string before = platform::current_directory();
 
-  if (ops.flush_files) ops.flush_files();
-  if (ops.close_compiler_work_file) ops.close_compiler_work_file();
+  ops.flush_files();
+  ops.close_compiler_work_file();
   // The child gets the default actions; a Ctrl-C typed to it reaches us too
   // (one terminal, one foreground group), and must not stay behind as a
   // break for the desktop.
@@ -171,7 +172,7 @@ int shell_to_dos(int pause, bool keep_screen, bool no_restore, bool no_shell, st
   }
   result = int(int16_t(result));
   s.retval = result;
-  if (ops.set_retval) ops.set_retval(result);
+  ops.set_retval(result);
   if (pause > 0 && ops.sleep_ms) ops.sleep_ms(pause);
 
   if (ops.terminal_enter) ops.terminal_enter();

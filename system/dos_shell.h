@@ -7,24 +7,25 @@
 
 #include "platform/process_run.h"
 #include "platform/screen.h"
+#include "system/hooks.h"
 
 namespace sys {
 
-// What the shell leans on from the rest of the system; null entries are
-// skipped. Tests put fakes in the process entries. The first two reach up
+// What the shell leans on from the rest of the system. Tests put fakes in
+// the process entries. The flush, the compiler's file and RETVAL reach up
 // and are filled by app/ (dos_shell_reset keeps them).
 struct ShellOps {
-  void (*flush_files)();              // every logical file with a real handle flushed
-  void (*close_compiler_work_file)(); // the compiler driver's open file
-  void (*terminal_leave)();           // the terminal back to its normal mode and main screen
-  void (*terminal_enter)();           // the desktop's terminal mode again
-  void (*sleep_ms)(int ms);
-  void (*set_retval)(int value);      // the script variable RETVAL
-  void (*show_message)(std::string_view text);
-  platform::RunOutcome (*run_program)(const std::vector<std::string>& argv);
-  platform::RunOutcome (*run_command)(std::string_view command);
-  platform::RunOutcome (*run_shell)();
-  std::string (*shell_program)();
+  sys::Hook<void()> flush_files{"shell.ops.flush_files"};              // every logical file with a real handle flushed
+  sys::Hook<void()> close_compiler_work_file{"shell.ops.close_compiler_work_file"}; // the compiler driver's open file
+  sys::Hook<void()> terminal_leave{"shell.ops.terminal_leave"};           // the terminal back to its normal mode and main screen
+  sys::Hook<void()> terminal_enter{"shell.ops.terminal_enter"};           // the desktop's terminal mode again
+  sys::Hook<void(int ms)> sleep_ms{"shell.ops.sleep_ms"};
+  sys::Hook<void(int value)> set_retval{"shell.ops.set_retval"};      // the script variable RETVAL
+  sys::Hook<void(std::string_view text)> show_message{"shell.ops.show_message"};
+  sys::Hook<platform::RunOutcome(const std::vector<std::string>& argv)> run_program{"shell.ops.run_program"};
+  sys::Hook<platform::RunOutcome(std::string_view command)> run_command{"shell.ops.run_command"};
+  sys::Hook<platform::RunOutcome()> run_shell{"shell.ops.run_shell"};
+  sys::Hook<std::string()> shell_program{"shell.ops.shell_program"};
 };
 
 // Part of SystemState.

@@ -8,6 +8,52 @@
 
 namespace sys {
 
+namespace {
+
+// The list of every hook alive, oldest first. Hooks live in the subsystems'
+// state records, made on first use, so the list is made before its first
+// entry and, being two plain pointers, outlives the last.
+struct HookRegistry {
+  HookBase* head = nullptr;
+  HookBase* tail = nullptr;
+};
+HookRegistry& registry() {
+  static HookRegistry r;
+  return r;
+}
+
+}  // namespace
+
+HookBase::HookBase(const char* name, Raw fallback) : fallback_(fallback), name_(name) {
+  HookRegistry& r = registry();
+  prev_ = r.tail;
+  (prev_ ? prev_->next_ : r.head) = this;
+  r.tail = this;
+}
+
+HookBase::HookBase(const HookBase& o) : HookBase(o.name_, o.fallback_) { fn_ = o.fn_; }
+
+HookBase& HookBase::operator=(const HookBase& o) {
+  fn_ = o.fn_;
+  return *this;
+}
+
+HookBase::~HookBase() {
+  HookRegistry& r = registry();
+  (prev_ ? prev_->next_ : r.head) = next_;
+  (next_ ? next_->prev_ : r.tail) = prev_;
+}
+
+const HookBase* HookBase::first() { return registry().head; }
+
+void HookBase::reached_empty() const {
+  if (hook_is_pending(name_)) {
+    (void)show_msg(kMessageNotAvailable);
+    return;
+  }
+  (void)hook_unfilled(name_);
+}
+
 const std::vector<PendingHook>& pending_hooks() {
   // Each row goes when its subsystem fills the hook: the wiring test then
   // names the row as one to remove. A shared-run row stays: its hook is
@@ -36,6 +82,19 @@ const std::vector<PendingHook>& pending_hooks() {
       {"editor_sessions.close_window", "editor: editor windows"},
       {"ui.take_mouse_entry", "ui: the interactive engine's event fetch"},
       {"ui.clock_hundredths", "ui: the interactive engine's event fetch"},
+      {"window_switch.ops.wait_scope_permits", "builtins: the script's WAIT"},
+      {"window_switch.ops.wait_allowed_window", "builtins: the script's WAIT"},
+      {"window_switch.ops.wait_memo_field_allowed", "builtins: the script's WAIT"},
+      {"window_switch.ops.ui_wait_flag", "builtins: the script's WAIT"},
+      {"window_switch.ops.memo_belongs_to_window", "editor: memo editing windows"},
+      {"window_switch.ops.activate_editor_window", "editor: editor windows"},
+      {"window_switch.ops.restore_image_index", "views: leaving the top window for an image"},
+      {"desktop.ops.free_picklist_buffers", "builtins: the desktop given back after a script"},
+      {"desktop.ops.focus_menu_on_top_window", "builtins: the desktop given back after a script"},
+      {"desktop.ops.free_saved_work_area", "builtins: the desktop given back after a script"},
+      {"desktop.ops.read_next_event", "builtins: the desktop given back after a script"},
+      {"tools.lock_ops.claim_directory", "storage/share: the directory locks of a shared run", true},
+      {"tools.lock_ops.release_directory", "storage/share: the directory locks of a shared run", true},
       {"dialogs.script.pick_menu_request", "builtins: script dialogs and their procedures"},
       {"dialogs.script.run_control_code", "builtins: script dialogs and their procedures"},
       {"dialogs.script.take_control_value", "builtins: script dialogs and their procedures"},
@@ -121,6 +180,41 @@ std::string hook_wiring_faults(const std::vector<HookList>& lists) {
       if (!h.filled && !p) out += "not filled: " + h.name + "\n";
       if (h.filled && p && !p->shared_run_only) out += "filled but listed as pending: " + h.name + "\n";
     }
+  return out;
+}
+
+std::string hook_check_faults(const std::vector<HookList>& lists) {
+  // The lists and the registry may both hold a hook: each fault once.
+  std::vector<std::string> lines;
+  auto add = [&](std::string line) {
+    for (const std::string& l : lines)
+      if (l == line) return;
+    lines.push_back(std::move(line));
+  };
+  std::vector<std::string_view> known;
+  const std::string listed = hook_wiring_faults(lists);
+  for (size_t at = 0; at < listed.size();) {
+    const size_t end = listed.find('\n', at);
+    add(listed.substr(at, end - at));
+    at = end + 1;
+  }
+  for (const HookList& list : lists)
+    for (const HookSlot& h : list) known.push_back(h.name);
+  for (const HookBase* h = HookBase::first(); h; h = h->next()) {
+    known.push_back(h->name());
+    const PendingHook* p = nullptr;
+    for (const PendingHook& row : pending_hooks())
+      if (row.name == std::string_view(h->name())) p = &row;
+    if (!h->filled() && !p && !h->has_default()) add(std::string("not filled: ") + h->name());
+    if (h->filled() && p && !p->shared_run_only) add(std::string("filled but listed as pending: ") + h->name());
+  }
+  for (const PendingHook& row : pending_hooks()) {
+    bool found = false;
+    for (std::string_view k : known) found = found || k == row.name;
+    if (!found) add(std::string("pending but no such hook: ") + row.name);
+  }
+  std::string out;
+  for (const std::string& l : lines) out += l + "\n";
   return out;
 }
 

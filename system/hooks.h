@@ -1,20 +1,94 @@
 // system/hooks.h: hooks, the calls a lower layer makes up into a higher one,
-// made loud. Every subsystem state that holds hooks lists them (name and
-// whether filled) in a hook list beside the state; app/ fills them at
-// start-up, and a test runs the product's wiring and walks every list. A
-// hook not filled yet because the subsystem that fills it is still to come
-// is on the one list below, kPendingHooks, with that subsystem; any other
-// empty hook is a fault: calling it reports an internal error rather than
-// being skipped without a word.
+// made loud. A hook is a Hook<Signature> member of a subsystem's state
+// record, named when it is declared; app/ fills it at start-up. Every hook
+// registers itself, so the wiring check walks all of them. Called empty, a
+// hook runs the default declared beside it; a hook not filled yet because
+// the subsystem that fills it is still to come is on the one list below,
+// pending_hooks(), with that subsystem, and says the command is not
+// available; any other empty hook reports an internal error with its name
+// rather than being skipped without a word.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace sys {
 
 // Internal error of a call that reached an empty hook not on the pending list.
 constexpr int kInternalUnfilledHook = 1950;
+// What a pending hook reached by the user's command or key shows: the
+// command comes with later work, and nothing else happens.
+constexpr int kMessageNotAvailable = 623;
+
+// The untyped part of a hook: its name, its routine and its default, and its
+// place on the list of every hook alive. A copy registers itself as well;
+// assigning one hook to another copies the routine only.
+class HookBase {
+ public:
+  const char* name() const { return name_; }
+  bool filled() const { return fn_ != nullptr; }
+  bool has_default() const { return fallback_ != nullptr; }
+  explicit operator bool() const { return fn_ != nullptr; }
+  friend bool operator==(const HookBase& h, std::nullptr_t) { return h.fn_ == nullptr; }
+
+  // The registry, oldest first; for the wiring check.
+  static const HookBase* first();
+  const HookBase* next() const { return next_; }
+
+ protected:
+  using Raw = void (*)();
+  HookBase(const char* name, Raw fallback);
+  HookBase(const HookBase& o);
+  HookBase& operator=(const HookBase& o);
+  ~HookBase();
+  // Called empty with no default: the not-available message when pending,
+  // else internal error kInternalUnfilledHook with the name on the console.
+  void reached_empty() const;
+
+  Raw fn_ = nullptr;
+  Raw fallback_ = nullptr;
+
+ private:
+  const char* name_;
+  HookBase* prev_ = nullptr;
+  HookBase* next_ = nullptr;
+};
+
+template <typename Sig>
+class Hook;
+
+// A call up through a hook: `h = routine;` fills it, `h(args)` calls it as
+// a plain pointer would be called, `if (h)` asks whether it is filled.
+template <typename R, typename... A>
+class Hook<R(A...)> : public HookBase {
+ public:
+  using Fn = R (*)(A...);
+  explicit Hook(const char* name, Fn fallback = nullptr) : HookBase(name, reinterpret_cast<Raw>(fallback)) {}
+  Hook(const Hook&) = default;
+  Hook& operator=(const Hook&) = default;
+  Hook& operator=(Fn f) {
+    fn_ = reinterpret_cast<Raw>(f);
+    return *this;
+  }
+  Fn get() const { return reinterpret_cast<Fn>(fn_); }
+  friend bool operator==(const Hook& h, Fn f) { return h.get() == f; }
+  friend bool operator==(const Hook& h, std::nullptr_t) { return h.fn_ == nullptr; }
+
+  R operator()(A... a) const {
+    if (fn_) return reinterpret_cast<Fn>(fn_)(std::forward<A>(a)...);
+    if (fallback_) return reinterpret_cast<Fn>(fallback_)(std::forward<A>(a)...);
+    reached_empty();
+    if constexpr (!std::is_void_v<R>) return R{};
+  }
+};
+
+// A seam through which tests inject faults or watch (a pause, a write
+// watch): empty in the product by design, so no hook and never checked.
+template <typename Sig>
+using TestSeam = Sig*;
 
 struct HookSlot {
   std::string name;  // "<state>.<hook>", e.g. "startup.init_collation"
@@ -50,5 +124,12 @@ HookList system_hook_list();
 // pending ones that are filled (the list must then lose them); "" when the
 // wiring is complete.
 std::string hook_wiring_faults(const std::vector<HookList>& lists);
+
+// The check of DUVHOOKCHECK: the faults of the lists and of every hook alive
+// now, each once: an empty hook neither pending nor given a default ("not
+// filled: <name>"), a pending one that is filled ("filled but listed as
+// pending: <name>") and a pending row that names no hook ("pending but no
+// such hook: <name>"); "" when the wiring is complete.
+std::string hook_check_faults(const std::vector<HookList>& lists);
 
 }  // namespace sys

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include "system/hooks.h"
 
 namespace sys {
 
@@ -46,12 +47,12 @@ struct EventRecord {
 // What the event reader leans on from subsystems above it (the recorder,
 // the run modes); null entries mean "not there": no play-back, run mode 0.
 struct KeyboardOps {
-  bool (*playback_armed)();                    // recording state 3 or 4 with a recording open
-  bool (*play_next_event)(EventRecord* out);   // true when it delivered an event
-  void (*offer_to_recorder)(const EventRecord& e, int result);
-  void (*set_recording_state)(int state);      // the recorder hot keys
-  void (*request_conversion)();
-  int (*run_mode)();
+  sys::Hook<bool()> playback_armed{"keyboard.ops.playback_armed"};                    // recording state 3 or 4 with a recording open
+  sys::Hook<bool(EventRecord* out)> play_next_event{"keyboard.ops.play_next_event"};   // true when it delivered an event
+  sys::Hook<void(const EventRecord& e, int result)> offer_to_recorder{"keyboard.ops.offer_to_recorder"};
+  sys::Hook<void(int state)> set_recording_state{"keyboard.ops.set_recording_state"};      // the recorder hot keys
+  sys::Hook<void()> request_conversion{"keyboard.ops.request_conversion"};
+  sys::Hook<int()> run_mode{"keyboard.ops.run_mode"};
 };
 // The queue, the disabled keys, the texts of message events and the current
 // input record. Part of SystemState.

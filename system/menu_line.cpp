@@ -24,13 +24,15 @@ constexpr size_t kKeptTextLimit = 150, kPromptLimit = 255;
 MenuLineState& ml() { return menu_line_state(); }
 const uint8_t* cfg() { return system_state().cnf.config_record; }
 
-bool workspace_has_keys() { return ml().ops.workspace_has_keys && ml().ops.workspace_has_keys(); }
+bool workspace_has_keys() { return ml().ops.workspace_has_keys(); }
 
 }  // namespace
 
 MenuLineState& menu_line_state() { return system_state().menu_line; }
 
-int menu_line_current_window() { return ml().ops.current_window ? ml().ops.current_window() : 4; }
+int menu_line_current_window() { return ml().ops.current_window(); }
+
+std::string menu_line_switch_mode_name() { return std::string(system_state().window_switch.mode_name); }
 
 const MenuLineBuffer* menu_line_window_buffer(int slot) {
   switch (slot) {
@@ -50,8 +52,7 @@ MenuLineColours menu_line_colours() {
 }
 
 std::string menu_line_status_name() {
-  std::string name = ml().ops.mode_status_name ? ml().ops.mode_status_name()
-                                                : std::string(system_state().window_switch.mode_name);
+  std::string name = ml().ops.mode_status_name();
   name.resize(kStatusWidth, ' ');
   return name;
 }
@@ -140,7 +141,7 @@ void paint_menu_line(std::string_view text, int column, int width, uint8_t colou
 
 void update_menu_line() {
   paint_menu_line({}, 0, 0, 0, true);
-  if (workspace_has_keys() && ml().ops.repaint_menu_bar) ml().ops.repaint_menu_bar();
+  if (workspace_has_keys()) ml().ops.repaint_menu_bar();
 }
 
 void set_prompt_line(std::string_view text) {
@@ -158,14 +159,14 @@ void set_prompt_line(std::string_view text) {
     refresh_window_rect(3, 0, 0, w - 1, 0);
   }
   ml().prompt_line_active = 1;
-  if (ml().ops.give_keys_to_workspace) ml().ops.give_keys_to_workspace();
+  ml().ops.give_keys_to_workspace();
 }
 
 void show_prompt_lines(std::string_view first, std::string_view second, int count) {
   constexpr int kUiCompatible = 0;
   set_prompt_line(count >= 1 ? first : std::string_view());
   if (count != 2) return;
-  const bool compatible = ml().ops.ui_mode && ml().ops.ui_mode() == kUiCompatible;
+  const bool compatible = ml().ops.ui_mode() == kUiCompatible;
   paint_menu_line(compatible ? std::string_view() : second, 0, 0, 0, false);
 }
 
@@ -176,7 +177,7 @@ void clear_prompt_line() {
     std::fill(s->chars.begin(), s->chars.begin() + w, uint8_t(' '));
     refresh_window_rect(3, 0, 0, w - 1, 0);
   }
-  if (ml().ops.repaint_menu_bar) ml().ops.repaint_menu_bar();
+  ml().ops.repaint_menu_bar();
   ml().prompt_line_active = 0;
 }
 

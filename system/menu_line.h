@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include "system/hooks.h"
 
 namespace sys {
 
@@ -37,15 +38,21 @@ struct KeptLineCall {
   uint8_t colour = 0;
 };
 
-// What the lines ask of the interactive engine; null entries: window 4 is
-// the current menu-line window and the workspace does not have the keys.
+// The status name the window switch kept for the mode set last: the mode's
+// name when no other is asked for.
+std::string menu_line_switch_mode_name();
+
+// What the lines ask of the interactive engine; app/ fills them. The
+// defaults are the kernel's alone, with no engine above it: window 4 is the
+// menu-line window, the workspace does not have the keys, the standard
+// interface.
 struct MenuLineOps {
-  int (*current_window)();
-  bool (*workspace_has_keys)();
-  std::string (*mode_status_name)();  // 13 characters
-  void (*give_keys_to_workspace)();
-  void (*repaint_menu_bar)();
-  int (*ui_mode)();  // 0 compatible, 1 standard, 3 full screen; null: standard
+  sys::Hook<int()> current_window{"menu_line.ops.current_window", [] { return 4; }};
+  sys::Hook<bool()> workspace_has_keys{"menu_line.ops.workspace_has_keys", [] { return false; }};
+  sys::Hook<std::string()> mode_status_name{"menu_line.ops.mode_status_name", menu_line_switch_mode_name};  // 13 characters
+  sys::Hook<void()> give_keys_to_workspace{"menu_line.ops.give_keys_to_workspace", [] {}};
+  sys::Hook<void()> repaint_menu_bar{"menu_line.ops.repaint_menu_bar", [] {}};
+  sys::Hook<int()> ui_mode{"menu_line.ops.ui_mode", [] { return 1; }};  // 0 compatible, 1 standard, 3 full screen
 };
 
 // Part of SystemState.

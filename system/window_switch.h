@@ -3,6 +3,7 @@
 // the window being left, and the running script's WAIT (through a seam).
 #pragma once
 #include <cstdint>
+#include "system/hooks.h"
 
 namespace sys {
 
@@ -11,23 +12,23 @@ constexpr int kModeCount = 20;
 constexpr int kMainMode = 128;
 
 // What the switch rules lean on from the run modes, the script layer and the
-// views above the kernel. Null entries: the interface mode of start-up, the
-// kernel's own last table mode, no WAIT running, every memo field belongs
-// and is allowed, a form's table window is its link, activations succeed.
+// views above the kernel. The test seams stand in for the kernel's own
+// interface mode and last table mode and for the views' answers
+// (system/view_hooks.h), which the rules take when the seam is empty.
 struct WindowSwitchOps {
-  int (*interface_mode)();
-  int (*last_table_mode)();
-  int (*wait_scope_permits)(int slot);   // the script layer's WAIT scope; 0 refuses for good
-  int (*wait_allowed_window)();          // -1 any window, 0 none named, else the window
-  int (*wait_memo_field_allowed)(int memo);  // the memo's field is the one the WAIT allows
-  int (*ui_wait_flag)();                 // the script's UI wait state
-  int (*memo_belongs_to_window)(int window, int memo);
-  int (*table_window_of_form)(int form);
-  int (*activate_image_window)(int slot, int activate);  // -1 failure
-  int (*activate_editor_window)(int slot);               // -1 failure
-  int (*lookup_help_running)();
-  void (*restore_image_index)();         // after leave_top_window_for_image
-  const char* (*mode_name)(int mode);    // the mode's 15-character name for the status line; null: none
+  sys::TestSeam<int()> interface_mode = nullptr;
+  sys::TestSeam<int()> last_table_mode = nullptr;
+  sys::Hook<int(int slot)> wait_scope_permits{"window_switch.ops.wait_scope_permits"};   // the script layer's WAIT scope; 0 refuses for good
+  sys::Hook<int()> wait_allowed_window{"window_switch.ops.wait_allowed_window"};          // -1 any window, 0 none named, else the window
+  sys::Hook<int(int memo)> wait_memo_field_allowed{"window_switch.ops.wait_memo_field_allowed"};  // the memo's field is the one the WAIT allows
+  sys::Hook<int()> ui_wait_flag{"window_switch.ops.ui_wait_flag"};                 // the script's UI wait state
+  sys::Hook<int(int window, int memo)> memo_belongs_to_window{"window_switch.ops.memo_belongs_to_window"};
+  sys::TestSeam<int(int form)> table_window_of_form = nullptr;  // in place of the views' answer
+  sys::TestSeam<int(int slot, int activate)> activate_image_window = nullptr;  // -1 failure; as above
+  sys::Hook<int(int slot)> activate_editor_window{"window_switch.ops.activate_editor_window"};               // -1 failure
+  sys::TestSeam<int()> lookup_help_running = nullptr;  // in place of ViewHooks::in_lookup_help
+  sys::Hook<void()> restore_image_index{"window_switch.ops.restore_image_index"};         // after leave_top_window_for_image
+  sys::Hook<const char*(int mode)> mode_name{"window_switch.ops.mode_name"};    // the mode's 15-character name for the status line; null: none
 };
 
 // Part of SystemState.

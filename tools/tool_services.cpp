@@ -6,6 +6,8 @@
 
 #include "platform/file_delete.h"
 #include "platform/paths.h"
+#include "storage/flush_all.h"
+#include "storage/share/table_locks.h"
 #include "system/cnf.h"
 #include "system/messages.h"
 #include "system/startup.h"
@@ -51,9 +53,8 @@ int delete_file_retry(std::string_view file_name) {
 }
 
 void flush_all_tables() {
-  const TableFlushOps& ops = tools_state().table_ops;
-  if (ops.flush_tables) ops.flush_tables();
-  if (ops.release_directory_locks) ops.release_directory_locks();
+  (void)storage::flush_all_open_files();
+  (void)storage::share::release_all_table_locks();
 }
 
 std::string load_text_by_number(int n) {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/status.h"
+#include "system/hooks.h"
 
 namespace tools {
 
@@ -14,14 +15,8 @@ enum class DirectoryRole : uint8_t { Working, Private };
 // The directory-lock hand-over; the lock-file engine fills it in. A null
 // entry is a single-user run with no lock files.
 struct DirectoryLockOps {
-  int (*release_directory)(std::string_view dir, DirectoryRole role);  // 0 when released
-  int (*claim_directory)(std::string_view dir, DirectoryRole role);    // 0 when claimed
-};
-
-// The open tables as the table engine sees them.
-struct TableFlushOps {
-  void (*flush_tables)();             // every open table written back
-  void (*release_directory_locks)();  // this session's entries in the directory lock files
+  sys::Hook<int(std::string_view dir, DirectoryRole role)> release_directory{"tools.lock_ops.release_directory"};  // 0 when released
+  sys::Hook<int(std::string_view dir, DirectoryRole role)> claim_directory{"tools.lock_ops.claim_directory"};    // 0 when claimed
 };
 
 // What the tools ask of the desktop modes above them; filled by app/.
@@ -42,7 +37,6 @@ struct ToolsModeHooks {
 
 struct ToolsState {
   DirectoryLockOps lock_ops{};   // set by the lock-file engine; tests put fakes in
-  TableFlushOps table_ops{};     // set by the table engine
   platform::Status (*remove_file)(std::string_view dos_name) = nullptr;  // null: platform::remove_file
   void (*message_line)(std::string_view text) = nullptr;  // null: kept in last_message_line only
   std::string last_message_line;  // the last text shown on the message line (headless runs read it)

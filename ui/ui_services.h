@@ -79,10 +79,13 @@ void ui_beep();
 
 // Calls a service of a record app/ fills. One left empty is a fault to see:
 // internal error 1950, and the call answers as if nothing happened (0, or
-// nothing).
+// nothing). A sys::Hook carries its own default and its name, so it is
+// simply called.
 template <typename F, typename... A>
-auto call_service(F f, A... a) {
-  if (!f) {
+auto call_service(const F& f, A... a) {
+  if constexpr (std::is_base_of_v<sys::HookBase, F>) {
+    return f(a...);
+  } else if (!f) {
     (void)ui_internal_error(sys::kInternalUnfilledHook);
     if constexpr (std::is_void_v<decltype(f(a...))>) return;
     else return decltype(f(a...)){};

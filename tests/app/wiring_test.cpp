@@ -12,6 +12,7 @@
 #include "storage/storage_hooks.h"
 #include "system/hooks.h"
 #include "tests/app/run_support.h"
+#include "tools/tools_state.h"
 #include "ui/ui_hooks.h"
 #include "views/fill_in_table.h"
 #include "views/field_editor.h"
@@ -55,8 +56,9 @@ TEST(Wiring, EveryHookIsFilledOrPending) {
   }
 }
 
-// A pending row for a hook no list holds would excuse nothing and hide a
-// misspelt name; each row names the subsystem that is to fill it.
+// A pending row for a hook no list or registration holds would excuse
+// nothing and hide a misspelt name; each row names the subsystem that is to
+// fill it.
 TEST(Wiring, EveryPendingHookIsAHookOfAListAndNamesItsFiller) {
   const sys::HookList lists[] = {sys::system_hook_list(), storage::storage_hook_list(), ui::ui_hook_list(),
                                  modes::modes_hook_list(), views::field_editor_hook_list(),
@@ -64,12 +66,14 @@ TEST(Wiring, EveryPendingHookIsAHookOfAListAndNamesItsFiller) {
                                  views::image_window_hook_list(), views::form_view_hook_list(),
                                  views::form_link_hook_list(), editor::editor_hook_list(),
                                  views::image_service_hook_list(), views::fill_in_hook_list()};
+  (void)tools::tools_state();  // its hooks register when it is made
   for (const sys::PendingHook& p : sys::pending_hooks()) {
     SCOPED_TRACE(p.name);
     EXPECT_NE(std::string(p.filled_by).find(": "), std::string::npos) << "\"subsystem: what\"";
     int found = 0;
     for (const sys::HookList& list : lists)
       for (const sys::HookSlot& h : list) found += h.name == p.name ? 1 : 0;
+    for (const sys::HookBase* h = sys::HookBase::first(); h; h = h->next()) found += h->name() == p.name ? 1 : 0;
     EXPECT_EQ(found, 1);
   }
 }

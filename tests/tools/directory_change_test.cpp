@@ -38,7 +38,8 @@ class DirectoryChange : public test_support::FreshState {
     FreshState::SetUp();
     g_locks.clear();
     g_refuse = false;
-    tools::tools_state().lock_ops = {release, claim};
+    tools::tools_state().lock_ops.release_directory = release;
+    tools::tools_state().lock_ops.claim_directory = claim;
     fs::create_directory(tmp.path() / "old");
     fs::create_directory(tmp.path() / "New");
     old_dir = (tmp.path() / "old").string() + "/";

@@ -11,6 +11,9 @@
 #include "platform/file_delete.h"
 #include "platform/paths.h"
 #include "system/cnf.h"
+#include "storage/record.h"
+#include "storage/table_open.h"
+#include "tests/storage/table_fixture.h"
 #include "tests/support/fresh_state.h"
 #include "tests/support/temp_dir.h"
 #include "tools/tools_state.h"
@@ -120,12 +123,32 @@ TEST_F(ToolServices, DeleteFileRetryOnADriveNotReady) {
   EXPECT_EQ(platform::current_drive(), 'C');
 }
 
-TEST_F(ToolServices, FlushAllTablesFlushesThenReleasesTheLocks) {
-  static std::string calls;
-  calls.clear();
-  tools::tools_state().table_ops = {[] { calls += "flush;"; }, [] { calls += "release;"; }};
+// Code 46 of the desktop flushes through here: what is only in the block
+// cache reaches the table's files, its key's index blocks too.
+using FlushAllTables = storage_test::TableTest;
+TEST_F(FlushAllTables, PutsEveryOpenTablesBlocksOnDisk) {
+  const std::string db = make("T.DB");
+  int16_t t = -1;
+  ASSERT_EQ(storage::open_table_default(db, &t), storage::kOpenOk);
+  auto family = [&] {
+    std::string all;
+    for (const auto& e : fs::directory_iterator(fs::path(db).parent_path()))
+      all += e.path().filename().string() + ":" + storage_test::slurp(e.path().string()) + ";";
+    return all;
+  };
+  const std::string before = family();
+  for (int k = 0; k < 40; ++k) {
+    std::vector<uint8_t> rec(12, 0);
+    const std::string key = "KEY" + std::to_string(100 + k);
+    std::copy(key.begin(), key.end(), rec.begin());
+    ASSERT_EQ(storage::append_record(t, rec.data()), 0);
+  }
+  ASSERT_EQ(family(), before) << "the blocks are still only in the cache";
   tools::flush_all_tables();
-  EXPECT_EQ(calls, "flush;release;");
+  const std::string after = family();
+  EXPECT_NE(after, before);
+  EXPECT_NE(after.find("KEY139"), std::string::npos);
+  storage::release_table(t);
 }
 
 TEST_F(ToolServices, NumberedTextsComeFromTheResourceFile) {
