@@ -26,20 +26,10 @@
 
 namespace app {
 
-const char* const kCrosstabSeams[] = {
-    "crosstab_pick_field",  // the field picked in the image and checked fit for the crosstab
-    "crosstab_build",       // the crosstab table of the chosen kind
-};
-const int kCrosstabSeamCount = int(sizeof kCrosstabSeams / sizeof kCrosstabSeams[0]);
-
 namespace {
 
 constexpr int kKeyMenu = -68;
 
-// Until the tools pick and build crosstabs, a pick is left as Esc leaves
-// it and nothing is built.
-int no_pick(int, int*) { return modes::kCrosstabBack; }
-int no_build(int, int16_t, int, int, int) { return 0; }
 constexpr int kUndoKeepEntries = 1;
 
 int action_request() {
@@ -108,9 +98,6 @@ void wire_fill_in() {
   d.sort_mode = modes::sort_mode;
   d.index_mode = modes::index_mode;
   d.reprotect_table = password_mode;
-  modes::CrosstabHooks& x = modes::sort_mode_state().crosstab;
-  x.pick_field = no_pick;
-  x.build = no_build;
   storage::storage_state().passwords.fill_in = password_fill_in;
 }
 

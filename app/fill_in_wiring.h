@@ -8,9 +8,5 @@ namespace app {
 
 void wire_fill_in();
 
-// The crosstab commands' picks and builds still to come with the table
-// tools: each seam stands for one routine.
-extern const char* const kCrosstabSeams[];
-extern const int kCrosstabSeamCount;
 
 }  // namespace app

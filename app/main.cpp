@@ -81,7 +81,7 @@ void wire_editor_sessions() {
   e.session = [](int slot, storage::EditorSessionFiles* out) {
     const editor::EditorSession* s = editor::editor_session_slot(slot);
     if (!s) return false;
-    *out = {s->window, s->work_handle, s->logical_file_a, s->logical_file_b};
+    *out = {s->window, s->source_handle, s->text_file, s->reverse_file};
     return true;
   };
   e.clear = [](int slot) {

@@ -7,6 +7,7 @@
 #include "modes/modes_state.h"
 #include "modes/table_delete.h"
 #include "modes/undo_log.h"
+#include "system/not_available.h"
 #include "tools/data_entry.h"
 #include "tools/map_records.h"
 #include "tools/table_creation.h"
@@ -38,12 +39,12 @@ int16_t create_table_like(std::string_view path, int16_t t) {
 // The DataEntry bar's Cancel and DO-IT!; the tools' other commands go on to
 // the dispatcher the menu wiring set.
 constexpr int kChoiceCancelDataEntry = 3214, kChoiceDataEntryDoIt = 3217;
-int (*other_tools_commands)(int) = nullptr;
 
 int tools_menu_command(int code) {
   if (code == kChoiceCancelDataEntry) return tools::cancel_data_entry();
   if (code == kChoiceDataEntryDoIt) return tools::data_entry_do_it();
-  return other_tools_commands ? other_tools_commands(code) : 0;
+  // The other table tools come with later work.
+  return sys::command_not_available();
 }
 
 }  // namespace
@@ -73,7 +74,6 @@ void wire_map_entry() {
   t.discard_undo_log = modes::undo_log_discard;
 
   modes::MainMenuHooks& menu = modes::main_menu_hooks();
-  if (menu.tools_menu != tools_menu_command) other_tools_commands = menu.tools_menu;
   menu.tools_menu = tools_menu_command;
 }
 

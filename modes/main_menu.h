@@ -20,28 +20,28 @@ constexpr int kInternalUndoMenu = 5563, kInternalRestructure = 5564;
 constexpr int kStatusCancelled = 27;
 
 // The commands of other subsystems (and of the desktop's later work) the
-// rows run, each given the row's choice code; app/ fills them, the ones
-// still to come with the named seams of app::kMainMenuSeams. Each answers
-// the command's result.
+// rows run, each given the row's choice code; app/ fills them. The ones
+// still to come are pending (system/hooks.cpp): their choice says it is not
+// available. Each answers the command's result.
 struct MainMenuHooks {
   // The table tools' dispatcher: the Tools menu (442 to 522 but the password
   // codes), Modify (413-416), Create, QuerySave, Borrow, Create's and
   // Restructure's DO-IT! and Cancel, DataEntry's Cancel, KeepEntry and DO-IT!,
   // CoEdit's tools commands.
-  int (*tools_menu)(int code) = nullptr;
+  sys::Hook<int(int code)> tools_menu{"main_menu.tools_menu"};
   // Printer settings, reports and graphs (400-409, 422, 427, 431, 432).
-  int (*output_command)(int code) = nullptr;
+  sys::Hook<int(int code)> output_command{"main_menu.output_command"};
   // Query by example: DO-IT! (523) and Ask (535, with the table chosen).
-  int (*query_command)(int code) = nullptr;
+  sys::Hook<int(int code)> query_command{"main_menu.query_command"};
   // The text editor: a new script (524) or a script or file opened (525).
-  int (*editor_command)(int code) = nullptr;
+  sys::Hook<int(int code)> editor_command{"main_menu.editor_command"};
   // A script played (526).
-  int (*script_command)(int code) = nullptr;
+  sys::Hook<int(int code)> script_command{"main_menu.script_command"};
   // The Image menu: Zoom, TableSize, ColumnSize, Format, Move, PickForm,
   // KeepSet (418-420, 433-438 and the Image items of the edit bars).
-  int (*image_menu)(int code) = nullptr;
+  sys::Hook<int(int code)> image_menu{"main_menu.image_menu"};
   // The view in the order of a secondary index (439, 2809).
-  int (*view_order_command)(int code) = nullptr;
+  sys::Hook<int(int code)> view_order_command{"main_menu.view_order_command"};
 };
 
 MainMenuHooks& main_menu_hooks();

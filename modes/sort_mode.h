@@ -14,6 +14,8 @@
 #include "storage/table_create.h"
 #include "storage/table_sort.h"
 #include "storage/table_state.h"
+#include "system/hooks.h"
+#include "system/not_available.h"
 
 namespace modes {
 
@@ -43,10 +45,14 @@ struct CrosstabHooks {
   // Pick step (0 row labels, 1 column labels, 2 values) in the current
   // image: kCrosstabPicked with the field (from 1) checked fit, kCrosstabBack
   // for Esc, or the key that ends the command.
-  int (*pick_field)(int step, int* field) = nullptr;
+  // Until the tools pick fields, a pick says so once and backs out.
+  sys::Hook<int(int step, int* field)> pick_field{"crosstab.pick_field", [](int, int*) {
+                                                    (void)sys::command_not_available();
+                                                    return kCrosstabBack;
+                                                  }};
   // Builds the crosstab of that kind (1 to 4) on the table's fields (from
   // 1), holding the table meanwhile: 0, or -1.
-  int (*build)(int kind, int16_t table, int row_field, int column_field, int value_field) = nullptr;
+  sys::Hook<int(int kind, int16_t table, int row_field, int column_field, int value_field)> build{"crosstab.build"};
 };
 
 // Part of ModesState: the sort being prepared.

@@ -4,6 +4,7 @@
 
 #include "platform/process.h"
 #include "system/messages.h"
+#include "system/not_available.h"
 #include "system/system_state.h"
 
 namespace sys {
@@ -46,9 +47,14 @@ HookBase::~HookBase() {
 
 const HookBase* HookBase::first() { return registry().head; }
 
+int command_not_available() {
+  (void)show_msg(kMessageNotAvailable);
+  return 0;
+}
+
 void HookBase::reached_empty() const {
   if (hook_is_pending(name_)) {
-    (void)show_msg(kMessageNotAvailable);
+    (void)command_not_available();
     return;
   }
   (void)hook_unfilled(name_);
@@ -95,6 +101,12 @@ const std::vector<PendingHook>& pending_hooks() {
       {"desktop.ops.read_next_event", "builtins: the desktop given back after a script"},
       {"tools.lock_ops.claim_directory", "storage/share: the directory locks of a shared run", true},
       {"tools.lock_ops.release_directory", "storage/share: the directory locks of a shared run", true},
+      {"main_menu.output_command", "output: printer settings, reports and graphs"},
+      {"main_menu.query_command", "query: query by example"},
+      {"main_menu.editor_command", "editor: the text editor's scripts and files"},
+      {"main_menu.script_command", "builtins: playing a script"},
+      {"crosstab.pick_field", "tools: the crosstab of the table tools"},
+      {"crosstab.build", "tools: the crosstab of the table tools"},
       {"dialogs.script.pick_menu_request", "builtins: script dialogs and their procedures"},
       {"dialogs.script.run_control_code", "builtins: script dialogs and their procedures"},
       {"dialogs.script.take_control_value", "builtins: script dialogs and their procedures"},

@@ -70,11 +70,13 @@ TEST(Wiring, EveryPendingHookIsAHookOfAListAndNamesItsFiller) {
   for (const sys::PendingHook& p : sys::pending_hooks()) {
     SCOPED_TRACE(p.name);
     EXPECT_NE(std::string(p.filled_by).find(": "), std::string::npos) << "\"subsystem: what\"";
-    int found = 0;
+    int listed = 0;
     for (const sys::HookList& list : lists)
-      for (const sys::HookSlot& h : list) found += h.name == p.name ? 1 : 0;
-    for (const sys::HookBase* h = sys::HookBase::first(); h; h = h->next()) found += h->name() == p.name ? 1 : 0;
-    EXPECT_EQ(found, 1);
+      for (const sys::HookSlot& h : list) listed += h.name == p.name ? 1 : 0;
+    bool registered = false;
+    for (const sys::HookBase* h = sys::HookBase::first(); h; h = h->next()) registered |= h->name() == p.name;
+    EXPECT_LE(listed, 1);
+    EXPECT_TRUE(listed == 1 || registered);
   }
 }
 

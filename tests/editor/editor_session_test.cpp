@@ -25,10 +25,10 @@ TEST(EditorSession, SlotsOfTheThreeArraysInOneNumbering) {
   editor_sessions_allocate(2, true);
   editor_session_slot(2)->window = 7;
   EXPECT_EQ(editor_state().saved[0].window, 7);
-  editor_session_slot(5)->logical_file_a = 3;
-  EXPECT_EQ(editor_state().script_slots[1].logical_file_a, 3);
+  editor_session_slot(5)->text_file = 3;
+  EXPECT_EQ(editor_state().script_slots[1].text_file, 3);
   editor_session_clear(*editor_session_slot(5));
-  EXPECT_EQ(editor_state().script_slots[1].logical_file_a, -1);
+  EXPECT_EQ(editor_state().script_slots[1].text_file, -1);
 }
 
 }  // namespace
