@@ -20,6 +20,7 @@
 #include "modes/housekeeping.h"
 #include "modes/modes_hooks.h"
 #include "modes/modes_state.h"
+#include "modes/sort_mode.h"
 #include "system/directories.h"
 #include "system/fatal_screen.h"
 #include "system/handlers.h"
@@ -43,6 +44,7 @@
 #include "storage/share/share_state.h"
 #include "storage/storage_hooks.h"
 #include "storage/storage_state.h"
+#include "storage/table_cipher_rewrite.h"
 #include "storage/table_sort.h"
 #include "storage/table_memo.h"
 #include "storage/table_open.h"
@@ -136,8 +138,11 @@ void init_storage() {
   join_network(dirs);
   storage::share::install_keyed_add_locks();
   app::wire_password_prompt();
-  // The private directory is this run's now: what a killed sort left in it goes.
+  // The private directory is this run's now: what a killed sort or rewrite
+  // left goes.
   (void)storage::remove_killed_sort_files();
+  (void)storage::remove_killed_rewrite_files();
+  (void)modes::remove_killed_sort_leftovers();
 }
 
 // The program's file names it after the first argument that is neither a

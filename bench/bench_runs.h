@@ -2,6 +2,7 @@
 // timed in CPU time, and the median of each.
 #pragma once
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -31,6 +32,19 @@ inline int run_count() {
 inline std::map<std::string, std::vector<double>>& samples() {
   static std::map<std::string, std::vector<double>> s;
   return s;
+}
+
+// A count the environment may set (DUV_BENCH_...), else the default.
+inline size_t count_from_env(const char* name, size_t fallback) {
+  const char* v = std::getenv(name);
+  return v && *v ? std::strtoul(v, nullptr, 10) : fallback;
+}
+
+// A fresh directory of the benchmark's own under the temporary directory.
+inline std::string fresh_bench_dir(const char* prefix) {
+  std::string tmpl = std::string(std::getenv("TMPDIR") && *std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/" +
+                     prefix + ".XXXXXX";
+  return ::mkdtemp(tmpl.data()) ? tmpl : std::string();
 }
 
 inline double median(std::vector<double> v) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_engine.h"
 #include "bench/bench_runs.h"
 #include "storage/block_cache.h"
 #include "storage/logical_file.h"
@@ -25,23 +26,14 @@
 
 namespace {
 
-size_t open_count() {
-  const char* v = std::getenv("DUV_BENCH_OPENS");
-  return v && *v ? std::strtoul(v, nullptr, 10) : 10000;
-}
-
-std::filesystem::path fresh_dir() {
-  std::string tmpl = (std::filesystem::temp_directory_path() / "duvopen.XXXXXX").string();
-  return ::mkdtemp(tmpl.data());
-}
+size_t open_count() { return bench_support::count_from_env("DUV_BENCH_OPENS", 10000); }
 
 // A directory holding T.DB keyed on "Key" with 100 records, its .PX, three
 // maintained indexes (.X02/.Y02, .X03/.Y03, .X04/.Y04) and filler files up
 // to `files` in all.
-struct Dir {
-  std::filesystem::path dir = fresh_dir();
+struct Dir : bench_support::BenchDir {
   std::string db = (dir / "T.DB").string();
-  explicit Dir(size_t files) {
+  explicit Dir(size_t files) : BenchDir("duvopen") {
     storage::storage_reset_for_tests();
     storage::logical_files_init(20);
     storage::open_tables_init(12);
@@ -67,28 +59,13 @@ struct Dir {
     }
     (void)storage::release_table(t);
     storage::storage_reset_for_tests();
-    size_t have = 0;
-    for (const auto& e : std::filesystem::directory_iterator(dir)) have += e.is_regular_file();
-    for (size_t i = have; i < files; ++i) std::ofstream(dir / ("F" + std::to_string(i) + ".TXT")) << i;
+    fill_to(files);
   }
-  ~Dir() { std::filesystem::remove_all(dir); }
-  Dir(const Dir&) = delete;
-  Dir& operator=(const Dir&) = delete;
 };
 
 // A run: a fresh engine opens and closes the table `open_count()` times.
-struct Run {
-  Run() {
-    storage::storage_reset_for_tests();
-    storage::logical_files_init(20);
-    storage::open_tables_init(12);
-    storage::block_cache_setup(1u << 20);
-  }
-  ~Run() { storage::storage_reset_for_tests(); }
-};
-
-struct Small : Run {};
-struct Large : Run {};
+struct Small : bench_support::EngineRun {};
+struct Large : bench_support::EngineRun {};
 Dir* small_dir = nullptr;
 Dir* large_dir = nullptr;
 
@@ -109,7 +86,7 @@ int main() {
   Dir small(10), large(10000);
   small_dir = &small;
   large_dir = &large;
-  auto none = [](Run&) {};
+  auto none = [](bench_support::EngineRun&) {};
   bench_support::alternate<Small, Large>(
       "open", none, [](Small&) { return open_close(*small_dir); }, none, [](Large&) { return open_close(*large_dir); },
       "small", "large");

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_desk.h"
 #include "bench/bench_runs.h"
 #include "platform/platform_state.h"
 #include "storage/block_cache.h"
@@ -79,29 +80,7 @@ struct Table {
 // The desktop, the engine and the views started as the program starts them,
 // with the table's image on the desktop.
 struct Desk {
-  explicit Desk(const Table& table) {
-    platform::platform_reset_for_tests();
-    sys::system_reset_for_tests();
-    ui::ui_reset_for_tests();
-    views::views_reset_for_tests();
-    storage::storage_reset_for_tests();
-    platform::platform_state().console_quiet = true;
-    (void)sys::cnf_open(DUV_CNF_PATH);
-    (void)sys::cnf_load_tables(0);
-    (void)sys::display_driver_load();
-    (void)sys::window_tables_init(int(sys::param_word(28)));
-    sys::window_draw_init();
-    sys::window_startup_windows();
-    (void)storage::set_up_directories(table.dir.string(), "");
-    storage::logical_files_init(0);
-    storage::storage_setup(storage::StorageSetup{});
-    storage::open_tables_init(0);
-    storage::table_memo_install_hooks();
-    storage::share::share_configure(0, "", "", storage::open_table_capacity());
-    storage::block_cache_setup(0);
-    views::init_view_arrays();
-    ok = views::add_table_image(table.db) == views::kAddDone;
-  }
+  explicit Desk(const Table& table) : ok(bench_support::start_desk_showing(table.dir.string(), "", table.db)) {}
   ~Desk() {
     storage::storage_reset_for_tests();
     sys::cnf_close();

@@ -2,12 +2,14 @@
 //
 // DO-IT! runs in three rounds over the tables in Edit: first each logged
 // table's files (the table, its primary index, its undo table) are written
-// out and copied; then every keyed table gets its changes through its keys
+// out and a rollback of each begins (storage/file_rollback.h: it keeps the
+// bytes DO-IT! writes over, so it costs what the change costs, not what the
+// table holds); then every keyed table gets its changes through its keys
 // and every table is trimmed and written back; only when all of that went
 // well are the undo logs deleted and the locks released. A failure in the
-// second round puts every copied table back as the copy has it, so each
-// table is in Edit with its undo log exactly as before the DO-IT!, and
-// Cancel still restores all of them.
+// second round rolls every file back, so each table is in Edit with its
+// undo log exactly as before the DO-IT!, and Cancel still restores all of
+// them.
 #include "modes/edit_do_it.h"
 #include "modes/form_posting.h"
 
@@ -22,6 +24,7 @@
 #include "modes/undo_log.h"
 #include "platform/paths.h"
 #include "storage/block_cache.h"
+#include "storage/file_rollback.h"
 #include "storage/logical_file.h"
 #include "storage/primary_index.h"
 #include "storage/record.h"
@@ -51,7 +54,6 @@ namespace {
 
 constexpr int kInternalEditEnd = 5110;
 constexpr const char* kCancelling = "Cancelling edit...";
-constexpr uint32_t kCopyPiece = 0x8000;
 
 EditDoItState& st() { return modes_state().edit_do_it; }
 
@@ -96,15 +98,15 @@ void set_commit_flag(bool on) {
   views::set_edit_commit_flag(on);
 }
 
-// --- the copies DO-IT! can go back to ----------------------------------------
+// --- the files DO-IT! can go back to ----------------------------------------
 
 struct FileCopy {
   int16_t table = -1;          // the open table (a data table, an index or an undo table)
-  std::vector<uint8_t> bytes;  // its file as written out before DO-IT! changed anything
+  int16_t file = -1;           // its logical file, whose rollback is kept
   bool marked = false;         // its edit-in-progress byte was set (in memory)
 };
 
-// Writes the open table's blocks and header out and reads its whole file.
+// Writes the open table's blocks and header out and begins its file's rollback.
 bool copy_file(int16_t t, std::vector<FileCopy>* out) {
   storage::OpenTableEntry* e = storage::open_table_entry(t);
   if (!e) return true;
@@ -115,19 +117,8 @@ bool copy_file(int16_t t, std::vector<FileCopy>* out) {
   const int flushed = storage::flush_table_header(t);
   if (marked) e->header[storage::kHdrCountsStale] = 1;
   if (flushed != 0) return false;
-  const int16_t lf = e->logical_file;
-  const int32_t size = storage::file_size(lf);
-  if (size < 0 || storage::file_seek(lf, 0, 0) != 0) return false;
-  FileCopy c;
-  c.table = t;
-  c.marked = marked;
-  c.bytes.resize(size_t(size));
-  for (uint32_t at = 0; at < uint32_t(size);) {
-    const uint32_t n = std::min<uint32_t>(kCopyPiece, uint32_t(size) - at);
-    if (storage::file_read(lf, c.bytes.data() + at, n) != int32_t(n)) return false;
-    at += n;
-  }
-  out->push_back(std::move(c));
+  storage::file_rollback_begin(e->logical_file);
+  out->push_back(FileCopy{t, e->logical_file, marked});
   return true;
 }
 
@@ -138,21 +129,16 @@ bool copy_table(int16_t t, std::vector<FileCopy>* out) {
          (undo_table_of(t) < 0 || copy_file(undo_table_of(t), out));
 }
 
-// Puts a copy back: the cached blocks dropped unwritten, the file's bytes
-// rewritten and its header read again.
+// Puts a file back: the cached blocks dropped unwritten, the bytes DO-IT!
+// wrote over put back and its header read again.
 bool restore_file(const FileCopy& c) {
   storage::OpenTableEntry* e = storage::open_table_entry(c.table);
-  if (!e) return false;
-  storage::cache_discard_table(c.table);
-  const int16_t lf = e->logical_file;
-  if (storage::file_seek(lf, 0, 0) != 0) return false;
-  for (uint32_t at = 0; at < c.bytes.size();) {
-    const uint32_t n = std::min<uint32_t>(kCopyPiece, uint32_t(c.bytes.size()) - at);
-    if (storage::file_write(lf, c.bytes.data() + at, n) != int32_t(n)) return false;
-    at += n;
+  if (!e || e->logical_file != c.file) {
+    storage::file_rollback_end(c.file);
+    return false;
   }
-  storage::file_truncate(lf, uint32_t(c.bytes.size()));
-  storage::file_flush(lf);
+  storage::cache_discard_table(c.table);
+  if (!storage::file_rollback_restore(c.file)) return false;
   e->header_changed = 0;
   if (storage::share::table_reload(c.table) < 0) return false;
   if (c.marked) storage::open_table_entry(c.table)->header[storage::kHdrCountsStale] = 1;
@@ -163,6 +149,10 @@ void restore_all(const std::vector<FileCopy>& copies) {
   // Indexes and undo tables first: a data table's reload reads its index's header too.
   for (auto it = copies.rbegin(); it != copies.rend(); ++it)
     if (!restore_file(*it)) views::view_internal_error(kInternalEditEnd);
+}
+
+void keep_all(const std::vector<FileCopy>& copies) {
+  for (const FileCopy& c : copies) storage::file_rollback_end(c.file);
 }
 
 // --- DO-IT!'s rounds ---------------------------------------------------------
@@ -289,6 +279,7 @@ int edit_do_it() {
     views::update_current_view();
     return kDoItFailed;
   }
+  keep_all(copies);
   for (int16_t t : tables) commit_one(t);
   for (const Applied& a : applied) reposition(a);
   images_to_main(true);

@@ -153,6 +153,7 @@ void release_target_name() {
   SortModeState& s = st();
   if (s.target_locked) (void)share::release_table_lock_by_name(s.target_path, share::kLetterFull);
   s.target_locked = false;
+  sorted_target_done();
 }
 
 // An unfinished target goes with its family; its name lock after it.

@@ -137,5 +137,12 @@ int sort_statement(uint8_t options, uint8_t count);
 int create_sorted_target(int16_t source, std::string_view path);
 // The target's field rights (and table rights) set from the source's.
 void copy_field_rights(int16_t source, int16_t target);
+// The target made by create_sorted_target is finished or gone: the
+// private directory's note of it goes.
+void sorted_target_done();
+// At the start of a run: what a killed Sort left goes (the questions table
+// in the private directory, the unfinished target its note names). Answers
+// how many tables and files went.
+int remove_killed_sort_leftovers();
 
 }  // namespace modes

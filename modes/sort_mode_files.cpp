@@ -1,10 +1,21 @@
 // modes/sort_mode_files.cpp: the sorted table's creation (with the source's
-// rights and cipher) and the whole-file helpers (modes/sort_mode.h).
+// rights and cipher), the whole-file helpers and what a killed Sort leaves
+// (modes/sort_mode.h). While a new target is unfinished the private
+// directory's note "srtnew.nam" names it: its path on the first line, then,
+// once it is made, its file identity in decimal (platform::file_identity), so
+// that the next start removes that file and never another table made under
+// its name since.
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "modes/sort_mode.h"
+#include "modes/sort_mode_internal.h"
 #include "platform/files.h"
+#include "platform/paths.h"
+#include "storage/directories.h"
 #include "storage/password_aux.h"
+#include "storage/private_note.h"
 #include "storage/storage_state.h"
 #include "storage/table_cipher_rewrite.h"
 #include "storage/table_create.h"
@@ -18,6 +29,7 @@ namespace {
 
 constexpr uint32_t kCopyPiece = 4096;
 constexpr int kPermission = 0644;
+constexpr const char* kTargetNote = "srtnew.nam";
 
 bool has_memo(const storage::OpenTableEntry& e) {
   for (const storage::FieldDescriptor& f : e.fields)
@@ -38,11 +50,48 @@ int open_and_add_memo_file(std::string_view path, int16_t* t) {
   return made == 0 ? 0 : -1;
 }
 
+void note_target(std::string_view path, uint64_t identity) {
+  std::vector<std::string> lines{std::string(path)};
+  if (identity != 0) lines.push_back(std::to_string(identity));
+  (void)storage::private_note_write(kTargetNote, lines);
+}
+
+// A target made before its note had its identity: removed only while it holds no record.
+bool holds_no_record(const std::string& path) {
+  uint8_t h[storage::kHdrRecords + 4] = {};
+  const int fd = platform::dos_open(path, platform::kOpenBinary, platform::kShareDenyNone, 0);
+  if (fd < 0) return false;
+  const bool read = platform::dos_read(fd, h, sizeof h) == int32_t(sizeof h);
+  (void)platform::dos_close(fd);
+  const uint8_t* n = h + storage::kHdrRecords;
+  return read && (n[0] | n[1] | n[2] | n[3]) == 0;
+}
+
 }  // namespace
+
+void sorted_target_done() { storage::private_note_remove(kTargetNote); }
+
+int remove_killed_sort_leftovers() {
+  int removed = 0;
+  const std::string questions = sort_questions_path();
+  removed += storage::delete_table_family_files(questions);
+  // The form file of the questions, should the table have gone before it.
+  const std::string form = questions.substr(0, questions.size() - std::string_view(".DB").size()) + ".F";
+  if (platform::path_exists(form) && platform::dos_delete(form) == 0) ++removed;
+  std::vector<std::string> lines;
+  if (storage::private_note_read(kTargetNote, &lines) && !lines.empty() && storage::file_exists(lines[0])) {
+    const uint64_t identity = lines.size() > 1 ? std::strtoull(lines[1].c_str(), nullptr, 10) : 0;
+    if (identity != 0 ? platform::file_identity(lines[0]) == identity : holds_no_record(lines[0]))
+      removed += storage::delete_table_family_files(lines[0]);
+  }
+  sorted_target_done();
+  return removed;
+}
 
 int create_sorted_target(int16_t source, std::string_view path) {
   const storage::OpenTableEntry* e = storage::open_table_entry(source);
   if (!e) return -1;
+  note_target(path, 0);
   // The sorted copy is unkeyed: a key would put the records back in key order.
   storage::NewTable spec;
   for (const storage::FieldDescriptor& f : e->fields) spec.fields.push_back({f.type, f.width, f.name});
@@ -58,6 +107,7 @@ int create_sorted_target(int16_t source, std::string_view path) {
   }
   int16_t t = -1;
   if (has_memo(*e) && open_and_add_memo_file(path, &t) != 0) return -1;
+  note_target(path, platform::file_identity(path));
   return 0;
 }
 

@@ -92,6 +92,7 @@ struct Held {
   void release() {
     if (target_locked) (void)share::release_table_lock_by_name(target_path, share::kLetterFull);
     target_locked = false;
+    sorted_target_done();
     const storage::OpenTableEntry* e = storage::open_table_entry(source);
     if (source_locked && e) (void)share::release_table_lock(e->lock_slot, source_letter);
     source_locked = false;

@@ -79,8 +79,8 @@ int dos_find(std::string_view pattern, int attrs, std::vector<DosFound>* out) {
   // Only names that begin with the pattern's leading literal letters can
   // match; the dot is left out, since "T.*" also matches a bare "T".
   const std::string literal(file.substr(0, std::min(file.find_first_of("?*."), file.size())));
-  for (size_t at : dir_listing_with_prefix(*l, literal)) {
-    std::string_view n = l->names[at];
+  for (const std::string* name : dir_listing_with_prefix(*l, literal)) {
+    std::string_view n = *name;
     if (!dos_wildcard_match(file, n)) continue;
     std::string native = (dir.back() == '/') ? dir + std::string(n) : dir + "/" + std::string(n);
     struct stat st;

@@ -51,8 +51,9 @@ void share_with_directory_group(int fd, const std::string& native) {
 // a dangling link included, so a link planted under our name (or slipped in
 // after the leftover went) is never followed.
 int create_exclusive(const std::string& p, mode_t mode) {
+  const int64_t listed = dir_listing_before(p);
   int fd = ::open(p.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-  dir_listing_forget(p);
+  if (fd >= 0) dir_listing_changed(p, listed, true);
   if (fd >= 0) share_with_directory_group(fd, p);
   return fd;
 }
@@ -81,7 +82,12 @@ int create_fresh(const std::string& p, mode_t mode) {
     }
     ::close(fd);
   }
-  if (::unlink(p.c_str()) != 0 && errno != ENOENT) return -1;
+  const int64_t listed = dir_listing_before(p);
+  if (::unlink(p.c_str()) == 0) {
+    dir_listing_changed(p, listed, false);
+  } else if (errno != ENOENT) {
+    return -1;
+  }
   return create_exclusive(p, mode);
 }
 
@@ -207,8 +213,9 @@ int dos_delete(std::string_view name) {
   std::string p = resolve_path(name);
   struct stat st;
   if (::lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return -kDosAccessDenied;
+  const int64_t listed = dir_listing_before(p);
   if (::unlink(p.c_str()) == 0) {
-    dir_listing_forget(p);
+    dir_listing_changed(p, listed, false);
     return 0;
   }
   if (errno == ENOENT) return missing_file_error(p);
@@ -218,9 +225,9 @@ int dos_delete(std::string_view name) {
 int dos_rename(std::string_view from, std::string_view to) {
   std::string a = resolve_path(from);
   std::string b = resolve_path(to);
+  const DirRenameTimes listed = dir_listing_before_rename(a, b);
   if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_NOREPLACE) == 0) {
-    dir_listing_forget(a);
-    dir_listing_forget(b);
+    dir_listing_renamed(a, b, listed);
     return 0;
   }
   if (errno == EEXIST) return -kDosAccessDenied;
@@ -238,6 +245,12 @@ int dos_attributes(std::string_view name) {
   return a;
 }
 
+uint64_t file_identity(std::string_view name) {
+  struct stat st;
+  if (::stat(resolve_path(name).c_str(), &st) != 0) return 0;
+  return (static_cast<uint64_t>(st.st_dev) << 40) ^ static_cast<uint64_t>(st.st_ino);
+}
+
 int dos_make_private_directory(std::string* out) {
   const char* tmp = std::getenv("TMPDIR");
   std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/duvpriv.XXXXXX";
@@ -249,8 +262,9 @@ int dos_make_private_directory(std::string* out) {
 int dos_remove_empty_directory(std::string_view name) {
   std::string p = resolve_path(name);
   while (p.size() > 1 && p.back() == '/') p.pop_back();
+  const int64_t listed = dir_listing_before(p);
   if (::rmdir(p.c_str()) != 0) return neg_errno();
-  dir_listing_forget(p);
+  dir_listing_changed(p, listed, false);
   return 0;
 }
 

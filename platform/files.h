@@ -97,6 +97,10 @@ int dos_rename(std::string_view from, std::string_view to);
 // The DOS attribute bits of a file or directory, or minus the error
 // (kDosFileNotFound when the directory exists, kDosPathNotFound when not).
 int dos_attributes(std::string_view name);
+// The file's identity on its file system (device and inode in one number):
+// another file made under the same name later has another. 0 when there is
+// no such file.
+uint64_t file_identity(std::string_view name);
 
 // Directories: a fresh one of this process's own under the system's
 // temporary directory (its path in out), and the removal of an empty one.

@@ -110,6 +110,8 @@ int32_t file_write_keyed(int16_t lf, const void* buf, uint32_t n, int16_t key_ta
   LogicalFile* f = lf_in_use(lf);
   if (!f || n > kMaxTransfer) return -1;
   const uint8_t* in = static_cast<const uint8_t*>(buf);
+  const uint32_t at = static_cast<uint32_t>(f->position);
+  if (!file_rollback_keep(lf, at, at + n)) return -1;
   if (is_memo(*f) && !(f->flags & kLfEmbedded)) return memo_write(lf, in, n, key_table);
   return plain_write(lf, in, n);
 }
@@ -144,6 +146,7 @@ int32_t file_size(int16_t lf) {
 void file_truncate(int16_t lf, uint32_t n) {
   LogicalFile* f = lf_in_use(lf);
   if (!f || (f->flags & kLfEmbedded)) return;
+  if (!file_rollback_keep(lf, n, static_cast<uint32_t>(std::max(f->end, 0)))) return;
   // The size is left alone while a dirty page cannot be written: the bytes
   // below the new size would be lost with it.
   if (page_cache_enabled() && !(f->flags & kLfUncached) && !page_cache_drop_file(lf, !(f->flags & kLfDiscard))) return;

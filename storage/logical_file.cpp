@@ -10,6 +10,7 @@
 
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "storage/file_rollback.h"
 #include "storage/storage_internal.h"
 #include "storage/storage_state.h"
 #include "system/cnf.h"
@@ -238,6 +239,7 @@ int file_close(int16_t lf) {
   LogicalFile* f = lf_in_use(lf);
   if (!f) return -1;
   if (table().held_file == lf) table().held_file = -1;
+  file_rollback_end(lf);
   if (!(f->flags & kLfEmbedded)) {
     // A page that cannot be written keeps the file open: closing would lose it.
     if (page_cache_enabled() && !(f->flags & kLfUncached) && !page_cache_drop_file(lf, !(f->flags & kLfDiscard)))

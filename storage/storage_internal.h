@@ -41,6 +41,10 @@ int32_t direct_write(LogicalFile& f, const uint8_t* buf, uint32_t n);
 // Plain (not enciphered) transfers at the position: cache, direct or embedded.
 int32_t plain_read(int16_t lf, uint8_t* buf, uint32_t n);
 int32_t plain_write(int16_t lf, const uint8_t* buf, uint32_t n);
+// Before bytes [from, to) of the file are written over or cut away: a
+// rollback kept for it (storage/file_rollback.h) keeps the pieces they lie
+// in first. False when a piece could not be read (the change is refused).
+bool file_rollback_keep(int16_t lf, uint32_t from, uint32_t to);
 // Memo files enciphered per page.
 int32_t memo_read(int16_t lf, uint8_t* buf, uint32_t n, int16_t key_table);
 int32_t memo_write(int16_t lf, const uint8_t* buf, uint32_t n, int16_t key_table);

@@ -8,7 +8,11 @@
 //  n field numbers (u16), the sort order name with its NUL, zeros to the header size.
 // Every file of the family (.DB, .PX, .Xnn, .Ynn, .MB) goes to a temporary
 // name of its own beside it; all are renamed over the old ones only when all
-// are whole: a failure leaves the family as it was.
+// are whole: a failure leaves the family as it was. A staged copy holds the
+// table's records (in plain text after an unprotect): it is its owner's only
+// until it takes the table's place with the table's own permissions, and
+// the private directory's note "keytemp.nam" names every staged copy while
+// one exists, so that the next start there removes what a killed run left.
 #include "storage/table_cipher_rewrite.h"
 
 #include <cstring>
@@ -21,6 +25,7 @@
 
 #include "platform/paths.h"
 #include "storage/logical_file.h"
+#include "storage/private_note.h"
 #include "storage/storage_internal.h"
 #include "storage/table_cipher.h"
 #include "storage/table_header.h"
@@ -36,6 +41,9 @@ using platform::Code;
 using platform::fail;
 
 constexpr uint32_t kPiece = 1024;
+constexpr const char* kNote = "keytemp.nam";
+constexpr const char* kTempPrefix = "$$$KEY";
+constexpr const char* kTempExt = ".TMP";
 
 struct Keys {
   uint8_t old_key[4];
@@ -126,6 +134,16 @@ struct Staged {
   std::string name, temp;
 };
 
+// The note names every copy staged so far; false when it could not be
+// written (a copy no note names is never made). Without a private
+// directory there is no next start to clean up after a kill.
+bool note_staged(const std::vector<Staged>& staged) {
+  if (!private_notes_kept()) return true;
+  std::vector<std::string> temps;
+  for (const Staged& st : staged) temps.push_back(platform::full_path(st.temp));
+  return private_note_write(kNote, temps);
+}
+
 // Writes `header` and the transformed rest of `name` (from `data_at`) to a
 // new temporary file beside it, noted in *staged.
 platform::Status stage_file(const std::string& name, const std::vector<uint8_t>& header, int32_t data_at, const Keys& k,
@@ -133,16 +151,24 @@ platform::Status stage_file(const std::string& name, const std::vector<uint8_t>&
   int16_t from = open_file(name, 0x0200);
   if (from < 0) return fail(Code::IoError, "table file could not be opened");
   std::string_view file = platform::path_file_part(name);
-  std::string temp = claim_unused_name(name.substr(0, name.size() - file.size()), "$$$KEY", ".TMP", false);
-  int16_t to = temp.empty() ? -1 : open_file(temp, 0x0262);
+  std::string temp = claim_unused_name(name.substr(0, name.size() - file.size()), kTempPrefix, kTempExt, true);
   if (!temp.empty()) staged->push_back({name, temp});
+  int16_t to = temp.empty() || !note_staged(*staged) ? -1 : open_file(temp, 0x0262);
   bool ok = to >= 0;
   if (ok && !header.empty()) ok = write_exact(to, header.data(), static_cast<uint32_t>(header.size())) ==
                                   static_cast<int32_t>(header.size());
   ok = ok && copy_pieces(from, data_at, to, k, kb, transform);
   if (to >= 0) {
     file_flush(to);
-    if (file_close(to) != 0) ok = false;
+    // A copy that could not be written whole (its last pages may fail only
+    // at the close) is removed: its pages go with it unwritten, or on a full
+    // disk they would hold the page cache and keep the temporary's entry
+    // open under a name the next rewrite claims again.
+    if (!ok || file_close(to) != 0) {
+      ok = false;
+      file_discard_on_close(to);
+      (void)file_close(to);
+    }
   }
   (void)file_close(from);
   return ok ? platform::Status{} : fail(Code::IoError, "rewritten table file could not be written");
@@ -208,6 +234,8 @@ platform::Status rewrite(std::string_view db_name, const uint8_t* new_key, bool 
     if (s.ok()) s = stage_index(f, k, &staged);
   const std::string mb = table_sibling_name(db, "MB");
   if (s.ok() && file_exists(mb)) s = stage_file(mb, {}, 0, k, old[kHdrBlockKb], memo_piece, &staged);
+  for (const Staged& st : staged)
+    if (s.ok() && !copy_file_mode(st.name, st.temp)) s = fail(Code::IoError, "rewritten table file could not be given the table's permissions");
   size_t placed = 0;
   for (; s.ok() && placed < staged.size(); ++placed) {
     std::error_code ec;
@@ -215,6 +243,7 @@ platform::Status rewrite(std::string_view db_name, const uint8_t* new_key, bool 
     if (ec) s = fail(Code::IoError, "rewritten table file could not be put in place");
   }
   for (size_t i = placed; i < staged.size(); ++i) (void)rkunlink(staged[i].temp);
+  if (!staged.empty()) private_note_remove(kNote);
   return s;
 }
 
@@ -242,5 +271,16 @@ platform::Status rewrite_table_cipher(std::string_view db_name, const uint8_t ne
 }
 
 platform::Status remove_table_cipher(std::string_view db_name) { return rewrite(db_name, nullptr, true, {}); }
+
+int remove_killed_rewrite_files() {
+  std::vector<std::string> temps;
+  int removed = 0;
+  // Only names a rewrite claims are deleted on the note's word.
+  if (private_note_read(kNote, &temps))
+    for (const std::string& t : temps)
+      if (is_claimed_name(t, kTempPrefix, kTempExt) && file_exists(t) && platform::dos_delete(t) == 0) ++removed;
+  private_note_remove(kNote);
+  return removed;
+}
 
 }  // namespace storage

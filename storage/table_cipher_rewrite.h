@@ -23,5 +23,8 @@ platform::Status rewrite_table_cipher(std::string_view db_name, const uint8_t ne
                                       const std::vector<std::vector<uint8_t>>& aux_records);
 // The same to plain files; nothing is done to a table that is not enciphered.
 platform::Status remove_table_cipher(std::string_view db_name);
+// At the start of a run: the staged copies a killed rewrite's note in the
+// private directory names go, and the note with them. Answers how many files went.
+int remove_killed_rewrite_files();
 
 }  // namespace storage

@@ -24,6 +24,7 @@
 #include "storage/record.h"
 #include "storage/table_check.h"
 #include "storage/table_open.h"
+#include "tests/app/pane_run_support.h"
 #include "tests/modes/main_mode_support.h"
 #include "tests/storage/share_member.h"
 #include "tests/support/desktop_harness.h"
@@ -103,10 +104,7 @@ class ExitRoad : public modes_test::MainModeDesk {
   }
   fs::path system_dir() const { return dir_.path() / "sys"; }
   fs::path table(const char* name) const { return dir_.path() / (std::string(name) + ".DB"); }
-  std::vector<std::string> shared_env() const {
-    return {"DUVUVAVSYSTEM=" + system_dir().string(), "DUVUVAVNETCODE=1", "DUVUVAVUSERNAME=tester",
-            "PATH=/usr/bin:/bin"};
-  }
+  std::vector<std::string> shared_env() const { return app_test::shared_run_env(dir_.path()); }
   // What the keys make of the tables: NOTES record 1's Subject and ORDERS
   // records 1 and 2's Item get a letter.
   Rows expected(int i) const {
@@ -190,15 +188,7 @@ class ExitRoadSignal : public ExitRoad, public ::testing::WithParamInterface<int
  protected:
   // Starts the program in the pane with its process id written to dir/pid;
   // false when there is no tmux.
-  bool start(test_support::TmuxPane* pane) {
-    std::string env;
-    for (const std::string& e : shared_env()) env += e + " ";
-    // The shell writes its own id, then becomes the program: the id is the program's.
-    const std::string command =
-        "sh -c 'echo \\$\\$ >pid; exec env DUVUVAVPRIVATE=private " + env + DUV_PROGRAM_PATH + "'";
-    EXPECT_TRUE(pane->start(dir_.str(), command));
-    return pane->wait_for("Desktop", kWaitMs);
-  }
+  bool start(test_support::TmuxPane* pane) { return app_test::start_in_pane(pane, dir_.path(), kWaitMs); }
   void send_all(const test_support::TmuxPane& pane, std::initializer_list<const char*> keys) {
     for (const char* k : keys) pane.send(k);
   }
@@ -225,12 +215,7 @@ class ExitRoadSignal : public ExitRoad, public ::testing::WithParamInterface<int
     send_all(pane, {"F4", "M-F9", "Right", "Right", "Right", "Q", "Down", "R", "Down"});
     ASSERT_TRUE(pane.wait_for("Record 2 posted", kWaitMs)) << pane.text();
   }
-  pid_t program_pid() const {
-    std::ifstream in(dir_.path() / "pid");
-    pid_t pid = -1;
-    in >> pid;
-    return pid;
-  }
+  pid_t program_pid() const { return app_test::pane_program_pid(dir_.path()); }
 };
 
 // SIGTERM and SIGHUP end the run through the orderly shutdown; kill -9

@@ -15,6 +15,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "modes/edit_mode.h"
@@ -30,6 +31,7 @@
 #include "system/system_state.h"
 #include "system/window_groups.h"
 #include "tests/modes/main_mode_support.h"
+#include "tests/storage/failing_ops.h"
 #include "tests/support/random_seed.h"
 #include "views/image_desktop.h"
 #include "views/views_state.h"
@@ -100,6 +102,19 @@ class EditEnd : public modes_test::MainModeDesk {
     ASSERT_EQ(storage::goto_record_number(t, n), storage::kMoveDone);
     ASSERT_EQ(modes::log_undo_entry(t, 'D'), 0);
     ASSERT_GE(storage::delete_record(t), 0);
+  }
+  // CUSTOMER and ORDERS shown and in Edit, each with a change, CUSTOMER
+  // with a deletion and ORDERS with an insertion; their slots.
+  std::pair<int16_t, int16_t> edit_both() {
+    show("CUSTOMER.DB");
+    show("ORDERS.DB");
+    enter_edit();
+    const int16_t customers = table_of(0), orders = table_of(1);
+    change(customers, 2, "C998");
+    remove(customers, 4);
+    insert(orders, 3, "C777");
+    change(orders, 1, "C000");
+    return {customers, orders};
   }
   std::set<std::string> private_files() const {
     std::set<std::string> out;
@@ -230,14 +245,7 @@ TEST_F(EditEnd, DoItOnAKeyedTableComesBackToTheKeptRecordByKey) {
 // The second table's write-back fails: nothing is kept, both tables stay in
 // Edit with their undo logs, the user is told, and Cancel restores both.
 TEST_F(EditEnd, AWriteFailingHalfWayLeavesBothTablesInEditAndCancelRestoresThem) {
-  show("CUSTOMER.DB");
-  show("ORDERS.DB");
-  enter_edit();
-  const int16_t customers = table_of(0), orders = table_of(1);
-  change(customers, 2, "C998");
-  remove(customers, 4);
-  insert(orders, 3, "C777");
-  change(orders, 1, "C000");
+  const auto [customers, orders] = edit_both();
   const std::vector<uint8_t> customer2 = record(customers, 2);
   static int16_t failing = -1;
   failing = orders;
@@ -260,6 +268,48 @@ TEST_F(EditEnd, AWriteFailingHalfWayLeavesBothTablesInEditAndCancelRestoresThem)
   EXPECT_TRUE(private_files().empty());
   EXPECT_TRUE(h_.internal_errors().empty());
   expect_tables_as_before({"CUSTOMER.DB", "CUSTOMER.PX", "ORDERS.DB", "ORDERS.PX"});
+}
+
+// Each write of DO-IT! fails in turn (N = 1, 2, ... until none does), the
+// disk refusing it as a full one would: a DO-IT! that fails leaves both
+// tables in Edit as they stood, and Cancel puts them back as they were.
+TEST_F(EditEnd, ADoItWhoseWritesFailAnywhereLeavesTheTablesAsBefore) {
+  bool done = false;
+  for (int n = 1; n < 300 && !done; ++n) {
+    SCOPED_TRACE("write " + std::to_string(n) + " fails");
+    const auto [customers, orders] = edit_both();
+    const std::vector<uint8_t> customer2 = record(customers, 2), order1 = record(orders, 1);
+    storage_test::plan() = {storage_test::Fault::Write, n, 0, false};
+    storage::storage_state().os = &storage_test::failing_file_ops();
+    const int r = modes::edit_do_it();
+    storage::storage_state().os = &platform::posix_file_ops();
+    if (r == modes::kDoItDone) {
+      // The fault, if any, came after the changes were kept.
+      done = true;
+      EXPECT_EQ(mode(), modes::kMainMode);
+      EXPECT_EQ(storage::table_record_count(customers), 5u);
+      EXPECT_EQ(storage::table_record_count(orders), 9u);
+      for (int16_t t : {customers, orders}) {
+        storage::TableCheckReport report;
+        EXPECT_TRUE(storage::table_check(t, &report).ok()) << report.detail;
+      }
+      break;
+    }
+    ASSERT_TRUE(storage_test::plan().fired);
+    EXPECT_EQ(mode(), modes::kEditMode);
+    EXPECT_EQ(modes::has_undo_entries(customers), 1);
+    EXPECT_EQ(modes::has_undo_entries(orders), 1);
+    EXPECT_EQ(storage::table_record_count(customers), 5u);
+    EXPECT_EQ(storage::table_record_count(orders), 9u);
+    EXPECT_TRUE(record(customers, 2) == customer2);
+    EXPECT_TRUE(record(orders, 1) == order1);
+    modes::cancel_edit_session();
+    EXPECT_EQ(mode(), modes::kMainMode);
+    EXPECT_TRUE(private_files().empty());
+    views::remove_all_images();
+    expect_tables_as_before({"CUSTOMER.DB", "CUSTOMER.PX", "ORDERS.DB", "ORDERS.PX"});
+  }
+  EXPECT_TRUE(done);
 }
 
 TEST_F(EditEnd, BlankRecordsGoWhereverTheyStandConsecutiveOnesIncluded) {

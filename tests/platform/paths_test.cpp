@@ -5,12 +5,14 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <vector>
 
 #include "platform/dir_listing.h"
+#include "platform/file_delete.h"
 #include "platform/files.h"
 
 #include "platform/platform_state.h"
@@ -143,6 +145,71 @@ TEST(DirListing, OneReadServesEveryMissWhileTheDirectoryStandsStill) {
   age_directory(dir.path(), 5);
   EXPECT_EQ(platform::resolve_path(dir.path().string() + "/ORDERS.PX"), (dir.path() / "Orders.px").string());
   EXPECT_EQ(platform::dir_listing_reads() - before, 2u);
+}
+
+// A native name in the directory, and the resolver's answer for it typed in
+// upper case.
+std::string upper_resolved(const std::filesystem::path& dir, std::string name) {
+  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return platform::resolve_path(dir.string() + "/" + name);
+}
+
+TEST(DirListing, OurOwnCreatesRenamesAndDeletesNeedNoReadOfACrowdedDirectory) {
+  test_support::TempDir dir;
+  for (int i = 0; i < 300; ++i) std::ofstream(dir.path() / ("f" + std::to_string(i) + ".txt")) << i;
+  age_directory(dir.path(), 10);
+  const std::string d = dir.path().string();
+  EXPECT_FALSE(platform::path_exists(d + "/NONE.DB"));
+  const uint64_t before = platform::dir_listing_reads();
+  for (const char* n : {"Made1.db", "Made2.db", "Gone.db", "Old.db"}) {
+    int h = platform::dos_create(d + "/" + n, 0);
+    ASSERT_GE(h, 0) << n;
+    (void)platform::dos_close(h);
+  }
+  ASSERT_EQ(platform::dos_delete(d + "/Gone.db"), 0);
+  ASSERT_EQ(platform::dos_rename(d + "/Old.db", d + "/New.db"), 0);
+  ASSERT_TRUE(platform::remove_file(d + "/Made2.db").ok());
+  EXPECT_EQ(upper_resolved(dir.path(), "Made1.db"), d + "/Made1.db");
+  EXPECT_EQ(upper_resolved(dir.path(), "New.db"), d + "/New.db");
+  for (const char* gone : {"GONE.DB", "OLD.DB", "MADE2.DB"}) EXPECT_EQ(upper_resolved(dir.path(), gone), d + "/" + gone) << "still listed";
+  EXPECT_EQ(platform::dir_listing_reads() - before, 0u);
+  std::vector<platform::DosFound> found;
+  ASSERT_EQ(platform::dos_find(d + "/*.DB", 0, &found), 0);
+  std::vector<std::string> names;
+  for (const platform::DosFound& f : found) names.push_back(f.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"Made1.db", "New.db"}));
+}
+
+TEST(DirListing, AnotherProgramsChangesAreSeenBesideOurOwn) {
+  test_support::TempDir dir;
+  const std::string d = dir.path().string();
+  for (int i = 0; i < 30; ++i) std::ofstream(dir.path() / ("f" + std::to_string(i) + ".txt")) << i;
+  age_directory(dir.path(), 10);
+  EXPECT_FALSE(platform::path_exists(d + "/NONE.DB"));
+  auto create = [&](const std::string& n) {
+    int h = platform::dos_create(d + "/" + n, 0);
+    ASSERT_GE(h, 0) << n;
+    (void)platform::dos_close(h);
+  };
+  // Theirs before ours: our change finds the listing out of date and leaves it to be read.
+  std::ofstream(dir.path() / "Theirs1.db") << "t";
+  create("Mine1.db");
+  EXPECT_EQ(upper_resolved(dir.path(), "Theirs1.db"), d + "/Theirs1.db");
+  EXPECT_EQ(upper_resolved(dir.path(), "Mine1.db"), d + "/Mine1.db");
+  // Theirs a while after ours: the directory's time has moved past our change.
+  create("Mine2.db");
+  ::usleep(20'000);
+  std::ofstream(dir.path() / "Theirs2.db") << "t";
+  EXPECT_EQ(upper_resolved(dir.path(), "Theirs2.db"), d + "/Theirs2.db");
+  // Theirs at once after ours, perhaps in the same tick of the file system's
+  // clock: seen once that tick has settled.
+  create("Mine3.db");
+  std::ofstream(dir.path() / "Theirs3.db") << "t";
+  std::filesystem::remove(dir.path() / "Theirs1.db");
+  ::usleep(80'000);
+  EXPECT_EQ(upper_resolved(dir.path(), "Theirs3.db"), d + "/Theirs3.db");
+  EXPECT_EQ(upper_resolved(dir.path(), "Theirs1.db"), d + "/THEIRS1.DB") << "still listed after its removal";
+  EXPECT_EQ(upper_resolved(dir.path(), "Mine3.db"), d + "/Mine3.db");
 }
 
 TEST(DirListing, AChangeInTheTickOfTheReadIsNeverMissed) {

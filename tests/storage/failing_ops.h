@@ -1,17 +1,18 @@
 // tests/storage/failing_ops.h: file operations whose Nth read, write or seek
-// fails, for the fault tests that rerun a body for N = 1, 2, ... until no
-// fault fires.
+// fails (or, for a full disk, every one from the Nth on), for the fault
+// tests that rerun a body for N = 1, 2, ... until no fault fires.
 #pragma once
 #include "platform/files.h"
 
 namespace storage_test {
 
 enum class Fault { Read, Write, Seek };
-struct FaultPlan { Fault kind = Fault::Read; int at = 0; int calls = 0; bool fired = false; };
+struct FaultPlan { Fault kind = Fault::Read; int at = 0; int calls = 0; bool fired = false; bool sticky = false; };
 inline FaultPlan& plan() { static FaultPlan p; return p; }
 
 inline bool fault_now(Fault k) {
-  if (plan().kind != k || plan().fired) return false;
+  if (plan().kind != k) return false;
+  if (plan().fired) return plan().sticky;
   if (++plan().calls != plan().at) return false;
   plan().fired = true;
   return true;

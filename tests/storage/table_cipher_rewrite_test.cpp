@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "storage/logical_file.h"
+#include "storage/page_cache.h"
 #include "storage/storage_state.h"
 #include "storage/table_cipher.h"
 #include "storage/table_header.h"
@@ -172,15 +173,15 @@ TEST_F(CipherRewrite, OverlongHeaderIsInternalError13435) {
   EXPECT_EQ(storage_state().last_internal_error, 13435);
 }
 
-// P.DB keyed, with 60 records, a maintained index on Qty and a plain
+// P.DB keyed, with `records` records, a maintained index on Qty and a plain
 // composite one on City and Qty; closed. Answers the .DB path.
-std::string indexed_family(const std::string& db) {
+std::string indexed_family(const std::string& db, int records = 60) {
   EXPECT_TRUE(table_create(db, storage_test::people_table()).ok());
   int16_t t = -1;
   EXPECT_EQ(open_table_default(db, &t), kOpenOk);
-  for (int i = 0; i < 60; ++i) {
+  for (int i = 0; i < records; ++i) {
     char name[12];
-    std::snprintf(name, sizeof name, "N%03d", (i * 37) % 100);
+    std::snprintf(name, sizeof name, "N%04d", (i * 37) % 1000);
     EXPECT_EQ(keyed_write_record(t, storage_test::bytes(storage_test::person(name, static_cast<int16_t>(i % 7), "c" + std::to_string(i % 5), i))), 0);
   }
   int16_t x = -1, y = -1;
@@ -250,6 +251,46 @@ TEST_F(CipherRewrite, AProtectThatFailsPartWayLeavesTheWholeFamilyUnderTheOldKey
   ASSERT_EQ(open_table_default(db, &t), kOpenOk);
   EXPECT_EQ(table_is_enciphered(t), 1);
   EXPECT_TRUE(storage_test::table_ok(t));
+}
+
+// A full disk: every write from the Nth on fails. The rewritten copy's pages
+// could not be written, so they must not stay in a small page cache to push
+// out the table's own pages when the same run reads it afterwards.
+TEST_F(CipherRewrite, AProtectOrUnprotectFailingOnAFullDiskLeavesTheTableReadableWhole) {
+  page_cache_setup(storage_test::budget_for_pages(3));
+  const std::string db = indexed_family(path("P.DB"), 401);
+  std::vector<uint8_t> key = key_of("full");
+  for (bool protect : {true, false}) {
+    SCOPED_TRACE(protect ? "protect" : "unprotect");
+    // The protect's last round went through: the unprotect starts from it.
+    const auto before = family_bytes(path(""));
+    bool done = false;
+    for (int n = 1; n < 400 && !done; ++n) {
+      SCOPED_TRACE(n);
+      storage_test::plan() = {storage_test::Fault::Write, n, 0, false, true};
+      storage_state().os = &storage_test::failing_file_ops();
+      platform::Status s = protect ? rewrite_table_cipher(db, key.data(), {}) : remove_table_cipher(db);
+      done = !storage_test::plan().fired;
+      if (done) {
+        storage_state().os = &platform::posix_file_ops();
+        ASSERT_TRUE(s.ok()) << s.what;
+        break;
+      }
+      EXPECT_FALSE(s.ok());
+      ASSERT_TRUE(page_cache_validate().ok()) << page_cache_validate().what;
+      // Still full while the table is read: reading needs no write.
+      int16_t t = -1;
+      ASSERT_EQ(open_table_default(db, &t), kOpenOk);
+      storage::TableCheckReport rep;
+      EXPECT_TRUE(storage_test::table_ok(t, &rep));
+      EXPECT_EQ(rep.records, 401u);
+      EXPECT_EQ(page_cache_dirty_count(), 0);
+      (void)release_table(t);
+      storage_state().os = &platform::posix_file_ops();
+      ASSERT_EQ(family_bytes(path("")), before) << "a file was changed or left behind";
+    }
+    EXPECT_TRUE(done);
+  }
 }
 
 }  // namespace
