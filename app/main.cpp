@@ -102,7 +102,10 @@ void join_network(const sys::DirectoryRecords& dirs) {
   if (dirs.system_dir.empty() || net_type == 0) return;
   if (storage::share::netfile_join() < 0) sys::startup_fatal(3);
   storage::share::install_open_table_locks();
-  if (storage::share::lock_private_directory(dirs.private_dir) != 0) sys::startup_fatal(17);
+  if (storage::share::lock_private_directory(dirs.private_dir) != 0) {
+    storage::forget_private_directory();
+    sys::startup_fatal(17);
+  }
   if (storage::share::claim_working_directory(dirs.working_dir) != 0) sys::startup_fatal(3);
   // A directory change later hands the claim over: each claim gives back the
   // directory it replaces, so there is nothing left to release.
@@ -120,6 +123,9 @@ void join_network(const sys::DirectoryRecords& dirs) {
 void init_storage() {
   sys::DirectoryRecords& dirs = sys::system_state().startup.dirs;
   if (int err = storage::set_up_directories(dirs.working_dir, dirs.private_dir)) sys::startup_fatal(err);
+  // Shared or not, another run in the same private directory would delete
+  // this run's work files at its exit: the directory is this run's alone.
+  if (int err = storage::hold_private_directory()) sys::startup_fatal(err);
   dirs.working_dir = storage::storage_state().dirs.working_dir;
   dirs.private_dir = storage::storage_state().dirs.private_dir;
   storage::logical_files_init(0);
@@ -297,7 +303,10 @@ int main(int argc, char** argv) {
   h.delete_work_files = storage::delete_temporary_files;
   h.release_locks = [] { (void)storage::share::net_release_all(); };
   h.flush_and_close_files = storage::close_all_files;
-  h.delete_temp_tables = storage::clean_private_directory;
+  h.delete_temp_tables = [] {
+    storage::clean_private_directory();
+    storage::let_go_private_directory();  // last: until then no other run may clean it
+  };
   sys::DirectoryChangeOps& d = sys::directory_change_ops();
   d.change_working_directory = tools::change_working_directory;
   d.change_private_directory = tools::change_private_directory;

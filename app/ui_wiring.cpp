@@ -124,8 +124,6 @@ void wire_ui_services() {
   wire_menus();  // after the menu keys: it fills their menu-engine services
   wire_dialogs();  // after the menus: a dialog frame's key goes through the menu engine's
   wire_choice_controls();  // after the menu keys: the mouse view's press routing
-  // The refresh setting of the network tools is not built yet: the interval
-  // starts at 0 (off) as an unset setting gives it.
   ui::event_fetch_start();
 }
 

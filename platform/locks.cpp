@@ -3,12 +3,16 @@
 #include "platform/locks.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
 #include "platform/files.h"
+#include "platform/paths.h"
 #include "platform/platform_state.h"
 
 namespace platform {
@@ -88,6 +92,34 @@ int lock_count(int handle) {
   for (const HeldLock& h : platform_state().held_locks)
     if (handle < 0 || h.handle == handle) ++n;
   return n;
+}
+
+int file_hold(std::string_view dos_name) {
+  const std::string path = resolve_path(dos_name);
+  // A holder letting go deletes the file before it closes it: a run that
+  // opened the old file then holds a name that is gone, and opens again.
+  constexpr int kTries = 8;
+  for (int i = 0; i < kTries; ++i) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return -dos_error_from_errno(errno);
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      const int err = errno;
+      ::close(fd);
+      return err == EWOULDBLOCK ? -kDosLockViolation : -dos_error_from_errno(err);
+    }
+    struct stat held {}, named {};
+    if (::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+        held.st_ino == named.st_ino)
+      return fd;
+    ::close(fd);
+  }
+  return -kDosLockViolation;
+}
+
+void file_hold_release(int handle, std::string_view dos_name) {
+  if (handle < 0) return;
+  (void)::unlink(resolve_path(dos_name).c_str());
+  ::close(handle);
 }
 
 }  // namespace platform

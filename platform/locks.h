@@ -6,6 +6,7 @@
 // through the same handle; unlocking needs exactly a range that was locked.
 #pragma once
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -35,5 +36,18 @@ void lock_forget_handle(int handle);
 int lock_count(int handle);
 
 constexpr int kLockRetrySleepMs = 5;  // the pause between counted tries
+
+// A file held by this process alone for as long as it keeps the handle:
+// created when missing (0600) and taken with an exclusive flock through an
+// open description of its own, which the byte-range locks above, the closes
+// of other descriptors and the lock files of sharing never touch; the
+// system drops it when the process ends, however it ends. The handle, else
+// minus kDosLockViolation while another open description holds it (another
+// process, or this one through another handle), or minus the DOS error of
+// the open.
+int file_hold(std::string_view dos_name);
+// The held file deleted while still held, then the handle closed: a process
+// that opened the file meanwhile finds its name gone and takes a new one.
+void file_hold_release(int handle, std::string_view dos_name);
 
 }  // namespace platform

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/files.h"
+#include "platform/locks.h"
 #include "platform/paths.h"
 #include "storage/storage_internal.h"
 #include "storage/storage_state.h"
@@ -78,6 +79,27 @@ int set_up_directories(std::string_view working, std::string_view private_dir) {
   if (d.working_dir.empty()) return 3;
   if (!platform::change_directory(d.working_dir).ok()) return 3;
   return 0;
+}
+
+int hold_private_directory() {
+  DirectoryState& d = dirs();
+  if (d.private_hold >= 0) return 0;
+  const int h = platform::file_hold(d.private_dir + kPrivateHoldName);
+  if (h < 0) {
+    d.private_dir.clear();
+    d.private_dir_made = false;
+    return 17;
+  }
+  d.private_hold = h;
+  return 0;
+}
+
+void forget_private_directory() {
+  DirectoryState& d = dirs();
+  platform::file_hold_release(d.private_hold, d.private_dir + kPrivateHoldName);
+  d.private_hold = -1;
+  d.private_dir.clear();
+  d.private_dir_made = false;
 }
 
 void storage_setup(const StorageSetup& setup) {

@@ -17,6 +17,9 @@ constexpr size_t kStartDirSize = 100;
 constexpr size_t kFullPathLimit = 240;   // private_path's full paths
 constexpr size_t kTempNameSize = 10;     // one temporary table name, with the NUL
 constexpr int kTempNameCapacity = 40;
+// The file by which a run holds its private directory (under an operating-
+// system lock; no lock file of sharing is involved).
+constexpr const char* kPrivateHoldName = "DUVUVAV.RUN";
 
 // The 43-byte DOS find record; the reserved bytes hold our search slot.
 struct FindRecord {
@@ -37,6 +40,7 @@ struct DirectoryState {
   int temp_base = -1;                      // count at the first run-time addition; -1 none yet
   bool setup_done = false;                 // the storage set-up has run (clean-up at exit needs it)
   bool private_dir_made = false;           // private_dir was made for this run and is removed at exit
+  int private_hold = -1;                   // handle holding private_dir's kPrivateHoldName; -1 none
   std::vector<std::vector<platform::DosFound>> searches;  // open find first/next enumerations
 };
 
@@ -47,6 +51,18 @@ struct DirectoryState {
 // the clean-up never touches another process's files. Answers 0, or start-up
 // error 17 (private) or 3 (working).
 int set_up_directories(std::string_view working, std::string_view private_dir);
+// Every run holds its private directory for as long as it runs, shared or
+// not, so that no other run's clean-up deletes its work files: 0, or
+// start-up error 17 when another run holds it (or the hold cannot be made),
+// and then the directory is forgotten, so that this run's own clean-up at
+// exit touches nothing in it.
+int hold_private_directory();
+// A claim of the private directory refused after the hold (sharing's): the
+// hold let go and the directory forgotten, as a refused hold leaves it.
+void forget_private_directory();
+// The last step of the clean-up at exit: the hold let go (its file deleted)
+// and a private directory made for this run removed once empty.
+void let_go_private_directory();
 // What the storage set-up of the run is given.
 struct StorageSetup {
   std::vector<std::string> temp_names;  // fixed temporary tables; empty: the resource file's "*" names

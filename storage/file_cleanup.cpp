@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/files.h"
+#include "platform/locks.h"
 #include "platform/paths.h"
 #include "storage/directories.h"
 #include "storage/logical_file.h"
@@ -144,6 +145,14 @@ void clean_private_directory() {
   for (size_t i = 2; i < static_cast<size_t>(d.fixed_temp_count) && i < d.temp_names.size(); ++i)
     (void)delete_table_family_files(d.private_dir + d.temp_names[i]);
   (void)delete_matching_files(d.private_dir + "#yquery*.*");
+  remove_made_private_dir();
+}
+
+void let_go_private_directory() {
+  DirectoryState& d = dirs();
+  if (d.private_hold < 0) return;
+  platform::file_hold_release(d.private_hold, d.private_dir + kPrivateHoldName);
+  d.private_hold = -1;
   remove_made_private_dir();
 }
 

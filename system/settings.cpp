@@ -21,8 +21,10 @@
 //   184     upper limit of the memory budget, 0 none
 //   188     sort order code;  204 network type;  216 free-memory threshold
 //   220     0: class-6 notices on the quiet list are not shown
+//   224     seconds between refreshes of shared images at start (0 none)
 #include "system/settings.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "platform/process.h"
@@ -170,6 +172,8 @@ void apply_settings() {
   gather(&st.settings.user_value, switch_value("USERNAME", false));
   set_up_system_directories(optional_c_str(st.settings.system_value), optional_c_str(st.settings.private_value),
                             optional_c_str(st.settings.user_value));
+  // The block stays as the settings left it; the run's interval starts from it.
+  st.settings.refresh_interval = int16_t(std::min<uint32_t>(param_word(kParamRefreshSeconds), kRefreshSecondsMax));
 
   // The variable has a lower-case name in the design and an upper-case one in
   // the overview; a Linux environment tells them apart, so either counts.

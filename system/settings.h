@@ -11,6 +11,7 @@
 namespace sys {
 
 constexpr int kParameterWords = 60;
+constexpr uint32_t kRefreshSecondsMax = 3600;  // the longest refresh interval a user can set
 
 // Byte offsets of the parameter-block words this layer reads or writes.
 enum ParamOffset : unsigned {
@@ -39,6 +40,7 @@ enum ParamOffset : unsigned {
   kParamNetType = 204,
   kParamFreeMemoryThreshold = 216,
   kParamNoticeHook = 220,
+  kParamRefreshSeconds = 224,
 };
 
 // One value per parameter word with an explicit "not set" mark, so that a
@@ -55,6 +57,10 @@ struct SettingsState {
   std::optional<std::string> user_value;     // USERNAME as gathered
   std::string program_file_name;  // the compiled program's file name (set by its loader) for message 664
   std::string settings_path;      // the settings file read, "" when none was found
+  // Seconds between refreshes of shared images (0 to 3,600; 0 none): the
+  // block's REFRESH word at start, changed by the network tools' Refresh
+  // command; the event fetch takes its timing from it.
+  int16_t refresh_interval = 0;
 };
 
 // Runs once after cnf_open: environment, settings file, switches (each

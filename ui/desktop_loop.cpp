@@ -29,6 +29,7 @@
 #include "system/window_order.h"
 #include "system/window_switch.h"
 #include "ui/engine_links.h"
+#include "ui/event_fetch.h"
 #include "ui/focus.h"
 #include "ui/frames.h"
 #include "ui/menus.h"
@@ -321,6 +322,8 @@ void desktop_input_startup() {
   // The driver stand-in is always there; without a terminal only a script moves it.
   platform::platform_state().mouse.present = true;
   sys::mouse_startup();
+  // The settings are in by now (the wiring started the fetch before them).
+  set_net_refresh_seconds(sys::system_state().settings.refresh_interval);
   if (platform::platform_state().keyboard.terminal) return;
   const char* script = platform::env_value("DUVKEYS");
   if (!script) return;

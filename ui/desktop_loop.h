@@ -62,8 +62,8 @@ struct DesktopLoopState {
 DesktopLoopState& desktop_loop();
 
 // Step 10 of the start-up: the keyboard's queue, the terminal's keys and
-// mouse, the mouse driver, and the input script of DUVKEYS for a run
-// without a terminal.
+// mouse, the mouse driver, the event fetch's refresh interval from the
+// settings, and the input script of DUVKEYS for a run without a terminal.
 void desktop_input_startup();
 
 // Never returns in the product; headless, it returns once the input has

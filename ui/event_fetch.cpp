@@ -293,11 +293,12 @@ FetchState& fetch_state() { return ui_state().fetch; }
 
 void event_fetch_start() {
   fs() = FetchState{};
-  fs().net_refresh_last = ui_clock_now();
+  set_net_refresh_seconds(sys::system_state().settings.refresh_interval);
 }
 
 void set_net_refresh_seconds(int seconds) {
   seconds = std::clamp(seconds, 0, kNetRefreshSecondsMax);
+  sys::system_state().settings.refresh_interval = int16_t(seconds);
   fs().net_refresh_interval = seconds * 100;
   fs().net_refresh_last = ui_clock_now();
 }

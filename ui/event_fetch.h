@@ -16,6 +16,8 @@
 #pragma once
 #include <cstdint>
 
+#include "system/settings.h"
+
 namespace ui {
 
 constexpr int kFetchSourceEngine = 0;       // next_event
@@ -24,7 +26,7 @@ constexpr int kFetchSourceInteractive = 2;  // next_interactive_event
 constexpr int32_t kAutoRepeatDelay = 70;     // hundredths from a press to the first AUTO
 constexpr int32_t kAutoRepeatInterval = 10;  // and between AUTO events
 constexpr int kIdleEvery = 10;               // an IDLE event every 10th pass without input
-constexpr int kNetRefreshSecondsMax = 3600;
+constexpr int kNetRefreshSecondsMax = int(sys::kRefreshSecondsMax);
 constexpr int kInputWaitMs = 10;             // the longest wait of one pass without input
 
 // Part of UiState.
@@ -44,10 +46,12 @@ struct FetchState {
 };
 
 FetchState& fetch_state();
-// The start values: empty timers, the delays above, no refresh.
+// The start values: empty timers, the delays above, and the network refresh
+// at the interval the settings hold (sys SettingsState::refresh_interval).
 void event_fetch_start();
-// The refresh setting in seconds (0 to 3600; 0 switches the refresh off);
-// the last refresh becomes now.
+// The refresh setting changes to seconds (clamped to 0 to 3600; 0 switches
+// the refresh off): the settings hold it and the timing starts again, the
+// last refresh becoming now.
 void set_net_refresh_seconds(int seconds);
 
 // A key code, or -1 with the event in the current event record.

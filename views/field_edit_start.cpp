@@ -204,13 +204,9 @@ bool set_up_editor(int image, int16_t table, int field, uint8_t type) {
     col = place.col, row = place.row, width = place.width, lines = place.lines, attr = place.attr;
     context = kEditFormField;
   } else {
-    CurrentFieldText cft, shown;
+    CurrentFieldText cft;
     if (!current_field_full_text(&cft)) return false;
     text = cft.text, col = cft.col, row = cft.row, width = cft.width;
-    // The edit area is the column's, not the value's: an empty or short
-    // value would leave the area a cell or two wide, and the editor refuses
-    // a key once the cursor has scrolled back to its first cell.
-    if (current_field_display_text(&shown)) width = std::max(width, shown.width);
     // The column pads numbers and dates to its width; the editor takes the
     // value alone.
     if (type != uint8_t(FieldTypeCode::Alpha)) {

@@ -663,7 +663,9 @@ bool current_field_text(bool whole, CurrentFieldText* out) {
   out->col = column_place(image, v.im->current_column);
   out->row = v.im->top_origin + std::max(1, row_of_record(*v.im, rec));
   out->state = format_image_field(image, v.im->current_column, whole ? -1 : c.value_width, &out->text, &out->attr);
-  out->width = whole ? int(out->text.size()) : std::min<int>(c.value_width, std::max(0, v.w - out->col));
+  // The editor's area is the column's whatever the text: a short value
+  // would scroll at End, a long one run over the column's right line.
+  out->width = std::min<int>(c.value_width, std::max(0, v.w - out->col));
   return true;
 }
 

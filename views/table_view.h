@@ -79,9 +79,10 @@ void repaint_record_marker();
 void hide_record_marker();
 
 // The current field of the current image with its screen place (window
-// cell of its first character) and width: as shown (cut to the column, its
-// display state) or whole (the natural width, for editing). false without
-// a current image or on the record-number column.
+// cell of its first character) and the width of its column in the window:
+// the text as shown (cut to the column, its display state) or whole (for
+// editing, which scrolls it inside the column). false without a current
+// image or on the record-number column.
 struct CurrentFieldText {
   std::string text;
   int col = 0, row = 0, width = 0;

@@ -32,6 +32,7 @@
 #include "storage/table_open.h"
 #include "views/form_view.h"
 #include "tests/app/coedit_support.h"
+#include "tests/app/demo_terminal.h"
 #include "storage/table_header.h"
 #include "tests/support/form_writer.h"
 #include "tests/support/subprocess.h"
@@ -563,40 +564,13 @@ TEST_F(CoeditShared, SeveralDesktopsPostingToOneTableAtOnceLoseNoUpdate) {
 
 namespace {
 
-// The program as `make run` starts it, in a terminal of its own, as one of
-// two users of the directory; keys that take it from the development
-// environment to CUSTOMER's table view.
-void start_user_on_customers(test_support::TmuxPane& pane, const fs::path& dir, const std::string& user) {
-  fs::create_directories(dir / ("private-" + user));
-  ASSERT_TRUE(pane.start(dir.string(), "DUVUVAVPRIVATE=private-" + user + " DUVUVAVSYSTEM=system DUVUVAVNETCODE=1 " +
-                                           "DUVUVAVUSERNAME=" + user + " '" + DUV_PROGRAM_PATH + "'"));
-  ASSERT_TRUE(pane.wait_for("Desktop")) << pane.text();
-  pane.send("F10");
-  pane.send("d");
-  ASSERT_TRUE(pane.wait_for("View Ask Report")) << pane.text();
-  pane.send("F10");
-  pane.send("Enter");
-  ASSERT_TRUE(pane.wait_for("Table:")) << pane.text();
-  pane.send("Tab");
-  pane.send("Enter");
-  ASSERT_TRUE(pane.wait_for("Harbour Supplies")) << pane.text();
-}
-
-void leave_program(test_support::TmuxPane& pane) {
-  pane.send("F2");  // DO-IT!: out of CoEdit
-  pane.send("M-F10");
-  ASSERT_TRUE(pane.wait_for("File Edit Search Build")) << pane.text();
-  pane.send("F10");
-  pane.send("x");
-  ASSERT_TRUE(pane.wait_for("EXIT=0")) << pane.text();
-}
+using app_test::leave_program;
+using app_test::start_user_on_customers;
 
 TEST(CoeditTerminals, TwoUsersInRealTerminalsSeeEachOthersPosts) {
   if (const std::string why = test_support::tmux_missing(); !why.empty()) GTEST_SKIP() << why;
   test_support::TempDir dir;
-  ASSERT_EQ(app::write_demo_tables(dir.str()), "");
-  fs::create_directory(dir.path() / "system");
-  fs::copy_file(DUV_CNF_PATH, dir.path() / "DUVUVAV.CNF");
+  ASSERT_NO_FATAL_FAILURE(app_test::make_shared_demo_directory(dir));
   test_support::TmuxPane alice, bob;
   start_user_on_customers(alice, dir.path(), "alice");
   start_user_on_customers(bob, dir.path(), "bob");

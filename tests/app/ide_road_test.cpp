@@ -19,6 +19,7 @@
 #include "storage/table_open.h"
 #include "system/cnf.h"
 #include "system/system_state.h"
+#include "tests/app/demo_terminal.h"
 #include "tests/modes/main_mode_support.h"
 #include "tests/support/tmux_pane.h"
 #include "ui/desktop_loop.h"
@@ -318,21 +319,12 @@ TEST(IdeRoadTerminal, ANewcomerViewsADemoTableFromTheIdeInARealTerminal) {
   // The canvas first: keys sent before the program reads them would be lost.
   ASSERT_TRUE(pane.wait_for("IDE")) << pane.text();
   ASSERT_TRUE(pane.wait_for("Desktop")) << pane.text();
-  pane.send("F10");
-  pane.send("d");
-  ASSERT_TRUE(pane.wait_for("View Ask Report")) << pane.text();
+  ASSERT_NO_FATAL_FAILURE(app_test::main_desktop_from_ide(pane));
   // Alt-F10 on the empty desktop: the IDE, and Desktop back to Main.
   pane.send("M-F10");
   ASSERT_TRUE(pane.wait_for("File Edit Search Build")) << pane.text();
-  pane.send("F10");
-  pane.send("d");
-  ASSERT_TRUE(pane.wait_for("View Ask Report")) << pane.text();
-  pane.send("F10");
-  pane.send("Enter");
-  ASSERT_TRUE(pane.wait_for("Table:")) << pane.text();
-  pane.send("Tab");
-  pane.send("Enter");
-  ASSERT_TRUE(pane.wait_for("Harbour Supplies")) << pane.text();
+  ASSERT_NO_FATAL_FAILURE(app_test::main_desktop_from_ide(pane));
+  ASSERT_NO_FATAL_FAILURE(app_test::view_customers(pane));
   pane.send("Down");
   ASSERT_TRUE(pane.wait_for("2 of 6")) << pane.text();
   pane.send("M-F10");

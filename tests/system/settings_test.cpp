@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/platform_state.h"
 #include "system/cnf.h"
@@ -360,6 +361,46 @@ TEST_F(Settings, AUserNameWithAControlCharacterIsRefused) {
   test_support::CommandLine cl({"duv", "-USERNAMEann b~"});
   sys::apply_settings();
   EXPECT_EQ(sys::system_state().startup.dirs.user_name, "ann b~") << "printable names pass";
+}
+
+// The built resource file's REFRESH item: seconds between refreshes of
+// shared images, 0 to 3,600, 3 when nothing sets it; the run's interval
+// starts from the block as the layers left it.
+class RefreshSetting : public test_support::SystemTest {};
+
+TEST_F(RefreshSetting, TheBuiltResourceFilesItemStartsTheRunsInterval) {
+  struct Case {
+    const char* what;
+    const char* env;        // DUVUVAVREFRESH, null for none
+    const char* file_line;  // in DUVUVAV.S, null for none
+    const char* switch_value;
+    int16_t want;
+  };
+  const Case cases[] = {
+      {"the default", nullptr, nullptr, nullptr, 3},
+      {"the environment switches it off", "0", nullptr, nullptr, 0},
+      {"the settings file", "5", "REFRESH = 60", nullptr, 60},
+      {"the switch wins", "5", "REFRESH = 60", "10", 10},
+      {"the longest interval", nullptr, nullptr, "3600", 3600},
+      {"clamped to an hour", nullptr, nullptr, "3601", 3600},
+      {"a value that does not parse is passed over", "often", nullptr, nullptr, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    reset();
+    sys::system_state().startup.program_name = "DUVUVAV";
+    ASSERT_TRUE(sys::cnf_open(DUV_CNF_PATH).ok());
+    test_support::TempDir dir;
+    std::ofstream(dir.path() / "DUVUVAV.S") << (c.file_line ? c.file_line : "; nothing") << "\n";
+    ScopedEnv env("DUVUVAVREFRESH", c.env);
+    const std::string sdir = dir.str();
+    std::vector<std::string> args = {"duvuvav", "-S", sdir};
+    if (c.switch_value) args.insert(args.end(), {"-REFRESH", c.switch_value});
+    test_support::CommandLine cl(args);
+    sys::apply_settings();
+    EXPECT_EQ(sys::system_state().settings.refresh_interval, c.want);
+    EXPECT_EQ(sys::param_word(sys::kParamRefreshSeconds), uint32_t(c.want));
+  }
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "system/mouse.h"
 #include "tests/support/fresh_state.h"
 #include "system/cnf.h"
+#include "ui/desktop_loop.h"
 #include "ui/mouse_click.h"
 #include "ui/ui_state.h"
 #include "views/views_state.h"
@@ -321,6 +322,35 @@ TEST_F(EventFetch, NetworkRefreshRunsAtItsIntervalAcrossMidnightAndNeverWhenOff)
   // The setting is held to 0 .. 3600 seconds.
   ui::set_net_refresh_seconds(99999);
   EXPECT_EQ(ui::fetch_state().net_refresh_interval, 360000);
+}
+
+// The interval comes from the settings at start-up (the REFRESH item as
+// the settings left it); a change of the setting is kept there and starts
+// the timing again from now.
+TEST_F(EventFetch, TheStartTakesTheSettingsIntervalAndAChangeIsKeptInTheSettings) {
+  ui::ui_services().net_session = [] { return 3; };
+  sys::system_state().settings.refresh_interval = 4;
+  ui::desktop_input_startup();
+  EXPECT_EQ(ui::fetch_state().net_refresh_interval, 400);
+  platform::clock_advance(399);
+  platform::keyboard_inject_key(0x1E61);
+  EXPECT_EQ(fetch().result, 'a');
+  EXPECT_EQ(g_seen.refreshes, 0);
+  platform::clock_advance(1);
+  platform::keyboard_inject_key(0x1E61);
+  EXPECT_EQ(fetch().result, 'a');
+  EXPECT_EQ(g_seen.refreshes, 1);
+
+  platform::clock_advance(300);
+  ui::set_net_refresh_seconds(2);
+  EXPECT_EQ(sys::system_state().settings.refresh_interval, 2);
+  platform::clock_advance(199);
+  platform::keyboard_inject_key(0x1E61);
+  EXPECT_EQ(fetch().result, 'a');
+  EXPECT_EQ(g_seen.refreshes, 1) << "the timing started again at the change";
+  ui::set_net_refresh_seconds(-5);
+  EXPECT_EQ(sys::system_state().settings.refresh_interval, 0);
+  EXPECT_EQ(ui::fetch_state().net_refresh_interval, 0);
 }
 
 TEST_F(EventFetch, ARedeliveredEventComesOnceMore) {
