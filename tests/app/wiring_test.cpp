@@ -74,7 +74,9 @@ TEST(Wiring, EveryPendingHookIsAHookOfAListAndNamesItsFiller) {
     for (const sys::HookList& list : lists)
       for (const sys::HookSlot& h : list) listed += h.name == p.name ? 1 : 0;
     bool registered = false;
-    for (const sys::HookBase* h = sys::HookBase::first(); h; h = h->next()) registered |= h->name() == p.name;
+    // By text: a sanitizer build keeps equal literals apart.
+    for (const sys::HookBase* h = sys::HookBase::first(); h; h = h->next())
+      registered |= std::string_view(h->name()) == p.name;
     EXPECT_LE(listed, 1);
     EXPECT_TRUE(listed == 1 || registered);
   }
