@@ -10,6 +10,7 @@
 #include "system/not_available.h"
 #include "tools/data_entry.h"
 #include "tools/map_records.h"
+#include "tools/operation.h"
 #include "tools/table_creation.h"
 #include "tools/tools_state.h"
 #include "views/image_desktop.h"
@@ -27,8 +28,6 @@ namespace {
 
 // The query engine is not there to accept any form.
 constexpr int kQueryRefused = -1;
-// DataEntry into one table cannot post yet: the mode goes on.
-constexpr int kEntryGoesOn = 100;
 
 int16_t create_table_like(std::string_view path, int16_t t) {
   int16_t out = -1;
@@ -65,16 +64,9 @@ void wire_map_entry() {
   h.qbe_submit_forms = [](int) { return kQueryRefused; };
   h.map_tables_from_query_forms = [](std::string_view, std::string_view) { return -1; };
 
-  tools::ToolsModeHooks& t = tools::tools_state().modes;
-  t.delete_table_by_name = modes::delete_table_by_name;
-  t.last_image_is_multitable_entry = modes::last_image_is_multitable_entry;
-  t.post_multitable_entry = modes::post_multitable_entry;
-  t.post_single_table_entry = [] { return kEntryGoesOn; };
-  t.remove_image = modes::remove_image;
-  t.discard_undo_log = modes::undo_log_discard;
-
   modes::MainMenuHooks& menu = modes::main_menu_hooks();
   menu.tools_menu = tools_menu_command;
+  menu.table_step_prompt = tools::command_table_prompt;
 }
 
 }  // namespace app
