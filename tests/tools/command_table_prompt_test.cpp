@@ -8,11 +8,13 @@
 
 #include "modes/edit_mode.h"
 #include "modes/main_mode.h"
+#include "storage/secondary_index_registry.h"
 #include "storage/table_open.h"
 #include "system/system_state.h"
 #include "tests/modes/main_mode_support.h"
 #include "tools/operation.h"
 #include "tools/tools_state.h"
+#include "views/std_pictures.h"
 
 namespace {
 
@@ -25,6 +27,7 @@ class CommandTablePrompt : public MainModeDesk {
  protected:
   void SetUp() override {
     MainModeDesk::SetUp();
+    ASSERT_TRUE(views::build_std_pictures());
     tools::tools_reset_for_tests();
   }
   bool operation_holds_nothing() {
@@ -34,25 +37,28 @@ class CommandTablePrompt : public MainModeDesk {
            std::all_of(s.op_file_records.begin(), s.op_file_records.end(),
                        [](const tools::OpFileRecord& f) { return f.table == tools::kRecordFree; });
   }
-  bool shown(const std::string& text) {
-    const auto& t = h_.shown_texts();
-    return std::find(t.begin(), t.end(), text) != t.end() || h_.find_text(text).found();
-  }
 };
 
-// The prompt waits as every step's prompt does: F6 is told it does not
-// apply here and the prompt goes on to take the name.
+// The prompt waits as every step's prompt does: F6 does not end it, and the
+// name typed then is the one Index uses.
 TEST_F(CommandTablePrompt, IndexTakesItsTableThroughTheStepPrompt) {
   keys({kKeyF10});
   type("MI");
   keys({kF6});
   type("CUSTOMER");
   keys({kKeyEnter});
+  type("ByCity");
+  for (int i = 0; i < 5; ++i) keys({kKeyEnter});  // past the flags and two fields to City
+  type("1");
+  keys({kF2});
   desk_turns();
-  EXPECT_TRUE(shown(tools::kTextCheckNotRelevant));
-  EXPECT_EQ(sys::system_state().startup.interface_mode, modes::kIndexMode);
-  EXPECT_GE(table_named("CUSTOMER.DB"), 0) << "Index opened the table it was given";
+  EXPECT_TRUE(h_.internal_errors().empty());
   EXPECT_TRUE(operation_holds_nothing()) << "the prompt's operation keeps nothing once it answered";
+  ASSERT_EQ(storage::close_all_open_tables(), 0);
+  int16_t t = -1;
+  ASSERT_EQ(storage::open_table_default((dir_.path() / "CUSTOMER.DB").string(), &t), storage::kOpenOk);
+  ASSERT_EQ(storage::index_descriptor_count(t), 1) << "Index was given the table typed after F6";
+  EXPECT_STRCASEEQ(storage::index_descriptor_at(t, 0)->label, "ByCity");
 }
 
 // Esc and an ending key leave the command with nothing opened or held.
