@@ -7,11 +7,11 @@
 #include "modes/modes_state.h"
 #include "modes/table_delete.h"
 #include "modes/undo_log.h"
-#include "system/not_available.h"
 #include "tools/data_entry.h"
 #include "tools/map_records.h"
 #include "tools/operation.h"
 #include "tools/table_creation.h"
+#include "tools/tools_menu.h"
 #include "tools/tools_state.h"
 #include "views/image_desktop.h"
 
@@ -35,17 +35,6 @@ int16_t create_table_like(std::string_view path, int16_t t) {
                                                                                                  : int16_t(-1);
 }
 
-// The DataEntry bar's Cancel and DO-IT!; the tools' other commands go on to
-// the dispatcher the menu wiring set.
-constexpr int kChoiceCancelDataEntry = 3214, kChoiceDataEntryDoIt = 3217;
-
-int tools_menu_command(int code) {
-  if (code == kChoiceCancelDataEntry) return tools::cancel_data_entry();
-  if (code == kChoiceDataEntryDoIt) return tools::data_entry_do_it();
-  // The other table tools come with later work.
-  return sys::command_not_available();
-}
-
 }  // namespace
 
 void wire_map_entry() {
@@ -65,7 +54,7 @@ void wire_map_entry() {
   h.map_tables_from_query_forms = [](std::string_view, std::string_view) { return -1; };
 
   modes::MainMenuHooks& menu = modes::main_menu_hooks();
-  menu.tools_menu = tools_menu_command;
+  menu.tools_menu = tools::dispatch_tools_menu;
   menu.table_step_prompt = tools::command_table_prompt;
 }
 
