@@ -9,7 +9,9 @@
 #include "storage/block_cache.h"
 #include "storage/logical_file.h"
 #include "storage/memo_file.h"
+#include "platform/files.h"
 #include "storage/secondary_index.h"
+#include "storage/secondary_index_registry.h"
 #include "storage/share/change_notice.h"
 #include "storage/table_create.h"
 #include "storage/table_header.h"
@@ -93,6 +95,18 @@ std::string with_db(std::string_view name) {
   return p + ".db";
 }
 
+// Every index file of the table is open with it: an index the open could
+// not load would keep its entries past the emptying and still look current.
+bool indexes_all_loaded(int16_t t) {
+  const std::string& name = storage::open_table_entry(t)->name;
+  std::vector<platform::DosFound> found;
+  if (platform::dos_find(name.substr(0, name.size() - 2) + "X??", 0, &found) != 0) found.clear();
+  const auto files = std::count_if(found.begin(), found.end(), [](const platform::DosFound& f) {
+    return platform::path_extension(f.name).size() == 3;
+  });
+  return files == storage::index_descriptor_count(t);
+}
+
 }  // namespace
 
 int empty_table(std::string_view table_name) {
@@ -109,6 +123,7 @@ int empty_table(std::string_view table_name) {
     (void)storage::release_table(t);
     return -1;
   };
+  if (!indexes_all_loaded(t)) return give_up(kInternalEmptyOpen);
   // What the files hold is what the open table wrote: its blocks go first.
   if (storage::flush_open_table(t) != 0) return give_up(kInternalEmptyRead);
   const bool shared = storage::share::shared_table_slot(t) >= 0;
@@ -153,9 +168,11 @@ int empty_table(std::string_view table_name) {
   }
   storage::share::reset_table_cursor(t);
   if (px) storage::share::reset_table_cursor(e->primary_index);
-  if (memo && storage::blob_file_open(t, storage::table_is_enciphered(t) == 1) != 0) return give_up(0);
   if (!s.ok()) return give_up(kInternalEmptyRead);
+  // The indexes follow the emptied table before anything else can fail:
+  // their stamps still match its kept change counter.
   if (storage::empty_secondary_indexes(t) != 0) return -1;
+  if (memo && storage::blob_file_open(t, storage::table_is_enciphered(t) == 1) != 0) return give_up(0);
   (void)storage::release_table(t);
   ui::reset_ui_levels();
   show_table_result(t);
@@ -192,7 +209,7 @@ int empty_command() {
       case 0: {
         op_step_reset();
         if (op_ask_object_name(kPromptEmptyTable, &name, kObjectTable) != kAnswerEntered || s.op_step != 1) break;
-        const std::string db = name + ".db";
+        const std::string& db = name;  // the checks put ".db" on it
         int16_t t = -1;
         if (op_check_writable_open(db) != 0) break;
         if (op_open_table_with_rights(db, kRightsMode, kRightsAll, &t) != 0) break;
