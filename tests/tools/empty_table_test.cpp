@@ -27,7 +27,7 @@
 #include "tests/modes/main_mode_support.h"
 #include "tests/storage/failing_ops.h"
 #include "tests/tools/record_texts.h"
-#include "tests/views/table_view_support.h"
+#include "tests/tools/tools_desk.h"
 #include "tools/table_creation.h"
 
 namespace {
@@ -40,13 +40,8 @@ std::vector<uint8_t> bytes_of(const fs::path& p) {
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
-class EmptyTable : public views_test::TableViewDesk {
+class EmptyTable : public tools_test::ToolsDesk {
  protected:
-  void SetUp() override {
-    fs::create_directories(dir_.path() / "private");
-    views_test::start_storage_and_views(dir_.str(), (dir_.path() / "private").string());
-  }
-  void TearDown() override { storage::storage_state().os = &platform::posix_file_ops(); }
   // A keyed table of n records with a memo value kept in the .MB each and a
   // secondary index on Qty, closed.
   void keyed_with_memos(const std::string& name, int n) {

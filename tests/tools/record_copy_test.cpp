@@ -17,7 +17,7 @@
 #include "storage/table_memo.h"
 #include "storage/table_open.h"
 #include "tests/tools/record_texts.h"
-#include "tests/views/table_view_support.h"
+#include "tests/tools/tools_desk.h"
 #include "tools/table_creation.h"
 
 namespace {
@@ -84,12 +84,8 @@ TEST(ConvertField, TextsAreCutOrPaddedToTheTargetsWidth) {
   EXPECT_TRUE(storage::stored_is_blank(out, 8));
 }
 
-class RecordCopy : public views_test::TableViewDesk {
+class RecordCopy : public tools_test::ToolsDesk {
  protected:
-  void SetUp() override {
-    fs::create_directories(dir_.path() / "private");
-    views_test::start_storage_and_views(dir_.str(), (dir_.path() / "private").string());
-  }
   int16_t make(const std::string& name, const std::vector<storage::NewField>& fields) {
     int16_t t = -1;
     EXPECT_EQ(tools::create_table_file(db(name), fields, 0, &t), tools::kCreateDone);
