@@ -68,7 +68,6 @@ bool append(EditJournal& j, const std::vector<uint8_t>& entry) {
   if (os().seek(j.fd, at, 0) == at &&
       os().write(j.fd, entry.data(), static_cast<uint32_t>(entry.size())) == static_cast<int32_t>(entry.size())) {
     j.good_end += static_cast<uint32_t>(entry.size());
-    j.unsynced = true;
     ++journals().entries_written;
     return true;
   }
@@ -200,8 +199,7 @@ int edit_journal_begin(int16_t table) {
   j.path = claim_unused_name(dir, kEditJournalPrefix, kEditJournalExt, true);
   if (j.path.empty()) return -1;
   j.fd = os().open(j.path, platform::kOpenReadWrite, platform::kShareDenyNone, 0);
-  if (j.fd < 0 || os().write(j.fd, head.data(), static_cast<uint32_t>(head.size())) != static_cast<int32_t>(head.size()) ||
-      platform::dos_sync(j.fd) != 0) {
+  if (j.fd < 0 || os().write(j.fd, head.data(), static_cast<uint32_t>(head.size())) != static_cast<int32_t>(head.size())) {
     if (j.fd >= 0) (void)platform::dos_close(j.fd);
     (void)platform::dos_delete(j.path);
     return -1;
@@ -217,12 +215,10 @@ int edit_journal_end(int16_t table) {
   std::vector<int16_t> files;
   for (const EditJournalTrack& t : j->files)
     if (t.lf >= 0) files.push_back(t.lf);
-  bool ok = write_out(table, files);
-  for (const EditJournalTrack& t : journal_of(table)->files)
-    if (t.lf >= 0) ok = platform::dos_sync(t.handle) == 0 && ok;
+  // Once the files hold the end, a killed run has nothing left to put back.
   // Not written out: the journal goes on, and a run killed from here on is
-  // put back whole at the next start.
-  if (!ok) return -1;
+  // put back whole.
+  if (!write_out(table, files)) return -1;
   close_and_forget(table, true);
   return 0;
 }
@@ -254,15 +250,10 @@ bool edit_journal_keep(int16_t lf, uint32_t from, uint32_t to) {
 }
 
 bool edit_journal_before_write(int16_t handle) {
-  for (EditJournal& j : journals().open) {
-    if (!j.unsynced && !j.broken) continue;
-    for (const EditJournalTrack& t : j.files) {
-      if (t.lf < 0 || t.handle != handle) continue;
-      if (j.broken || platform::dos_sync(j.fd) != 0) return false;
-      j.unsynced = false;
-      ++journals().syncs;
-      break;
-    }
+  for (const EditJournal& j : journals().open) {
+    if (!j.broken) continue;
+    for (const EditJournalTrack& t : j.files)
+      if (t.lf >= 0 && t.handle == handle) return false;
   }
   return true;
 }

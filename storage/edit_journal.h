@@ -5,12 +5,16 @@
 // would leave half an Edit in the table. So from the moment the undo log
 // begins, the first write (or cut) over each piece of each of the table's
 // files, as they stood then, first appends that piece's old bytes to a
-// journal in the private directory, and the journal is synced before the
-// write reaches the file. DO-IT! and Cancel end the journal (it is deleted);
+// journal in the private directory; the bytes reach the journal (the
+// system's, a write made) before the table's write can reach the file.
+// DO-IT! and Cancel end the journal (it is deleted);
 // a run killed before leaves it, and the next start on that private
 // directory puts the pieces back and cuts each file to its old size, so the
 // table is byte for byte as before the Edit. The private directory is held
-// by one run at a time: no other user's run ever reads the journal.
+// by one run at a time: no other user's run ever reads the journal. Like
+// the CoEdit post's journal, it guards against a killed run, not against
+// the power failing: nothing is synced, and each change costs what its
+// pieces cost, a few writes to the journal.
 //
 // The journal's file, little-endian throughout:
 //   header  offset  size  meaning
@@ -93,14 +97,12 @@ struct EditJournal {
   std::string path;                   // its name
   std::vector<EditJournalTrack> files;
   uint32_t good_end = 0;              // the journal's size after its last whole entry
-  bool unsynced = false;              // entries appended since the last sync
   bool broken = false;                // an append failed and could not be taken back: every write is refused
 };
 
 struct EditJournals {
   std::vector<EditJournal> open;  // one per journaled table
   size_t entries_written = 0;     // pieces journaled since the reset (the benchmark reads it)
-  size_t syncs = 0;               // journal syncs since the reset
 };
 
 // Starts the journal of the open table's files (its data, primary and

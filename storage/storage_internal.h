@@ -53,8 +53,9 @@ bool read_file_piece(int16_t lf, uint32_t piece, uint32_t end, std::vector<uint8
 // pieces written over for the first time go to the journal first. False
 // when they could not (the change is refused).
 bool edit_journal_keep(int16_t lf, uint32_t from, uint32_t to);
-// Before a write or a cut reaches the disk through the handle: the journal
-// of its file is synced first. False when it could not be (the write is refused).
+// Before a write or a cut reaches the disk through the handle: false when
+// its file's journal is broken (an entry could not be appended nor taken
+// back), and the write is refused.
 bool edit_journal_before_write(int16_t handle);
 // A journaled file is closed: it is journaled no more; the table's own file
 // closed ends its journal (a normal close wrote it out).

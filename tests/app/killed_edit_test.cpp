@@ -33,6 +33,7 @@
 #include "storage/temp_claim.h"
 #include "tests/app/run_support.h"
 #include "tests/modes/main_mode_support.h"
+#include "tests/storage/killing_ops.h"
 #include "tests/storage/secondary_index_support.h"
 #include "tests/storage/storage_fixture.h"
 #include "ui/desktop_loop.h"
@@ -46,24 +47,8 @@ using namespace modes::main_keys;
 constexpr int kCtrlBackspace = 127;
 constexpr int kRecords = 3000;
 
-// The writes the child has made; at the kill_at-th it kills itself.
-struct KillPlan { int kill_at = 0; int writes = 0; };
-KillPlan& kill_plan() {
-  static KillPlan k;
-  return k;
-}
-int32_t killing_write(int h, const void* b, uint32_t n) {
-  if (++kill_plan().writes == kill_plan().kill_at) ::raise(SIGKILL);
-  return platform::dos_write(h, b, n);
-}
-const platform::FileOps& killing_ops() {
-  static platform::FileOps ops = [] {
-    platform::FileOps o = platform::posix_file_ops();
-    o.write = killing_write;
-    return o;
-  }();
-  return ops;
-}
+using storage_test::kill_plan;
+using storage_test::killing_ops;
 
 // How the Edit ends in the child; Kill: killed once the changes are typed.
 enum class End { DoIt, Cancel, Kill };

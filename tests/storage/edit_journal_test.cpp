@@ -29,6 +29,7 @@
 #include "storage/table_open.h"
 #include "storage/temp_claim.h"
 #include "tests/storage/failing_ops.h"
+#include "tests/storage/killing_ops.h"
 #include "tests/storage/secondary_index_support.h"
 #include "tests/storage/table_fixture.h"
 
@@ -100,14 +101,8 @@ class EditJournalTest : public storage_test::TableTest {
   void killed_child(int kill_at) {
     const pid_t pid = ::fork();
     if (pid == 0) {
-      static int writes = 0, at = 0;
-      writes = 0, at = kill_at;
-      static platform::FileOps ops = platform::posix_file_ops();
-      ops.write = [](int h, const void* b, uint32_t n) -> int32_t {
-        if (++writes == at) ::raise(SIGKILL);
-        return platform::dos_write(h, b, n);
-      };
-      storage_state().os = &ops;
+      storage_test::kill_plan() = {kill_at, 0};
+      storage_state().os = &storage_test::killing_ops();
       page_cache_setup(storage_test::budget_for_pages(3));
       const int16_t t = open_p();
       if (edit_journal_begin(t) != 0) ::_exit(2);
