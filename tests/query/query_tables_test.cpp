@@ -50,7 +50,7 @@ class QueryOnDisk : public check_tables::TablesOnDisk {
 };
 
 TEST_F(QueryOnDisk, FieldsComeFromTheOpenTable) {
-  ASSERT_EQ(compile(request(people, {{1, "_x!"}, {3, "> 5"}, {4, "1/2/90"}})), 0) << error.message;
+  ASSERT_EQ(compile(request(people, {{1, "_x!"}, {3, "> 5"}, {4, "1/2/90"}}, 1)), 0) << error.message;
   const query::QueryContext& run = query::query_state().run;
   ASSERT_EQ(run.rows[0].fields.size(), 4u);
   const query::ExampleElement& x = run.elements[0];
@@ -86,7 +86,7 @@ TEST_F(QueryOnDisk, ErrorsAreShownThroughTheMessageLayer) {
 }
 
 TEST_F(QueryOnDisk, AnEqualityOnAFieldFeedsTheSpeedup) {
-  ASSERT_EQ(compile(request(people, {{2, "Oslo"}})), 0) << error.message;
+  ASSERT_EQ(compile(request(people, {{2, "Oslo"}}, 1)), 0) << error.message;
   views::QueryStep step;
   query::qbe_speedup_step(0, &step);
   ASSERT_EQ(step.rows.size(), 1u);
