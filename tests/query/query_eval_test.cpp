@@ -63,7 +63,7 @@ std::string code_at(int32_t code) {
 }
 
 // Field indexes of table 1 (Cust) and 2 (Orders).
-constexpr int kName = 0, kCity = 1, kBorn = 2, kAge = 3, kSalary = 4, kScore = 5, kNotes = 6, kStamp = 8;
+constexpr int kName = 0, kCity = 1, kBorn = 2, kAge = 3, kSalary = 4, kScore = 5, kStamp = 8;
 constexpr int kCust = 0, kAmount = 1, kQty = 2;
 
 class EvalTest : public QueryTest {
