@@ -53,6 +53,12 @@ void apply_window_colours(int slot) {
   repaint_window_edges(slot);
 }
 
+uint8_t window_field_colour(int slot, int entry) {
+  const WindowDescriptor* d = window_descriptor(slot);
+  if (d && (is_dialog_kind(d->kind) || (d->flags & kFlagOwnColours))) return d->colours[entry];
+  return cfg()[kCfgColourTable + kDialogColourBlock + entry];
+}
+
 int get_window_colors(int slot, uint8_t* buf) {
   WindowSlot* s = window_slot(slot);
   if (s && s->pseudo) return 0;

@@ -19,6 +19,13 @@ bool kind_colour_block(uint8_t kind, int* offset, int* count);
 // Copies the kind's block into the window's colours and redraws its frame
 // and edges; other kinds keep theirs.
 void apply_window_colours(int slot);
+// The colour entry 25, 26 or 27 (a typed field, its text with the cursor at
+// the end, its more marks) a window draws a typed value in. A dialog holds
+// its own, and so does a window a script gave its colours; a desktop, menu
+// or script window took only the 8 colours of its kind and holds none there,
+// so the dialog block's typed-field colours stand in: a prompt in the script
+// canvas would otherwise be drawn black on black.
+uint8_t window_field_colour(int slot, int entry);
 // The window's 32 colours into buf: 0, nothing for a placeholder; -1 with
 // internal error 833 for a slot outside the table or free.
 int get_window_colors(int slot, uint8_t* buf);

@@ -20,6 +20,7 @@
 #include "system/keyboard.h"
 #include "system/system_state.h"
 #include "system/window.h"
+#include "system/window_colours.h"
 #include "system/window_cursor.h"
 #include "system/window_write.h"
 #include "ui/desktop_loop.h"
@@ -156,7 +157,7 @@ void place_field(AcceptRun& run, const std::string& default_text) {
   const int room = std::max(1, columns - run.spec.col);
   run.area_width = int16_t(std::min(run.spec.length + 1, room));
   run.area_rows = int16_t(run.spec.length / room + 1);
-  run.attr = d ? d->colours[kFieldColour] : 0;
+  run.attr = sys::window_field_colour(run.window, kFieldColour);
   field_editor_clear();
   FieldEditorState& e = field_editor();
   e.context = kEditScriptPrompt;

@@ -16,6 +16,7 @@
 #include "storage/table_open.h"
 #include "system/system_state.h"
 #include "system/window.h"
+#include "system/window_colours.h"
 #include "system/window_cursor.h"
 #include "system/window_write.h"
 #include "views/field_editor.h"
@@ -54,8 +55,7 @@ const uint8_t* field_picture(const TypedFieldBlock& b) {
 }
 
 uint8_t window_colour(int entry) {
-  const sys::WindowDescriptor* d = sys::window_descriptor(sys::system_state().windows.output_window);
-  return d ? d->colours[entry] : 0;
+  return sys::window_field_colour(sys::system_state().windows.output_window, entry);
 }
 
 bool hidden(const TypedFieldBlock& b) { return (b.flags & kFieldHidden) != 0; }

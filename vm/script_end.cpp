@@ -22,6 +22,7 @@
 
 #include "platform/keyboard.h"
 #include "platform/process.h"
+#include "platform/screen.h"
 #include "system/cnf.h"
 #include "system/keyboard.h"
 #include "system/message_box.h"
@@ -68,8 +69,11 @@ bool in_ide() { return sys::param_word(0) == kProgramIde; }
 void system_shutdown(int code) { sys::shutdown(false, true, code); }
 
 // A key ends the wait; a run without a terminal whose scripted keys are
-// used up says so instead of waiting for ever.
+// used up says so instead of waiting for ever. No event fetch runs here, so
+// the message just drawn is sent to the terminal first: the user must see
+// what the key is waited for.
 void system_wait_for_key() {
+  platform::screen_present();
   for (;;) {
     if (sys::read_key_event() != 0) return;
     if (platform::keyboard_input_ended()) {

@@ -164,23 +164,21 @@ TEST(AcceptRun, ALookupTableAcceptsOnlyItsFirstFieldsValues) {
 }
 
 // The prompt in a real terminal: the typed text shows where the window's
-// cursor stood, a refused value keeps the prompt open for another, and the
-// accepted one ends the script.
+// cursor stood, in colours that can be read, a refused value keeps the
+// prompt open for another, and the accepted one ends the script.
 TEST(AcceptRun, ThePromptWorksInARealTerminal) {
   if (const std::string why = test_support::tmux_missing(); !why.empty()) GTEST_SKIP() << why;
   test_support::TempDir dir;
-  std::ofstream(dir.path() / "job.sc") << "ACCEPT \"N\" MIN 1 MAX 10 TO x\nRETURN x * 2\n";
-  ASSERT_EQ(app_test::run_rkc(dir, {"-co", "job.sc"}).exit_code, 0);
-  std::filesystem::create_directories(dir.path() / "private");
-  app_test::write_cnf_with_mode(dir.path(), 2);
   test_support::TmuxPane pane;
-  ASSERT_TRUE(pane.start(dir.path().string(), std::string("DUVUVAVPRIVATE=private '") + DUV_PROGRAM_PATH + "' job"));
-  // Keys sent before the program owns the terminal are echoed by the tty
-  // itself, so the prompt is typed into only once the canvas is drawn.
+  ASSERT_NO_FATAL_FAILURE(
+      app_test::start_script_in_pane(dir, &pane, "job", "ACCEPT \"N\" MIN 1 MAX 10 TO x\nRETURN x * 2\n"));
   ASSERT_TRUE(pane.wait_for("\xE2\x96\x91")) << pane.text();
   pane.send("1 2");
   ASSERT_TRUE(pane.wait_for("12")) << pane.text();
   EXPECT_EQ(pane.text().rfind("12", 0), 0u) << pane.text();  // at the canvas's first cell
+  const std::string first_row = pane.styled_text().substr(0, pane.styled_text().find('\n'));
+  const std::string typed_in = test_support::sgr_state_at(first_row, "12");
+  EXPECT_TRUE(test_support::sgr_state_visible(typed_in)) << typed_in << " " << first_row;
   pane.send("Enter");  // above MAX: refused, the prompt stays
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_EQ(pane.text().find("EXIT="), std::string::npos) << pane.text();

@@ -120,42 +120,6 @@ TEST_F(FocusColours, TheDesktopDrawsEachHighlightInItsRolesColour) {
   EXPECT_TRUE(h_.internal_errors().empty());
 }
 
-// The SGR state (foreground and background codes) a terminal row shows the
-// first cell of text in; "" when the text is not on the row.
-std::string sgr_state_at(const std::string& row, const std::string& text) {
-  std::string visible, fg = "39", bg = "49";
-  std::vector<std::string> state;
-  for (size_t i = 0; i < row.size();) {
-    if (row[i] == '\x1b' && i + 1 < row.size() && row[i + 1] == '[') {
-      const size_t end = row.find('m', i);
-      if (end == std::string::npos) break;
-      std::istringstream params(row.substr(i + 2, end - i - 2));
-      std::vector<int> codes;
-      for (std::string p; std::getline(params, p, ';');) codes.push_back(p.empty() ? 0 : std::stoi(p));
-      if (codes.empty()) codes.push_back(0);
-      for (size_t k = 0; k < codes.size(); ++k) {
-        const int c = codes[k];
-        if (c == 0) fg = "39", bg = "49";
-        else if (c == 38 || c == 48) {  // 38;5;n or 38;2;r;g;b
-          const size_t n = k + 1 < codes.size() && codes[k + 1] == 2 ? 4 : 2;
-          std::string v = std::to_string(c);
-          for (size_t j = 1; j <= n && k + j < codes.size(); ++j) v += ";" + std::to_string(codes[k + j]);
-          (c == 38 ? fg : bg) = v;
-          k += n;
-        } else if ((c >= 30 && c <= 37) || (c >= 90 && c <= 97) || c == 39) fg = std::to_string(c);
-        else if ((c >= 40 && c <= 47) || (c >= 100 && c <= 107) || c == 49) bg = std::to_string(c);
-      }
-      i = end + 1;
-      continue;
-    }
-    visible += row[i];
-    state.push_back(fg + "/" + bg);
-    ++i;
-  }
-  const size_t at = visible.find(text);
-  return at == std::string::npos ? "" : state[at];
-}
-
 // In a real terminal the table prompt's current item stands out from the
 // other items and from the box, with the focus in the list and without.
 TEST(FocusColoursTerminal, TheCurrentListItemHasAColourOfItsOwn) {
@@ -172,9 +136,9 @@ TEST(FocusColoursTerminal, TheCurrentListItemHasAColourOfItsOwn) {
     Shown s;
     std::istringstream rows(pane.styled_text());
     for (std::string row; std::getline(rows, row);) {
-      if (s.current.empty()) s.current = sgr_state_at(row, "CUSTOMER");
-      if (s.other.empty()) s.other = sgr_state_at(row, "NOTES");
-      if (s.box.empty()) s.box = sgr_state_at(row, "Table:");
+      if (s.current.empty()) s.current = test_support::sgr_state_at(row, "CUSTOMER");
+      if (s.other.empty()) s.other = test_support::sgr_state_at(row, "NOTES");
+      if (s.box.empty()) s.box = test_support::sgr_state_at(row, "Table:");
     }
     return s;
   };

@@ -13,6 +13,7 @@
 #include "tests/support/cnf_fixture.h"
 #include "tests/support/subprocess.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/tmux_pane.h"
 
 namespace app_test {
 
@@ -86,6 +87,19 @@ inline test_support::RunResult run_rkc(const test_support::TempDir& dir, const s
   return test_support::run_program(r);
 }
 
+// head, then pattern once for each number from from to to with every "#" in
+// it replaced by the number, one a line, then tail.
+inline std::string numbered_lines(const std::string& head, int from, int to, const std::string& pattern,
+                                  const std::string& tail) {
+  std::string out = head;
+  for (int i = from; i <= to; ++i) {
+    std::string line = pattern;
+    for (size_t at; (at = line.find('#')) != std::string::npos;) line.replace(at, 1, std::to_string(i));
+    out += line + "\n";
+  }
+  return out + tail;
+}
+
 inline void compile_and_run_script(ScriptRun* s, const std::string& name, const std::string& source,
                                    const std::string& keys = "") {
   namespace fs = std::filesystem;
@@ -98,6 +112,20 @@ inline void compile_and_run_script(ScriptRun* s, const std::string& name, const 
   std::vector<std::string> args = s->switches;
   args.push_back(name);
   s->run = run_headless(s->dir, args, keys);
+}
+
+// The same compiled program run in a real terminal: NAME.SC compiled, the
+// built resource file with mode word 2, the program started in the pane.
+// Keys sent before the program owns the terminal are echoed by the tty
+// itself, so a test waits for the first drawing before it types.
+inline void start_script_in_pane(const test_support::TempDir& dir, test_support::TmuxPane* pane,
+                                 const std::string& name, const std::string& source) {
+  std::ofstream(dir.path() / (name + ".sc")) << source;
+  const test_support::RunResult built = run_rkc(dir, {"-co", name + ".sc"});
+  ASSERT_EQ(built.exit_code, 0) << built.out;
+  std::filesystem::create_directories(dir.path() / "private");
+  write_cnf_with_mode(dir.path(), 2);
+  ASSERT_TRUE(pane->start(dir.path().string(), std::string("DUVUVAVPRIVATE=private '") + DUV_PROGRAM_PATH + "' " + name));
 }
 
 }  // namespace app_test

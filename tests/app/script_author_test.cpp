@@ -29,16 +29,7 @@ std::string recover(const std::string& answer) {
          "ERRORPROC = \"RECOVER\"\ntries = 0\n";
 }
 
-std::string numbered_lines(const std::string& head, int from, int to, const std::string& pattern,
-                           const std::string& tail) {
-  std::string out = head;
-  for (int i = from; i <= to; ++i) {
-    std::string line = pattern;
-    for (size_t at; (at = line.find('#')) != std::string::npos;) line.replace(at, 1, std::to_string(i));
-    out += line + "\n";
-  }
-  return out + tail;
-}
+using app_test::numbered_lines;
 
 struct ScriptCase {
   const char* what;
@@ -113,6 +104,25 @@ TEST(ScriptAuthor, FailingReturnTakesTheErrorRoadOnce) {
 
 // A function that ends without a value is message 198 in the caller, which
 // ERRORPROC can handle; the assignment waiting for the value never happens.
+// In a real terminal the unhandled error's message is drawn, readable, and
+// stays until a key, which ends the run; a run without a terminal prints it.
+TEST(ScriptAuthor, AnUnhandledErrorIsShownOnTheTerminalUntilAKey) {
+  if (const std::string why = test_support::tmux_missing(); !why.empty()) GTEST_SKIP() << why;
+  test_support::TempDir dir;
+  test_support::TmuxPane pane;
+  ASSERT_NO_FATAL_FAILURE(app_test::start_script_in_pane(dir, &pane, "job", "x = 1\nRETURN NOSUCH + x\n"));
+  const std::string message = kNoSuch.substr(0, kNoSuch.size() - 1);
+  ASSERT_TRUE(pane.wait_for(message)) << pane.text();
+  std::string row;
+  for (std::istringstream rows(pane.styled_text()); std::getline(rows, row);)
+    if (row.find(message) != std::string::npos) break;
+  const std::string shown_in = test_support::sgr_state_at(row, message);
+  EXPECT_TRUE(test_support::sgr_state_visible(shown_in)) << shown_in << " " << row;
+  EXPECT_EQ(pane.text().find("EXIT="), std::string::npos) << pane.text();
+  pane.send("Space");
+  EXPECT_TRUE(pane.wait_for("EXIT=0")) << pane.text();
+}
+
 TEST(ScriptAuthor, FunctionWithoutAValueIsMessage198) {
   const std::string noval = "PROC NOVAL(n)\n  y = n\nENDPROC\n";
   const ScriptCase cases[] = {

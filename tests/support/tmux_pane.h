@@ -10,6 +10,14 @@ namespace test_support {
 // Empty when tmux and the tmux-256color terminal type are there, else why not.
 std::string tmux_missing();
 
+// The SGR state ("fg/bg", the codes a terminal row set last, "39/49" by
+// default) the first cell of text stands in on a row of styled_text; "" when
+// the text is not on the row.
+std::string sgr_state_at(const std::string& row, const std::string& text);
+// Whether text in that state can be read: its foreground is not the colour
+// of its background.
+bool sgr_state_visible(const std::string& state);
+
 class TmuxPane {
  public:
   TmuxPane();

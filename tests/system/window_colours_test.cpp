@@ -46,6 +46,36 @@ TEST_F(Colours, GetColoursAnswersForUsedSlotsOnly) {
   EXPECT_EQ(sys::get_window_colors(w + 1, buf), -1);  // free
 }
 
+// A typed field (an ACCEPT prompt) takes entries 25 to 27. Windows that took
+// only their kind's 8 colours, the desktop canvas among them, read the
+// dialog block's; a dialog and a window a script coloured read their own.
+TEST_F(Colours, TypedFieldColoursComeFromTheWindowOnlyWhenItHoldsThem) {
+  const int16_t table = make_window('Q', 2, 2, 20, 6);
+  const int16_t pull_down = make_window(',', 30, 2, 16, 6);
+  const int16_t dialog = make_window('Z', 4, 10, 30, 8);
+  const int16_t coloured = make_window('Q', 40, 12, 20, 6);
+  for (int e = 25; e <= 27; ++e) desc(dialog).colours[e] = uint8_t(0x50 + e);
+  uint8_t block[32];
+  for (int i = 0; i < 32; ++i) block[i] = uint8_t(0x60 + i);
+  sys::set_window_colour_block(coloured, block);
+  const uint8_t* dialog_block = cfg() + sys::kCfgColourTable + sys::kDialogColourBlock;
+  struct Case {
+    const char* what;
+    int slot;
+    bool own;
+  };
+  const Case cases[] = {{"the desktop canvas", 1, false}, {"a table window", table, false},
+                        {"a pull-down", pull_down, false}, {"a dialog", dialog, true},
+                        {"a window a script coloured", coloured, true}, {"no window", 999, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int e = 25; e <= 27; ++e) {
+      const uint8_t want = c.own ? desc(c.slot).colours[e] : dialog_block[e];
+      EXPECT_EQ(sys::window_field_colour(c.slot, e), want) << e;
+    }
+  }
+}
+
 TEST_F(Colours, PaletteReachesWorkingColoursKindsAndWindowFrames) {
   int16_t w = make_window('Q', 2, 2, 20, 6);
   sys::raise_window(w, false);

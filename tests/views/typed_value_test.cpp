@@ -13,6 +13,7 @@
 #include "storage/table_open.h"
 #include "system/system_state.h"
 #include "system/window.h"
+#include "system/window_colours.h"
 #include "system/window_cursor.h"
 #include "system/window_order.h"
 #include "system/window_write.h"
@@ -250,10 +251,11 @@ TEST_F(AcceptPrompt, TheFieldStandsAtTheWindowsCursorAndShowsWhatIsTyped) {
   EXPECT_TRUE(retval());
   const test_support::CellPos at = h.find_text("Smith");
   ASSERT_TRUE(at.found()) << h.snapshot();
-  // The field is 13 cells (the length and one) in the window's field colour.
-  const sys::WindowDescriptor* d = sys::window_descriptor(sys::focus_window_if_any());
-  ASSERT_NE(d, nullptr);
-  for (int c = 0; c < 13; ++c) EXPECT_EQ(h.attr_at(at.col + c, at.row), d->colours[views::kFieldColourNormal]) << c;
+  // The field is 13 cells (the length and one) in the window's field colour,
+  // which the built resource file gives a foreground unlike its background.
+  const uint8_t field = sys::window_field_colour(sys::focus_window_if_any(), views::kFieldColourNormal);
+  EXPECT_NE(field & 0x0F, field >> 4) << int(field);
+  for (int c = 0; c < 13; ++c) EXPECT_EQ(h.attr_at(at.col + c, at.row), field) << c;
   EXPECT_FALSE(views::accept_in_progress());
 }
 
