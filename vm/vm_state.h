@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "vm/decoded_code.h"
 #include "vm/desktop_seam.h"
 #include "vm/script_end.h"
 #include "vm/script_events.h"
@@ -361,6 +362,7 @@ struct VmState {
   StringHeapState strings;     // texts of cells and the snippet stack (vm/string_heap.cpp)
   SwapFileState swap;          // long strings (vm/swap_file.cpp)
   CodeHeapState code;          // entries, text blocks and procedure code (vm/code_heap.cpp)
+  DecodedCodeState decoded;    // procedures' code read once for the statement half (vm/decoded_code.cpp)
   VariableState vars;          // name tables and scope levels (vm/variables.cpp)
   ForeachState foreach;        // FOREACH loops and removal records (vm/array_index.cpp)
   DateState dates;             // the date order (vm/dates.cpp)
