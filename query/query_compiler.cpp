@@ -286,8 +286,9 @@ int compile_rows(CompileState& cs, const std::vector<RequestRow>& request, bool 
   }
   if (n > 0) group_or_chains(cs, image_first, n);
   if (cs.find_seen && cs.mark_or_calc_seen) query_error(cs, 57, false);
-  if (qbe_type_query(cs) != 0) query_error(cs, 37, false);
+  // Elements are bound before the types of their uses are checked.
   check_elements(cs);
+  (void)qbe_type_pass(cs);
 
   const bool twice = qs.restart_mode;
   keep_block(&run.nodes, cs.nodes, cs.node_count, twice);

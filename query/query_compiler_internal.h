@@ -1,8 +1,9 @@
 // query/query_compiler_internal.h: what the compiler's files share: the field
-// grammar, element registration and binding, the arena and the two steps
-// that Query evaluation fills in (code emission and typing).
+// grammar, element registration and binding, the arena, code emission and
+// the type pass.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "query/query_compile.h"
@@ -35,11 +36,16 @@ std::string_view element_name(const CompileState& cs, int element);
 int32_t arena_alloc(CompileState& cs, int32_t bytes);
 // Compiles a tree into evaluator code in the arena (ended by 255): its offset.
 int32_t qbe_emit_code(CompileState& cs, int16_t node);
-// Writes the evaluator code of a tree at the arena's end. Query evaluation
-// fills it in; until then a condition's code is its end byte alone.
+// Writes the evaluator code of a tree at the arena's end (query/query_codegen.cpp).
 void qbe_emit_condition(CompileState& cs, int16_t node);
-// Types the CALC expressions and checks the conditions' types: 0 accepted.
-// Query evaluation fills it in; until then every query is accepted.
-int qbe_type_query(CompileState& cs);
+// The type pass after the rows (query/query_typing.cpp): condition types,
+// CALC types, widths and default names, CHANGETO nodes made their value
+// side. False when the query has nothing to show (query error 42, which the
+// compiler raises after the elements are checked).
+bool qbe_type_pass(CompileState& cs);
+uint8_t qbe_condition_type(CompileState& cs, int16_t node);
+uint8_t qbe_calc_type(CompileState& cs, int16_t node);
+// The default name of the expression under node (root: the whole CALC).
+std::string qbe_calc_field_name(CompileState& cs, int16_t node, int16_t root);
 
 }  // namespace query

@@ -1,7 +1,5 @@
-// query/query_emit.cpp: the query arena and the two steps of a compile that
-// the query evaluator supplies: writing a tree's evaluator code and typing
-// the CALC expressions and conditions. Until the evaluator is built a
-// condition's code is its end byte alone and every query types.
+// query/query_emit.cpp: the query arena, and a tree's evaluator code placed
+// in it with its end byte (the code writer: query/query_codegen.cpp).
 #include "query/query_compiler_internal.h"
 #include "query/query_services.h"
 
@@ -19,11 +17,6 @@ int32_t arena_alloc(CompileState& cs, int32_t bytes) {
   return at;
 }
 
-void qbe_emit_condition(CompileState& cs, int16_t node) {
-  (void)cs;
-  (void)node;
-}
-
 int32_t qbe_emit_code(CompileState& cs, int16_t node) {
   if (cs.quiet) return kNoCode;
   QueryContext& run = query_state().run;
@@ -32,11 +25,6 @@ int32_t qbe_emit_code(CompileState& cs, int16_t node) {
   if (run.arena_used >= int32_t(run.arena.size())) query_error(cs, 5, false);
   run.arena[size_t(run.arena_used++)] = kCodeEnd;
   return start;
-}
-
-int qbe_type_query(CompileState& cs) {
-  (void)cs;
-  return 0;
 }
 
 }  // namespace query

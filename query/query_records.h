@@ -213,6 +213,23 @@ struct ChangetoTarget {
   uint8_t row = 0;
 };
 
+// What compiled code is evaluated against: the table and field under test
+// (0-based), the step row, the answer record being built and its table, and
+// the join's switch with the join record's left table. The execution steps
+// set it before each evaluation.
+struct QueryEvalContext {
+  int16_t table = -1;
+  int16_t field = -1;
+  int16_t step_row = -1;
+  int16_t answer_field = -1;
+  int16_t answer_table = -1;
+  const uint8_t* answer_record = nullptr;  // the answer record being built, null none
+  bool answer_side = false;          // a computed answer field is evaluated
+  bool join_running = false;         // a two-table step runs; every new step clears it
+  int16_t join_left_table = -1;
+  int16_t group_table = -1;          // the records of the current group (set comparisons)
+};
+
 // The run's compiled state: cleared when a run starts, freed when it ends.
 struct QueryContext {
   std::vector<QueryRow> rows;        // room for twice the request's rows

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "storage/record.h"
 #include "storage/table_open.h"
 #include "ui/ui_state.h"
 #include "views/query_speedup.h"
@@ -74,6 +75,39 @@ bool query_field_info(int16_t table, int field0, QueryFieldInfo* out) {
 }
 
 std::string query_table_name(int16_t table) { return table_ops().table_name(table); }
+
+const uint8_t* query_current_record(int16_t table) {
+  if (table_ops().current_record) return table_ops().current_record(table);
+  return storage::open_table_entry(table) ? storage::refresh_record_pointer(table) : nullptr;
+}
+
+int query_field_offset(int16_t table, int field0) {
+  if (table_ops().field_offset) return table_ops().field_offset(table, field0);
+  const storage::OpenTableEntry* e = storage::open_table_entry(table);
+  if (!e || field0 < 0 || size_t(field0) >= e->fields.size()) return -1;
+  return e->fields[size_t(field0)].offset;
+}
+
+namespace {
+
+[[noreturn]] void record_run_error(int message) {
+  QueryErrorState& e = query_state().run.error;
+  e = QueryErrorState{};
+  e.message = int16_t(message);
+  throw QueryAbort{};
+}
+
+}  // namespace
+
+void query_run_error(int message, std::initializer_list<std::string_view> texts) {
+  query_message(message, texts);
+  record_run_error(message);
+}
+
+void query_run_internal_error(int n) {
+  query_report_internal(n);
+  record_run_error(n);
+}
 
 QueryState& query_state() {
   static QueryState state;

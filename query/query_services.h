@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "query/query_compile.h"
+#include "query/query_eval.h"
 #include "query/query_records.h"
 
 namespace query {
@@ -26,6 +27,10 @@ struct QueryTableOps {
   int (*field_count)(int16_t table);  // -1: no such open table
   bool (*field_info)(int16_t table, int field0, QueryFieldInfo* out);
   std::string (*table_name)(int16_t table);  // as messages show it
+  // The evaluator's reads: the current record's stored bytes (null when the
+  // table has none) and a field's offset in the record. Null: the open table.
+  const uint8_t* (*current_record)(int16_t table) = nullptr;
+  int (*field_offset)(int16_t table, int field0) = nullptr;
 };
 // Numbered messages and internal errors; null: the UI layer's message hooks.
 struct QueryMessageOps {
@@ -43,6 +48,9 @@ struct QueryState {
   CompileState check;               // the quiet check of one field: kept apart from a compile
   const QueryTableOps* tables = nullptr;     // null: the open-table array
   const QueryMessageOps* messages = nullptr; // null: the UI layer's message hooks
+  QueryEvalContext eval;            // what compiled code is evaluated against
+  bool eval_blank = false;          // the last evaluated value was blank
+  const QueryGroupOps* group = nullptr;     // the grouping step's set comparison; null none
 };
 
 QueryState& query_state();
@@ -55,6 +63,14 @@ void query_report_internal(int n);
 int query_field_count(int16_t table);
 bool query_field_info(int16_t table, int field0, QueryFieldInfo* out);
 std::string query_table_name(int16_t table);
+const uint8_t* query_current_record(int16_t table);
+int query_field_offset(int16_t table, int field0);
+
+// A query error of a run (no place): the message with its texts shown, the
+// error recorded in the run's error record, and the query unwound.
+[[noreturn]] void query_run_error(int message, std::initializer_list<std::string_view> texts = {});
+// An internal error of a run: reported with its number, then as above.
+[[noreturn]] void query_run_internal_error(int n);
 
 // True while a query is compiled or run.
 bool query_running();

@@ -17,7 +17,10 @@
 // Named forms pop the field name first, then n (16-18), then the table name.
 #include "vm/desktop_seam.h"
 
+#include <cstring>
+
 #include "system/system_state.h"
+#include "vm/record_field_value.h"
 #include "vm/value_fetch.h"
 #include "vm/value_stack.h"
 #include "vm/vm_state.h"
@@ -142,7 +145,12 @@ int push_field_value(int form) {
   if (!ops()->read_field || !ops()->read_field(at, &type, raw.s)) return fail(531);
   if (type == kTypeMemo) type = kTypeText;
   if (native_value_is_blank(type, raw.s)) return push_blank_of_type(type) < 0 ? 1 : 0;
-  return push_typed_value(type, raw.s) < 0 ? 1 : 0;
+  if (type != kTypeText && type != kTypeDate && type != kTypeShort && !type_is_numeric(type))
+    return push_typed_value(type, raw.s) < 0 ? 1 : 0;
+  const uint32_t n = type == kTypeText ? uint32_t(std::strlen(raw.s)) + 1 : 8;
+  return push_record_field_value(at.table, at.field, uint8_t(type), reinterpret_cast<const uint8_t*>(raw.s), n, 2) < 0
+             ? 1
+             : 0;
 }
 
 int store_field_request(int form) {

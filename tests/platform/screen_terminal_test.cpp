@@ -22,6 +22,7 @@
 #include "platform/platform_state.h"
 #include "platform/screen.h"
 #include "platform/signals.h"
+#include "tests/support/subprocess.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -123,7 +124,7 @@ TEST(ScreenTerminal, ShowsTheScreenInTmux) {
     SCOPED_TRACE(c.name);
     test_support::TempDir dir;
     std::string sock = "duvscreen" + std::to_string(getpid());
-    std::string child = "env DUV_TMUX_CHILD=" + dir.str() + " TERM=" + c.term + " LC_ALL=C.UTF-8 " + self +
+    std::string child = std::string(test_support::kChildTestEnv) + "DUV_TMUX_CHILD=" + dir.str() + " TERM=" + c.term + " LC_ALL=C.UTF-8 " + self +
                         " --gtest_filter=ScreenTerminalChild.DrawsAndWaits";
     std::string start = "LC_ALL=C.UTF-8 tmux -u -L " + sock + " -f /dev/null new-session -d -s t -x " +
                         std::to_string(c.width) + " -y " + std::to_string(c.height) + " '" + child + "'";
@@ -231,7 +232,7 @@ TEST(ScreenTerminal, FaultGivesTheTerminalBack) {
   test_support::TempDir dir;
   std::ofstream(dir.path() / "tmux.conf") << "set -g remain-on-exit on\nset -g alternate-screen on\n";
   std::string sock = "duvfault" + std::to_string(getpid());
-  std::string child = "env DUV_TMUX_FAULT_CHILD=" + dir.str() + " TERM=xterm-256color LC_ALL=C.UTF-8 " + self +
+  std::string child = std::string(test_support::kChildTestEnv) + "DUV_TMUX_FAULT_CHILD=" + dir.str() + " TERM=xterm-256color LC_ALL=C.UTF-8 " + self +
                       " --gtest_filter=ScreenTerminalChild.FaultsWhileTheScreenIsUp";
   std::string start = "LC_ALL=C.UTF-8 tmux -u -L " + sock + " -f " + (dir.path() / "tmux.conf").string() +
                       " new-session -d -s t -x 100 -y 30 '" + child + "'";
@@ -309,7 +310,7 @@ TEST(TerminalTyping, BytesArriveAsCharactersAndUnknownSequencesVanish) {
   self[n] = 0;
   test_support::TempDir dir;
   const std::string tmux = "LC_ALL=C.UTF-8 tmux -u -L duvtype" + std::to_string(getpid()) + " -f /dev/null";
-  const std::string child = "env DUV_TMUX_KEYS_CHILD=" + dir.str() + " TERM=tmux-256color LC_ALL=C.UTF-8 " + self +
+  const std::string child = std::string(test_support::kChildTestEnv) + "DUV_TMUX_KEYS_CHILD=" + dir.str() + " TERM=tmux-256color LC_ALL=C.UTF-8 " + self +
                             " --gtest_filter=TerminalTypingChild.WritesTheKeysItReads";
   if (std::system("infocmp tmux-256color >/dev/null 2>&1") != 0) GTEST_SKIP() << "no tmux-256color terminfo";
   ASSERT_EQ(std::system((tmux + " new-session -d -s t -x 80 -y 25 '" + child + "'").c_str()), 0);

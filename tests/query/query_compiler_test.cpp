@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "query/qbe_token.h"
+#include "query/query_eval.h"
 #include "query/query_compiler_internal.h"
 #include "tests/query/query_test_support.h"
 
@@ -190,7 +191,7 @@ TEST_F(QueryTest, RowsOfAnImageAreGroupedIntoOrChains) {
 }
 
 TEST_F(QueryTest, RowsWithTheSameMarksAndNoElementsChainInRowOrder) {
-  Outcome o = compile({{kCust, {at(1, "a")}}, {kCust, {at(1, "b")}}, {kCust, {at(1, "c")}}});
+  Outcome o = compile({{kCust, {at(1, "a", 1)}}, {kCust, {at(1, "b", 1)}}, {kCust, {at(1, "c", 1)}}});
   ASSERT_EQ(o.result, 0);
   EXPECT_EQ(run().rows[0].next, 1);
   EXPECT_EQ(run().rows[1].next, 2);
@@ -226,14 +227,14 @@ TEST_F(QueryTest, ConditionClassesFollowTheOrderOfTheConditions) {
   };
   for (const ClassCase& c : cases) {
     SCOPED_TRACE(c.name);
-    Outcome o = compile({{kCust, {at(4, "_x"), at(c.field, c.text)}}});
+    Outcome o = compile({{kCust, {at(4, "_x", 1), at(c.field, c.text)}}});
     ASSERT_EQ(o.result, 0) << o.error.message;
     EXPECT_EQ(query::field_class(field(0, c.field - 1)), c.klass);
   }
 }
 
 TEST_F(QueryTest, TwoBoundsMakeOneAndNode) {
-  ASSERT_EQ(compile({{kCust, {at(6, "> 5, < 10")}}}).result, 0);
+  ASSERT_EQ(compile({{kCust, {at(6, "> 5, < 10", 1)}}}).result, 0);
   const query::QueryField& f = field(0, 5);
   const query::QueryNode& root = node(f.condition_node);
   EXPECT_EQ(root.kind, query::kTokAnd);
@@ -243,9 +244,9 @@ TEST_F(QueryTest, TwoBoundsMakeOneAndNode) {
   EXPECT_EQ(node(node(root.first).second).real, 5.0);
   EXPECT_TRUE(f.flags & query::kFieldSearchable);
   EXPECT_TRUE(run().rows[0].flags & query::kRowSearchable);
-  // The condition's code is in the arena and ends with the end byte.
+  // The condition's code is in the arena, led by the folded compare.
   ASSERT_GE(f.condition_code, 0);
-  EXPECT_EQ(run().arena[size_t(f.condition_code)], 255);
+  EXPECT_EQ(run().arena[size_t(f.condition_code)], query::kTokGreater + query::kFastStored);
 }
 
 TEST_F(QueryTest, NotInvertsAndPatternsMatch) {
@@ -264,7 +265,7 @@ TEST_F(QueryTest, NotInvertsAndPatternsMatch) {
   };
   for (const TreeCase& c : cases) {
     SCOPED_TRACE(c.text);
-    Outcome o = compile({{kCust, {at(1, c.text)}}});
+    Outcome o = compile({{kCust, {at(1, c.text), at(2, "", 1)}}});
     ASSERT_EQ(o.result, 0) << o.error.message;
     const query::QueryNode& root = node(field(0, 0).condition_node);
     EXPECT_EQ(root.kind, c.root);
@@ -312,10 +313,9 @@ TEST_F(QueryTest, CalcConstantsBeforeAsAreOneText) {
 }
 
 TEST_F(QueryTest, GroupConditionsAndSummariesOfElements) {
-  ASSERT_EQ(compile({{kCust, {at(1, "_n", 4), at(4, "count > 2, not sum <= 10")}},
-                     {kOrders, {at(1, "_n"), at(3, "average _q"), at(2, "_q")}}})
-                .result,
-            0);
+  Outcome go = compile({{kCust, {at(1, "_n", 4), at(4, "count > 2, not sum <= 10")}},
+                        {kOrders, {at(1, "_n", 1), at(3, "average _q"), at(2, "_q")}}});
+  ASSERT_EQ(go.result, 0) << go.error.message;
   const query::QueryField& age = field(0, 3);
   ASSERT_NE(age.group_condition, 0);
   const query::QueryNode& g = node(age.group_condition);
@@ -349,7 +349,7 @@ TEST_F(QueryTest, AnElementsFieldsMustAgreeInType) {
   };
   for (const AgreeCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.bound) + " with " + std::to_string(c.used));
-    Outcome o = compile({{kCust, {at(c.bound, "_x")}}, {kOrders, {at(1, "a")}}, {kCust, {at(c.used, "_x")}}});
+    Outcome o = compile({{kCust, {at(c.bound, "_x", 1)}}, {kOrders, {at(1, "a")}}, {kCust, {at(c.used, "_x")}}});
     if (c.agree) {
       EXPECT_EQ(o.result, 0) << o.error.message;
       EXPECT_TRUE(field(2, c.used - 1).flags & query::kFieldBinding);

@@ -26,4 +26,9 @@ struct RunResult {
 
 RunResult run_program(const RunRequest& req);
 
+// The start of a shell command that runs this test binary again for one of
+// its child tests: the suite runs sharded, and a child that kept the shard
+// settings might find its one test in another shard and run nothing.
+inline constexpr const char* kChildTestEnv = "env -u GTEST_SHARD_INDEX -u GTEST_TOTAL_SHARDS ";
+
 }  // namespace test_support

@@ -15,6 +15,7 @@
 #include "system/dos_shell.h"
 #include "system/handlers.h"
 #include "system/system_state.h"
+#include "tests/support/subprocess.h"
 #include "tests/support/temp_dir.h"
 #include "tests/system/system_fixture.h"
 
@@ -245,7 +246,7 @@ TEST(ShellTerminal, TerminalIsHandedOverAndTakenBack) {
   std::filesystem::path out = dir.path() / "result";
   std::string server = "duvshell" + std::to_string(getpid());
   std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-  std::string cmd = "tmux -L " + server + " new-session -d -x 80 -y 25 \"env DUV_SHELL_CHILD_OUT='" + out.string() +
+  std::string cmd = "tmux -L " + server + " new-session -d -x 80 -y 25 \"" + test_support::kChildTestEnv + "DUV_SHELL_CHILD_OUT='" + out.string() +
                     "' TERM=xterm '" + self + "' --gtest_filter=ShellTerminal.ChildSide\"";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   // Bounded: a child that hangs fails the test after twenty seconds.

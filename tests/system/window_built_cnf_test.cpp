@@ -28,6 +28,7 @@
 #include "system/window_order.h"
 #include "system/window_write.h"
 #include "tests/support/cnf_fixture.h"
+#include "tests/support/subprocess.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -176,7 +177,7 @@ TEST(BuiltCnfTerminal, FramedWindowShowsInTmux) {
     SCOPED_TRACE(c.term);
     test_support::TempDir dir;
     const std::string tmux = "LC_ALL=C.UTF-8 tmux -u -L duvframe" + std::to_string(getpid()) + " -f /dev/null";
-    const std::string child = "env DUV_TMUX_CHILD=" + dir.str() + " DUVSCREEN=terminal TERM=" + c.term +
+    const std::string child = std::string(test_support::kChildTestEnv) + "DUV_TMUX_CHILD=" + dir.str() + " DUVSCREEN=terminal TERM=" + c.term +
                               " LC_ALL=C.UTF-8 " + self + " --gtest_filter=BuiltCnfKernel.TerminalChildDrawsTheFramedWindow";
     ASSERT_EQ(std::system((tmux + " new-session -d -s t -x 80 -y 25 '" + child + "'").c_str()), 0);
     bool ready = false;
