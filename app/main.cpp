@@ -193,7 +193,8 @@ void desktop_main_loop() {
         {sys::system_hook_list(), storage::storage_hook_list(), ui::ui_hook_list(), modes::modes_hook_list(),
          views::field_editor_hook_list(), views::wait_hook_list(), views::validity_hook_list(), views::form_hook_list(),
          views::image_window_hook_list(), views::form_view_hook_list(), views::form_link_hook_list(),
-         editor::editor_hook_list(), views::image_service_hook_list(), views::fill_in_hook_list()});
+         editor::editor_hook_list(), views::image_service_hook_list(), views::fill_in_hook_list(),
+         tools::tools_hook_list()});
     platform::console_write(faults);
     sys::shutdown(false, false, faults.empty() ? sys::kExitNormal : sys::kExitFailure);
   }
