@@ -255,7 +255,7 @@ struct FormatSettings {
   uint8_t number_format_setting = 0;   // 1: international punctuation for numbers
   bool format_statement_active = false;  // set by FORMAT while it formats its value
   bool field_view_active = false;      // a field is edited in field view: currency is not rounded or starred
-  bool query_running = false;          // a query is evaluating: a blank date minus a value is a blank short
+  bool query_evaluating = false;       // a query's condition is evaluating: a blank date minus a value is a blank short
   // Texts of the resource file's text pool (month names); null reads the
   // loaded resource file.
   std::string_view (*text_pool)(int n) = nullptr;
