@@ -194,7 +194,9 @@ int procedure_enter_named(std::span<const std::string> names, int private_count,
   std::memcpy(&proc_id, record + 4, 2);
   int arg_count = record[10];
   std::pmr::vector<Arg> args(static_cast<size_t>(arg_count), &pool);
-  for (int i = arg_count - 1; i >= 0; --i) {
+  // The call pushed its values from the last to the first, so the first
+  // value comes off first and binds to the first formal parameter.
+  for (int i = 0; i < arg_count; ++i) {
     ValueCell* c = value_pop();
     if (!c) return 1;
     args[static_cast<size_t>(i)].cell = *c;

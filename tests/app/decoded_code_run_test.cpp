@@ -116,6 +116,10 @@ TEST(DecodedCodeRun, ProcedureEntryBindsItsNamesAsEver) {
       {"a variable's value and a computed one, each found by its parameter's name",
        "PROC SUM3(a, b, c)\n  RETURN a + b + c\nENDPROC\nten = 10\nRETURN SUM3(ten, 3, ten * 10)\n",
        "113\n"},
+      {"each value binds to the parameter in its place, in an expression, a statement and EXECUTE",
+       "PROC DIFF(a, b, c)\n  RETURN (a - b) * 100 + c\nENDPROC\nPROC SETD(a, b)\n  d = a * 10 + b\nENDPROC\n"
+       "SETD(1, 2)\nEXECUTE \"e = DIFF(9, 4, 2)\"\nRETURN DIFF(10, 3, 11) * 1000000 + d * 1000 + e\n",
+       "711012502\n"},
       {"too few values", "PROC TWO(a, b)\n  RETURN a\nENDPROC\nEXECUTE \"x = TWO(1)\"\nRETURN \"went on\"\n",
        "Wrong number of parameters: 2\n" + kNoKey},
   };

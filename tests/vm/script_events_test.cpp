@@ -4,7 +4,6 @@
 // clock.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -390,11 +389,10 @@ TEST_F(TriggerCall, TheWaitProcedureGetsTheControlsTextsAndTheTriggerName) {
   EXPECT_EQ(vm::frame_value_count(vm::vm_state().stack.frame_top), 4);
   EXPECT_EQ(vm::vm_state().interp.run_mode, vm::kRunStatementsMode);
   vm::run_statement_code();
-  std::vector<std::string> got = bound();
-  std::sort(got.begin(), got.end());
-  // Trap procedures keep their third formal unbound for the frame, so the
-  // tag pushed third is not seen by name.
-  EXPECT_EQ(got, (std::vector<std::string>{"42", "?", "DEPARTFIELD", "Second"}));
+  // The trigger name, pushed last, is the first parameter, the tag the
+  // second, the control's text the fourth; trap procedures keep their third
+  // formal unbound for the frame, so the value is not seen by name.
+  EXPECT_EQ(bound(), (std::vector<std::string>{"DEPARTFIELD", "amount", "?", "Second"}));
   EXPECT_EQ(vm::vm_state().interp.run_mode, vm::kRunInteractive) << "the trap's frame resumes the user";
 }
 

@@ -57,12 +57,14 @@ struct CallArg {
   std::string text;
 };
 
-// Pushes the arguments and the frame, then the names so that the first
-// parameter is popped first, and enters.
+// Pushes the arguments and the frame, then the names, each list as the
+// compiled call does, from the last to the first, so that the first
+// argument and the first parameter are popped first, and enters.
 inline int call_procedure(const std::vector<CallArg>& args, const std::vector<std::string>& params,
                           const std::vector<std::string>& links, const std::vector<std::string>& privates,
                           bool closed, uint8_t kind = vm::kFrameCall) {
-  for (const CallArg& a : args) {
+  for (auto it = args.rbegin(); it != args.rend(); ++it) {
+    const CallArg& a = *it;
     if (a.kind == CallArg::Short) vm::push_short(a.v);
     else if (a.kind == CallArg::Text) vm::push_string(a.text);
     else vm::push_variable_ref_copy(a.text);

@@ -331,7 +331,7 @@ TEST_F(Vars, TrapAndEventProceduresKeepOneParameterUnbound) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     fresh_scope();
-    for (int i = 0; i < c.args; ++i) vm::push_short(static_cast<int16_t>(i + 1));
+    for (int i = c.args; i >= 1; --i) vm::push_short(static_cast<int16_t>(i));
     vm::frame_push(c.kind, static_cast<uint8_t>(c.args), 0, c.proc);
     std::vector<std::string> params = {"A", "B", "C", "D"};
     if (c.kind == vm::kFrameEvent) params.pop_back();
