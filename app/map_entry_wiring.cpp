@@ -9,6 +9,7 @@
 #include "modes/undo_log.h"
 #include "system/not_available.h"
 #include "tools/data_entry.h"
+#include "tools/directory_change.h"
 #include "tools/map_records.h"
 #include "tools/table_creation.h"
 #include "tools/tools_state.h"
@@ -36,13 +37,14 @@ int16_t create_table_like(std::string_view path, int16_t t) {
                                                                                                  : int16_t(-1);
 }
 
-// The DataEntry bar's Cancel and DO-IT!; the tools' other commands go on to
-// the dispatcher the menu wiring set.
-constexpr int kChoiceCancelDataEntry = 3214, kChoiceDataEntryDoIt = 3217;
+// The DataEntry bar's Cancel and DO-IT! and the command interpreter; the
+// tools' other commands come with later work.
+constexpr int kChoiceCancelDataEntry = 3214, kChoiceDataEntryDoIt = 3217, kChoiceToDos = 522;
 
 int tools_menu_command(int code) {
   if (code == kChoiceCancelDataEntry) return tools::cancel_data_entry();
   if (code == kChoiceDataEntryDoIt) return tools::data_entry_do_it();
+  if (code == kChoiceToDos) return tools::tools_dos_shell();
   // The other table tools come with later work.
   return sys::command_not_available();
 }
