@@ -288,7 +288,7 @@ int compile_rows(CompileState& cs, const std::vector<RequestRow>& request, bool 
   if (cs.find_seen && cs.mark_or_calc_seen) query_error(cs, 57, false);
   // Elements are bound before the types of their uses are checked.
   check_elements(cs);
-  (void)qbe_type_pass(cs);
+  if (!qbe_type_pass(cs)) query_error(cs, 42, false);
 
   const bool twice = qs.restart_mode;
   keep_block(&run.nodes, cs.nodes, cs.node_count, twice);
@@ -337,7 +337,7 @@ int qbe_compile_query(const uint8_t* request, size_t size, bool map_switch, bool
   CompileState& cs = qs.compile;
   compile_state_reset(cs);
   qs.run.arena.assign(size + size_t(kArenaExtraBytes), 0);
-  qs.query_arena = qs.run.arena.data();
+  set_query_arena(qs.run.arena.data());
   int result = -1;
   try {
     result = compile_rows(cs, rows, map_switch);
@@ -348,7 +348,7 @@ int qbe_compile_query(const uint8_t* request, size_t size, bool map_switch, bool
     qs.run.error = e;
     result = -1;
   }
-  qs.query_arena = nullptr;
+  set_query_arena(nullptr);
   if (error) *error = qs.run.error;
   *compiled = result >= 0;
   return result;

@@ -19,9 +19,11 @@
 #include <cstring>
 #include <iterator>
 
+#include "system/handlers.h"
 #include "system/system_state.h"
 #include "vm/calls.h"
 #include "vm/code_heap.h"
+#include "vm/decoded_code.h"
 #include "vm/expr_internal.h"
 #include "vm/frames.h"
 #include "vm/operands.h"
@@ -733,12 +735,16 @@ bool ext_opcode_handled(uint8_t ext) { return ext < kExtensionCount && kExtRows[
 int run_statement_code() {
   InterpState& s = ip_state();
   for (;;) {
+    // An end request (SIGTERM, SIGHUP) ends the run here too, so a script
+    // that loops without reading a key still ends in order.
+    sys::end_if_asked();
     const uint32_t at = code_ip();
     if (at >= code_limit()) return bad_code();
     if (s.step_budget && --s.step_budget == 0) {
       abandon_code();
       return 0;
     }
+    if (run_decoded_ops()) continue;
     code_ip() = at + 1;
     const int answer = kStmtRows[*heap_ptr(at)].run(at);
     if (answer != kGoOn) return answer;

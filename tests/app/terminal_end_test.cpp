@@ -2,16 +2,19 @@
 // pseudo terminal): however it ends (a start-up error after the screen was
 // taken, a second run on the same private directory, SIGTERM or SIGHUP while
 // it waits for keys) the terminal gets back the modes it had before, and an
-// orderly end leaves no work file and no lock entry behind.
+// orderly end leaves no work file and no lock entry behind. While it waits
+// for keys it sleeps, and a key or a signal wakes it.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "storage/share/net_file.h"
@@ -164,6 +167,85 @@ TEST(TerminalEnd, TermAndHangUpEndInOrder) {
     EXPECT_EQ(files_in(dirs.priv()), 0);
     EXPECT_EQ(net_members(dirs.system() / "ZOVODODE.NET"), 0);
     EXPECT_TRUE(contents(dirs) == orderly_end) << "the lock files differ from those of an orderly end";
+    EXPECT_TRUE(test_support::same_terminal_modes(test_support::pty_modes(run), run.before));
+    test_support::pty_close(&run);
+  }
+}
+
+// The times the process gave up the processor of its own accord: each wake
+// of a sleep that ends by its time counts one.
+long voluntary_switches(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  const std::string key = "voluntary_ctxt_switches:";
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(key, 0) == 0) return std::stol(line.substr(key.size()));
+  return -1;
+}
+
+// A shared run left alone on its desktop (the network refresh at its
+// default interval of 3 s) sleeps through a second: a fetch that woke every
+// 10 ms would give up the processor about a hundred times in it. A key is
+// then acted on at once, and SIGTERM still ends the sleeping run in order.
+TEST(TerminalEnd, AnIdleDesktopSleepsUntilAKeyOrASignal) {
+  SharedDirs dirs;
+  PtyRun run;
+  ASSERT_TRUE(dirs.start(&run));
+  ASSERT_TRUE(test_support::pty_wait_for(&run, "IDE", kWaitMs)) << run.output;
+  const long before = voluntary_switches(run.pid);
+  ASSERT_GE(before, 0);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  const long woke = voluntary_switches(run.pid) - before;
+  EXPECT_LT(woke, 10) << "wake-ups in one idle second";
+  ASSERT_EQ(::write(run.master, "\x1b[21~", 5), 5);  // F10: the bar's first item and its help
+  EXPECT_TRUE(test_support::pty_wait_for(&run, "New, open and save scripts", kWaitMs)) << run.output;
+  ASSERT_EQ(::kill(run.pid, SIGTERM), 0);
+  ASSERT_TRUE(test_support::pty_wait_exit(&run, kWaitMs)) << run.output;
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(files_in(dirs.priv()), 0);
+  test_support::pty_close(&run);
+}
+
+// The child has not ended (it is no zombie yet); it is not reaped here.
+bool still_running(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+}
+
+// A script that never reads a key: one loops without end, one sleeps for
+// half a minute. An end request still ends the run in order, at once:
+// long before the sleep is over, and the loop at all.
+TEST(TerminalEnd, TermEndsAScriptThatLoopsOrSleeps) {
+  struct BusyCase {
+    const char* what;
+    const char* source;
+  };
+  const BusyCase cases[] = {
+      {"an endless loop", "i = 0\nWHILE TRUE\n  i = i + 1\nENDWHILE\n"},
+      {"a long sleep", "SLEEP 30000\nRETURN 1\n"},
+  };
+  for (const BusyCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    test_support::TempDir tmp;
+    std::ofstream(tmp.path() / "busy.sc") << c.source;
+    const test_support::RunResult built = app_test::run_rkc(tmp, {"-co", "busy.sc"});
+    ASSERT_EQ(built.exit_code, 0) << built.out;
+    fs::create_directory(tmp.path() / "private");
+    app_test::write_cnf_with_mode(tmp.path(), 2);
+    PtyRun run;
+    ASSERT_TRUE(test_support::pty_start(&run, DUV_PROGRAM_PATH, {DUV_PROGRAM_PATH, "busy"},
+                                        terminal_env(tmp, {"DUVUVAVPRIVATE=private"}), tmp.path().string()));
+    // The work file is made just before the script starts.
+    for (int waited = 0; files_in(tmp.path() / "private") == 0 && waited < kWaitMs; waited += 20) ::usleep(20000);
+    ASSERT_GT(files_in(tmp.path() / "private"), 0) << run.output;
+    (void)test_support::pty_wait_for(&run, "no such text", 300);
+    ASSERT_TRUE(still_running(run.pid)) << "the script ended by itself: " << run.output;
+    ASSERT_EQ(::kill(run.pid, SIGTERM), 0);
+    // Bounded well below the sleep's 30 seconds, with room for a loaded machine.
+    ASSERT_TRUE(test_support::pty_wait_exit(&run, 5000)) << run.output;
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(files_in(tmp.path() / "private"), 0) << "work files are removed";
     EXPECT_TRUE(test_support::same_terminal_modes(test_support::pty_modes(run), run.before));
     test_support::pty_close(&run);
   }
