@@ -75,7 +75,6 @@ const std::vector<PendingHook>& pending_hooks() {
       {"layout.editor_resize_end", "editor: editor windows"},
       {"layout.editor_window_redraw", "editor: editor windows"},
       {"layout.script_slot_window_resized", "builtins: script windows"},
-      {"layout.select_current_window", "builtins: the script output window of the focus window"},
       {"layout.close_message_box", "ui: the message box under the canvas"},
       {"layout.repaint_menu_line", "ui: the menu line under the canvas"},
       {"tables.open_lock", "storage/share: the table locks of a shared run", true},
