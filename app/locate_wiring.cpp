@@ -5,6 +5,7 @@
 #include "storage/storage_state.h"
 #include "views/form_instances.h"
 #include "views/form_view.h"
+#include "views/images.h"
 #include "views/views_state.h"
 
 namespace app {
@@ -20,6 +21,10 @@ void wire_locate() {
     return true;
   };
   h.has_undo_entries = [](int16_t table) { return modes::has_undo_entries(table) != 0; };
+  // An index that goes away is one no image may go on reading through.
+  storage::IndexImageHooks& images = storage::storage_state().indexes.images;
+  images.drop_index_link = views::image_drop_index_link;
+  images.index_in_use = views::index_in_use_by_image;
 }
 
 }  // namespace app

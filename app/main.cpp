@@ -307,6 +307,5 @@ int main(int argc, char** argv) {
   d.change_working_directory = tools::change_working_directory;
   d.change_private_directory = tools::change_private_directory;
   d.holds_network_session = [] { return storage::share::share_state().net_session >= 0; };
-  sys::system_state().windows.hooks.beep = platform::beep_short;
   sys::program_main(argc, argv);
 }

@@ -126,21 +126,9 @@ int no_saved_event(sys::EventRecord*) { return 0; }
 
 void wire_menu_keys() {
   ui::ui_class_handlers().menu_key_handler = ui::menu_key_handler;
+  // The menu engine's services are the menus' (app/menu_wiring.cpp); these
+  // are the desktop's.
   ui::MenuKeyServices& s = ui::menu_key_services();
-  s.open_level_menu = ui::open_level_menu_frame;
-  s.open_level_menu_default = ui::open_level_menu_frame_default;
-  // A program's pull-down is the menu its level names, at that menu's place.
-  s.open_program_menu = [](int frame) { return ui::open_menu_frame_at(frame, ui::top_ui_level().options); };
-  s.open_submenu = ui::open_submenu_frame;
-  s.show_program_menu_bar = ui::show_program_menu_bar;
-  s.select_default_item = [](int frame) { ui::menu_select_default_item(frame, 1); };
-  s.select_help_item = nothing_for;
-  s.current_has_submenu = [](int frame) { return ui::menu_current_has_submenu(frame) ? 1 : 0; };
-  s.current_unavailable = [](int frame) { return ui::menu_current_unavailable(frame) ? 1 : 0; };
-  s.is_submenu = [](int frame) { return ui::menu_frame(frame).submenu ? 1 : 0; };
-  s.copy_tag = ui::copy_menu_tag;
-  s.set_bar_open_after_move = [](int on) { ui::menu_engine().bar_open_after_move = int16_t(on); };
-  s.skip_next_open_after_move = [] { ui::menu_engine().skip_open_after_move = 1; };
   s.pointer_window_select = ui::pointer_window_select;
   s.select_window = ui::select_window;
   s.go_to_window = ui::go_to_window;

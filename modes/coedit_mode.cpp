@@ -99,8 +99,13 @@ int on_esc(int, bool*) {
   return 0;
 }
 int on_ctrl_u(int, bool*) {
-  main_mode().editor_holds_field = 0;
+  // The text typed into the field in hand goes with the record's changes:
+  // the Undo draws the record as it left it and the next key starts the
+  // field afresh. The mode's word still tells the Undo that a field was
+  // in hand.
+  views::field_editor().editor_holds_field = false;
   (void)coedit_undo();
+  main_mode().editor_holds_field = 0;
   return 0;
 }
 int on_ctrl_l(int, bool*) {

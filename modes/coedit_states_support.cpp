@@ -354,6 +354,12 @@ void show_status(views::ImageRecord&, int message) {
 void redraw(int image) {
   views::redraw_image_if_open(image);
   views::update_image_view(image);
+  // In form view the record is seen through the form: its values (and the
+  // frame's position) follow the record the state left.
+  if (views::FormInstance* f = active_form_of(image)) {
+    views::redraw_form(*f, 0);
+    (void)views::update_form_view(*f, 0);
+  }
 }
 
 }  // namespace modes::coedit_states_detail

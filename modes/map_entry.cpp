@@ -22,6 +22,7 @@
 #include "storage/share/table_locks.h"
 #include "storage/table_header.h"
 #include "storage/table_open.h"
+#include "views/images.h"
 #include "system/window_order.h"
 #include "system/system_state.h"
 #include "system/window_groups.h"
@@ -199,13 +200,6 @@ int16_t key_violation_table(int16_t source, int16_t* keyviol) {
   return *keyviol;
 }
 
-// The target's images stop reading through a secondary index while records
-// go in; without the views' service the table's own active index is dropped.
-void drop_index_link(int16_t t) {
-  if (void (*drop)(int16_t) = storage::storage_state().indexes.images.drop_index_link) drop(t);
-  else if (storage::OpenTableEntry* e = storage::open_table_entry(t)) e->active_index = -1;
-}
-
 void post_records(int16_t entry, int16_t source, std::vector<Target>* targets, int16_t* keyviol) {
   const uint16_t size = storage::table_record_size(entry);
   const int32_t count = int32_t(storage::table_record_count(entry));
@@ -223,7 +217,7 @@ void post_records(int16_t entry, int16_t source, std::vector<Target>* targets, i
       Target& t = (*targets)[j];
       // A keyed target that holds this very record already keeps it.
       if (same[j]) continue;
-      drop_index_link(t.table);
+      views::image_drop_index_link(t.table);  // no image reads through an index while records go in
       if (ui::call_service(hk().copy_mapped_memos, entry, t.table, t.positions, entry_record.data(),
                            t.record.data()) != 0)
         continue;

@@ -464,7 +464,7 @@ int pick_form_action() {
       const views::ImageRecord& d = vs().images[size_t(i)];
       if (i != image) kept.push_back({d.table_slot, d.record_highlight, d.field_highlight});
     }
-    ui::call_service(views::form_hooks().drop_image_form, image);
+    views::free_image_form(image);
     im.form_number = uint8_t(wanted);
     const int r = views::enter_form_view(image);
     for (int i = 0; i < vs().image_count; ++i)

@@ -288,7 +288,7 @@ int compile_rows(CompileState& cs, const std::vector<RequestRow>& request, bool 
   if (cs.find_seen && cs.mark_or_calc_seen) query_error(cs, 57, false);
   // Elements are bound before the types of their uses are checked.
   check_elements(cs);
-  (void)qbe_type_pass(cs);
+  if (!qbe_type_pass(cs)) query_error(cs, 42, false);
 
   const bool twice = qs.restart_mode;
   keep_block(&run.nodes, cs.nodes, cs.node_count, twice);

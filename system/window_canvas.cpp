@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "system/menu_line.h"
+#include "system/message_box.h"
 #include "system/screen_compose.h"
 #include "system/window.h"
 #include "system/window_cursor.h"
@@ -132,8 +134,8 @@ void raise_canvas() {
   if (!s) return;
   WindowDescriptor& d = *s->descriptor;
   if (ds.canvas_displayed != 0) {
-    if (ds.hooks.close_message_box) ds.hooks.close_message_box();
-    if (ds.hooks.repaint_menu_line) ds.hooks.repaint_menu_line();
+    close_message_window();
+    update_menu_line();
     // What the screen shows becomes the canvas, so nothing visibly changes.
     compose_from_screen(1);
     s->canvas_chars = s->chars;
@@ -164,7 +166,7 @@ void clear_desktop_canvas() {
   WindowDrawState& ds = dst();
   WindowSlot* s = drawable_slot(1);
   if (!s) return;
-  if (ds.hooks.close_message_box) ds.hooks.close_message_box();
+  close_message_window();
   WindowDescriptor& d = *s->descriptor;
   d.focus_cursor_col = d.focus_cursor_row = 0;
   if (wst().focus_window == 1 && ds.hooks.select_current_window) ds.hooks.select_current_window(1);

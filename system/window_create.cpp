@@ -199,11 +199,6 @@ bool build_desktop(WindowSlot& s, int* col, int* row, int width, int height, con
                        script);
 }
 
-// The top desktop window may have to be left before an image window opens.
-void leave_top_for_image() {
-  if (ws().hooks.leave_top_window_for_image) ws().hooks.leave_top_window_for_image();
-  else leave_top_window_for_image();
-}
 
 void fill_all(WindowSlot& s, uint8_t attr) {
   std::fill(s.chars.begin(), s.chars.end(), ' ');
@@ -488,7 +483,7 @@ int16_t create_script_window(const WindowAttributes& a, uint32_t given_mask) {
 
 int16_t open_image_window(const char* title, bool real) {
   if (!real) return alloc_pseudo_slot();
-  leave_top_for_image();
+  leave_top_window_for_image();  // the top desktop window may have to be left first
   return create_window(-1, -1, 0, 0, 0, 0, kKindTable, 0, title, "", true);
 }
 int16_t create_editor_window(const char* title) { return create_window(-1, -1, 0, 0, 0, 0, kKindEditor, 0, title, "", true); }
@@ -496,21 +491,21 @@ int16_t open_editor_window_at(int col, int row, int inner_width, int inner_heigh
   return create_window(col, row, inner_width + 2, inner_height + 2, 0, 0, kKindEditor, 0, title, "", true);
 }
 int16_t create_structure_window(const char* title) {
-  leave_top_for_image();
+  leave_top_window_for_image();
   return create_window(-1, -1, 0, 0, 0, 0, kKindStructure, 0, title, "", true);
 }
 int16_t create_preview_window(const char* title, const char* bottom_text) {
   return create_window(-1, -1, 0, 0, 0, 0, kKindPreview, 0, title, bottom_text, true);
 }
 int16_t create_second_form_window(const char* title, const char* bottom_text) {
-  leave_top_for_image();
+  leave_top_window_for_image();
   return create_window(-1, -1, 0, 0, 0, 0, kKindSecondForm, 0, title, bottom_text, true);
 }
 
 int16_t create_query_window(const char* title) {
   WindowState& st = ws();
   int h = st.kinds[kKindQuery & 15].b[kKbDefaultHeight];
-  leave_top_for_image();
+  leave_top_window_for_image();
   int16_t s = create_window(0, 1 + (st.query_form_count % 4) * h, 0, 0, 0, 0, kKindQuery, 0, title, "", true);
   if (s >= 0) st.query_form_count++;
   return s;

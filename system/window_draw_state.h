@@ -44,8 +44,6 @@ struct LayoutHooks {
   void (*select_current_window)(int16_t slot);   // the view code learns of the focus window
   void (*update_current_view)();                 // a data window's cursor after a window change
   void (*current_field_cursor)(int16_t slot, int16_t* col, int16_t* row);
-  void (*close_message_box)();                   // the open message box, before the canvas comes up
-  void (*repaint_menu_line)();                   // the menu line, when the canvas comes up
 };
 
 struct WindowDrawState {

@@ -23,7 +23,9 @@
 #include "system/screen_compose.h"
 #include "system/system_state.h"
 #include "system/video.h"
+#include "system/view_hooks.h"
 #include "system/window.h"
+#include "system/window_switch.h"
 
 namespace sys {
 
@@ -241,7 +243,7 @@ void leave_z_order(int slot) {
   if (stack.header == desktop_stack().header) {
     bool help_over_form = st.lookup_help_form >= 0;
     if (was_desktop_top && kind_is_data(d->kind) && !help_over_form) {
-      int16_t companion = st.hooks.image_companion_window ? st.hooks.image_companion_window(int16_t(slot)) : -1;
+      int16_t companion = int16_t(view_image_companion_window(slot));
       WindowSlot* c = slot_of(companion);
       if (!c || c->slot_id != companion || !in_stack(desktop_stack(), c->z_pos)) {
         companion = at(pos - 1);
@@ -346,8 +348,9 @@ int16_t next_window_in_cycle() {
     int16_t w = at(p);
     const WindowDescriptor* wd = desc_of(w);
     if (!wd || !kind_is_desktop(wd->kind) || wd->kind == kKindDialog) continue;
-    if (!st.hooks.window_switch_allowed || st.hooks.window_switch_allowed(w)) return w;
-    if (st.hooks.beep) st.hooks.beep();
+    // A refusal beeps on its own.
+    int from = 0, to = 0;
+    if (window_switch_allowed(w, &from, &to)) return w;
   }
   return -1;
 }

@@ -11,11 +11,7 @@ namespace sys {
 // What the kernel asks of higher layers; tests put fakes in. A null entry
 // answers as noted.
 struct WindowHooks {
-  int16_t (*image_companion_window)(int16_t slot);  // the view code's companion; null: none
-  int (*window_switch_allowed)(int16_t slot);        // switching rules; null: always allowed
   void (*draw_frame)(int16_t slot);                  // frame painter; null: frames are not drawn
-  void (*beep)();                                    // a refused switch; null: silent
-  void (*leave_top_window_for_image)();              // before table, structure, query, second-form windows
   void (*set_retval_logical)(bool value);            // the script variable RETVAL; null: no script side
 };
 

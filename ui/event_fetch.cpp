@@ -304,8 +304,7 @@ void set_net_refresh_seconds(int seconds) {
 }
 
 int32_t ui_clock_now() {
-  const UiHooks& h = ui_state().hooks;
-  const int32_t t = h.clock_hundredths ? int32_t(h.clock_hundredths()) : platform::clock_hundredths();
+  const int32_t t = platform::clock_hundredths();
   return ((t % platform::kHundredthsPerDay) + platform::kHundredthsPerDay) % platform::kHundredthsPerDay;
 }
 

@@ -57,8 +57,8 @@ void set_net_refresh_seconds(int seconds);
 // A key code, or -1 with the event in the current event record.
 int event_get_next(int source);
 
-// The time of day in hundredths through the swappable clock (UiHooks's
-// clock_hundredths when set, else the platform clock).
+// The time of day in hundredths by the platform clock (settable in
+// headless runs and tests).
 int32_t ui_clock_now();
 // Hundredths from `from` to `to`, across midnight when `to` is earlier.
 int32_t ui_clock_elapsed(int32_t from, int32_t to);

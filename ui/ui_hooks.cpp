@@ -15,7 +15,7 @@ sys::HookList ui_hook_list() {
   const MenuKeyServices& k = ui_state().menu_keys.services;
   const WindowCommandServices& w = ui_state().window_commands.services;
   sys::HookList list = {
-      DUV_HOOK("ui", h, take_mouse_entry),           DUV_HOOK("ui", h, clock_hundredths),
+      DUV_HOOK("ui", h, take_mouse_entry),
       DUV_HOOK("ui", h, event_get_next),
       DUV_HOOK("ui_draw", d, repaint_dialog_window),
       DUV_HOOK("menu_keys", k, open_level_menu),      DUV_HOOK("menu_keys", k, open_level_menu_default),

@@ -36,7 +36,6 @@ struct UiHooks {
   void (*internal_error)(int n) = &sys::report_internal_error;  // message 4 with n; the caller goes on
   int (*show_message)(std::string_view text) = &sys::show_message;  // a one-line message box
   bool (*take_mouse_entry)(MouseRingEntry* out) = nullptr;  // the oldest mouse-ring entry; false when empty
-  uint32_t (*clock_hundredths)() = nullptr;         // time of day in hundredths; null: the platform clock
   int (*event_get_next)(int source) = nullptr;      // the engine's event fetch, when there is one
 };
 

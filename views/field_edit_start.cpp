@@ -366,11 +366,13 @@ int edit_field_key(int key) {
   }
   e.editor_holds_field = true;
   const int result = run_field_editor(key, 1);
+  // Ctrl-U leaves the field held and goes back to the mode as its key: the
+  // mode's Undo knows then that a field edit was in hand.
   if (result != kKeyUndoField) e.editor_holds_field = false;
   FormLinkHooks& h = form_link_hooks();
   if (in_form_view() && result != 0 && hook_ready(h.form_field_changed != nullptr, "form_links.form_field_changed"))
     h.form_field_changed(result);
-  return (result > 0 && result != kKeyUndoField) || result < -1 ? result : 0;
+  return result > 0 || result < -1 ? result : 0;
 }
 
 int field_view_allowed(int forced) {

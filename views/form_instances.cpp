@@ -19,6 +19,7 @@
 #include "system/startup_state.h"
 #include "system/system_state.h"
 #include "views/family_names.h"
+#include "views/form_view.h"
 #include "views/image_desktop.h"
 #include "views/views_state.h"
 
@@ -140,7 +141,7 @@ FormHooks& form_hooks() { return views_state().form_hooks; }
 
 sys::HookList form_hook_list() {
   const FormHooks& h = form_hooks();
-  return {DUV_HOOK("forms", h, write_special_form), DUV_HOOK("forms", h, drop_image_form)};
+  return {DUV_HOOK("forms", h, write_special_form)};
 }
 
 std::string form_file_name(std::string_view family, int n) {
@@ -285,9 +286,7 @@ void drop_other_form_of_detail_table(const FormInstance& detail) {
   for (size_t i = 0; i < st.images.size(); ++i) {
     const ImageRecord& im = st.images[i];
     if (im.table_slot != detail.table || im.table_slot < 0 || !im.form || im.form_number == number) continue;
-    FormHooks& h = form_hooks();
-    if (h.drop_image_form) h.drop_image_form(int(i));
-    else (void)sys::hook_unfilled("forms.drop_image_form");
+    free_image_form(int(i));
   }
 }
 

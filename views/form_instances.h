@@ -81,8 +81,6 @@ struct FormHooks {
   // Writes the standard form of the table named (kind 1 the plain pages)
   // when it has none; 0 when written.
   int (*write_special_form)(std::string_view table, std::string_view display_name, int kind) = nullptr;
-  // Drops the form instance an image shows (the script actions' drop).
-  void (*drop_image_form)(int image) = nullptr;
 };
 FormHooks& form_hooks();
 sys::HookList form_hook_list();

@@ -183,10 +183,14 @@ int32_t image_record_count(int image) {
   if (!valid_image(image)) return 0;
   const ImageRecord& im = st().images[size_t(image)];
   if (!storage::open_table_entry(im.table_slot)) return 0;
-  int32_t n = int32_t(storage::table_record_count(im.table_slot));
+  return int32_t(storage::table_record_count(im.table_slot)) + (held_new_record(image) > 0 ? 1 : 0);
+}
+
+int32_t held_new_record(int image) {
+  if (!valid_image(image)) return 0;
+  const ImageRecord& im = st().images[size_t(image)];
   const uint8_t rs = im.record_state;
-  if (im.record_held && (rs == 2 || rs == 4 || rs == 9 || rs == 10)) ++n;
-  return n;
+  return im.record_held && (rs == 2 || rs == 4 || rs == 9 || rs == 10) ? std::max<int32_t>(im.current_record, 1) : 0;
 }
 
 void set_image_highlights(int image, uint8_t record_attr, uint8_t field_attr) {

@@ -45,6 +45,9 @@ void fit_image_window(int image);
 void set_image_highlights(int image, uint8_t record_attr, uint8_t field_attr);
 // The table's record count, plus one for a new record not yet posted.
 int32_t image_record_count(int image);
+// The image's number of a new record it holds that the table does not have
+// yet (0 none): the image's later records are the table's one place back.
+int32_t held_new_record(int image);
 
 // Names of an open table's files and the forms it is shown by:
 //   0 the full path up to the dot, then the extension

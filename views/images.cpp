@@ -170,6 +170,30 @@ int is_current_image_window(int slot) {
 
 int in_lookup_help() { return views_state().in_lookup_help ? 1 : 0; }
 
+void image_drop_index_link(int16_t table) {
+  for (int i = 0; i < count(); ++i) {
+    ImageRecord& im = images()[size_t(i)];
+    if (im.table_slot != table || im.table_slot < 0 || im.view_index < 0) continue;
+    if (storage::OpenTableEntry* e = storage::open_table_entry(table)) e->active_index = -1;
+    im.view_index = -1;
+    if (im.form) {
+      im.form_index_word = -1;
+      static_cast<FormInstance*>(im.form)->view_index = -1;
+    }
+    redraw_image(i);
+  }
+}
+
+bool index_in_use_by_image(int16_t x) {
+  for (int i = 0; i < count(); ++i) {
+    const ImageRecord& im = images()[size_t(i)];
+    if (im.table_slot < 0) continue;
+    const storage::OpenTableEntry* e = storage::open_table_entry(im.table_slot);
+    if (e && e->active_index == x) return true;
+  }
+  return false;
+}
+
 void views_install_kernel_hooks() {
   sys::ViewHooks& h = sys::view_hooks();
   h.table_window_of_form = table_window_of_form;

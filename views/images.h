@@ -131,6 +131,12 @@ int relayout_form_matches(const FormInstance* form);
 void current_field_cursor(int* col, int* row);
 int is_current_image_window(int slot);
 int in_lookup_help();
+// A secondary index goes away: every image on the table that reads through
+// one stops (the table's active index, the image's view index and its
+// form's index word become -1) and is drawn again.
+void image_drop_index_link(int16_t table);
+// The .X is the active index of the table of an image.
+bool index_in_use_by_image(int16_t x);
 
 // The image showing a window (its table view or its form); -1 none.
 int image_of_window(int slot);

@@ -394,24 +394,37 @@ void draw_image_rows(int image, int32_t from_record, int from_column) {
   const TableViewLook look = table_view_look(image);
   sys::select_output_window(v.im->window);
   const int32_t count = image_record_count(image);
+  const int32_t in_table = int32_t(storage::table_record_count(v.im->table_slot));
+  // A new record in hand is drawn from the image's buffer at its place and
+  // pushes the table's records after it one row down.
+  const int32_t held = held_new_record(image);
   const int first_row = std::max(1, int(from_record - v.im->first_shown + 1));
-  bool positioned = false;
+  int32_t positioned = 0;  // the table's record the cursor stands on, 0 not yet
   for (int row = first_row; row < v.im->rows_shown; ++row) {
     const int32_t rec = v.im->first_shown + row - 1;
-    if (v.im->first_shown < 1 || rec > count || rec > int32_t(storage::table_record_count(v.im->table_slot))) {
+    const int32_t at = held > 0 && rec > held ? rec - 1 : rec;
+    if (v.im->first_shown < 1 || rec > count) {
       draw_row(v, row, 0, from_column, look);
       continue;
     }
-    if (!positioned) {
-      if (goto_record(v, rec) != storage::kMoveDone) {
+    if (rec == held) {
+      draw_row(v, row, rec, from_column, look);
+      continue;
+    }
+    if (at > in_table) {
+      draw_row(v, row, 0, from_column, look);
+      continue;
+    }
+    if (positioned == 0 || at != positioned + 1) {
+      if (goto_record(v, at) != storage::kMoveDone) {
         view_internal_error(kInternalStepFailed);
         break;
       }
-      positioned = true;
     } else if (step_record(v) != storage::kMoveDone) {
       view_internal_error(kInternalStepFailed);
       break;
     }
+    positioned = at;
     draw_row(v, row, rec, from_column, look);
   }
   if (v.im->current_record >= 1 && v.im->current_record <= int32_t(storage::table_record_count(v.im->table_slot)))
@@ -451,6 +464,25 @@ FieldDisplayState format_image_field(int image, int column, int width, std::stri
   const uint8_t* record = edited ? v.im->edit_buffer.data() : storage::refresh_record_pointer(v.im->table_slot);
   return format_record_value(v, c, record, width, text, attr);
 }
+
+namespace {
+
+// The current record's value of a column: a record in hand from the
+// image's buffer wherever the table's cursor stands (a key search may have
+// left it on another record), any other from the table's current record.
+FieldDisplayState format_current_field(int image, int column, int width, std::string* text, uint8_t* attr) {
+  View v;
+  if (!view_of(image, &v) || !under_edit(*v.im, v.im->current_record) || column < 0 || column > v.n)
+    return format_image_field(image, column, width, text, attr);
+  const ImageColumn& c = v.im->columns[size_t(column)];
+  if (c.field == v.n + 1) {
+    *text = std::to_string(v.im->current_record);
+    return kShowFits;
+  }
+  return format_record_value(v, c, v.im->edit_buffer.data(), width, text, attr);
+}
+
+}  // namespace
 
 int scroll_to_current_record(int image) {
   View v;
@@ -526,8 +558,10 @@ void update_image_view(int image) {
   v.e->current_field = uint8_t(std::min<int>(cur.field, 255));
   std::string text;
   uint8_t attr = 0;
-  const FieldDisplayState state = on_record ? format_image_field(image, im.current_column, cur.value_width, &text, &attr)
-                                            : kShowFits;
+  const FieldDisplayState state =
+      on_record || held_new_record(image) == im.current_record
+          ? format_current_field(image, im.current_column, cur.value_width, &text, &attr)
+          : kShowFits;
   // A value that would pass the window's edge is narrowed, and the columns
   // after it move left with it; the layout stays so until it is reloaded.
   const int limit = v.w + im.left_origin - 1 - (im.left_origin != 0 ? 1 : 0);
@@ -662,7 +696,7 @@ bool current_field_text(bool whole, CurrentFieldText* out) {
   out->attr = table_view_look(image).rows;
   out->col = column_place(image, v.im->current_column);
   out->row = v.im->top_origin + std::max(1, row_of_record(*v.im, rec));
-  out->state = format_image_field(image, v.im->current_column, whole ? -1 : c.value_width, &out->text, &out->attr);
+  out->state = format_current_field(image, v.im->current_column, whole ? -1 : c.value_width, &out->text, &out->attr);
   // The editor's area is the column's whatever the text: a short value
   // would scroll at End, a long one run over the column's right line.
   out->width = std::min<int>(c.value_width, std::max(0, v.w - out->col));

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "system/handlers.h"
 #include "system/system_state.h"
 #include "vm/code_heap.h"
 #include "vm/expr_internal.h"
@@ -220,6 +221,7 @@ void expr_stop_path() {
 }
 
 void run_expression_code() {
+  sys::end_if_asked();  // as at every statement
   ip_state().cond_flag = -1;
   for (;;) {
     if (stop_requested()) {

@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/platform_state.h"
 #include "platform/speaker.h"
+#include "system/handlers.h"
 #include "vm/value_fetch.h"
 #include "vm/vm_state.h"
 
@@ -52,6 +53,7 @@ void delay_ms(int n) {
     const int32_t passed = now - start;
     if (passed >= wait) return;
     const int32_t left = wait - passed;
+    sys::end_if_asked();  // a long SLEEP still ends at once on an end request
     ops().pause_ms(left < kPollMs ? left : kPollMs);
   }
 }

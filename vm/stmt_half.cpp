@@ -19,6 +19,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "system/handlers.h"
 #include "system/system_state.h"
 #include "vm/calls.h"
 #include "vm/code_heap.h"
@@ -733,6 +734,9 @@ bool ext_opcode_handled(uint8_t ext) { return ext < kExtensionCount && kExtRows[
 int run_statement_code() {
   InterpState& s = ip_state();
   for (;;) {
+    // An end request (SIGTERM, SIGHUP) ends the run here too, so a script
+    // that loops without reading a key still ends in order.
+    sys::end_if_asked();
     const uint32_t at = code_ip();
     if (at >= code_limit()) return bad_code();
     if (s.step_budget && --s.step_budget == 0) {

@@ -169,6 +169,52 @@ TEST(TerminalEnd, TermAndHangUpEndInOrder) {
   }
 }
 
+// The child has not ended (it is no zombie yet); it is not reaped here.
+bool still_running(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+}
+
+// A script that never reads a key: one loops without end, one sleeps for
+// half a minute. An end request still ends the run in order, at once:
+// long before the sleep is over, and the loop at all.
+TEST(TerminalEnd, TermEndsAScriptThatLoopsOrSleeps) {
+  struct BusyCase {
+    const char* what;
+    const char* source;
+  };
+  const BusyCase cases[] = {
+      {"an endless loop", "i = 0\nWHILE TRUE\n  i = i + 1\nENDWHILE\n"},
+      {"a long sleep", "SLEEP 30000\nRETURN 1\n"},
+  };
+  for (const BusyCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    test_support::TempDir tmp;
+    std::ofstream(tmp.path() / "busy.sc") << c.source;
+    const test_support::RunResult built = app_test::run_rkc(tmp, {"-co", "busy.sc"});
+    ASSERT_EQ(built.exit_code, 0) << built.out;
+    fs::create_directory(tmp.path() / "private");
+    app_test::write_cnf_with_mode(tmp.path(), 2);
+    PtyRun run;
+    ASSERT_TRUE(test_support::pty_start(&run, DUV_PROGRAM_PATH, {DUV_PROGRAM_PATH, "busy"},
+                                        terminal_env(tmp, {"DUVUVAVPRIVATE=private"}), tmp.path().string()));
+    // The work file is made just before the script starts.
+    for (int waited = 0; files_in(tmp.path() / "private") == 0 && waited < kWaitMs; waited += 20) ::usleep(20000);
+    ASSERT_GT(files_in(tmp.path() / "private"), 0) << run.output;
+    (void)test_support::pty_wait_for(&run, "no such text", 300);
+    ASSERT_TRUE(still_running(run.pid)) << "the script ended by itself: " << run.output;
+    ASSERT_EQ(::kill(run.pid, SIGTERM), 0);
+    // Bounded well below the sleep's 30 seconds, with room for a loaded machine.
+    ASSERT_TRUE(test_support::pty_wait_exit(&run, 5000)) << run.output;
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(files_in(tmp.path() / "private"), 0) << "work files are removed";
+    EXPECT_TRUE(test_support::same_terminal_modes(test_support::pty_modes(run), run.before));
+    test_support::pty_close(&run);
+  }
+}
+
 TEST(TerminalEnd, SecondRunOnTheSamePrivateDirectoryGivesTheTerminalBack) {
   SharedDirs dirs;
   PtyRun first;

@@ -158,12 +158,20 @@ TEST_F(QueryTest, ErrorsNameWhatTheyAreAbout) {
   }
 }
 
-TEST_F(QueryTest, AnEmptyRequestCompilesToAnEmptyQuery) {
-  Outcome o = compile(std::vector<Row>{});
-  EXPECT_EQ(o.result, 0);
-  EXPECT_TRUE(o.compiled);
-  EXPECT_EQ(run().request_rows, 0);
-  EXPECT_FALSE(query::query_running());
+TEST_F(QueryTest, AQueryWithNothingToShowIsError42) {
+  // No row, and rows with conditions only, show nothing.
+  for (const std::vector<Row>& rows : {std::vector<Row>{}, std::vector<Row>{{kCust, {at(4, "5")}}},
+                                       std::vector<Row>{{kCust, {at(1, "a", query::kMarkGroupBy)}}}}) {
+    Outcome o = compile(rows);
+    EXPECT_EQ(o.result, -1);
+    EXPECT_EQ(o.error.message, 42);
+    EXPECT_FALSE(o.error.located);
+    EXPECT_FALSE(query::query_running());
+  }
+  // An operation, a mark or a CALC each give the query something to do.
+  EXPECT_TRUE(compile({{kCust, {rn("delete"), at(4, "5")}}}).compiled);
+  EXPECT_TRUE(compile({{kCust, {at(4, "5", query::kMarkCheckPlus)}}}).compiled);
+  EXPECT_TRUE(compile({{kCust, {at(4, "calc 1")}}}).compiled);
 }
 
 TEST_F(QueryTest, RowsOfAnImageAreGroupedIntoOrChains) {
@@ -449,7 +457,7 @@ TEST_F(QueryTest, SpecialRowsAreNoted) {
 }
 
 TEST_F(QueryTest, TheMapSwitchAcceptsEqualitiesWithElements) {
-  Outcome o = compile({{kCust, {at(1, "_a"), at(4, "_b")}}, {kOrders, {at(1, "_a"), at(3, "_b")}}}, true);
+  Outcome o = compile({{kCust, {at(1, "_a", 1), at(4, "_b")}}, {kOrders, {at(1, "_a"), at(3, "_b")}}}, true);
   EXPECT_EQ(o.result, 0) << o.error.message;
 }
 
@@ -470,7 +478,7 @@ class Limits : public QueryTest {
     if (internal) {
       EXPECT_EQ(qlog().internal, std::vector<int>{message});
     }
-    EXPECT_EQ(compile({{kCust, {at(1, "a")}}}).result, 0);
+    EXPECT_EQ(compile({{kCust, {at(1, "a", 1)}}}).result, 0);
   }
   static std::string repeat(const std::string& s, int n) {
     std::string out;
@@ -487,8 +495,8 @@ TEST_F(Limits, FiveHundredNodes) {
   // 124 equalities joined by commas: 4 x 124 - 1 nodes; one more
   // equality: 3; a pattern match: 2, under NOT: 3.
   const std::string many = repeat("5, ", 123) + "5";
-  expect_limit({{kCust, {at(6, many), at(4, "5"), at(1, "a..")}}},
-               {{kCust, {at(6, many), at(4, "5"), at(1, "not a..")}}}, 101, true);
+  expect_limit({{kCust, {at(6, many), at(4, "5", 1), at(1, "a..")}}},
+               {{kCust, {at(6, many), at(4, "5", 1), at(1, "not a..")}}}, 101, true);
 }
 
 TEST_F(Limits, TheElementPool) {
@@ -554,7 +562,7 @@ struct StreamCase {
 };
 
 TEST_F(QueryTest, RequestsThatDoNotHoldAreRefusedBeforeCompiling) {
-  const std::vector<uint8_t> good = request({{kCust, {at(1, "smith")}}});
+  const std::vector<uint8_t> good = request({{kCust, {at(1, "smith", 1)}}});
   auto cut = [&](size_t n) { return std::vector<uint8_t>(good.begin(), good.begin() + long(n)); };
   std::vector<uint8_t> two_rows = good;
   two_rows[0] = 2;
@@ -562,8 +570,8 @@ TEST_F(QueryTest, RequestsThatDoNotHoldAreRefusedBeforeCompiling) {
   two_entries[4] = 2;
   std::vector<uint8_t> negative = good;
   negative[1] = 0x80;
-  std::vector<uint8_t> long_text = request({{kCust, {at(1, "a" + std::string(1990, ' '))}}});
-  std::vector<uint8_t> too_long = request({{kCust, {at(1, "a" + std::string(1991, ' '))}}});
+  std::vector<uint8_t> long_text = request({{kCust, {at(1, "a" + std::string(1990, ' '), 1)}}});
+  std::vector<uint8_t> too_long = request({{kCust, {at(1, "a" + std::string(1991, ' '), 1)}}});
   const StreamCase refused[] = {
       {"one byte", cut(1)},
       {"row header cut", cut(4)},
@@ -591,22 +599,22 @@ TEST_F(QueryTest, RequestsThatDoNotHoldAreRefusedBeforeCompiling) {
     EXPECT_TRUE(run().rows.empty());
   }
   EXPECT_EQ(compile(long_text).result, 0);
-  EXPECT_EQ(compile(request(std::vector<Row>(127, Row{kCust, {}}))).result, 0);
+  EXPECT_EQ(compile(request(std::vector<Row>(127, Row{kCust, {at(1, "", 1)}}))).result, 0);
   EXPECT_EQ(compile(good).result, 0);
 }
 
 TEST_F(QueryTest, ShortsAboveTheLargestCompareAsTheNumberTheyAre) {
-  ASSERT_EQ(compile({{kCust, {at(4, "40000")}}}).result, 0);
+  ASSERT_EQ(compile({{kCust, {at(4, "40000", 1)}}}).result, 0);
   const query::QueryNode& eq = node(field(0, 3).condition_node);
   EXPECT_EQ(node(eq.second).kind, query::kTokNumber);
   EXPECT_EQ(node(eq.second).real, 40000.0);
-  ASSERT_EQ(compile({{kCust, {at(4, "< -32767")}}}).result, 0);
+  ASSERT_EQ(compile({{kCust, {at(4, "< -32767", 1)}}}).result, 0);
   EXPECT_EQ(node(node(field(0, 3).condition_node).second).kind, query::kTokShort);
   EXPECT_EQ(node(node(field(0, 3).condition_node).second).first, -32767);
 }
 
 TEST_F(QueryTest, TheQuietCheckLeavesTheCompiledQueryAlone) {
-  ASSERT_EQ(compile({{kCust, {at(1, "_x"), at(4, "> 5")}}}).result, 0);
+  ASSERT_EQ(compile({{kCust, {at(1, "_x", 1), at(4, "> 5")}}}).result, 0);
   const int elements = run().element_count;
   const int nodes = run().node_count;
   query::query_state().run.error.message = 99;

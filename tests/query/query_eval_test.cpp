@@ -63,7 +63,7 @@ std::string code_at(int32_t code) {
 }
 
 // Field indexes of table 1 (Cust) and 2 (Orders).
-constexpr int kName = 0, kCity = 1, kBorn = 2, kAge = 3, kSalary = 4, kScore = 5, kNotes = 6, kStamp = 8;
+constexpr int kName = 0, kCity = 1, kBorn = 2, kAge = 3, kSalary = 4, kScore = 5, kStamp = 8;
 constexpr int kCust = 0, kAmount = 1, kQty = 2;
 
 class EvalTest : public QueryTest {
@@ -161,6 +161,68 @@ TEST_F(EvalTest, TodayOnANumberFieldIsATypeError) {
   EXPECT_EQ(o.error.message, 37);
   EXPECT_TRUE(o.error.located);
   EXPECT_EQ(o.error.field, kScore + 1);
+}
+
+// Every code the generator writes for the query language walks in the
+// evaluator's table opcode by opcode to its end; together the texts reach
+// every opcode the generator can write.
+TEST_F(EvalTest, GeneratorAndEvaluatorAgreeOverTheOpcodeTable) {
+  const std::vector<std::vector<Row>> queries = {
+      {{1, {at(1, "_a", kMarkCheck), at(kCity + 1, "> _a, < _a, >= _a, <= _a, not _a"), at(kBorn + 1, "today"),
+            at(kAge + 1, "> 1, < 9, >= 2, <= 8, not 5"), at(kScore + 1, "calc -_n * 2 + 1.5 - 3 / 4")}},
+       {1, {at(kScore + 1, "_n"), at(kSalary + 1, "> 1.5"), at(kStamp + 1, "calc _l * 2")}},
+       {1, {at(kStamp + 1, "_l")}}},
+      {{1, {at(1, "> a, < b, >= c, <= d, not e, f", kMarkCheck), at(kCity + 1, "like smith"),
+            at(kBorn + 1, "1/2/90 or blank")}}},
+      {{1, {at(1, "changeto blank"), at(kBorn + 1, "changeto blank"), at(kAge + 1, "changeto blank")}}},
+      {{1, {at(1, "not like smith, ..x.., not a..", kMarkCheck), at(kAge + 1, "_s"),
+            at(kScore + 1, "calc today - 1/2/90")}}},
+      {{1, {at(1, "_x", query::kMarkGroupBy), at(kAge + 1, "count > 2, sum < 9, max > 1, min < 8, average > 2"),
+            at(kScore + 1, "only 3")}},
+       {2, {at(kCust + 1, "_x"), at(kQty + 1, "calc count _q + sum _q + max _q + min _q + average _q")}},
+       {2, {at(kQty + 1, "_q", kMarkCheck)}}},
+      {{1, {at(1, "only _e, no _e, every _e, exactly _e", query::kMarkGroupBy), at(kAge + 1, "not only _f")}},
+       {3, {rn("set"), at(1, "_e")}}, {3, {rn("set"), at(2, "_f")}}},
+  };
+  std::vector<bool> seen(256, false);
+  for (const std::vector<Row>& rows : queries) {
+    SCOPED_TRACE(rows[0].entries[0].text);
+    const Outcome o = compile(rows);
+    EXPECT_TRUE(o.compiled) << o.error.message;
+    if (!o.compiled) continue;
+    const std::vector<uint8_t>& a = run().arena;
+    auto walk = [&](int32_t code) {
+      if (code < 0) return;
+      for (size_t at = size_t(code);;) {
+        const uint8_t op = a[at++];
+        EXPECT_TRUE(query::qbe_opcode_defined(op)) << int(op);
+        seen[op] = true;
+        if (op == query::kOpEnd) break;
+        const int n = query::qbe_operand_bytes(op, a.data(), a.size(), at);
+        ASSERT_GE(n, 0);
+        at += size_t(n);
+      }
+    };
+    for (const query::QueryRow& row : run().rows)
+      for (const query::QueryField& f : row.fields) {
+        walk(f.condition_code);
+        walk(f.changeto_code);
+        walk(f.group_code);
+        for (int32_t c = f.calcs; c >= 0;) {
+          query::CalcExpression e;
+          std::memcpy(&e, a.data() + c, sizeof e);
+          walk(e.code);
+          c = e.next;
+        }
+      }
+  }
+  // The opcodes a compiled condition can hold (long and currency constants,
+  // and the second forms 0B and 4F, are written only by hand).
+  const int written[] = {0x01, 0x02, 0x03, 0x06, 0x07, 0x08, 0x14, 0x15, 0x19, 0x1B, 0x1D, 0x1F, 0x21, 0x23,
+                         0x2F, 0x30, 0x31, 0x32, 0x33, 0x34, 0x39, 0x3A, 0x3C, 0x3E, 0x3F, 0x40, 0x41, 0x46,
+                         0x48, 0x53, 0x56, 0x64, 0x65, 0x66, 0x67, 0x6F, 0x70, 0x71, 0x72, 0x73, 0x74, 0x75,
+                         0x76, 0x77, 0x78, 0x79, 0x7A, 0x7B, 0x7C, 0x7D, 0x7E, 0x7F, 0x80, 0xFF};
+  for (int op : written) EXPECT_TRUE(seen[size_t(op)]) << std::hex << op;
 }
 
 TEST_F(EvalTest, ShortCircuitSkipsTheOtherSideAndLeavesTheStack) {

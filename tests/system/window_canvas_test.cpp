@@ -3,6 +3,7 @@
 // canvases and their scroll keys, area writes, and echo off and on.
 #include <gtest/gtest.h>
 
+#include "system/message_box.h"
 #include "system/screen_compose.h"
 #include "system/window_canvas.h"
 #include "system/window_cursor.h"
@@ -42,7 +43,7 @@ TEST_F(Canvas, RaisingLeavesTheScreenAsItIsAndWithholdsLaterDesktopWrites) {
   uint64_t cells = scr().cells_written;
   sys::raise_canvas();
   EXPECT_EQ(platform::screen_dump_text(scr()), before);
-  EXPECT_EQ(scr().cells_written, cells);
+  EXPECT_EQ(scr().cells_written - cells, uint64_t(ws().screen_cols)) << "only the menu line is painted again";
   EXPECT_EQ(ds().canvas_state, 0);
   EXPECT_EQ(ds().canvas_copy_on_raise, 0);
   EXPECT_EQ(sys::compose_owner(20, 8), 1);
@@ -51,6 +52,17 @@ TEST_F(Canvas, RaisingLeavesTheScreenAsItIsAndWithholdsLaterDesktopWrites) {
   sys::output_write_string(0, 0, 0x1E, "later");
   EXPECT_EQ(platform::screen_dump_text(scr()), before);
   EXPECT_TRUE(desc(w).flags & sys::kFlagRefreshPending);
+}
+
+TEST_F(Canvas, RaisingAndClearingTheCanvasCloseTheMessageBox) {
+  for (bool clear : {false, true}) {
+    SCOPED_TRACE(clear ? "clear_desktop_canvas" : "raise_canvas");
+    painted_table(10, 5, 40, 8);
+    ASSERT_GE(sys::show_message_box("Record saved", sys::kBoxOneLine), 0);
+    ASSERT_NE(sys::message_box_window(), 0);
+    clear ? sys::clear_desktop_canvas() : sys::raise_canvas();
+    EXPECT_EQ(sys::message_box_window(), 0);
+  }
 }
 
 TEST_F(Canvas, FocusWriteToTheDesktopWindowRaisesTheCanvasFirst) {

@@ -446,7 +446,9 @@ TEST(ImageWindows, TheTopWindowIsLeftFirst) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     start_kernel(10);
-    ws().hooks.leave_top_window_for_image = count_leave;
+    // Leaving the top window ends with the image's index given back.
+    sys::system_state().window_switch.ops.restore_image_index = count_leave;
+    ASSERT_GE(sys::create_window(2, 2, 30, 8, 0, 0, 'Q', 0, "top", "", true), 0);
     g_leaves = 0;
     EXPECT_GE(c.open(), 0);
     EXPECT_EQ(g_leaves, c.want);

@@ -134,13 +134,13 @@ TEST_F(Kernel, DestroyingTheTopFloatingScriptActivatesTheNextBelow) {
 }
 
 int16_t g_companion = -1;
-int16_t fake_companion(int16_t) { return g_companion; }
+int fake_companion(int) { return g_companion; }
 
 TEST_F(Kernel, DestroyingTheTopTableMovesItsCompanionUnderTheNewTop) {
   int16_t c = make('Q', 1, 1, 30, 8), x = make('Q', 40, 1, 30, 8), form = make('R', 5, 5, 40, 10),
           t = make('Q', 10, 10, 30, 8);
   g_companion = c;
-  ws().hooks.image_companion_window = fake_companion;
+  sys::view_hooks().image_companion_window = fake_companion;  // the views' answer
   sys::destroy_window(t, true);
   EXPECT_EQ(desktop_stack(), (std::vector<int16_t>{x, c, form}));
   EXPECT_TRUE(desc(c).flags & sys::kFlagRepaintOnRaise);
@@ -174,28 +174,38 @@ TEST_F(Kernel, CyclingVisitsEachDesktopWindowOnce) {
   EXPECT_EQ(sys::next_window_in_cycle(), a) << "then back to the first";
 }
 
-int g_beeps = 0;
-int16_t g_refused = -1;
-int refuse_one(int16_t slot) { return slot != g_refused; }
-void count_beep() { ++g_beeps; }
+// The switching rules decide: a window made in another mode (132, the main
+// mode being 128) is not brought forward from below.
+void in_main_mode() { sys::system_state().window_switch.ops.interface_mode = [] { return 128; }; }
+int16_t made_in_mode(int16_t w, int mode) {
+  desc(w).created_mode = int16_t(mode);
+  return w;
+}
 
 TEST_F(Kernel, CyclingSkipsRefusedWindowsWithABeep) {
-  int16_t a = make('Q', 1, 1, 30, 8), b = make('Q', 5, 5, 30, 8);
-  make('Q', 9, 9, 30, 8);
-  g_refused = a;
-  g_beeps = 0;
-  ws().hooks.window_switch_allowed = refuse_one;
-  ws().hooks.beep = count_beep;
+  in_main_mode();
+  made_in_mode(make('Q', 1, 1, 30, 8), 132);
+  int16_t b = made_in_mode(make('Q', 5, 5, 30, 8), 128);
+  made_in_mode(make('Q', 9, 9, 30, 8), 128);
   EXPECT_EQ(sys::next_window_in_cycle(), b);
-  EXPECT_EQ(g_beeps, 1);
+  EXPECT_EQ(sys::system_state().window_switch.beeps, 1);
+}
+
+TEST_F(Kernel, CyclingWithEveryWindowRefusedFindsNone) {
+  in_main_mode();
+  made_in_mode(make('Q', 1, 1, 30, 8), 132);
+  made_in_mode(make('Q', 5, 5, 30, 8), 133);
+  made_in_mode(make('Q', 9, 9, 30, 8), 128);
+  EXPECT_EQ(sys::next_window_in_cycle(), -1);
+  EXPECT_EQ(sys::system_state().window_switch.beeps, 2) << "the top itself is no switch, so no beep";
 }
 
 TEST_F(Kernel, CyclingWithOneWindowOrNone) {
   EXPECT_EQ(sys::next_window_in_cycle(), -1);
-  int16_t a = make('Q', 1, 1, 30, 8);
-  g_refused = a;
-  ws().hooks.window_switch_allowed = refuse_one;
+  in_main_mode();
+  int16_t a = made_in_mode(make('Q', 1, 1, 30, 8), 132);
   EXPECT_EQ(sys::next_window_in_cycle(), a) << "a single entry is the answer";
+  EXPECT_EQ(sys::system_state().window_switch.beeps, 0);
 }
 
 TEST_F(Kernel, CyclingAmongFloatingScripts) {

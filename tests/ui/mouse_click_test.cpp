@@ -5,12 +5,12 @@
 
 #include <deque>
 
+#include "platform/clock.h"
 #include "ui/ui_state.h"
 
 namespace {
 
 std::deque<ui::MouseRingEntry> g_ring;
-uint32_t g_now = 0;
 
 bool take_entry(ui::MouseRingEntry* out) {
   if (g_ring.empty()) return false;
@@ -18,22 +18,21 @@ bool take_entry(ui::MouseRingEntry* out) {
   g_ring.pop_front();
   return true;
 }
-uint32_t clock_now() { return g_now; }
 
 class MouseClick : public ::testing::Test {
  protected:
   void SetUp() override {
     ui::ui_reset_for_tests();
     g_ring.clear();
-    g_now = 0;
+    platform::clock_set_hundredths(0);
     ui::ui_state().hooks.take_mouse_entry = take_entry;
-    ui::ui_state().hooks.clock_hundredths = clock_now;
   }
+  void TearDown() override { platform::clock_use_system(); }
 };
 
 // Takes one entry at time t, and delivers what was made as the fetch does.
 ui::MouseEvent take_at(uint32_t t, int16_t action, int16_t col, int16_t row, int16_t buttons) {
-  g_now = t;
+  platform::clock_set_hundredths(int32_t(t));
   g_ring.push_back(ui::MouseRingEntry{action, col, row, buttons, 1});
   EXPECT_EQ(ui::mark_mouse_double_click(), -1);
   const ui::MouseEvent e = ui::ui_state().mouse.current;
