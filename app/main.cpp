@@ -36,6 +36,7 @@
 #include "system/window_write.h"
 #include "storage/block_cache.h"
 #include "storage/directories.h"
+#include "storage/edit_journal.h"
 #include "storage/logical_file.h"
 #include "storage/page_cache.h"
 #include "storage/share/directory_locks.h"
@@ -139,8 +140,9 @@ void init_storage() {
   join_network(dirs);
   storage::share::install_keyed_add_locks();
   app::wire_password_prompt();
-  // The private directory is this run's now: what a killed sort or rewrite
-  // left goes.
+  // The private directory is this run's now: a killed Edit is put back,
+  // and what a killed sort or rewrite left goes.
+  (void)storage::edit_journal_recover_all();
   (void)storage::remove_killed_sort_files();
   (void)storage::remove_killed_rewrite_files();
   (void)modes::remove_killed_sort_leftovers();
@@ -192,7 +194,8 @@ void desktop_main_loop() {
         {sys::system_hook_list(), storage::storage_hook_list(), ui::ui_hook_list(), modes::modes_hook_list(),
          views::field_editor_hook_list(), views::wait_hook_list(), views::validity_hook_list(), views::form_hook_list(),
          views::image_window_hook_list(), views::form_view_hook_list(), views::form_link_hook_list(),
-         editor::editor_hook_list(), views::image_service_hook_list(), views::fill_in_hook_list()});
+         editor::editor_hook_list(), views::image_service_hook_list(), views::fill_in_hook_list(),
+         tools::tools_hook_list()});
     platform::console_write(faults);
     sys::shutdown(false, false, faults.empty() ? sys::kExitNormal : sys::kExitFailure);
   }

@@ -7,10 +7,11 @@
 #include "modes/modes_state.h"
 #include "modes/table_delete.h"
 #include "modes/undo_log.h"
-#include "system/not_available.h"
 #include "tools/data_entry.h"
 #include "tools/map_records.h"
+#include "tools/operation.h"
 #include "tools/table_creation.h"
+#include "tools/tools_menu.h"
 #include "tools/tools_state.h"
 #include "views/image_desktop.h"
 
@@ -27,24 +28,11 @@ namespace {
 
 // The query engine is not there to accept any form.
 constexpr int kQueryRefused = -1;
-// DataEntry into one table cannot post yet: the mode goes on.
-constexpr int kEntryGoesOn = 100;
 
 int16_t create_table_like(std::string_view path, int16_t t) {
   int16_t out = -1;
   return tools::create_table_file(path, tools::fields_of_table(t), 0, &out) == tools::kCreateDone ? out
                                                                                                  : int16_t(-1);
-}
-
-// The DataEntry bar's Cancel and DO-IT!; the tools' other commands go on to
-// the dispatcher the menu wiring set.
-constexpr int kChoiceCancelDataEntry = 3214, kChoiceDataEntryDoIt = 3217;
-
-int tools_menu_command(int code) {
-  if (code == kChoiceCancelDataEntry) return tools::cancel_data_entry();
-  if (code == kChoiceDataEntryDoIt) return tools::data_entry_do_it();
-  // The other table tools come with later work.
-  return sys::command_not_available();
 }
 
 }  // namespace
@@ -65,16 +53,9 @@ void wire_map_entry() {
   h.qbe_submit_forms = [](int) { return kQueryRefused; };
   h.map_tables_from_query_forms = [](std::string_view, std::string_view) { return -1; };
 
-  tools::ToolsModeHooks& t = tools::tools_state().modes;
-  t.delete_table_by_name = modes::delete_table_by_name;
-  t.last_image_is_multitable_entry = modes::last_image_is_multitable_entry;
-  t.post_multitable_entry = modes::post_multitable_entry;
-  t.post_single_table_entry = [] { return kEntryGoesOn; };
-  t.remove_image = modes::remove_image;
-  t.discard_undo_log = modes::undo_log_discard;
-
   modes::MainMenuHooks& menu = modes::main_menu_hooks();
-  menu.tools_menu = tools_menu_command;
+  menu.tools_menu = tools::dispatch_tools_menu;
+  menu.table_step_prompt = tools::command_table_prompt;
 }
 
 }  // namespace app

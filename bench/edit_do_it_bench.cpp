@@ -76,17 +76,20 @@ long status_kb(const char* field) {
 
 // Edit, one record's name changed as the field commit changes it, DO-IT!:
 // its real time, and the peak memory above what was held before it.
-bool change_and_do_it(int32_t record, double* seconds, long* peak_kb, long* before_kb) {
+bool change_and_do_it(int32_t record, double* change_seconds, double* seconds, long* peak_kb, long* before_kb) {
   sys::set_interface_mode(modes::kEditMode);
   if (modes::prepare_images_for_edit() == modes::kPrepareLockRefused) return false;
   views::views_state().edit_session = true;
   const int16_t t = views::views_state().images[0].table_slot;
+  // The change: its first logged entry begins the undo log and the table's journal.
+  const auto changing = std::chrono::steady_clock::now();
   if (storage::goto_record_number(t, record) != storage::kMoveDone || modes::log_undo_entry(t, 'c') != 0) return false;
   uint8_t* r = storage::refresh_record_pointer(t);
   char text[64] = {};
   std::snprintf(text, sizeof text, "changed at %d", record);
   std::memcpy(r + 10, text, 30);
   if (storage::note_record_update(t) != 0 || modes::log_undo_entry(t, 'C') != 0) return false;
+  *change_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - changing).count();
   *before_kb = status_kb("VmRSS");
   std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
   const auto start = std::chrono::steady_clock::now();
@@ -108,22 +111,27 @@ int main() {
     std::fprintf(stderr, "the desktop did not start\n");
     return 1;
   }
-  std::vector<double> times;
+  std::vector<double> times, change_times;
   long peak_above = 0, held = 0;
   for (int i = 0; i < bench_support::run_count(); ++i) {
-    double s = 0;
+    double s = 0, c = 0;
     long peak = 0, before = 0;
-    if (!change_and_do_it(int32_t(1 + (i * 7919) % records), &s, &peak, &before)) {
+    if (!change_and_do_it(int32_t(1 + (i * 7919) % records), &c, &s, &peak, &before)) {
       std::fprintf(stderr, "run %d: the change or its DO-IT! failed\n", i + 1);
       return 1;
     }
     times.push_back(s);
+    change_times.push_back(c);
     peak_above = std::max(peak_above, peak - before);
     held = before;
   }
   std::printf("\none change and DO-IT! on a keyed table of %zu records (%.1f MB), %zu runs:\n", records,
               double(bytes) / 1e6, times.size());
+  std::printf("  the change %8.3f ms (median, real time: the undo log and the table's journal begun)\n",
+              bench_support::median(change_times) * 1e3);
   std::printf("  DO-IT! %8.3f ms (median, real time)\n", bench_support::median(times) * 1e3);
+  const storage::EditJournals& j = storage::storage_state().journals;
+  std::printf("  journal: %zu pieces kept over the %zu runs\n", j.entries_written, times.size());
   std::printf("  memory held before %6.1f MB, at most %6.2f MB more during it; rollback kept at most %zu bytes\n",
               double(held) / 1024, double(peak_above) / 1024, storage::storage_state().rollbacks.peak_bytes);
   return 0;

@@ -307,7 +307,6 @@ int cancel_table_changes(int16_t table) {
   views::free_field_checks(table);
   (void)trim_trailing_blank_records(table);
   clear_edit_in_progress(table);
-  if (undo_log_discard(table) != 0) result = -1;
   if (is_keyed(table)) {
     // Edit never wrote the maintained indexes, and a whole Cancel put every
     // record back: those current before the primary index is stamped again
@@ -319,6 +318,9 @@ int cancel_table_changes(int16_t table) {
     if (result == 0) (void)storage::secondary_index_apply(table, kept, nullptr, nullptr);
     (void)storage::refresh_stale_indexes(table);
   }
+  // Last: the log's end ends the table's journal, and a run killed before
+  // it gets the table back as it was before the Edit.
+  if (undo_log_discard(table) != 0) result = -1;
   return result;
 }
 

@@ -237,11 +237,19 @@ int any_image_refresh_pending() {
 }
 
 int refresh_table_if_changed(int16_t table, uint32_t stamp, uint32_t stamp2) {
-  const storage::OpenTableEntry* e = storage::open_table_entry(table);
-  if (!e || share::shared_table_slot(table) < 0) return 0;
-  const bool behind = share::table_change_stamp(table) != stamp || share::table_change_stamp2(table) != stamp2 ||
-                      storage::file_changed_since(e->logical_file, e->header[storage::kHdrVersion], stamp, stamp2) != 0;
-  if (behind && share::table_reload(table) < 0) views::view_internal_error(kErrRefreshHeaderRead);
+  const int slot = share::shared_table_slot(table);
+  if (!storage::open_table_entry(table) || slot < 0) return 0;
+  // The stamps on disk are only worth reading under the slot lock: a writer
+  // between our look and our re-read would be missed.
+  if (share::table_lock_nested(slot) != 0) {
+    views::view_internal_error(kErrRefreshSlotLock);
+    return 0;
+  }
+  int r = share::table_resync(table);
+  if (r == 0 && (share::table_change_stamp(table) != stamp || share::table_change_stamp2(table) != stamp2))
+    r = share::table_reload(table);
+  (void)share::table_unlock_nested(slot);
+  if (r < 0) views::view_internal_error(kErrRefreshHeaderRead);
   return 0;
 }
 

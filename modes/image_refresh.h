@@ -44,8 +44,9 @@ int refresh_image_after_change(int image);
 // no messages, no mark, the lock window left. 1 refreshed, else 0.
 int resync_image_with_table(int image);
 
-// A shared table whose stamps are not the ones given: its header read again
-// from the file and its cached blocks dropped. Always 0.
+// A shared table whose stamps are not the ones given, or whose file moved
+// on: its headers read again from the file and its cached blocks dropped,
+// under the table's slot lock (taken here, nested). Always 0.
 int refresh_table_if_changed(int16_t table, uint32_t stamp, uint32_t stamp2);
 
 // Redraws the refreshed current image (and in form view the marked detail

@@ -424,7 +424,7 @@ sys::HookList main_menu_hook_list() {
   return {DUV_HOOK(p, h, tools_menu),         DUV_HOOK(p, h, output_command),
           DUV_HOOK(p, h, query_command),      DUV_HOOK(p, h, editor_command),
           DUV_HOOK(p, h, script_command),     DUV_HOOK(p, h, image_menu),
-          DUV_HOOK(p, h, view_order_command)};
+          DUV_HOOK(p, h, view_order_command), DUV_HOOK(p, h, table_step_prompt)};
 }
 
 const MenuRow* main_menu_rows(int* count) {

@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+#include <string>
+
 #include "system/hooks.h"
 
 namespace modes {
@@ -42,6 +44,10 @@ struct MainMenuHooks {
   sys::Hook<int(int code)> image_menu{"main_menu.image_menu"};
   // The view in the order of a secondary index (439, 2809).
   sys::Hook<int(int code)> view_order_command{"main_menu.view_order_command"};
+  // The "Table:" prompt of Sort, Index and MultiEntry as a step of the table
+  // tools' operation: 0 with the typed name in *out, 27 for Esc (also when
+  // a headless run's input ended), -68 when F10, a menu or an ending key left it.
+  sys::Hook<int(const char* hint, std::string* out)> table_step_prompt{"main_menu.table_step_prompt"};
 };
 
 MainMenuHooks& main_menu_hooks();

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "modes/image_removal.h"
+#include "modes/main_menu.h"
 #include "modes/main_mode.h"
 #include "modes/modes_state.h"
 #include "modes/sort_mode_internal.h"
@@ -78,26 +79,9 @@ int sort_prompt_answer(const char* hint, std::string* out) {
   // The menu the command was chosen from comes down first, or it stays
   // drawn behind the prompt.
   ui::reset_ui_levels();
-  // A name too long was told by the prompt's reader: the prompt comes again.
-  for (;;) {
-    if (ui::prompt_table_name("", "Table:", hint) < 0) return kKeyEsc;
-    for (;;) {
-      (void)ui::next_ui_event();
-      const sys::EventRecord& e = sys::keyboard_state().current;
-      if (e.kind == ui::kEventDialogResult) break;
-      if ((e.kind == ui::kEventUiResult && (e.word[0] == kResultEsc || e.word[0] == kResultF10)) || input_ended()) {
-        const int key = e.kind == ui::kEventUiResult && e.word[0] == kResultF10 ? kKeyMenu : kKeyEsc;
-        leave_prompt();
-        return key;
-      }
-    }
-    char buffer[256];
-    const int too_long = ui::take_prompt_file_name(buffer, sizeof buffer);
-    leave_prompt();
-    if (too_long) continue;
-    *out = buffer;
-    return 0;
-  }
+  const int r = main_menu_hooks().table_step_prompt(hint, out);
+  leave_prompt();
+  return r;
 }
 
 int sort_menu_choice(int menu) {

@@ -13,6 +13,7 @@
 #include "platform/paths.h"
 #include "storage/blob_temp.h"
 #include "storage/directories.h"
+#include "storage/edit_journal.h"
 #include "storage/record.h"
 #include "storage/table_cipher_rewrite.h"
 #include "storage/table_create.h"
@@ -193,6 +194,13 @@ int undo_log_create(int16_t table) {
   log->table_name = e->name;
   log->undo_name = storage::open_table_entry(undo)->name;
   log->blocks_at_start = storage::hdr_u16(e->header.data(), storage::kHdrBlocksInFile);
+  // From the first logged change on, a run killed part way is put back at
+  // the next start: no change is made that the journal could not undo.
+  if (storage::edit_journal_begin(table) != 0) {
+    (void)drop_undo_table(log);
+    (void)ui::ui_state().hooks.show_msg1(kMsgUndoLogCreate, storage::open_table_entry(table)->name);
+    return -1;
+  }
   return 0;
 }
 
@@ -203,7 +211,9 @@ int undo_table_append(int16_t table, const uint8_t* entry) {
 
 int undo_log_discard(int16_t table) {
   UndoLogTable* log = undo_log_entry(table);
-  int result = log ? drop_undo_table(log) : 0;
+  // The table as it stands now goes to disk before its journal goes.
+  int result = storage::edit_journal_end(table);
+  if (log && drop_undo_table(log) != 0) result = -1;
   if (storage::open_table_entry(table) && storage::blob_temp_close(table) != 0) result = -1;
   return result;
 }

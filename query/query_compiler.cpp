@@ -337,7 +337,7 @@ int qbe_compile_query(const uint8_t* request, size_t size, bool map_switch, bool
   CompileState& cs = qs.compile;
   compile_state_reset(cs);
   qs.run.arena.assign(size + size_t(kArenaExtraBytes), 0);
-  qs.query_arena = qs.run.arena.data();
+  set_query_arena(qs.run.arena.data());
   int result = -1;
   try {
     result = compile_rows(cs, rows, map_switch);
@@ -348,7 +348,7 @@ int qbe_compile_query(const uint8_t* request, size_t size, bool map_switch, bool
     qs.run.error = e;
     result = -1;
   }
-  qs.query_arena = nullptr;
+  set_query_arena(nullptr);
   if (error) *error = qs.run.error;
   *compiled = result >= 0;
   return result;

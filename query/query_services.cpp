@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "storage/record.h"
+#include "storage/storage_state.h"
 #include "storage/table_open.h"
 #include "ui/ui_state.h"
 #include "views/query_speedup.h"
@@ -114,9 +115,19 @@ QueryState& query_state() {
   return state;
 }
 
-void query_reset_for_tests() { query_state() = QueryState{}; }
+void query_reset_for_tests() {
+  query_state() = QueryState{};
+  storage::storage_state().tables.query_running = false;
+}
 
-bool query_running() { return query_state().query_arena != nullptr; }
+bool query_running() { return storage::storage_state().tables.query_running; }
+
+void set_query_arena(void* arena) {
+  query_state().query_arena = arena;
+  storage::TableStore& ts = storage::storage_state().tables;
+  ts.query_running = arena != nullptr;
+  if (arena) ts.query_table_changed = 0;
+}
 
 void bump_change_counters(uint8_t* table_header, uint8_t* index_header) {
   if (table_header) {

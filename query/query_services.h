@@ -39,7 +39,8 @@ struct QueryMessageOps {
 };
 
 struct QueryState {
-  int16_t query_table_changed = 0;  // cleared when a query starts; the block cache sets it
+  // Whether a shared table read by the query changed under it is storage's
+  // word (TableStore.query_table_changed), set by the block reader.
   void* query_arena = nullptr;      // non-null while a query is compiled or run
   uint8_t query_order = 0;          // the query-order setting: 0 table order, 1 image order
   bool restart_mode = false;        // the restart setting: the compiled query is kept twice
@@ -72,8 +73,12 @@ int query_field_offset(int16_t table, int field0);
 // An internal error of a run: reported with its number, then as above.
 [[noreturn]] void query_run_internal_error(int n);
 
-// True while a query is compiled or run.
+// True while a query is compiled or run: storage's flag (TableStore.query_running),
+// the one the block reader tests, set and cleared with the arena.
 bool query_running();
+// The arena taken or given back, and storage's flag with it; taking it clears
+// the changed-table word of the run before.
+void set_query_arena(void* arena);
 
 // Table header: bytes 45 and 47 advance by 1 modulo 255, byte 73 grows by 1
 // (wrapping at 256). Index header (may be null): bytes 44 and 45 modulo 255,

@@ -470,6 +470,13 @@ bool cache_drop_table(int16_t table) {
   return ok;
 }
 
+bool cache_write_table(int16_t table) {
+  bool ok = true;
+  for (int16_t s = 0; s < slot_count(); ++s)
+    if (bc().slots[static_cast<size_t>(s)].table == table && !write_back(s)) ok = false;
+  return ok;
+}
+
 void cache_discard_table(int16_t table) {
   for (int16_t s = 0; s < slot_count(); ++s) {
     if (bc().slots[static_cast<size_t>(s)].table != table) continue;

@@ -36,6 +36,9 @@ bool cache_free_block(int16_t table, uint16_t block, BlockRef* ref);
 // Write back and free every slot of the table; false when a write failed (the slot is kept).
 bool cache_drop_table(int16_t table);
 bool cache_flush_all();
+// Writes back every dirty slot of the table and keeps it cached (the
+// records the callers hold stay where they are); false when a write failed.
+bool cache_write_table(int16_t table);
 // Frees every slot of the table without writing: for a table being closed
 // after a write-back failed and was reported.
 void cache_discard_table(int16_t table);

@@ -137,6 +137,12 @@ int temp_name_add(std::string_view name) {
   return 0;
 }
 
+void temp_names_cut_to_base() {
+  DirectoryState& d = dirs();
+  if (d.temp_base >= 0 && d.temp_base <= static_cast<int>(d.temp_names.size())) d.temp_names.resize(size_t(d.temp_base));
+  d.temp_base = -1;
+}
+
 int is_table_family_extension(std::string_view ext) {
   std::string_view bare = (!ext.empty() && ext[0] == '.') ? ext.substr(1) : ext;
   for (const char* e : {"DB", "MB", "PX", "SET", "VAL"})

@@ -96,6 +96,9 @@ int is_fixed_temp_table_fixed_only(std::string_view name);
 int is_table_family_extension(std::string_view ext);
 // Adds a temporary table name at run time; message 625 when the list is full.
 int temp_name_add(std::string_view name);
+// The names added since start cut off again (the flush of every table
+// does it): the list holds the resource file's names alone.
+void temp_names_cut_to_base();
 
 int find_first_dos_file(std::string_view pattern, int attrs, FindRecord* out);
 int find_next_dos_file(FindRecord* rec);

@@ -33,27 +33,31 @@ FileRollback take(int16_t lf) {
 
 }  // namespace
 
+bool read_file_piece(int16_t lf, uint32_t piece, uint32_t end, std::vector<uint8_t>* out) {
+  LogicalFile& f = storage_state().files.entries[lf];
+  const int32_t position = f.position;
+  const uint32_t at = piece * kRollbackPiece, n = std::min(kRollbackPiece, end - at);
+  out->assign(n, 0);
+  f.position = static_cast<int32_t>(at);
+  const bool ok = plain_read(lf, out->data(), n) == static_cast<int32_t>(n);
+  f.position = position;
+  return ok;
+}
+
 bool file_rollback_keep(int16_t lf, uint32_t from, uint32_t to) {
   if (rollbacks().files.empty() || to <= from) return true;
   FileRollback* r = rollback_of(lf);
   if (!r) return true;
   const uint32_t end = static_cast<uint32_t>(r->end);
-  LogicalFile& f = storage_state().files.entries[lf];
-  const int32_t position = f.position;
-  bool ok = true;
-  for (uint32_t p = from / kRollbackPiece; ok && p * kRollbackPiece < std::min(to, end); ++p) {
+  for (uint32_t p = from / kRollbackPiece; p * kRollbackPiece < std::min(to, end); ++p) {
     if (r->pieces.count(p)) continue;
-    const uint32_t at = p * kRollbackPiece, n = std::min(kRollbackPiece, end - at);
-    std::vector<uint8_t> bytes(n);
-    f.position = static_cast<int32_t>(at);
-    ok = plain_read(lf, bytes.data(), n) == static_cast<int32_t>(n);
-    if (!ok) break;
-    rollbacks().kept_bytes += n;
+    std::vector<uint8_t> bytes;
+    if (!read_file_piece(lf, p, end, &bytes)) return false;
+    rollbacks().kept_bytes += bytes.size();
     rollbacks().peak_bytes = std::max(rollbacks().peak_bytes, rollbacks().kept_bytes);
     r->pieces.emplace(p, std::move(bytes));
   }
-  f.position = position;
-  return ok;
+  return true;
 }
 
 void file_rollback_begin(int16_t lf) {

@@ -111,7 +111,7 @@ int32_t file_write_keyed(int16_t lf, const void* buf, uint32_t n, int16_t key_ta
   if (!f || n > kMaxTransfer) return -1;
   const uint8_t* in = static_cast<const uint8_t*>(buf);
   const uint32_t at = static_cast<uint32_t>(f->position);
-  if (!file_rollback_keep(lf, at, at + n)) return -1;
+  if (!file_rollback_keep(lf, at, at + n) || !edit_journal_keep(lf, at, at + n)) return -1;
   if (is_memo(*f) && !(f->flags & kLfEmbedded)) return memo_write(lf, in, n, key_table);
   return plain_write(lf, in, n);
 }
@@ -146,19 +146,21 @@ int32_t file_size(int16_t lf) {
 void file_truncate(int16_t lf, uint32_t n) {
   LogicalFile* f = lf_in_use(lf);
   if (!f || (f->flags & kLfEmbedded)) return;
-  if (!file_rollback_keep(lf, n, static_cast<uint32_t>(std::max(f->end, 0)))) return;
+  const uint32_t end = static_cast<uint32_t>(std::max(f->end, 0));
+  if (!file_rollback_keep(lf, n, end) || !edit_journal_keep(lf, n, end)) return;
   // The size is left alone while a dirty page cannot be written: the bytes
   // below the new size would be lost with it.
   if (page_cache_enabled() && !(f->flags & kLfUncached) && !page_cache_drop_file(lf, !(f->flags & kLfDiscard))) return;
-  if (os().set_size(f->handle, n) != 0) storage_internal_error(page_cache_enabled() ? 180 : 179);
+  if (!edit_journal_before_write(f->handle) || os().set_size(f->handle, n) != 0) storage_internal_error(page_cache_enabled() ? 180 : 179);
   f->position = 0;
   f->end = static_cast<int32_t>(n);
 }
 
-void file_flush(int16_t lf) {
+bool file_flush(int16_t lf) {
   LogicalFile* f = lf_in_use(lf);
-  if (!f || !page_cache_enabled() || (f->flags & (kLfUncached | kLfEmbedded))) return;
-  (void)page_cache_flush_file(lf);
+  if (!f) return false;
+  if (!page_cache_enabled() || (f->flags & (kLfUncached | kLfEmbedded))) return true;
+  return page_cache_flush_file(lf);
 }
 
 int file_changed_since(int16_t lf, int version, uint32_t low, uint32_t high) {

@@ -17,7 +17,8 @@ int32_t write_all(int16_t handle, const uint8_t* buf, uint32_t n, int write_erro
   const platform::FileOps& os = *storage_state().os;
   uint32_t done = 0;
   int short_writes = 0;
-  bool allowed = !storage_state().write_watch || storage_state().write_watch(handle, n);
+  bool allowed = (!storage_state().write_watch || storage_state().write_watch(handle, n)) &&
+                 edit_journal_before_write(handle);
   while (done < n) {
     int32_t w = allowed ? os.write(handle, buf + done, n - done) : -1;
     if (w < 0) {

@@ -144,6 +144,7 @@ void logical_files_init(int count) {
   }
   table().chain_owner.clear();
   table().held_file = -1;
+  edit_journals_forget();
 }
 
 int logical_files_capacity() { return static_cast<int>(table().entries.size()); }
@@ -246,6 +247,7 @@ int file_close(int16_t lf) {
       return -1;
     if (storage_state().os->close(f->handle) < 0) return -1;
     chain_owner_set(f->handle, -1);
+    edit_journal_file_closed(lf);
     // Embedded entries borrow this handle: once it is closed (and its number
     // free for the next open) they must not read through it.
     std::vector<LogicalFile>& e = table().entries;

@@ -92,7 +92,7 @@ int file_is_read_only(int16_t lf);
 int file_handle(int16_t lf);
 void file_set_cipher_kind(int16_t lf, int16_t kind);
 void file_set_change_checks_suspended(int16_t lf, bool suspended);
-void file_flush(int16_t lf);
+bool file_flush(int16_t lf);  // false when a page could not be written
 void flush_all_logical_files();
 void close_all_files();
 int file_is_open(std::string_view name);

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "storage/logical_file.h"
 
@@ -45,6 +46,23 @@ int32_t plain_write(int16_t lf, const uint8_t* buf, uint32_t n);
 // rollback kept for it (storage/file_rollback.h) keeps the pieces they lie
 // in first. False when a piece could not be read (the change is refused).
 bool file_rollback_keep(int16_t lf, uint32_t from, uint32_t to);
+// The bytes of one piece of the file as the cache and the disk hold them now,
+// those below end only: false when they could not be read.
+bool read_file_piece(int16_t lf, uint32_t piece, uint32_t end, std::vector<uint8_t>* out);
+// The same before a change for an edit journal (storage/edit_journal.h): the
+// pieces written over for the first time go to the journal first. False
+// when they could not (the change is refused).
+bool edit_journal_keep(int16_t lf, uint32_t from, uint32_t to);
+// Before a write or a cut reaches the disk through the handle: false when
+// its file's journal is broken (an entry could not be appended nor taken
+// back), and the write is refused.
+bool edit_journal_before_write(int16_t handle);
+// A journaled file is closed: it is journaled no more; the table's own file
+// closed ends its journal (a normal close wrote it out).
+void edit_journal_file_closed(int16_t lf);
+// The logical files are begun afresh: the journals of the old ones are
+// closed and left on disk, as a killed run leaves them.
+void edit_journals_forget();
 // Memo files enciphered per page.
 int32_t memo_read(int16_t lf, uint8_t* buf, uint32_t n, int16_t key_table);
 int32_t memo_write(int16_t lf, const uint8_t* buf, uint32_t n, int16_t key_table);

@@ -17,6 +17,7 @@ void storage_reset_for_tests() {
   // Descriptors of a previous case would leak: close what is still open.
   for (const LogicalFile& f : st.files.entries)
     if ((f.flags & kLfInUse) && !(f.flags & kLfEmbedded) && f.handle >= 0) (void)st.os->close(f.handle);
+  edit_journals_forget();
   let_go_private_directory();
   st = StorageState{};
 }

@@ -10,6 +10,7 @@
 #include "platform/status.h"
 #include "storage/collation.h"
 #include "storage/directories.h"
+#include "storage/edit_journal.h"
 #include "storage/file_rollback.h"
 #include "storage/logical_file.h"
 #include "storage/page_cache.h"
@@ -88,6 +89,7 @@ struct StorageState {
   ValueTextHooks value_text{};     // field values as text for pattern matching; installed by the value layer
   UndoState undo;                  // the undo replay's hooks and status word (storage/undo_replay.cpp)
   FileRollbacks rollbacks;         // DO-IT!'s rollbacks of the files it changes (storage/file_rollback.cpp)
+  EditJournals journals;           // the journals of the tables under an undo log (storage/edit_journal.cpp)
   int last_message = 0;            // the last numbered message this engine raised (tests read it)
   int last_internal_error = 0;     // the last internal error number it reported
   platform::Status last_failure{}; // the last failure without a message of its own

@@ -264,21 +264,21 @@ platform::Status table_stage(std::string_view db_name, const NewTable& spec, std
       files.emplace_back(table_sibling_name(db_name, "MB"), memo_fresh_header());
       break;
     }
-  const std::string dir = directory_of(platform::full_path(db_name));
-  for (const auto& [name, bytes] : files) {
-    StagedFile f{claim_unused_name(dir, "NEW", ".TMP", false), name};
-    if (f.temp.empty()) {
-      table_discard_staged(*staged);
-      return fail(Code::IoError, "file could not be created");
-    }
-    staged->push_back(f);
-    if (platform::Status s = table_write_new_file(f.temp, bytes); !s.ok()) {
+  for (const auto& [name, bytes] : files)
+    if (platform::Status s = table_stage_file(name, bytes, staged); !s.ok()) {
       table_discard_staged(*staged);
       staged->clear();
       return s;
     }
-  }
   return {};
+}
+
+platform::Status table_stage_file(std::string_view name, const std::vector<uint8_t>& bytes,
+                                  std::vector<StagedFile>* staged) {
+  StagedFile f{claim_unused_name(directory_of(platform::full_path(name)), "NEW", ".TMP", false), std::string(name)};
+  if (f.temp.empty()) return fail(Code::IoError, "file could not be created");
+  staged->push_back(f);
+  return table_write_new_file(f.temp, bytes);
 }
 
 platform::Status table_place_staged(const std::vector<StagedFile>& staged) {

@@ -53,6 +53,10 @@ struct StagedFile {
   std::string name;  // where it goes
 };
 platform::Status table_stage(std::string_view db_name, const NewTable& spec, std::vector<StagedFile>* staged);
+// One file's bytes written under a claimed name beside `name`, added to
+// *staged (also when the write failed, so that discarding removes it).
+platform::Status table_stage_file(std::string_view name, const std::vector<uint8_t>& bytes,
+                                  std::vector<StagedFile>* staged);
 // The older table's members that the new one will not replace must be gone
 // before this (an unkeyed table has no .PX; indexes never carry over).
 platform::Status table_place_staged(const std::vector<StagedFile>& staged);

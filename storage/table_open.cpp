@@ -494,4 +494,27 @@ int is_query_image_name(std::string_view name) {
   return platform::path_file_part(name).find(".@") != std::string_view::npos ? 1 : 0;
 }
 
+std::vector<int16_t> table_family_tables(int16_t table) {
+  std::vector<int16_t> out;
+  const OpenTableEntry* e = open_table_entry(table);
+  if (!e) return out;
+  std::vector<int16_t> members{table, e->primary_index};
+  for (int n = 0; const IndexDescriptor* d = index_descriptor_at(table, n); ++n) {
+    members.push_back(d->x_table);
+    members.push_back(d->y_table);
+  }
+  for (int16_t m : members)
+    if (m >= 0 && open_table_entry(m)) out.push_back(m);
+  return out;
+}
+
+std::vector<int16_t> table_family_files(int16_t table) {
+  std::vector<int16_t> out;
+  for (int16_t m : table_family_tables(table))
+    if (logical_file_entry(open_table_entry(m)->logical_file)) out.push_back(open_table_entry(m)->logical_file);
+  const OpenTableEntry* e = open_table_entry(table);
+  if (e && e->memo_file > 0 && logical_file_entry(e->memo_file)) out.push_back(e->memo_file);
+  return out;
+}
+
 }  // namespace storage

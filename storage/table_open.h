@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "storage/table_state.h"
 
@@ -46,6 +47,12 @@ int flush_table_header(int t);
 // Writes back the table, its primary index and its secondary indexes: 0, or
 // -1 when a write failed.
 int flush_open_table(int t);
+// The open tables of the table's family: the table, its primary index and
+// every secondary index's two files (those open), in that order.
+std::vector<int16_t> table_family_tables(int16_t table);
+// The logical files of the table's family: the table, its primary index,
+// every secondary index's two files and its memo (those open), in that order.
+std::vector<int16_t> table_family_files(int16_t table);
 // Writes the fixed part (120 bytes in version 9, else 88) at offset 0 now: 0, or -1.
 int table_write_header(int16_t t);
 int table_is_enciphered(int16_t t);

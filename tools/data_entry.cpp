@@ -4,12 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "modes/image_removal.h"
+#include "modes/map_entry.h"
+#include "modes/table_delete.h"
+#include "modes/undo_log.h"
 #include "storage/directories.h"
 #include "storage/record.h"
 #include "system/window_frame.h"
 #include "system/window_groups.h"
 #include "ui/desktop_loop.h"
-#include "tools/tools_state.h"
 #include "ui/ui_services.h"
 #include "views/image_desktop.h"
 #include "views/image_helpers.h"
@@ -42,24 +45,24 @@ int add_entry_table_image(int16_t t, std::string_view name) {
   return 0;
 }
 
+int post_single_table_entry() { return kEntryGoesOn; }
+
 int data_entry_do_it() {
   views::release_view_locks();
-  const ToolsModeHooks& h = tools_state().modes;
-  if (ui::call_service(h.last_image_is_multitable_entry) == 1) return ui::call_service(h.post_multitable_entry);
-  return ui::call_service(h.post_single_table_entry);
+  if (modes::last_image_is_multitable_entry() == 1) return modes::post_multitable_entry();
+  return post_single_table_entry();
 }
 
 int cancel_data_entry() {
   (void)views::view_text("Cancelling data entry ...");
   views::release_view_locks();
-  const ToolsModeHooks& h = tools_state().modes;
   views::ViewsState& vs = views::views_state();
   if (vs.image_count > 0) {
     const int image = vs.image_count - 1;
-    (void)ui::call_service(h.discard_undo_log, vs.images[size_t(image)].table_slot);
-    (void)ui::call_service(h.remove_image, image);
+    (void)modes::undo_log_discard(vs.images[size_t(image)].table_slot);
+    (void)modes::remove_image(image);
   }
-  (void)ui::call_service(h.delete_table_by_name, std::string_view(storage::answer_table_path(0)));
+  (void)modes::delete_table_by_name(storage::answer_table_path(0));
   vs.form_view_flag = 0;
   sys::set_interface_mode(kModeMain);
   if (vs.image_count > 0) {

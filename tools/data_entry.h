@@ -15,6 +15,11 @@ constexpr int kEntryImageEdited = 1;  // the image's edit-state byte while DataE
 // record first. 0, or -1 (message 483 when the image list is full).
 int add_entry_table_image(int16_t t, std::string_view name);
 
+// The posting of an entry into one table comes with DataEntry's front end
+// (a named seam of app/map_entry_wiring.cpp): until then the mode goes on.
+constexpr int kEntryGoesOn = 100;
+int post_single_table_entry();
+
 // DataEntry's DO-IT!: the view locks go back first; a multi-table entry
 // posts through its own routine, an entry into one table through the
 // posting of the entry table. 0 when the mode ended.

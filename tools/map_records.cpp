@@ -2,7 +2,6 @@
 // map table (tools/map_records.h).
 #include "tools/map_records.h"
 
-#include <cmath>
 #include <cstring>
 
 #include "platform/paths.h"
@@ -16,7 +15,7 @@
 #include "storage/table_header.h"
 #include "storage/table_open.h"
 #include "system/messages.h"
-#include "vm/convert.h"
+#include "tools/record_copy.h"
 
 namespace tools {
 
@@ -25,94 +24,29 @@ namespace {
 using storage::FieldDescriptor;
 using storage::FieldTypeCode;
 
-constexpr size_t kTextBuffer = 288;  // a converted field's text, with room for the value after it
 
 bool is_type(const FieldDescriptor& f, FieldTypeCode c) { return f.type == uint8_t(c); }
 bool is_memo(const FieldDescriptor& f) { return is_type(f, FieldTypeCode::Memo) || is_type(f, FieldTypeCode::Blob); }
-bool is_numeric(const FieldDescriptor& f) {
-  return is_type(f, FieldTypeCode::Short) || is_type(f, FieldTypeCode::Long) ||
-         is_type(f, FieldTypeCode::Currency) || is_type(f, FieldTypeCode::Number);
-}
-
 std::string text_of(const uint8_t* p, size_t width) {
   std::string s(reinterpret_cast<const char*>(p), strnlen(reinterpret_cast<const char*>(p), width));
   while (!s.empty() && s.back() == ' ') s.pop_back();
   return s;
 }
 
-// A stored number of any numeric type as a double; false when blank.
-bool numeric_value(const FieldDescriptor& f, const uint8_t* p, double* v) {
-  if (storage::stored_is_blank(p, f.width)) return false;
-  if (is_type(f, FieldTypeCode::Short)) {
-    uint8_t b[2] = {p[0], p[1]};
-    storage::stored_to_short(b);
-    int16_t s;
-    std::memcpy(&s, b, 2);
-    *v = s;
-  } else if (is_type(f, FieldTypeCode::Long)) {
-    *v = storage::stored_long_value(p);
-  } else {
-    *v = storage::stored_double_value(p);
-  }
-  return true;
-}
-
-// A number into a numeric target; a short or long that cannot hold it stays blank.
-void store_numeric(const FieldDescriptor& f, double v, uint8_t* out) {
-  if (is_type(f, FieldTypeCode::Short)) {
-    const double r = std::round(v);
-    if (r >= -32767 && r <= 32767) storage::store_short(int16_t(r), out);
-  } else if (is_type(f, FieldTypeCode::Long)) {
-    const double r = std::round(v);
-    if (r > -2147483647.0 && r <= 2147483647.0) storage::store_long(int32_t(r), out);
-  } else {
-    storage::store_double(v, out);
-  }
-}
-
-// One fed field. The target field is cleared already.
-void convert_field(const FieldDescriptor& sf, const uint8_t* src, const FieldDescriptor& tf, uint8_t* dst) {
+// One fed field (the target field is cleared already): a memo value's
+// leading text as far as both hold it, and the reference that
+// copy_mapped_memos gives its own value; any other value converted. A
+// source field without rights gives a blank field.
+void map_field(const FieldDescriptor& sf, const uint8_t* src, const FieldDescriptor& tf, uint8_t* dst) {
   if (sf.rights == 0) return;
-  if (sf.type == tf.type && !is_memo(tf)) {
-    std::memcpy(dst, src, std::min(sf.width, tf.width));
-    return;
-  }
   if (is_memo(sf) && is_memo(tf)) {
-    // The leading text as far as both hold it, and the reference that
-    // copy_mapped_memos gives its own value.
     const size_t lead = std::min<size_t>(sf.width, tf.width) - storage::kBlobRefBytes;
     std::memcpy(dst, src, lead);
     std::memcpy(dst + tf.width - storage::kBlobRefBytes, src + sf.width - storage::kBlobRefBytes,
                 storage::kBlobRefBytes);
     return;
   }
-  if (is_numeric(tf) && is_numeric(sf)) {
-    double v = 0;
-    if (numeric_value(sf, src, &v)) store_numeric(tf, v, dst);
-    return;
-  }
-  // Any other pair goes by the value's text.
-  char buf[kTextBuffer] = {};
-  if (is_type(sf, FieldTypeCode::Alpha) || is_memo(sf)) {
-    const size_t n = std::min<size_t>(is_memo(sf) ? sf.width - storage::kBlobRefBytes : sf.width, 255);
-    std::memcpy(buf, src, n);
-  } else {
-    std::memcpy(buf, src, sf.width);
-    if (storage::stored_is_blank(src, sf.width) || vm::value_to_text(buf, sizeof buf, sf.type, 1) != 0) return;
-  }
-  if (is_memo(tf) || is_type(tf, FieldTypeCode::Alpha)) {
-    const size_t room = is_memo(tf) ? tf.width - storage::kBlobRefBytes : tf.width;
-    std::memcpy(dst, buf, std::min(room, strnlen(buf, sizeof buf)));
-    return;
-  }
-  std::string text = text_of(reinterpret_cast<const uint8_t*>(buf), sizeof buf);
-  vm::strip_leading_blanks(&text);
-  if (text.empty()) return;
-  char value[kTextBuffer] = {};
-  std::memcpy(value, text.data(), std::min(text.size(), sizeof value - 1));
-  // A text that is no value of the target's type leaves the field blank,
-  // never its bytes read as a number.
-  if (vm::value_from_text(value, sizeof value, tf.type, true) == 0) std::memcpy(dst, value, tf.width);
+  (void)convert_field(src, sf.type, sf.width, dst, tf.type, tf.width);
 }
 
 bool fed_fields_equal(const storage::OpenTableEntry& t, const FieldPositions& positions, const uint8_t* a,
@@ -207,7 +141,7 @@ void map_entry_record(int16_t entry, int16_t target, const FieldPositions& posit
     if (positions[f] == kNoSourceField || positions[f] >= s->fields.size()) continue;
     const FieldDescriptor& sf = s->fields[positions[f]];
     const FieldDescriptor& tf = t->fields[f];
-    convert_field(sf, entry_record + sf.offset, tf, out->data() + tf.offset);
+    map_field(sf, entry_record + sf.offset, tf, out->data() + tf.offset);
   }
 }
 

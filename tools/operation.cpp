@@ -355,4 +355,15 @@ int op_ask_table_name(std::string_view label, std::string_view hint, std::string
   }
 }
 
+int command_table_prompt(const char* hint, std::string* out) {
+  op_begin();
+  OperationState& s = op();
+  s.op_step = s.op_entry_step = 0;
+  const int r = op_ask_table_name("Table:", hint, out);
+  op_step_answer(r);
+  op_end();
+  if (r == kAnswerEntered) return 0;
+  return r == kAnswerEsc ? kCommandPromptEsc : kCommandPromptLeft;
+}
+
 }  // namespace tools

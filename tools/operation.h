@@ -153,6 +153,12 @@ int op_ask_choice(int kind, std::string_view message, int* choice);
 int op_choose_from_list(int kind, std::string_view title, const char* const* texts, int count, std::string* out);
 // The step's table-name prompt: 'e' with the typed name, stored under the step.
 int op_ask_table_name(std::string_view label, std::string_view hint, std::string* out);
+// The "Table:" prompt of the desktop's Sort, Index and MultiEntry commands,
+// asked as the one step of an operation that holds nothing: 0 with the
+// name, 27 for Esc, -68 when F10, a menu or an ending key left it. The
+// prompt stays up for the caller to take down.
+constexpr int kCommandPromptEsc = 27, kCommandPromptLeft = -68;
+int command_table_prompt(const char* hint, std::string* out);
 
 // Tables held by the operation.
 int op_open_table(std::string_view name, int16_t* out, int report);

@@ -6,6 +6,7 @@
 
 #include "platform/file_delete.h"
 #include "platform/paths.h"
+#include "storage/directories.h"
 #include "storage/flush_all.h"
 #include "storage/share/table_locks.h"
 #include "system/cnf.h"
@@ -55,6 +56,9 @@ int delete_file_retry(std::string_view file_name) {
 void flush_all_tables() {
   (void)storage::flush_all_open_files();
   (void)storage::share::release_all_table_locks();
+  // Temporary names a script declared are the run's until the next flush
+  // of every table. Declaring them comes with the scripts' statements.
+  storage::temp_names_cut_to_base();
 }
 
 std::string load_text_by_number(int n) {

@@ -26,7 +26,8 @@ std::string show_message_parts(std::initializer_list<std::string_view> parts);
 // every try failed.
 int delete_file_retry(std::string_view file_name);
 
-// Flushes every open table and releases this session's directory lock entries.
+// Flushes every open table, releases this session's directory lock entries
+// and cuts the temporary-name list back to the resource file's names.
 void flush_all_tables();
 
 // Text n of the numbered texts, at most 255 characters (it fills a 256-byte buffer).

@@ -20,32 +20,17 @@ struct DirectoryLockOps {
   sys::Hook<int(std::string_view dir, DirectoryRole role)> claim_directory{"tools.lock_ops.claim_directory"};    // 0 when claimed
 };
 
-// What the tools ask of the desktop modes above them; filled by app/.
-struct ToolsModeHooks {
-  // Deletes a table with its images and family files (0, or -1 when a file stayed).
-  int (*delete_table_by_name)(std::string_view name) = nullptr;
-  // 1 when the last image is the entry table of a multi-table entry.
-  int (*last_image_is_multitable_entry)() = nullptr;
-  // That entry's DO-IT!: 0 when the mode ended.
-  int (*post_multitable_entry)() = nullptr;
-  // DataEntry's DO-IT! for an entry into one table: 0 when the mode ended.
-  int (*post_single_table_entry)() = nullptr;
-  // Image n removed from the desktop with its hold on its table.
-  int (*remove_image)(int n) = nullptr;
-  // A table's undo log closed and deleted.
-  int (*discard_undo_log)(int16_t table) = nullptr;
-};
-
 struct ToolsState {
   DirectoryLockOps lock_ops{};   // set by the lock-file engine; tests put fakes in
   platform::Status (*remove_file)(std::string_view dos_name) = nullptr;  // null: platform::remove_file
   void (*message_line)(std::string_view text) = nullptr;  // null: kept in last_message_line only
   std::string last_message_line;  // the last text shown on the message line (headless runs read it)
-  ToolsModeHooks modes{};         // app/map_entry_wiring.cpp
   OperationState operation;       // the multi-step operation under way (tools/operation.h)
 };
 
 ToolsState& tools_state();
 void tools_reset_for_tests();
+// The tools' hooks for the wiring check.
+sys::HookList tools_hook_list();
 
 }  // namespace tools

@@ -235,7 +235,7 @@ int run_arithmetic(char op) {
   ValueCell l{}, r{};
   TextBuf lb, rb;
   if (pop_operands(&l, &lb, &r, &rb) != 0) return 1;
-  if (op == '-' && blank_date(l) && vm_state().format.query_running) {
+  if (op == '-' && blank_date(l) && vm_state().format.query_evaluating) {
     cell_release(r);
     return push_blank_short() < 0 ? 1 : 0;
   }

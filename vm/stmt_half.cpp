@@ -23,6 +23,7 @@
 #include "system/system_state.h"
 #include "vm/calls.h"
 #include "vm/code_heap.h"
+#include "vm/decoded_code.h"
 #include "vm/expr_internal.h"
 #include "vm/frames.h"
 #include "vm/operands.h"
@@ -743,6 +744,7 @@ int run_statement_code() {
       abandon_code();
       return 0;
     }
+    if (run_decoded_ops()) continue;
     code_ip() = at + 1;
     const int answer = kStmtRows[*heap_ptr(at)].run(at);
     if (answer != kGoOn) return answer;

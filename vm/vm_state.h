@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "vm/decoded_code.h"
 #include "vm/desktop_seam.h"
 #include "vm/script_end.h"
 #include "vm/script_events.h"
@@ -254,7 +255,7 @@ struct FormatSettings {
   uint8_t number_format_setting = 0;   // 1: international punctuation for numbers
   bool format_statement_active = false;  // set by FORMAT while it formats its value
   bool field_view_active = false;      // a field is edited in field view: currency is not rounded or starred
-  bool query_running = false;          // a query is evaluating: a blank date minus a value is a blank short
+  bool query_evaluating = false;       // a query's condition is evaluating: a blank date minus a value is a blank short
   // Texts of the resource file's text pool (month names); null reads the
   // loaded resource file.
   std::string_view (*text_pool)(int n) = nullptr;
@@ -361,6 +362,7 @@ struct VmState {
   StringHeapState strings;     // texts of cells and the snippet stack (vm/string_heap.cpp)
   SwapFileState swap;          // long strings (vm/swap_file.cpp)
   CodeHeapState code;          // entries, text blocks and procedure code (vm/code_heap.cpp)
+  DecodedCodeState decoded;    // procedures' code read once for the statement half (vm/decoded_code.cpp)
   VariableState vars;          // name tables and scope levels (vm/variables.cpp)
   ForeachState foreach;        // FOREACH loops and removal records (vm/array_index.cpp)
   DateState dates;             // the date order (vm/dates.cpp)

@@ -29,6 +29,7 @@
 #include "platform/paths.h"
 #include "platform/share_files.h"
 #include "storage/block_cache.h"
+#include "storage/edit_journal.h"
 #include "storage/logical_file.h"
 #include "storage/secondary_index_registry.h"
 #include "storage/share/share_state.h"
@@ -46,12 +47,6 @@ constexpr int kEntryHead = 14;
 
 ShareJournal& jn() { return share_state().journal; }
 
-uint32_t check_value(const uint8_t* p, size_t n) {
-  uint32_t h = 2166136261u;
-  for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 16777619u;
-  return h;
-}
-
 void put_u16(std::vector<uint8_t>* out, uint16_t v) {
   uint8_t b[2];
   hdr_put_u16(b, 0, v);
@@ -64,7 +59,7 @@ void put_u32(std::vector<uint8_t>* out, uint32_t v) {
   out->insert(out->end(), b, b + 4);
 }
 
-void put_check(std::vector<uint8_t>* out) { put_u32(out, check_value(out->data(), out->size())); }
+void put_check(std::vector<uint8_t>* out) { put_u32(out, journal_check_value(out->data(), out->size())); }
 
 // The journal's own writes go through the file layer's swap point, as the
 // table's do: a full disk meets both alike.
@@ -76,26 +71,6 @@ bool write_whole(int fd, const std::vector<uint8_t>& bytes, size_t from, size_t 
 std::string directory_of(std::string_view name) {
   return std::string(name.substr(0, name.size() - platform::path_file_part(name).size()));
 }
-
-// The logical files of the table's family: the table, its memo, its
-// primary index and every secondary index's two files.
-std::vector<int16_t> family_files(int16_t table) {
-  std::vector<int16_t> out;
-  const OpenTableEntry* e = open_table_entry(table);
-  if (!e) return out;
-  std::vector<int16_t> members{table, e->primary_index};
-  for (int n = 0; const IndexDescriptor* d = index_descriptor_at(table, n); ++n) {
-    members.push_back(d->x_table);
-    members.push_back(d->y_table);
-  }
-  for (int16_t m : members) {
-    const OpenTableEntry* me = m >= 0 ? open_table_entry(m) : nullptr;
-    if (me && logical_file_entry(me->logical_file)) out.push_back(me->logical_file);
-  }
-  if (e->memo_file > 0 && logical_file_entry(e->memo_file)) out.push_back(e->memo_file);
-  return out;
-}
-
 
 // The bytes a write of n at the handle's position would replace, within
 // the file's size when the write-back began (what lies past it the size
@@ -171,14 +146,14 @@ bool parse_journal(const std::vector<uint8_t>& b, std::vector<JournalFile>* file
     files->push_back(JournalFile{name, -1, get_u32(b, p + 2 + len)});
     p += 2 + len + 4;
   }
-  if (p + 4 > b.size() || get_u32(b, p) != check_value(b.data(), p)) return false;
+  if (p + 4 > b.size() || get_u32(b, p) != journal_check_value(b.data(), p)) return false;
   p += 4;
   while (p + kEntryHead <= b.size() && get_u32(b, p) == kEntryMagic) {
     uint16_t file = get_u16(b, p + 4);
     uint32_t len = get_u32(b, p + 10);
     if (file >= files->size() || len > b.size() - p - kEntryHead || b.size() - p - kEntryHead - len < 4) break;
     size_t end = p + kEntryHead + len;
-    if (get_u32(b, end) != check_value(b.data() + p, end - p)) break;
+    if (get_u32(b, end) != journal_check_value(b.data() + p, end - p)) break;
     undo->push_back(Undo{file, get_u32(b, p + 6), p + kEntryHead, len});
     p = end + 4;
   }
@@ -210,7 +185,7 @@ bool family_name(std::string_view table_file, std::string_view name) {
 // the table is not open or has no such file open.
 int family_handle(int16_t table, std::string_view name) {
   if (table < 0) return -1;
-  for (int16_t m : family_files(table)) {
+  for (int16_t m : table_family_files(table)) {
     const LogicalFile* f = logical_file_entry(m);
     if (f && same_letters(platform::path_file_part(f->name), name)) return f->handle;
   }
@@ -316,7 +291,7 @@ int journal_begin(int16_t table) {
   if (!lf) return -1;
   ShareJournal& j = jn();
   std::vector<uint8_t> head(kMagic, kMagic + 8);
-  std::vector<int16_t> members = family_files(table);
+  std::vector<int16_t> members = table_family_files(table);
   put_u16(&head, static_cast<uint16_t>(members.size()));
   for (int16_t m : members) {
     const LogicalFile* f = logical_file_entry(m);

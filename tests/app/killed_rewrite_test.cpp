@@ -27,6 +27,7 @@
 #include "storage/table_cipher.h"
 #include "storage/table_cipher_rewrite.h"
 #include "tests/app/run_support.h"
+#include "tests/storage/killing_ops.h"
 #include "tests/storage/record_support.h"
 #include "tests/storage/secondary_index_support.h"
 #include "tests/storage/table_fixture.h"
@@ -36,24 +37,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The writes a run of the rewrite has made; at the kill_at-th the process kills itself.
-struct KillPlan { int kill_at = 0; int writes = 0; };
-KillPlan& kill_plan() {
-  static KillPlan k;
-  return k;
-}
-int32_t killing_write(int h, const void* b, uint32_t n) {
-  if (++kill_plan().writes == kill_plan().kill_at) ::raise(SIGKILL);
-  return platform::dos_write(h, b, n);
-}
-const platform::FileOps& killing_ops() {
-  static platform::FileOps ops = [] {
-    platform::FileOps o = platform::posix_file_ops();
-    o.write = killing_write;
-    return o;
-  }();
-  return ops;
-}
+using storage_test::kill_plan;
+using storage_test::killing_ops;
 
 std::map<std::string, std::string> files_of(const fs::path& dir) {
   std::map<std::string, std::string> out;

@@ -87,6 +87,19 @@ inline test_support::RunResult run_rkc(const test_support::TempDir& dir, const s
   return test_support::run_program(r);
 }
 
+// head, then pattern once for each number from from to to with every "#" in
+// it replaced by the number, one a line, then tail.
+inline std::string numbered_lines(const std::string& head, int from, int to, const std::string& pattern,
+                                  const std::string& tail) {
+  std::string out = head;
+  for (int i = from; i <= to; ++i) {
+    std::string line = pattern;
+    for (size_t at; (at = line.find('#')) != std::string::npos;) line.replace(at, 1, std::to_string(i));
+    out += line + "\n";
+  }
+  return out + tail;
+}
+
 inline void compile_and_run_script(ScriptRun* s, const std::string& name, const std::string& source,
                                    const std::string& keys = "") {
   namespace fs = std::filesystem;

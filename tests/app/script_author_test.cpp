@@ -29,16 +29,7 @@ std::string recover(const std::string& answer) {
          "ERRORPROC = \"RECOVER\"\ntries = 0\n";
 }
 
-std::string numbered_lines(const std::string& head, int from, int to, const std::string& pattern,
-                           const std::string& tail) {
-  std::string out = head;
-  for (int i = from; i <= to; ++i) {
-    std::string line = pattern;
-    for (size_t at; (at = line.find('#')) != std::string::npos;) line.replace(at, 1, std::to_string(i));
-    out += line + "\n";
-  }
-  return out + tail;
-}
+using app_test::numbered_lines;
 
 struct ScriptCase {
   const char* what;

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "query/query_services.h"
+#include "storage/storage_state.h"
 
 namespace {
 
@@ -48,13 +49,18 @@ TEST(ChangeCounters, IndexHeaderIsOptional) {
   EXPECT_EQ(table[73], 1);
 }
 
-TEST(QueryState, RunningWhileTheArenaExists) {
+TEST(QueryState, RunningIsStoragesFlagSetWithTheArena) {
   query::query_reset_for_tests();
+  storage::TableStore& ts = storage::storage_state().tables;
   EXPECT_FALSE(query::query_running());
+  ts.query_table_changed = 1;  // left over from a run before
   int arena = 0;
-  query::query_state().query_arena = &arena;
+  query::set_query_arena(&arena);
   EXPECT_TRUE(query::query_running());
-  query::query_reset_for_tests();
+  EXPECT_TRUE(ts.query_running);  // the block reader's own test sees the run
+  EXPECT_EQ(ts.query_table_changed, 0);
+  query::set_query_arena(nullptr);
+  EXPECT_FALSE(ts.query_running);
   EXPECT_FALSE(query::query_running());
 }
 

@@ -3,12 +3,14 @@
 // input; each command answers one line "= <result>" on standard output.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/platform_state.h"
@@ -21,6 +23,10 @@
 #include "system/cnf.h"
 #include "system/system_state.h"
 #include "tests/storage/coedit_driver.h"
+#include "storage/record.h"
+#include "storage/share/change_notice.h"
+#include "storage/table_open.h"
+#include "tools/shared_write.h"
 
 namespace share = storage::share;
 
@@ -137,6 +143,27 @@ int run(const std::string& line) {
     return same ? 1 : 0;
   }
   if (int r = 0; coedit_command(cmd, in, &r)) return r;
+  if (cmd == "bracketappend") {  // bracketappend TABLE N TAG: N records "TAG<i>", each through the bracket
+    in >> a >> b >> w1;
+    const int16_t t = static_cast<int16_t>(a);
+    for (int i = 0; i < b; ++i) {
+      if (tools::begin_shared_write(t, share::table_change_stamp(t), share::table_change_stamp2(t)) != 0) return -1;
+      std::vector<uint8_t> rec(storage::table_record_size(t), 0);
+      const std::string id = w1 + std::to_string(i);
+      std::copy(id.begin(), id.end(), rec.begin());
+      const int r = storage::append_record(t, rec.data());
+      uint32_t s1 = 0, s2 = 0;
+      tools::bump_stamps(t, &s1, &s2);
+      if (tools::end_shared_write(t) != 0 || r != 0) return -2;
+    }
+    return 0;
+  }
+  if (cmd == "refreshcount") {  // the record count after the refresh of a named table
+    in >> a;
+    const int16_t t = static_cast<int16_t>(a);
+    tools::refresh_named_table(storage::open_table_entry(t)->name);
+    return static_cast<int>(storage::table_record_count(t));
+  }
   if (cmd == "stress") {
     unsigned seed = 0;
     in >> w1 >> w2 >> a >> seed;

@@ -92,12 +92,12 @@ TEST_F(MapRecords, EachFedFieldIsConvertedToItsTargetsType) {
   const Case cases[] = {
       {"every pair",
        {"12.5", "3.6", "7", "abcdef", "2.25", "1/2/2020", "zz"},
-       {"12.5", "4", "7", "abc", "2.25", "", ""}},
+       {"12.5", "3", "7", "abc", "2.25", "", ""}},  // a number into a short is truncated toward zero
       {"a text that is no number, a number too big for a short",
        {"twelve", "40000", "-7", "ab", "", "", ""},
        {"", "", "-7", "ab", "", "", ""}},
       {"blank texts and numbers stay blank", {"", "", "", "", "", "", ""}, {"", "", "", "", "", "", ""}},
-      {"a text with blanks around a number, rounding to a short", {" 42 ", "-2.4", "", "", "", "", ""},
+      {"a text with blanks around a number, truncated to a short", {" 42 ", "-2.4", "", "", "", "", ""},
        {"42", "-2", "", "", "", "", ""}},
   };
   for (const Case& c : cases) {

@@ -16,6 +16,7 @@
 #include "system/system_state.h"
 #include "system/window_groups.h"
 #include "tests/storage/failing_ops.h"
+#include "tests/tools/tools_desk.h"
 #include "tests/tools/record_texts.h"
 #include "tests/views/table_view_support.h"
 #include "tools/table_creation.h"
@@ -59,13 +60,8 @@ const SpecCase kSpecCases[] = {
     {"", "", tools::kSpecEmpty, 0, 0, false, ""},
 };
 
-class TableStructure : public views_test::TableViewDesk {
+class TableStructure : public tools_test::ToolsDesk {
  protected:
-  void SetUp() override {
-    fs::create_directories(dir_.path() / "private");
-    views_test::start_storage_and_views(dir_.str(), (dir_.path() / "private").string());
-  }
-  void TearDown() override { storage::storage_state().os = &platform::posix_file_ops(); }
   // A structure table of the rows (name, type text), open.
   int16_t structure(const Rows& rows) {
     int16_t t = -1;

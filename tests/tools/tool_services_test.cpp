@@ -2,6 +2,9 @@
 // subsystems ask of the table tools.
 #include "tools/tool_services.h"
 
+#include "storage/directories.h"
+#include "storage/storage_state.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -149,6 +152,21 @@ TEST_F(FlushAllTables, PutsEveryOpenTablesBlocksOnDisk) {
   EXPECT_NE(after, before);
   EXPECT_NE(after.find("KEY139"), std::string::npos);
   storage::release_table(t);
+}
+
+// Names added to the temporary-name list at run time last until the next
+// flush of every table; the resource file's names stay.
+TEST_F(FlushAllTables, CutsTheTemporaryNamesBackToTheResourceFilesOnes) {
+  storage::DirectoryState& d = storage::storage_state().dirs;
+  const std::vector<std::string> base = d.temp_names;
+  ASSERT_EQ(storage::temp_name_add("scratch1"), 0);
+  ASSERT_EQ(storage::temp_name_add("scratch2"), 0);
+  ASSERT_EQ(d.temp_names.size(), base.size() + 2);
+  tools::flush_all_tables();
+  EXPECT_EQ(d.temp_names, base);
+  ASSERT_EQ(storage::temp_name_add("scratch3"), 0) << "a later addition starts a new run";
+  tools::flush_all_tables();
+  EXPECT_EQ(d.temp_names, base);
 }
 
 TEST_F(ToolServices, NumberedTextsComeFromTheResourceFile) {

@@ -183,7 +183,7 @@ TEST_F(Operators, ArithmeticByTypePair) {
 }
 
 TEST_F(Operators, BlankDateMinusDuringAQueryIsABlankShort) {
-  vm_state().format.query_running = true;
+  vm_state().format.query_evaluating = true;
   push_op(B(kTypeDate));
   push_op(S(1));
   ASSERT_EQ(expr_subtract(), 0);

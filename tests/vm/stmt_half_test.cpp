@@ -289,9 +289,11 @@ TEST_F(StmtHalf, LibraryCommandsDropTheirArguments) {
   }
 }
 
+// A text is the expression half's to push (the statement half's decoded form
+// takes numbers only), so its expression is handed over.
 TEST_F(StmtHalf, ExpressionHandOverAndBack) {
   CodeAsm a;
-  a.op(0x16).u16(3).shrt(4).op(0x3D).op(0x47).op(0x1C).op(0x00);
+  a.op(0x16).u16(4).text("a").op(0x3D).op(0x47).op(0x1C).op(0x00);
   EXPECT_EQ(run(a), 0);
   EXPECT_EQ(vm::vm_state().interp.run_mode, 2);
   EXPECT_EQ(vm_test::code_offset(), 3u);
