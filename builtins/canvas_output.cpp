@@ -8,6 +8,8 @@
 
 #include "builtins/builtins_state.h"
 #include "system/message_box.h"
+#include "system/system_state.h"
+#include "system/window_frame.h"
 #include "system/window_attributes.h"
 #include "system/window_canvas.h"
 #include "system/window_cursor.h"
@@ -27,10 +29,20 @@ namespace {
 constexpr int kDesktopWindow = 1;
 constexpr uint8_t kClearToEnd = 0, kClearRow = 1, kClearView = 255;
 constexpr uint8_t kCursorHidden = 2, kCursorUnderline = 3;  // 0 and 1: block
+constexpr int kMsgAreaOutOfRange = 522;
+constexpr int kBlankIsZero = 3;  // the fetchers' blank mode 3
+// The text area's flags byte.
+constexpr uint8_t kAreaOutline = 0x01, kAreaText = 0x02, kAreaStyleBits = 0x1C, kAreaAttribute = 0x20,
+                  kAreaKeepAttributes = 0x40, kAreaWholeView = 0x80;
+// The window style's flags byte.
+constexpr uint8_t kStyleNumberBits = 0x07, kStyleAttribute = 0x08;
 
 CanvasOutput& out() { return builtins_state().canvas_output; }
 
 uint8_t operand_byte(const uint8_t* operands, size_t n) { return n > 0 ? operands[0] : 0; }
+
+// The palette's default text attribute (its entry 8): the configured one.
+uint8_t default_text_attribute() { return sys::system_state().windows.default_attr; }
 
 // 1 after message 165 when there is no output window.
 int need_output_window() {
@@ -240,6 +252,107 @@ int set_focus_window_statement(uint8_t, const uint8_t* operands, size_t n) {
   else sys::set_focus(slot);
   select_current_window(slot);
   return vm::set_retval_logical(true);
+}
+
+int write_text_area_statement(uint8_t, const uint8_t* operands, size_t n) {
+  const uint8_t flags = operand_byte(operands, n);
+  if (need_output_window() != 0) return 1;
+  const CanvasOutput& o = out();
+  std::string text;
+  const bool has_text = flags & kAreaText;
+  if (has_text) {
+    vm::TextBuf buf;
+    if (vm::pop_as_text(&buf) != 0) return 1;
+    text = buf.s;
+  }
+  int attr = -1;
+  if (flags & kAreaAttribute) {
+    int16_t a = 0;
+    if (pop_in_range(0, 255, &a) != 0) return 1;
+    attr = a;
+  } else if (flags & kAreaStyleBits) {
+    attr = sys::style_attribute(2 * ((flags >> 2) & 3) + ((flags >> 4) & 1));
+  }
+  int area[4] = {-1, -1, -1, -1};  // first row, first column, last row, last column
+  if (!(flags & kAreaWholeView)) {
+    for (int i = 0; i < 4; ++i) {
+      int16_t v = 0;
+      if (vm::pop_short_arg(&v, false) != 0) return 1;
+      const int limit = i % 2 == 0 ? o.out_height : o.out_width;
+      if (v < 0 || v >= limit) {
+        vm::vm_message(kMsgAreaOutOfRange, {std::to_string(v), "0", std::to_string(limit)});
+        return 1;
+      }
+      area[i] = v;
+    }
+  }
+  const bool keep_attrs = flags & kAreaKeepAttributes;
+  if (!keep_attrs && attr < 0) attr = default_text_attribute();
+  if (!has_text) return 0;
+  return sys::write_text_in_area(flags & kAreaOutline, keep_attrs, text.c_str(), uint8_t(attr < 0 ? 0 : attr), area[0],
+                                 area[1], area[2], area[3]) == 0
+             ? 0
+             : 1;
+}
+
+namespace {
+
+// One cell of a line: 1 its first, 3 its last, 2 the others.
+int line_code(int at, int first, int last) { return at == first ? 1 : at == last ? 3 : 2; }
+
+void line_cell(int col, int row, uint8_t ch, int code) {
+  const char c = char(ch);
+  sys::focus_write_chars(col, row, &c, 1, code);
+}
+
+}  // namespace
+
+int draw_box_statement(uint8_t, const uint8_t* operands, size_t n) {
+  if (need_output_window() != 0) return 1;
+  const CanvasOutput& o = out();
+  int v[4] = {};  // first row, first column, second row, second column
+  for (int i = 0; i < 4; ++i) {
+    vm::ValueCell c{};
+    if (vm::pop_whole_arg(&c, kBlankIsZero) != 0) return 1;
+    v[i] = vm::cell_get<int16_t>(c);
+    const int limit = i % 2 == 0 ? o.out_height : o.out_width;
+    if (v[i] < 0 || v[i] > limit) {
+      vm::vm_message(kMsgOutOfRange, {std::to_string(v[i]), "0", std::to_string(limit)});
+      return 1;
+    }
+  }
+  const int top = std::min(v[0], v[2]), bottom = std::max(v[0], v[2]);
+  const int left = std::min(v[1], v[3]), right = std::max(v[1], v[3]);
+  const int set = operand_byte(operands, n) <= 1 ? 0 : sys::kFcTopLeft2 - sys::kFcTopLeft;
+  const uint8_t horiz = sys::frame_char(sys::kFcHoriz + set), vert = sys::frame_char(sys::kFcVert + set);
+  if (left == right) {
+    for (int r = top; r <= bottom; ++r) line_cell(left, r, vert, line_code(r, top, bottom));
+    return 0;
+  }
+  if (top == bottom) {
+    for (int c = left; c <= right; ++c) line_cell(c, top, horiz, line_code(c, left, right));
+    return 0;
+  }
+  for (int c = left + 1; c < right; ++c) line_cell(c, top, horiz, 2), line_cell(c, bottom, horiz, 2);
+  for (int r = top + 1; r < bottom; ++r) line_cell(left, r, vert, 2), line_cell(right, r, vert, 2);
+  line_cell(right, top, sys::frame_char(sys::kFcTopRight + set), 3);
+  line_cell(right, bottom, sys::frame_char(sys::kFcBottomRight + set), 3);
+  line_cell(left, bottom, sys::frame_char(sys::kFcBottomLeft + set), 1);
+  line_cell(left, top, sys::frame_char(sys::kFcTopLeft + set), 1);
+  return 0;
+}
+
+int window_style_statement(uint8_t, const uint8_t* operands, size_t n) {
+  const uint8_t flags = operand_byte(operands, n);
+  const int slot = sys::focus_window_if_any();
+  int16_t attr = 0;
+  if ((flags & kStyleAttribute) && pop_in_range(0, 255, &attr) != 0) return 1;
+  if (slot < 0) return 0;
+  if (flags & kStyleAttribute) (void)sys::set_window_style(slot, uint8_t(attr));
+  else if (flags & kStyleNumberBits) (void)sys::set_window_style_number(slot, 2 * (flags & 3) + ((flags >> 2) & 1));
+  else (void)sys::set_window_style(slot, default_text_attribute());
+  if (slot == out().out_window) out().out_attr = uint8_t(sys::window_style(slot));
+  return 0;
 }
 
 }  // namespace builtins

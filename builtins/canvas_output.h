@@ -1,7 +1,7 @@
 // builtins/canvas_output.h: the statements that write a running program's
 // text into the output window (printing, lines of text, the cursor, clearing,
-// the margin, the cursor shape, showing and hiding, the canvas and the focus
-// window) and the output record they keep (builtins/builtins_state.h).
+// the margin, the cursor shape, showing and hiding, the canvas, the focus
+// window, text areas, lines and boxes and the window style) and the output record they keep (builtins/builtins_state.h).
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -36,5 +36,8 @@ int cursor_shape_statement(uint8_t op, const uint8_t* operands, size_t n);      
 int set_margin_statement(uint8_t op, const uint8_t* operands, size_t n);            // CDh
 int canvas_statement(uint8_t op, const uint8_t* operands, size_t n);                // 5Eh
 int set_focus_window_statement(uint8_t op, const uint8_t* operands, size_t n);      // C8h
+int write_text_area_statement(uint8_t op, const uint8_t* operands, size_t n);       // A4h
+int draw_box_statement(uint8_t op, const uint8_t* operands, size_t n);              // 7Bh
+int window_style_statement(uint8_t op, const uint8_t* operands, size_t n);          // EFh
 
 }  // namespace builtins

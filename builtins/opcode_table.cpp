@@ -266,15 +266,22 @@ constexpr CommandRow kCommandRows[] = {
     {0x6B, false, "store_field_value", Family::Desktop, store_field_service},
     {0x6C, false, "store_field_value", Family::Desktop, store_field_service},
     {0x76, false, "store_field_value", Family::Desktop, store_field_service},
+    {0x7B, false, "draw_box_statement", Family::Canvas, draw_box_statement},
     {0x9B, false, "show_or_hide_current_window", Family::Canvas, show_or_hide_current_window},
+    {0xA4, false, "write_text_area_statement", Family::Canvas, write_text_area_statement},
     {0xC7, false, "stmt_noop2", Family::Statements, stmt_noop},
     {0xC8, false, "set_focus_window_statement", Family::Canvas, set_focus_window_statement},
+    {0xCA, false, "set_directory_by_keystrokes", Family::Statements, set_directory_by_keystrokes},
     {0xCD, false, "set_margin_statement", Family::Canvas, set_margin_statement},
+    {0xD1, false, "set_private_directory_by_keystrokes", Family::Statements, set_private_directory_by_keystrokes},
     {0xD2, false, "set_query_order", Family::Statements, set_query_order},
     {0xD5, false, "set_retry_period", Family::Statements, set_retry_period},
+    {0xD6, false, "set_ui_mode", Family::Statements, set_ui_mode_statement},
     {0xE3, false, "push_short_one", Family::Statements, push_short_one},
     {0xE4, false, "print_lines_statement", Family::Canvas, print_lines_statement},
     {0xED, false, "SORT", Family::Modes, sort_service},
+    {0xEF, false, "window_style_statement", Family::Canvas, window_style_statement},
+    {0xFC, false, "set_keyboard_state_from_dynarray", Family::Statements, set_keyboard_state_from_dynarray},
 };
 
 }  // namespace

@@ -1,9 +1,16 @@
 // builtins/small_statements.cpp: the statements of builtins/small_statements.h.
 #include "builtins/small_statements.h"
 
+#include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "platform/keyboard.h"
 #include "query/query_services.h"
+#include "ui/desktop_loop.h"
+#include "vm/desktop_seam.h"
+#include "vm/keystroke_playback.h"
 #include "storage/share/net_file.h"
 #include "system/desktop_services.h"
 #include "vm/arrays.h"
@@ -18,6 +25,7 @@ namespace builtins {
 namespace {
 
 constexpr int kMsgNotArray = 188;
+constexpr int kMsgNotDynarray = 185;
 constexpr int kMsgMissingVariable = 17;
 constexpr int kInternalNotReference = 20102;
 
@@ -149,5 +157,78 @@ int push_reference_by_name(int operand) {
 int builtin_error_stub_546(int) { return vm::vm_message(546), 1; }
 int builtin_error_stub_642(int) { return vm::vm_message(642), 1; }
 int builtin_error_stub_16(int) { return vm::vm_message(16), 1; }
+
+int set_ui_mode_statement(uint8_t, const uint8_t* operands, size_t n) {
+  const uint8_t code = operand_byte(operands, n);
+  if (code == ui::desktop_loop().ui_mode) return 0;
+  ui::set_ui_mode(code);
+  return 0;
+}
+
+namespace {
+
+constexpr int kMsgBadDirectory = 377;
+constexpr int16_t kKeyMenu = -68;  // F10
+constexpr uint8_t kRequestKey = 1;
+
+// The directory prompt's answer played as typed: the menu letters, the
+// text and Enter, with F10 bringing up the menu first. A byte below 32
+// would end the prompt early and play the rest as menu letters: refused
+// before anything plays.
+int directory_by_keystrokes(const char letters[3]) {
+  vm::TextBuf buf;
+  vm::ValueCell c{};
+  if (vm::pop_string(&c, &buf) != 0) return 1;
+  const std::string_view dir(buf.s);
+  for (char ch : dir)
+    if (static_cast<unsigned char>(ch) < 32) {
+      vm::vm_message(kMsgBadDirectory);
+      return 1;
+    }
+  std::vector<uint8_t> list(letters, letters + 3);
+  list.insert(list.end(), dir.begin(), dir.end());
+  list.push_back('\r');
+  if (!vm::keystrokes_begin(list)) return 1;
+  return vm::desktop_request(kRequestKey, kKeyMenu);
+}
+
+}  // namespace
+
+int set_directory_by_keystrokes(uint8_t, const uint8_t*, size_t) { return directory_by_keystrokes("tmd"); }
+int set_private_directory_by_keystrokes(uint8_t, const uint8_t*, size_t) { return directory_by_keystrokes("tns"); }
+
+int set_keyboard_state_from_dynarray(uint8_t, const uint8_t*, size_t) {
+  std::string name;
+  if (!pop_reference_name(&name)) return 1;
+  const int16_t level = int16_t(vm::vm_state().vars.proc_level);
+  int count = 0, type = 0;
+  vm::array_variable_info(name, level, &count, &type);
+  if (type < 0) {
+    vm::vm_message(kMsgMissingVariable, {name});
+    return 1;
+  }
+  if (type != vm::kTypeDynarray) {
+    vm::vm_message(kMsgNotDynarray);
+    return 1;
+  }
+  struct LockKey {
+    const char* key;
+    uint16_t bit;
+  };
+  static constexpr LockKey kLocks[] = {
+      {"num lock", platform::kShiftNumLock}, {"caps lock", platform::kShiftCapsLock},
+      {"scroll lock", platform::kShiftScrollLock}};
+  for (const LockKey& l : kLocks) {
+    uint8_t value[12] = {};
+    bool blank = true;
+    uint16_t t = 0;
+    if (vm::dynarray_element_if_any(name, l.key, level, value, &blank, &t) != 0 || blank || t != vm::kTypeLogical)
+      continue;
+    int16_t on = 0;
+    std::memcpy(&on, value, sizeof on);
+    platform::keyboard_set_lock_flags(l.bit, on != 0);
+  }
+  return 0;
+}
 
 }  // namespace builtins

@@ -19,6 +19,11 @@ int set_query_order(uint8_t op, const uint8_t* operands, size_t n);             
 int set_retry_period(uint8_t op, const uint8_t* operands, size_t n);                 // D5h
 int stmt_noop(uint8_t op, const uint8_t* operands, size_t n);                        // C7h
 int push_short_one(uint8_t op, const uint8_t* operands, size_t n);                   // E3h
+int set_ui_mode_statement(uint8_t op, const uint8_t* operands, size_t n);            // D6h
+int set_keyboard_state_from_dynarray(uint8_t op, const uint8_t* operands, size_t n); // FCh
+// CAh and D1h: the directory prompt of the Tools menu answered by keystrokes.
+int set_directory_by_keystrokes(uint8_t op, const uint8_t* operands, size_t n);
+int set_private_directory_by_keystrokes(uint8_t op, const uint8_t* operands, size_t n);
 
 // Expression services (vm/expr_opcodes.h BuiltinService).
 int push_reference_by_name(int operand);  // EDh: 1 a variable, else an element

@@ -8,7 +8,9 @@
 #include <fstream>
 
 #include "app/script_services.h"
+#include "storage/storage_state.h"
 #include "system/system_state.h"
+#include "ui/desktop_loop.h"
 #include "tests/support/subprocess.h"
 #include "tests/support/temp_dir.h"
 #include "tests/views/table_view_support.h"
@@ -95,11 +97,17 @@ ZirRun run_zir_script(std::string_view script, void (*before_run)()) {
     EXPECT_TRUE(vm::program_load(dlm.string(), false, sys::param_word(kBuildStampOffset), false).ok());
     EXPECT_EQ(vm::program_start(), 0);
     vm::set_run_mode(vm::kRunStatementsMode);
+    (void)ui::sync_mode_to_top_window();
     if (before_run) before_run();
     app::run_program_statements();
+    // A program that handed the desktop a request goes on as the desktop
+    // takes its input from the program.
+    if (h.exit_code() < 0) h.run_desktop();
     run.canvas = canvas_rows();
     run.messages = h.messages();
     run.console = h.console();
+    run.fatal_errors = h.fatal_errors();
+    run.working_dir = storage::storage_state().dirs.working_dir;
     vm::delete_swap_file();
   }
   fs::current_path(cwd);

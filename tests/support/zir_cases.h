@@ -27,10 +27,14 @@ struct ZirRun {
   std::vector<std::string> canvas;       // every canvas row, CP437 bytes, trimmed as ZirCase's lines
   std::vector<CapturedMessage> messages; // numbered messages shown while it ran
   std::string console;                   // what the run printed (its end message)
+  std::vector<std::string> fatal_errors; // fatal screens' texts
+  std::string working_dir;               // the run's working directory at its end
 };
 
 // Compiles and runs one script; before_run, when given, runs on the
-// started desktop just before the program's first statement.
+// started desktop just before the program's first statement, in the run's
+// directory. A program that hands the desktop a request (keys to play, an
+// action) goes on through the desktop loop until its input ends.
 ZirRun run_zir_script(std::string_view script, void (*before_run)() = nullptr);
 
 // Each case run and its canvas compared with its lines; a failure names the case.
