@@ -40,23 +40,12 @@ TEST(CanvasAreaRun, AreaAndLinePositionsOutsideTheViewAreRefused) {
   const test_support::ZirRun probe = test_support::run_zir_script("? \"\"\n");
   ASSERT_TRUE(probe.compiled) << probe.compile_output;
   const std::string height = std::to_string(probe.canvas.size());
-  struct ErrorCase {
-    const char* what;
-    std::string script;
-    std::string message;
-  };
-  const ErrorCase cases[] = {
+  const test_support::ZirErrorCase cases[] = {
       {"a text area whose first row is the view's height",
        "PAINTCANVAS FILL \"x\" " + height + ", 0, " + height + ", 3\n", "Report area error " + height + " 0 " + height},
       {"a line past the view's width", "BOX SINGLE FROM 0, 0 TO 0, 81\n", "Value 81 must lie between 0 and 80"},
   };
-  for (const ErrorCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    const test_support::ZirRun run = test_support::run_zir_script(c.script);
-    ASSERT_TRUE(run.compiled) << run.compile_output;
-    EXPECT_NE(run.console.find(c.message), std::string::npos) << run.console;
-    for (const std::string& row : run.canvas) EXPECT_EQ(row, "") << "nothing written";
-  }
+  test_support::expect_zir_error_cases(cases);
   // A line may end on the row and column just past the view: the kernel
   // clips what falls outside.
   const test_support::ZirRun edge = test_support::run_zir_script("BOX SINGLE FROM 0, 78 TO 0, 80\n");

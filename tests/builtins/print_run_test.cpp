@@ -73,26 +73,15 @@ TEST(PrintRun, ClearCodesClearFromTheCursor) {
   test_support::expect_zir_cases(cases);
 }
 
-// A script's unhandled error is its end message.
 TEST(PrintRun, BadTargetsAndPositionsEndTheScriptWithTheirMessage) {
-  struct ErrorCase {
-    const char* what;
-    std::string script;
-    std::string message;
-  };
-  const ErrorCase cases[] = {
+  const test_support::ZirErrorCase cases[] = {
       {"element 0 of a fixed array", "ARRAY a[3]\na[0] = 1\n", "Value 0 must lie between 1 and 3"},
       {"element size + 1 of a fixed array", "ARRAY a[3]\na[4] = 1\n", "Value 4 must lie between 1 and 3"},
       {"an element of no array", "a[1] = 1\n", "Variable A does not exist or has no value"},
       {"a cursor row past the view", "@ 500, 0\n", "Value 500 must lie between 0 and"},
       {"a margin past the view", "SETMARGIN 80\n", "Value 80 must lie between 0 and 79"},
   };
-  for (const ErrorCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    const test_support::ZirRun run = test_support::run_zir_script(c.script);
-    ASSERT_TRUE(run.compiled) << run.compile_output;
-    EXPECT_NE(run.console.find(c.message), std::string::npos) << run.console;
-  }
+  test_support::expect_zir_error_cases(cases);
 }
 
 }  // namespace

@@ -127,4 +127,14 @@ void expect_zir_cases(std::span<const ZirCase> cases) {
   }
 }
 
+void expect_zir_error_cases(std::span<const ZirErrorCase> cases) {
+  for (const ZirErrorCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ZirRun run = run_zir_script(c.script);
+    ASSERT_TRUE(run.compiled) << run.compile_output;
+    EXPECT_NE(run.console.find(c.message), std::string::npos) << run.console;
+    for (const std::string& row : run.canvas) EXPECT_EQ(row, "") << "nothing written";
+  }
+}
+
 }  // namespace test_support

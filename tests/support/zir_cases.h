@@ -40,4 +40,13 @@ ZirRun run_zir_script(std::string_view script, void (*before_run)() = nullptr);
 // Each case run and its canvas compared with its lines; a failure names the case.
 void expect_zir_cases(std::span<const ZirCase> cases);
 
+// A script that stops at an error: its unhandled error is its end message,
+// and it wrote nothing on the canvas.
+struct ZirErrorCase {
+  const char* what;
+  std::string script;
+  std::string message;  // a part of the end message
+};
+void expect_zir_error_cases(std::span<const ZirErrorCase> cases);
+
 }  // namespace test_support
