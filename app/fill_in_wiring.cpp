@@ -23,6 +23,7 @@
 #include "ui/ui_services.h"
 #include "views/fill_in_table.h"
 #include "views/form_instances.h"
+#include "views/image_mouse.h"
 
 namespace app {
 
@@ -37,7 +38,7 @@ int action_request() {
   return 0;
 }
 
-int mouse_event() { return ui::call_service(modes::main_mode().hooks.image_mouse_event); }
+int mouse_event() { return views::image_mouse_event(); }
 
 int back_to_menu() {
   bool skip = false;

@@ -296,41 +296,14 @@ void wire_main_mode() {
         &modes::MainModeHooks::image_field_mode_active})
     h.*f = none;
   h.qbe_mark = none_key;
-  h.quick_crosstab = modes::quick_crosstab;
-  h.clear_image_command = modes::clear_image_command;
   h.clear_all_images = modes::clear_all_images;
-  h.zoom_command = modes::zoom_command;
   h.view_by_index_of_field = modes::view_by_index_of_field;
   h.delete_record_command = modes::delete_record_command;
-  h.insert_record_command = modes::insert_record_command;
-  h.lookup_help_command = modes::lookup_help_command;
-  h.zoom_next_command = modes::zoom_next_command;
-  h.refresh_changed_images = modes::refresh_changed_images;
-  // The loop takes a command's answer as its next key: a refused form
-  // (status 1 or 100) was already told and must not come back as a key.
-  h.form_toggle_command = [] {
-    (void)modes::form_toggle_command();
-    return 0;
-  };
-  // Field editing in query forms answers no key of its own.
-  h.edit_field_key = [](int key) {
-    (void)views::edit_field_key(key);
-    return 0;
-  };
-  h.image_mouse_event = views::image_mouse_event;
   h.refresh_current_highlight = [] {
     views::refresh_current_highlight(views::kCurrentImage);
     return 0;
   };
   h.memo_editor_open = none_key;
-  h.scroll_image_rows = [](int window, int32_t position) {
-    views::scroll_image_rows(window, position);
-    return 0;
-  };
-  h.scroll_image_columns = [](int window, int32_t position) {
-    views::scroll_image_columns(window, position);
-    return 0;
-  };
   h.script_action = modes::script_action;
   wire_script_requests();
   h.close_memo_sessions = [](int, int) {};

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "modes/zoom.h"
 #include "platform/paths.h"
 #include "modes/field_entry.h"
 #include "modes/form_posting.h"
@@ -184,9 +185,9 @@ LookupTurn lookup_session_key(int key, int image) {
   } else if (moves_in_lookup(key))
     (void)modes::movement_key(key);
   else if (key == kKeyCtrlZ)
-    (void)ui::call_service(modes::main_mode().hooks.zoom_command);
+    (void)modes::zoom_command();
   else if (key == kKeyAltZ)
-    modes::main_mode().table_status = int16_t(ui::call_service(modes::main_mode().hooks.zoom_next_command));
+    modes::main_mode().table_status = int16_t(modes::zoom_next_command());
   else
     ui::ui_beep();
   return LookupTurn::Goes;

@@ -21,6 +21,8 @@
 #include "modes/main_menu.h"
 #include "modes/modes_state.h"
 #include "modes/movement.h"
+#include "modes/record_commands.h"
+#include "modes/zoom.h"
 #include "storage/record.h"
 #include "storage/share/change_notice.h"
 #include "storage/share/coedit.h"
@@ -34,6 +36,7 @@
 #include "system/window_order.h"
 #include "views/form_links.h"
 #include "views/form_view.h"
+#include "views/image_mouse.h"
 #include "views/val_file.h"
 #include "ui/desktop_loop.h"
 #include "ui/ui_engine.h"
@@ -124,10 +127,10 @@ int on_alt_s(int, bool*) {
   return ui::call_service(mk().view_by_index_of_field);
 }
 int on_alt_z(int, bool*) {
-  main_mode().table_status = int16_t(ui::call_service(mk().zoom_next_command));
+  main_mode().table_status = int16_t(zoom_next_command());
   return 0;
 }
-int on_f1(int, bool*) { return ui::call_service(mk().lookup_help_command); }
+int on_f1(int, bool*) { return lookup_help_command(); }
 int on_f2(int, bool*) {
   (void)coedit_leave();
   return 0;
@@ -147,7 +150,7 @@ int on_ctrl_f7(int, bool*) {
   views::update_current_view();
   return key;
 }
-int on_ins(int, bool*) { return ui::call_service(mk().insert_record_command); }
+int on_ins(int, bool*) { return insert_record_command(); }
 int on_del(int, bool*) {
   (void)ui::call_service(mk().delete_record_command);
   (void)ui::call_service(mk().refresh_current_highlight);
@@ -165,7 +168,7 @@ struct KeyRow {
 using H = MainModeHooks;
 constexpr KeyRow kKeys[] = {
     {kKeyEsc, on_esc},
-    {kKeyCtrlZ, main_hook<&H::zoom_command>},
+    {kKeyCtrlZ, [](int, bool*) { return zoom_command(); }},
     {kKeyCtrlU, on_ctrl_u},
     {kKeyCtrlR, on_move},
     {kKeyEnter, on_move},
@@ -189,7 +192,7 @@ constexpr KeyRow kKeys[] = {
     {kKeyF3, on_move},
     {kKeyF4, on_move},
     {kKeyF6, on_qbe_mark},
-    {kKeyF7, main_hook<&H::form_toggle_command>},
+    {kKeyF7, [](int, bool*) { return (void)form_toggle_command(), 0; }},  // a refusal was told
     {kKeyF9, on_f9},
     {kKeyF10, back_to_mode_menu},
     {kKeyHome, on_move},
@@ -290,7 +293,7 @@ int on_event(int, bool*) {
       return 0;
     case sys::kEventMouse:
       views::show_record_marker(-1, -1, 255);
-      return ui::call_service(mk().image_mouse_event);
+      return views::image_mouse_event();
     case sys::kEventMessage:
       return dispatch_main_menu();
     case kEventModeChange:

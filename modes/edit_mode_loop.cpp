@@ -18,6 +18,7 @@
 #include "modes/edit_do_it.h"
 #include "modes/edit_mode.h"
 #include "modes/field_entry.h"
+#include "modes/image_refresh.h"
 #include "modes/image_removal.h"
 #include "modes/main_menu.h"
 #include "modes/main_mode.h"
@@ -160,7 +161,7 @@ int on_qbe_mark(int key, Turn*) { return ui::call_service(mh().qbe_mark, key); }
 int on_alt_e(int, Turn*) { return editor_menu_key(); }
 int on_alt_r(int, Turn*) {
   // Only a shared run has other users' changes to show.
-  if (vs().network_on) (void)ui::call_service(mh().refresh_changed_images);
+  if (vs().network_on) (void)refresh_changed_images();
   else beep();
   return 0;
 }

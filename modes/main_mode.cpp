@@ -15,10 +15,14 @@
 #include <cstring>
 #include <iterator>
 
+#include "modes/image_refresh.h"
 #include "modes/image_removal.h"
 #include "modes/main_menu.h"
 #include "modes/movement.h"
 #include "modes/modes_state.h"
+#include "modes/record_commands.h"
+#include "modes/sort_mode.h"
+#include "modes/zoom.h"
 #include "storage/table_header.h"
 #include "storage/table_open.h"
 #include "system/keyboard.h"
@@ -29,7 +33,9 @@
 #include "ui/ui_engine.h"
 #include "ui/ui_levels.h"
 #include "ui/ui_services.h"
+#include "views/field_edit_start.h"
 #include "views/field_editor.h"
+#include "views/image_mouse.h"
 #include "views/image_actions.h"
 #include "views/image_desktop.h"
 #include "views/table_view.h"
@@ -112,11 +118,11 @@ int on_help(int, bool*) {
 int on_alt_e(int, bool*) { return editor_menu_key(); }
 int on_alt_r(int, bool*) { return refresh_images_key(); }
 int on_alt_z(int, bool*) {
-  main_mode().table_status = int16_t(ui::call_service(hk().zoom_next_command));
+  main_mode().table_status = int16_t(zoom_next_command());
   return 0;
 }
 int on_alt_x(int, bool*) {
-  (void)ui::call_service(hk().quick_crosstab);
+  (void)quick_crosstab();
   return 0;
 }
 int on_f1(int, bool*) {
@@ -141,7 +147,7 @@ int on_f2(int, bool*) {
 }
 int on_qbe_mark(int key, bool*) { return ui::call_service(hk().qbe_mark, key); }
 int on_f8(int, bool*) {
-  (void)ui::call_service(hk().clear_image_command);
+  (void)clear_image_command();
   if (desktop_is_empty()) return kKeyF10;
   views::update_current_view();
   (void)ui::call_service(hk().refresh_current_highlight);
@@ -193,7 +199,7 @@ struct KeyRow {
 using H = MainModeHooks;
 constexpr KeyRow kKeys[] = {
     {kKeyEsc, on_esc},
-    {kKeyCtrlZ, call_hook<&H::zoom_command>},
+    {kKeyCtrlZ, [](int, bool*) { return zoom_command(); }},
     {kKeyCtrlR, on_move},
     {kKeyEnter, on_move},
     {kKeyTab, on_move},
@@ -216,7 +222,8 @@ constexpr KeyRow kKeys[] = {
     {kKeyAltF6, on_qbe_mark},
     {kKeyCtrlF6, on_qbe_mark},
     {kKeyShiftF6, on_qbe_mark},
-    {kKeyF7, call_hook<&H::form_toggle_command>},
+    // A refused form (status 1 or 100) was told already: no key comes back.
+    {kKeyF7, [](int, bool*) { return (void)form_toggle_command(), 0; }},
     {kKeyF8, on_f8},
     {kKeyF9, on_f9},
     {kKeyAltF9, on_alt_f9},
@@ -252,7 +259,7 @@ int default_key(int key, bool*) {
     beep();
     return 0;
   }
-  if (image_is_query_form(vs().current_image_index)) return ui::call_service(hk().edit_field_key, key);
+  if (image_is_query_form(vs().current_image_index)) return (void)views::edit_field_key(key), 0;  // a query form's field answers no key
   const bool typing = (key >= 0 && key <= 255 && views::is_printable_char(key)) || key == kKeyBackspace ||
                       key == kKeySpace || key == kKeyIns || key == kKeyDel;
   if (desktop_free() && vs().image_count > 0 && typing) text(kTextPressEdit);
@@ -350,7 +357,7 @@ int mode_loop_event(const char* dialog_text, int (*cancel_mode)()) {
       main_mode().table_status = int16_t(main_command_dispatch());
       return 0;
     case sys::kEventMouse:
-      return ui::call_service(hk().image_mouse_event);
+      return views::image_mouse_event();
     case sys::kEventMessage:
       return dispatch_main_menu();
     case kEventModeChange:
@@ -400,7 +407,7 @@ int editor_menu_key() {
 }
 
 int refresh_images_key() {
-  if (ui::call_service(main_mode().hooks.refresh_changed_images) == 1) (void)views::view_msg(kMsgChangedImagesRefreshed);
+  if (refresh_changed_images() == 1) (void)views::view_msg(kMsgChangedImagesRefreshed);
   return 0;
 }
 
@@ -479,18 +486,13 @@ void main_mode_loop() {
 sys::HookList main_mode_hook_list() {
   const MainModeHooks& h = main_mode().hooks;
   const char* p = "main_mode";
-  return {DUV_HOOK(p, h, zoom_command),          DUV_HOOK(p, h, zoom_next_command),
-          DUV_HOOK(p, h, editor_menu),
-          DUV_HOOK(p, h, refresh_changed_images), DUV_HOOK(p, h, view_by_index_of_field),
-          DUV_HOOK(p, h, quick_crosstab),        DUV_HOOK(p, h, qbe_do_it),
+  return {DUV_HOOK(p, h, editor_menu),           DUV_HOOK(p, h, view_by_index_of_field),
+          DUV_HOOK(p, h, qbe_do_it),
           DUV_HOOK(p, h, qbe_mark),              DUV_HOOK(p, h, qbe_commit_field),
-          DUV_HOOK(p, h, form_toggle_command),   DUV_HOOK(p, h, clear_image_command),
           DUV_HOOK(p, h, clear_all_images),      DUV_HOOK(p, h, graph_show_current),
-          DUV_HOOK(p, h, delete_record_command), DUV_HOOK(p, h, insert_record_command),
-          DUV_HOOK(p, h, lookup_help_command),   DUV_HOOK(p, h, image_mouse_event),
-          DUV_HOOK(p, h, edit_field_key),        DUV_HOOK(p, h, image_field_mode_active),
+          DUV_HOOK(p, h, delete_record_command),
+          DUV_HOOK(p, h, image_field_mode_active),
           DUV_HOOK(p, h, memo_editor_open),      DUV_HOOK(p, h, close_memo_sessions),      DUV_HOOK(p, h, refresh_current_highlight),
-          DUV_HOOK(p, h, scroll_image_rows),     DUV_HOOK(p, h, scroll_image_columns),
           DUV_HOOK(p, h, script_record_lock),    DUV_HOOK(p, h, script_record_unlock),
           DUV_HOOK(p, h, script_action)};
 }

@@ -49,30 +49,18 @@ constexpr int kFieldViewBuffer = 287, kFieldViewTextLimit = 2000;
 // the named seams of app::kMainModeSeams. Commands answer a key to handle
 // next (0 none) unless stated.
 struct MainModeHooks {
-  int (*zoom_command)();
-  int (*zoom_next_command)();                 // its result goes to table_status
   int (*editor_menu)();
-  int (*refresh_changed_images)();            // 1 when images were refreshed (message 565)
   int (*view_by_index_of_field)();
-  int (*quick_crosstab)();
   int (*qbe_do_it)();
   int (*qbe_mark)(int key);                   // F6, Alt-F6, Ctrl-F6, Shift-F6 on a query form
   int (*qbe_commit_field)();                  // 1 when the pending query field fails its check
-  int (*form_toggle_command)();
-  int (*clear_image_command)();               // 1 when no image is left current
   int (*clear_all_images)();
   int (*graph_show_current)();
   int (*delete_record_command)();
-  int (*insert_record_command)();
-  int (*lookup_help_command)();
-  int (*image_mouse_event)();                 // the current mouse event on the images
-  int (*edit_field_key)(int key);             // a key in a query form's field
   int (*image_field_mode_active)();           // 1: the current field cannot be edited in place
   int (*memo_editor_open)(int image);         // the memo editor on the current field of the image
   void (*close_memo_sessions)(int image, int field);  // -1, -1: every image's memo editors
   int (*refresh_current_highlight)();
-  int (*scroll_image_rows)(int window, int32_t position);
-  int (*scroll_image_columns)(int window, int32_t position);
   // The record lock a script asks for and gives back (the current record):
   // the lock's status (0 done, 100 refused) / 1 when the release succeeded.
   int (*script_record_lock)();

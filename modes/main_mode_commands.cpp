@@ -10,7 +10,9 @@
 
 #include "modes/main_mode.h"
 #include "modes/movement.h"
+#include "modes/record_commands.h"
 #include "modes/view_table.h"
+#include "modes/zoom.h"
 #include "system/keyboard.h"
 #include "system/screen_compose.h"
 #include "system/system_state.h"
@@ -22,6 +24,8 @@
 #include "ui/ui_state.h"
 #include "views/image_actions.h"
 #include "views/image_desktop.h"
+#include "views/image_mouse.h"
+#include "views/image_windows.h"
 #include "views/table_view.h"
 #include "views/views_state.h"
 #include "views/wait_levels.h"
@@ -60,11 +64,13 @@ int nothing(int) { return 0; }
 int view_table(int) { return view_table_action(); }
 int scroll_rows(int) {
   const vm::ScriptRequest& r = vm::vm_state().request;
-  return ui::call_service(hk().scroll_image_rows, int(r.image), r.record);
+  views::scroll_image_rows(int(r.image), r.record);
+  return 0;
 }
 int scroll_columns(int) {
   const vm::ScriptRequest& r = vm::vm_state().request;
-  return ui::call_service(hk().scroll_image_columns, int(r.image), r.record);
+  views::scroll_image_columns(int(r.image), r.record);
+  return 0;
 }
 int end_field_view(int) {
   (void)views::push_action_if_waiting(kActionEndFieldView);
@@ -126,12 +132,13 @@ void message(const char* t) { (void)views::view_text(t); }
 int scroll_from_stack(bool rows) {
   const int window = views::image_pop_action();
   const int32_t position = views::pop_action_long();
-  return ui::call_service(rows ? hk().scroll_image_rows : hk().scroll_image_columns, window, position);
+  (rows ? views::scroll_image_rows : views::scroll_image_columns)(window, position);
+  return 0;
 }
 
 int image_mouse() {
   views::hide_record_marker();
-  return ui::call_service(hk().image_mouse_event);
+  return views::image_mouse_event();
 }
 
 }  // namespace
@@ -167,12 +174,12 @@ int perform_image_action(int code) {
     case views::kActMouse: return image_mouse();
     case views::kActSelectWindowCell: views::select_window_at_cell(); return 0;
     case views::kActWindowKey: views::select_window_by_key(); return 0;
-    case views::kActModeIns: (void)ui::call_service(hk().insert_record_command); return 0;
+    case views::kActModeIns: (void)insert_record_command(); return 0;
     case views::kActModeDel: (void)ui::call_service(hk().delete_record_command); return 0;
     case views::kActScrollRows: (void)scroll_from_stack(true); return 0;
     case views::kActScrollColumns: (void)scroll_from_stack(false); return 0;
     case views::kActProgramScrollLock: views::wait_state().scroll_lock_state = 0; return 0;
-    case views::kActLookupHelp: (void)ui::call_service(hk().lookup_help_command); return 0;
+    case views::kActLookupHelp: (void)lookup_help_command(); return 0;
     case views::kActDoubleClick:
     {
       // The mouse handler tells a trap's click from the user's by this mark.
@@ -191,8 +198,8 @@ int perform_image_action(int code) {
         message("Field can't be modified");
       return 0;
     }
-    case views::kActZoom: (void)ui::call_service(hk().zoom_command); return 0;
-    case views::kActZoomNext: (void)ui::call_service(hk().zoom_next_command); return 0;
+    case views::kActZoom: (void)zoom_command(); return 0;
+    case views::kActZoomNext: (void)zoom_next_command(); return 0;
     default: break;
   }
   if ((code >= views::kCmdLeft && code <= views::kCmdCtrlEnd) || code == views::kCmdCtrlPgUp ||

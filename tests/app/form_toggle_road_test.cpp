@@ -196,7 +196,7 @@ TEST_F(FormToggleRoad, TheRefusalsLeaveTheTableViewAsItWas) {
     const int beeps = h_.beeps();
     const size_t texts = h_.shown_texts().size();
     c.arrange();
-    EXPECT_EQ(modes::main_mode().hooks.form_toggle_command(), 0);
+    (void)modes::form_toggle_command();
     c.undo();
     EXPECT_FALSE(form_view_on());
     EXPECT_EQ(image(0).form, nullptr);
@@ -211,8 +211,8 @@ TEST_F(FormToggleRoad, TheRefusalsLeaveTheTableViewAsItWas) {
   EXPECT_EQ(std::count_if(h_.messages().begin(), h_.messages().end(),
                           [](const test_support::CapturedMessage& m) { return m.number == views::kMsgFormNotFound; }),
             1);
-  // The desktop free again, the same hook shows the form.
-  EXPECT_EQ(modes::main_mode().hooks.form_toggle_command(), 0);
+  // The desktop free again, the same command shows the form.
+  EXPECT_EQ(modes::form_toggle_command(), 0);
   EXPECT_TRUE(form_view_on());
   EXPECT_TRUE(h_.internal_errors().empty());
 }
