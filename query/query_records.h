@@ -250,6 +250,7 @@ struct QueryContext {
   std::vector<uint8_t> link_matrix;  // rows x rows x 3 counters, cleared before planning
   std::vector<ChangetoTarget> changeto_targets;
   std::vector<uint8_t> answer_name_registry;
+  std::vector<int> answer_name_duplicates;   // the registry's duplicate counters, by name
   QueryStep step;
   bool step_made = false;
   QueryErrorState error;

@@ -117,7 +117,9 @@ int records_equal_for_sort(const SortRequest& rq, const uint8_t* a, const uint8_
       if (memo_ref_of(f, a, &ra) || memo_ref_of(f, b, &rb)) return 0;
       width -= 10;
     }
-    if (compare_field_by_type(a + f.offset, b + f.offset, f.type, width) != 0) return 0;
+    const bool differ = rq.compare_bytes ? std::memcmp(a + f.offset, b + f.offset, width) != 0
+                                         : compare_field_by_type(a + f.offset, b + f.offset, f.type, width) != 0;
+    if (differ) return 0;
   }
   return 1;
 }

@@ -40,6 +40,7 @@ struct SortRequest {
   bool in_place = false;            // the sorted records replace the source's
   bool drop_duplicates = false;     // a record equal in every readable field to one written is left out
   bool compare_memo_values = false; // duplicates compare memo fields by their whole values
+  bool compare_bytes = false;       // duplicates compare the other fields byte for byte, not by the sort order
   bool copy_memo_values = false;    // memo values go into the target's .MB with each record
   uint32_t memory_bytes = kSortMemoryDefault;  // what the chunks may take
   ReportKeyCompare report_compare = nullptr;
