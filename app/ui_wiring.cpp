@@ -109,6 +109,11 @@ void wire_ui_services() {
   s.field_view_editing = [] { return vm::vm_state().format.field_view_active ? 1 : 0; };
   s.refresh_current_shared_image = current_image_refresh;
   s.action_trapped_by_wait = vm::action_is_trapped;
+  s.idle_trapped_by_wait = [] {
+    sys::EventRecord idle;
+    idle.kind = sys::kEventIdle;
+    return vm::event_is_trapped(idle);
+  };
   s.mouse_frame_command = frame_click;
   s.refresh_changed_images = [] { (void)modes::refresh_changed_images(); };
   s.ui_wait_flag = no_wait_flag;

@@ -16,6 +16,7 @@
 #include "platform/input_wait.h"
 #include "platform/keyboard.h"
 #include "platform/process.h"
+#include "platform/screen.h"
 #include "system/cnf.h"
 #include "system/event_record.h"
 #include "system/handlers.h"
@@ -82,12 +83,28 @@ bool main_menu_key_allowed() {
 // does; the development environment runs none of its own yet.
 bool program_runs() { return sys::param_word(0) != kDevelopmentModeWord; }
 
+bool any_action_trapped() {
+  for (int code : kTrapCodes)
+    if (svc().action_trapped_by_wait && svc().action_trapped_by_wait(code)) return true;
+  return false;
+}
+
+bool playing_back() {
+  const sys::KeyboardOps& k = sys::keyboard_state().ops;
+  return k.playback_armed && k.playback_armed();
+}
+
+// The network refresh runs at its interval while this holds.
+bool net_refresh_on() {
+  return svc().net_session && svc().net_session() >= 0 && fs().net_refresh_interval > 0 &&
+         sys::recorder_state().state != kRecordBuffered && interactive() &&
+         !(svc().field_view_editing && svc().field_view_editing());
+}
+
 // Step 2: the input, after the network refresh when it is due.
 int input_with_net_refresh() {
   FetchState& f = fs();
-  if (svc().net_session && svc().net_session() >= 0 && f.net_refresh_interval > 0 &&
-      sys::recorder_state().state != kRecordBuffered && interactive() &&
-      !(svc().field_view_editing && svc().field_view_editing())) {
+  if (net_refresh_on()) {
     const int32_t now = ui_clock_now();
     if (ui_clock_elapsed(f.net_refresh_last, now) >= f.net_refresh_interval) {
       if (svc().refresh_changed_images) svc().refresh_changed_images();
@@ -172,10 +189,7 @@ Made synthesise() {
     cur() = record_of(e);
     made = Made::Event;
   } else {
-    bool trapped = false;
-    for (int code : kTrapCodes)
-      if (svc().action_trapped_by_wait && svc().action_trapped_by_wait(code)) trapped = true;
-    if (trapped) {
+    if (any_action_trapped()) {
       int changes[3] = {0, 0, 0};
       if (svc().refresh_current_shared_image &&
           svc().refresh_current_shared_image(&changes[0], &changes[1], &changes[2])) {
@@ -310,6 +324,21 @@ int32_t ui_clock_now() {
 
 int32_t ui_clock_elapsed(int32_t from, int32_t to) { return platform::clock_elapsed(from, to); }
 
+int fetch_idle_wait_ms() {
+  // Something is queued already: the next pass should take it, but a pass
+  // that does not is not let spin.
+  if (sys::event_queue_count() > 0 || sys::mouse_state().count > 0) return kInputWaitMs;
+  const FetchState& f = fs();
+  // The clock makes events of its own while a button is held (auto-repeat),
+  // a script traps IDLE or the shared-change actions, or recorded events play
+  // back: the passes keep their short cadence then.
+  const bool idle_wanted = svc().idle_trapped_by_wait && svc().idle_trapped_by_wait();
+  if (mouse().button_held || idle_wanted || any_action_trapped() || playing_back()) return kInputWaitMs;
+  if (!net_refresh_on()) return platform::kWaitForInput;
+  const int32_t left = f.net_refresh_interval - ui_clock_elapsed(f.net_refresh_last, ui_clock_now());
+  return left <= 0 ? 0 : int(left) * 10;
+}
+
 int event_get_next(int source) {
   FetchState& f = fs();
   for (;;) {
@@ -323,7 +352,10 @@ int event_get_next(int source) {
     bool synthesised = false;
     if (r == 0) {
       const Made made = synthesise();
-      if (made == Made::CountsAsRead) continue;
+      if (made == Made::CountsAsRead) {
+        platform::input_wait(kInputWaitMs);
+        continue;
+      }
       if (made == Made::Nothing) {
         if (input_has_ended()) {
           cur() = sys::EventRecord{};
@@ -331,7 +363,10 @@ int event_get_next(int source) {
           return -1;
         }
         ++f.input_waits;
-        platform::input_wait(kInputWaitMs);
+        // What a pass drew (a refresh of shared images) is shown before the
+        // sleep: nothing else brings it to the terminal until input comes.
+        platform::screen_present();
+        platform::input_wait(fetch_idle_wait_ms());
         continue;
       }
       synthesised = true;

@@ -10,9 +10,10 @@
 // Time is the time of day in hundredths of a second, read through one
 // swappable clock; it starts again at 0 at midnight (8,640,000), and every
 // interval is measured across that wrap, so the refresh and auto-repeat go
-// on after 00:00. With no input and nothing to make, the fetch waits for
-// input (at most 10 ms) instead of spinning; a headless run whose scripted
-// input is used up gets -1 with an event of kind none (255).
+// on after 00:00. With no input and nothing to make, the fetch sleeps until
+// input comes or the clock has something for it to do (the next network
+// refresh; 10 ms steps while the clock makes events); a headless run whose
+// scripted input is used up gets -1 with an event of kind none (255).
 #pragma once
 #include <cstdint>
 
@@ -27,7 +28,7 @@ constexpr int32_t kAutoRepeatDelay = 70;     // hundredths from a press to the f
 constexpr int32_t kAutoRepeatInterval = 10;  // and between AUTO events
 constexpr int kIdleEvery = 10;               // an IDLE event every 10th pass without input
 constexpr int kNetRefreshSecondsMax = int(sys::kRefreshSecondsMax);
-constexpr int kInputWaitMs = 10;             // the longest wait of one pass without input
+constexpr int kInputWaitMs = 10;             // a pass's wait while the clock makes events
 
 // Part of UiState.
 struct FetchState {
@@ -53,6 +54,13 @@ void event_fetch_start();
 // the refresh off): the settings hold it and the timing starts again, the
 // last refresh becoming now.
 void set_net_refresh_seconds(int seconds);
+
+// How long a pass that found no input and made no event may sleep, in
+// milliseconds: kInputWaitMs while something is queued, a button is held, a
+// script traps IDLE or the shared-change actions or recorded events play
+// back; the time to the next network refresh while it runs (0 when it is
+// due); else platform::kWaitForInput (until input comes).
+int fetch_idle_wait_ms();
 
 // A key code, or -1 with the event in the current event record.
 int event_get_next(int source);

@@ -26,6 +26,7 @@ std::string ui_services_missing() {
       {"refresh_current_shared_image", s.refresh_current_shared_image != nullptr},
       {"ui_wait_flag", s.ui_wait_flag != nullptr},
       {"action_trapped_by_wait", s.action_trapped_by_wait != nullptr},
+      {"idle_trapped_by_wait", s.idle_trapped_by_wait != nullptr},
       {"wait_push_pending_code", s.wait_push_pending_code != nullptr},
       {"dispatch_event_to_wait", s.dispatch_event_to_wait != nullptr},
       {"program_menu_key", s.program_menu_key != nullptr},

@@ -41,6 +41,9 @@ struct UiServices {
   // again, other answers: taken).
   int (*ui_wait_flag)();
   int (*action_trapped_by_wait)(int code);
+  // Whether an IDLE event would be taken by the script's trap (the fetch
+  // then makes them on its short cadence instead of sleeping).
+  int (*idle_trapped_by_wait)();
   void (*wait_push_pending_code)(int code);
   int (*dispatch_event_to_wait)(int flagged);
   // The program's menu bar made ready for F10.

@@ -2,16 +2,19 @@
 // pseudo terminal): however it ends (a start-up error after the screen was
 // taken, a second run on the same private directory, SIGTERM or SIGHUP while
 // it waits for keys) the terminal gets back the modes it had before, and an
-// orderly end leaves no work file and no lock entry behind.
+// orderly end leaves no work file and no lock entry behind. While it waits
+// for keys it sleeps, and a key or a signal wakes it.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "storage/share/net_file.h"
@@ -167,6 +170,39 @@ TEST(TerminalEnd, TermAndHangUpEndInOrder) {
     EXPECT_TRUE(test_support::same_terminal_modes(test_support::pty_modes(run), run.before));
     test_support::pty_close(&run);
   }
+}
+
+// The times the process gave up the processor of its own accord: each wake
+// of a sleep that ends by its time counts one.
+long voluntary_switches(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  const std::string key = "voluntary_ctxt_switches:";
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(key, 0) == 0) return std::stol(line.substr(key.size()));
+  return -1;
+}
+
+// A shared run left alone on its desktop (the network refresh at its
+// default interval of 3 s) sleeps through a second: a fetch that woke every
+// 10 ms would give up the processor about a hundred times in it. A key is
+// then acted on at once, and SIGTERM still ends the sleeping run in order.
+TEST(TerminalEnd, AnIdleDesktopSleepsUntilAKeyOrASignal) {
+  SharedDirs dirs;
+  PtyRun run;
+  ASSERT_TRUE(dirs.start(&run));
+  ASSERT_TRUE(test_support::pty_wait_for(&run, "IDE", kWaitMs)) << run.output;
+  const long before = voluntary_switches(run.pid);
+  ASSERT_GE(before, 0);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  const long woke = voluntary_switches(run.pid) - before;
+  EXPECT_LT(woke, 10) << "wake-ups in one idle second";
+  ASSERT_EQ(::write(run.master, "\x1b[21~", 5), 5);  // F10: the bar's first item and its help
+  EXPECT_TRUE(test_support::pty_wait_for(&run, "New, open and save scripts", kWaitMs)) << run.output;
+  ASSERT_EQ(::kill(run.pid, SIGTERM), 0);
+  ASSERT_TRUE(test_support::pty_wait_exit(&run, kWaitMs)) << run.output;
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(files_in(dirs.priv()), 0);
+  test_support::pty_close(&run);
 }
 
 // The child has not ended (it is no zombie yet); it is not reaped here.

@@ -16,6 +16,7 @@
 #include "app/ui_wiring.h"
 #include "system/cnf.h"
 #include "platform/clock.h"
+#include "platform/input_wait.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "platform/platform_state.h"
@@ -30,6 +31,8 @@
 #include "ui/mouse_click.h"
 #include "ui/ui_state.h"
 #include "views/views_state.h"
+#include "vm/expr_opcodes.h"
+#include "vm/input_loop.h"
 #include "vm/vm_state.h"
 
 namespace {
@@ -322,6 +325,49 @@ TEST_F(EventFetch, NetworkRefreshRunsAtItsIntervalAcrossMidnightAndNeverWhenOff)
   // The setting is held to 0 .. 3600 seconds.
   ui::set_net_refresh_seconds(99999);
   EXPECT_EQ(ui::fetch_state().net_refresh_interval, 360000);
+}
+
+// A pass that found nothing sleeps until the next thing the clock brings:
+// with none, until input comes; the network refresh's next turn while it
+// runs; the short cadence while the clock makes events of its own or
+// something is queued.
+TEST_F(EventFetch, AnIdlePassSleepsUntilTheNextThingTheClockBrings) {
+  struct Case {
+    const char* what;
+    int session;           // this user's network session, -1 single-user
+    int refresh_seconds;   // the refresh setting
+    int32_t since;         // hundredths since the last refresh
+    void (*also)();        // what else holds
+    int wait_ms;
+  };
+  const auto none = [] {};
+  const Case cases[] = {
+      {"single-user, nothing to do", -1, 3, 100, none, platform::kWaitForInput},
+      {"shared: the rest of the interval", 2, 5, 200, none, 3000},
+      {"shared, the refresh due", 2, 5, 500, none, 0},
+      {"shared, the refresh off", 2, 0, 100, none, platform::kWaitForInput},
+      {"shared, a field in field view", 2, 5, 200, [] { vm::vm_state().format.field_view_active = true; },
+       platform::kWaitForInput},
+      {"a button held", -1, 3, 0, [] { ui::ui_state().mouse.button_held = 1; }, ui::kInputWaitMs},
+      {"a script traps IDLE", -1, 3, 0, [] { ui::ui_services().idle_trapped_by_wait = [] { return 1; }; },
+       ui::kInputWaitMs},
+      {"a script traps a shared change", 2, 5, 200,
+       [] { ui::ui_services().action_trapped_by_wait = [](int code) { return code == 542 ? 1 : 0; }; },
+       ui::kInputWaitMs},
+      {"an event queued", 2, 5, 200, [] { sys::push_event(sys::EventRecord{}); }, ui::kInputWaitMs},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    vm::set_run_mode(vm::kRunInteractive);  // the user's keys: the refresh's run mode
+    static int g_session;
+    g_session = c.session;
+    ui::ui_services().net_session = [] { return g_session; };
+    ui::set_net_refresh_seconds(c.refresh_seconds);
+    platform::clock_advance(c.since);
+    c.also();
+    EXPECT_EQ(ui::fetch_idle_wait_ms(), c.wait_ms);
+  }
 }
 
 // The interval comes from the settings at start-up (the REFRESH item as
