@@ -54,6 +54,7 @@ DecodedBlock& block_for(uint16_t proc, uint32_t block, const CodeBounds& b) {
     d.ops.clear();
     d.expressions.clear();
     d.comparisons.clear();
+    d.enters.clear();
     d.steps.clear();
   }
   return d;
@@ -237,6 +238,35 @@ bool decode_comparison(DecodedBlock& d, const CodeBounds& b, uint32_t at, uint32
   return true;
 }
 
+// The names pushed from at on (08h each) and the ADh that pops them all,
+// with *end the offset after the ADh; false when this form does not take them.
+bool decode_enter(DecodedBlock& d, const CodeBounds& b, uint32_t at, uint32_t* end) {
+  constexpr uint8_t kOpEnter = 0xAD;
+  constexpr size_t kMostNames = 16;
+  std::vector<std::string_view> pushed;
+  DecodedEnter x;
+  uint32_t p = at;
+  while (p < b.limit && *heap_ptr(p) == kOpVariable) {
+    if (pushed.size() == kMostNames || b.limit - p < 2) return false;
+    const uint32_t n = *heap_ptr(p + 1);
+    if (n < 2 || b.limit - (p + 2) < n || *heap_ptr(p + 1 + n) != 0) return false;
+    pushed.emplace_back(reinterpret_cast<const char*>(heap_ptr(p + 2)), n - 1);
+    x.name_bytes += n + 2;
+    p += 2 + n;
+  }
+  if (b.limit - p < 5 || *heap_ptr(p) != kOpEnter) return false;
+  const uint8_t* counts = heap_ptr(p + 1);
+  if (pushed.empty() || size_t(counts[0]) + counts[1] + counts[2] != pushed.size()) return false;
+  x.privates = counts[0];
+  x.links = counts[1];
+  x.params = counts[2];
+  x.closed = counts[3] != 0;
+  for (auto it = pushed.rbegin(); it != pushed.rend(); ++it) x.names.push_back(var_upper(*it));
+  *end = p + 5 - b.start;
+  d.enters.push_back(std::move(x));
+  return true;
+}
+
 // The op at offset off; its index + 1, or -1 when this form does not take it.
 int32_t decode_op(DecodedBlock& d, const CodeBounds& b, uint32_t off) {
   constexpr uint8_t kOpExpression = 0x16, kOpMarker = 0x1C, kOpDebugMarker = 0x1D, kOpErrorMarker = 0x64;
@@ -288,6 +318,11 @@ int32_t decode_op(DecodedBlock& d, const CodeBounds& b, uint32_t off) {
       if (room < 3 || !decode_expression(d, b, at + 3, &op.next)) return -1;
       op.kind = DecodedOp::kExpression;
       op.index = static_cast<uint32_t>(d.expressions.size() - 1);
+      break;
+    case kOpVariable:
+      if (!decode_enter(d, b, at, &op.next)) return -1;
+      op.kind = DecodedOp::kEnter;
+      op.index = static_cast<uint32_t>(d.enters.size() - 1);
       break;
     case kOpSlotLoad:
       if (!decode_comparison(d, b, at, &op.next)) return -1;
@@ -370,6 +405,17 @@ bool run_comparison(const DecodedComparison& x, uint32_t next) {
   return true;
 }
 
+// The entry without its names' cells: what ADh does with them once they
+// were pushed and popped, when the pushes would have had their room.
+bool run_enter(const DecodedEnter& x, uint32_t next) {
+  VmState& s = vm_state();
+  if (size_t(s.stack.depth) + x.names.size() > s.stack.cells.size() || !strheap_has_room(x.name_bytes - 2))
+    return false;
+  s.code.code_ip = next;
+  (void)procedure_enter_named(x.names, x.privates, x.links, x.params, x.closed);
+  return true;
+}
+
 // A marker with no stop request: it only records where the statement is.
 // The debug marker also tells a debugger its line, which is the statement
 // half's to do.
@@ -436,6 +482,7 @@ bool run_decoded_ops() {
       }
       case DecodedOp::kExpression: done = run_expression(*d, d->expressions[op.index], next); break;
       case DecodedOp::kComparison: done = run_comparison(d->comparisons[op.index], next); break;
+      case DecodedOp::kEnter: done = run_enter(d->enters[op.index], next); break;
     }
     if (!done) break;
     ran = true;

@@ -13,6 +13,7 @@
 // ever, so every message comes where it always came.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace vm {
@@ -52,12 +53,23 @@ struct DecodedComparison {
   uint8_t op = 0;             // 1-6
 };
 
+// A procedure's entry: the names its code pushes (08h each) and the ADh
+// that pops them, taken as one op. The names are case-folded once, in the
+// order ADh pops them: the formal parameters first, then the links, then
+// the privates.
+struct DecodedEnter {
+  std::vector<std::string> names;
+  uint8_t privates = 0, links = 0, params = 0;
+  bool closed = false;
+  uint32_t name_bytes = 0;  // the string heap the names' copies would take
+};
+
 // One decoded statement op; offsets count from the code's first byte.
 struct DecodedOp {
-  enum Kind : uint8_t { kMarker, kDebugMarker, kJump, kJumpIf, kJumpUnless, kExpression, kComparison };
+  enum Kind : uint8_t { kMarker, kDebugMarker, kJump, kJumpIf, kJumpUnless, kExpression, kComparison, kEnter };
   Kind kind;
   int16_t want = 0;     // kJumpIf: the cond_flag that jumps
-  uint32_t index = 0;   // kExpression, kComparison: into their lists
+  uint32_t index = 0;   // kExpression, kComparison, kEnter: into their lists
   uint32_t next = 0;    // the offset after the op
   uint32_t target = 0;  // the jumps: the offset jumped to
 };
@@ -74,6 +86,7 @@ struct DecodedBlock {
   std::vector<DecodedOp> ops;
   std::vector<DecodedExpression> expressions;
   std::vector<DecodedComparison> comparisons;
+  std::vector<DecodedEnter> enters;
   std::vector<DecodedStep> steps;
 };
 

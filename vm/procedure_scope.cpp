@@ -151,22 +151,35 @@ bool counts_fit(uint8_t kind, uint16_t proc_id, int args, int params) {
 }  // namespace
 
 int procedure_enter(int private_count, int link_count, int param_count, bool closed) {
-  // Every call passes here: the lists are sized once and live in room on
-  // the stack (the heap only past it), the names shared by views rather
-  // than copied into lists of their own.
-  std::byte room[kEnterRoom];
-  std::pmr::monotonic_buffer_resource pool(room, sizeof room);
-  std::pmr::vector<std::string> names(&pool);
-  int total = private_count + link_count + param_count;
-  names.reserve(static_cast<size_t>(total));
+  const int total = private_count + link_count + param_count;
+  constexpr int kNamesInPlace = 16;
+  std::string kept[kNamesInPlace];
+  std::vector<std::string> more;
+  std::string* names = kept;
+  if (total > kNamesInPlace) {
+    more.resize(static_cast<size_t>(total));
+    names = more.data();
+  }
   for (int i = 0; i < total; ++i) {
     ValueCell* c = value_pop();
     if (!c || c->type != kTypeVarRef) {
       vm_internal_error(20134);
       return 1;
     }
-    names.push_back(var_upper(var_ref_name(*c, nullptr)));
+    names[i] = var_upper(var_ref_name(*c, nullptr));
   }
+  return procedure_enter_named(std::span<const std::string>(names, static_cast<size_t>(total)), private_count,
+                               link_count, param_count, closed);
+}
+
+int procedure_enter_named(std::span<const std::string> names, int private_count, int link_count, int param_count,
+                          bool closed) {
+  // Every call passes here: the lists are sized once and live in room on
+  // the stack (the heap only past it), the names shared by views rather
+  // than copied into lists of their own.
+  std::byte room[kEnterRoom];
+  std::pmr::monotonic_buffer_resource pool(room, sizeof room);
+  const int total = private_count + link_count + param_count;
   ValueCell* frame = value_top();
   if (!frame || frame->type != kTypeFrame) {
     vm_internal_error(20135);

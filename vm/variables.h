@@ -9,6 +9,7 @@
 // Out buffers hold at least kTextBufSize bytes. Levels are i16, -1 any.
 #pragma once
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -63,6 +64,10 @@ void variable_release_entry(uint32_t e);
 int retval_set(int type, const void* value, bool blank);
 // 0 bound; 1 after a message; negative store failures.
 int procedure_enter(int private_count, int link_count, int param_count, bool closed);
+// As procedure_enter with the names already popped and case-folded, the
+// formal parameters first, then the links, then the privates.
+int procedure_enter_named(std::span<const std::string> names, int private_count, int link_count, int param_count,
+                          bool closed);
 // 0 returned to a caller; 1 after a message; 2 the program ended (no caller frame).
 int return_from_procedure(bool with_value);
 void drop_private_list(uint32_t head);

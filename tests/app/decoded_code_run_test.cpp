@@ -104,6 +104,24 @@ TEST(DecodedCodeRun, EachPassReadsTheVariableInScope) {
   for (const RunCase& c : cases) expect_run(c);
 }
 
+// A procedure's entry binds its names as ever: a parameter is found by a
+// procedure it calls (the scope is dynamic) and by EXECUTE, every name is
+// bound, and a call with the wrong count of values is message 197.
+TEST(DecodedCodeRun, ProcedureEntryBindsItsNamesAsEver) {
+  const RunCase cases[] = {
+      {"a parameter seen by the procedure called and by EXECUTE",
+       "PROC INNER()\n  RETURN k * 2\nENDPROC\nPROC OUTER(k)\n  r = INNER() + k\n  EXECUTE \"s = k + 1\"\n"
+       "  RETURN r * 100 + s\nENDPROC\nk = 1\nRETURN OUTER(7) * 10 + k\n",
+       "21081\n"},
+      {"a variable's value and a computed one, each found by its parameter's name",
+       "PROC SUM3(a, b, c)\n  RETURN a + b + c\nENDPROC\nten = 10\nRETURN SUM3(ten, 3, ten * 10)\n",
+       "113\n"},
+      {"too few values", "PROC TWO(a, b)\n  RETURN a\nENDPROC\nEXECUTE \"x = TWO(1)\"\nRETURN \"went on\"\n",
+       "Wrong number of parameters: 2\n" + kNoKey},
+  };
+  for (const RunCase& c : cases) expect_run(c);
+}
+
 // In a code heap too small for both, two long procedures push each other
 // out on every call and are loaded again, wherever there is room: the
 // decoded form of one is never run over code that moved or that another

@@ -24,6 +24,10 @@
 #include "storage/primary_index.h"
 #include "storage/record.h"
 #include "storage/secondary_index.h"
+#include "storage/share/directory_locks.h"
+#include "storage/share/net_file.h"
+#include "storage/share/open_table_locks.h"
+#include "storage/share/share_state.h"
 #include "storage/storage_state.h"
 #include "storage/table_check.h"
 #include "storage/table_open.h"
@@ -31,6 +35,7 @@
 #include "tests/storage/failing_ops.h"
 #include "tests/storage/killing_ops.h"
 #include "tests/storage/secondary_index_support.h"
+#include "tests/storage/share_member.h"
 #include "tests/storage/table_fixture.h"
 
 namespace {
@@ -273,6 +278,71 @@ TEST_F(EditJournalTest, ALastEntryCutShortIsLeftOutAndAnEmptyJournalGoes) {
   EXPECT_EQ(edit_journal_recover((priv() / "$$$EDT0042.JNL").string()), 0);
   EXPECT_FALSE(fs::exists(priv() / "$$$EDT0042.JNL"));
   EXPECT_EQ(storage_state().last_notice, "");
+}
+
+// On a shared directory: while another user holds the table, the killed
+// run's next start puts nothing back and keeps the journal; once the table
+// is free, the next start puts it back.
+class SharedEditJournal : public share_test::SharedDirTest {
+ protected:
+  void SetUp() override {
+    SharedDirTest::SetUp();
+    storage_reset_for_tests();
+    logical_files_init(20);
+    open_tables_init(8);
+    block_cache_setup(4096);
+    fs::create_directories(dir.path() / "mine");
+    storage_state().dirs.private_dir = (dir.path() / "mine").string() + "/";
+    share::share_configure(1, sys(), "editor", open_table_capacity());
+    ASSERT_GE(share::netfile_join(), 0);
+    share::install_open_table_locks();
+    ASSERT_EQ(share::claim_working_directory(data()), 0);
+    share::share_state().clock.sleep_ms = [](int) {};  // a refused lock's retries run out at once
+  }
+  void TearDown() override {
+    (void)share::net_release_all();
+    storage_reset_for_tests();
+  }
+};
+
+TEST_F(SharedEditJournal, AJournalWhoseTableAnotherUserHoldsIsKeptForTheNextStart) {
+  const std::string db = table("P");
+  ASSERT_TRUE(table_create(db, storage_test::people_table()).ok());
+  int16_t t = -1;
+  ASSERT_EQ(open_table_default(db, &t), kOpenOk);
+  for (int i = 0; i < 200; ++i)
+    ASSERT_EQ(keyed_write_record(t, storage_test::bytes(storage_test::person("N" + std::to_string(1000 + i), 1, "c", i))), 0);
+  ASSERT_EQ(close_all_open_tables(), 0);
+  const std::string before = storage_test::slurp(db);
+  // The editing run, killed once its changes are in the file.
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    int16_t e = -1;
+    if (open_table_default(db, &e) != kOpenOk || edit_journal_begin(e) != 0) ::_exit(2);
+    for (int i = 0; i < 200; i += 7)
+      (void)keyed_write_record(e, storage_test::bytes(storage_test::person("N" + std::to_string(1000 + i), 2, "moved", i)));
+    (void)flush_open_table(e);
+    ::raise(SIGKILL);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  const std::string half = storage_test::slurp(db);
+  ASSERT_NE(half, before);
+  auto other = join();
+  ASSERT_EQ(other->send("lock " + db + " 0"), 0) << "the other user takes the table";
+  storage_state().last_notice.clear();
+  EXPECT_EQ(edit_journal_recover_all(), 0);
+  EXPECT_NE(storage_state().last_notice.find("in use by another user"), std::string::npos) << storage_state().last_notice;
+  EXPECT_EQ(storage_test::slurp(db), half) << "written while another user holds the table";
+  std::vector<platform::DosFound> found;
+  ASSERT_EQ(platform::dos_find(storage_state().dirs.private_dir + "*.JNL", 0, &found), 0);
+  ASSERT_EQ(found.size(), 1u) << "the journal is kept";
+  ASSERT_EQ(other->send("unlock " + db + " 0"), 0);
+  EXPECT_EQ(edit_journal_recover_all(), 1);
+  EXPECT_EQ(storage_test::slurp(db), before);
+  found.clear();
+  EXPECT_NE(platform::dos_find(storage_state().dirs.private_dir + "*.JNL", 0, &found), 0);
 }
 
 }  // namespace

@@ -210,4 +210,41 @@ TEST_F(NamePrompts, ATableNamedForADeviceIsRefused) {
   EXPECT_EQ(platform::upper_case(platform::path_file_part(out)), "PRN");
 }
 
+// The directory prompt: a drive's root keeps its separator, a longer path
+// loses a trailing one, ".." is the parent; a file is told with 187.
+TEST_F(NamePrompts, TheDirectoryPromptTakesDirectoriesOnly) {
+  fs::create_directories(dir_.path() / "SUB");
+  { std::ofstream(dir_.path() / "PLAIN") << "x"; }
+  platform::set_drive_root('C', dir_.str());
+  struct Case {
+    std::string typed;
+    int step;           // op_step after the answer
+    std::string want;   // the answer taken ("" when refused)
+    int message;        // told (0 none)
+  };
+  const Case cases[] = {
+      {"C:\\", 1, platform::full_path("C:\\"), 0},
+      {"C:\\SUB\\", 1, platform::full_path(dir_.str() + "/SUB"), 0},
+      {"..", 1, platform::full_path(dir_.path().parent_path().string()), 0},
+      {"PLAIN", 0, "", tools::kMsgNotADirectory},
+      {"NOWHERE", 0, "", tools::kMsgBadPath},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    tools::op().op_step = 0;
+    tools::op().op_failed = 0;
+    for (int i = 0; i < 80; ++i) keys({kKeyBackspace});
+    type(c.typed);
+    keys({kKeyEnter});
+    std::string out;
+    EXPECT_EQ(tools::op_ask_directory("Directory.", "", &out), tools::kAnswerEntered);
+    EXPECT_EQ(tools::op().op_step, c.step);
+    if (c.step == 1) {
+      EXPECT_EQ(out, c.want);
+    }
+    EXPECT_EQ(told(c.message), c.message != 0);
+  }
+  platform::set_drive_root('C', "/");
+}
+
 }  // namespace
