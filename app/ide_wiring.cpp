@@ -7,6 +7,7 @@
 #include "compiler/ide_commands.h"
 #include "editor/ide_mode.h"
 #include "system/menu_line.h"
+#include "tools/directory_change.h"
 #include "ui/desktop_loop.h"
 #include "ui/ui_levels.h"
 
@@ -30,7 +31,6 @@ const char* const kIdeCommandSeams[] = {
     "editor_find_prompted",    // ... find
     "editor_find_again",       // ... find again
     "editor_edit_command",     // ... the editing commands, by place in their range
-    "tools_dos_shell",         // the table tools: the DOS shell
     "ide_prompt_project",      // the build commands' prompts: the project
     "ide_prompt_script",       // ... the script
     "program_run_from_ide",    // Run: the linked program asked for and started
@@ -59,6 +59,7 @@ int handle(compiler::IdeRoute route) {
       ui::reset_ui_levels();
       ui::desktop_loop().hooks.end_program(0);
       return 0;
+    case IdeHandler::DosShell: return tools::tools_dos_shell();
     default:
       return 0;  // the editor's commands: kIdeCommandSeams
   }

@@ -1,6 +1,7 @@
 // app/main.cpp: the program file. It wires each subsystem's start-up and
 // shutdown steps into the spine and hands over to it.
 #include "app/desktop_wiring.h"
+#include "app/script_services.h"
 #include "app/main_mode_wiring.h"
 #include "app/password_wiring.h"
 #include "platform/process.h"
@@ -205,12 +206,7 @@ void desktop_main_loop() {
     // mode is Main.
     sys::window_startup_windows();
     (void)ui::sync_mode_to_top_window();
-    for (;;) {
-      const uint8_t m = vm::vm_state().interp.run_mode;
-      if (m != vm::kRunStatementsMode && m != vm::kRunExpressionMode && m != vm::kRunPlayback) break;
-      // A request the program hands over is the desktop's first event.
-      if (vm::input_by_run_mode() == vm::kAnswerRequest && app::hand_request_to_desktop()) break;
-    }
+    app::run_program_statements();
   }
   ui::run_desktop();
 }

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "app/main_menu_wiring.h"
-#include "app/record_command_wiring.h"
 #include "modes/image_refresh.h"
 #include "modes/image_removal.h"
 #include "modes/locate_view_order.h"
@@ -310,7 +309,6 @@ void wire_main_mode() {
   h.script_record_lock = lock_current_record;
   h.script_record_unlock = unlock_current_record;
   wire_main_menu();
-  wire_record_commands();
   // The views ask the modes to put an image's table on its record.
   views::form_view_hooks().position_table_on_image = modes::position_table_on_image;
 }

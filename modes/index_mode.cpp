@@ -149,6 +149,19 @@ int16_t index_form_create(int16_t table) {
   return q;
 }
 
+namespace {
+
+// The label an index is made under: a one-field index is known by its
+// field's name when it is case-sensitive, and takes that name too when no
+// label was given (an index without a label could not be made nor named).
+std::string index_label(int16_t table, const IndexAnswers& a, const std::vector<uint8_t>& fields) {
+  const storage::OpenTableEntry* e = storage::open_table_entry(table);
+  if (!e || fields.size() != 1 || fields[0] < 1 || fields[0] > e->fields.size()) return a.label;
+  return a.case_flag || a.label.empty() ? std::string(e->fields[fields[0] - 1u].name) : a.label;
+}
+
+}  // namespace
+
 int index_answers_check(int16_t table, const IndexAnswers& a, std::string* insert) {
   if (a.maintained && !keyed(table)) return kMsgIndexNeedsKey;
   int filled = 0;
@@ -161,8 +174,7 @@ int index_answers_check(int16_t table, const IndexAnswers& a, std::string* inser
     return kMsgSortPositionMissing;
   }
   if (fields.size() > 1 && a.label.empty()) return kMsgIndexNeedsLabel;
-  const storage::OpenTableEntry* e = storage::open_table_entry(table);
-  const std::string label = fields.size() == 1 && a.case_flag ? std::string(e->fields[fields[0] - 1u].name) : a.label;
+  const std::string label = index_label(table, a, fields);
   storage::IndexDescriptor* found = nullptr;
   const int dup =
       storage::find_duplicate_index(table, label.c_str(), int(fields.size()), fields.data(), a.case_flag, &found);
@@ -185,7 +197,7 @@ int index_build_from(int16_t table, const IndexAnswers& a) {
   if (!fields_in_order(a, &ix.fields)) return -1;
   ix.maintained = a.maintained;
   ix.case_insensitive = !a.case_flag;
-  ix.label = a.label;
+  ix.label = index_label(table, a, ix.fields);
   int16_t x = -1, y = -1;
   return storage::build_secondary_index(table, ix, false, &x, &y) == storage::kBuildDone ? 0 : -1;
 }

@@ -30,7 +30,6 @@ sys::HookList modes_hook_list() {
   list.push_back(DUV_HOOK("coedit", k, prepare_images_for_edit));
   for (sys::HookSlot& h : main_mode_hook_list()) list.push_back(std::move(h));
   for (sys::HookSlot& h : main_menu_hook_list()) list.push_back(std::move(h));
-  for (sys::HookSlot& h : record_command_hook_list()) list.push_back(std::move(h));
   for (sys::HookSlot& h : edit_mode_hook_list()) list.push_back(std::move(h));
   for (sys::HookSlot& h : script_request_hook_list()) list.push_back(std::move(h));
   const MapEntryHooks& me = modes_state().map_entry.hooks;

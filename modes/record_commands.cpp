@@ -12,6 +12,7 @@
 #include "modes/coedit_mode.h"
 #include "modes/coedit_states.h"
 #include "modes/edit_mode.h"
+#include "modes/form_editing.h"
 #include "modes/form_posting.h"
 #include "modes/image_removal.h"
 #include "modes/locate_column.h"
@@ -72,12 +73,6 @@ views::ImageRecord* current() {
 }
 int current_index() { return vs().current_image_index; }
 
-int hand_over(int (*f)(), const char* name) {
-  if (f) return f();
-  (void)sys::hook_unfilled(std::string("record_commands.") + name);
-  return 0;
-}
-
 bool linked_form_edit(const views::ImageRecord& im) {
   if (im.edit_state < kLinkedFormEdit || im.edit_state == kEditStateEnded) return false;
   (void)views::view_text(kTextLinkedFormEdit);
@@ -109,18 +104,6 @@ int current_field(int image) {
 }
 
 }  // namespace
-
-RecordCommandHooks& record_command_hooks() {
-  static RecordCommandHooks h;
-  return h;
-}
-
-sys::HookList record_command_hook_list() {
-  const RecordCommandHooks& h = record_command_hooks();
-  const char* p = "record_commands";
-  return {DUV_HOOK(p, h, form_insert_record), DUV_HOOK(p, h, form_delete_record), DUV_HOOK(p, h, form_undo),
-          DUV_HOOK(p, h, form_ditto)};
-}
 
 // --- The form toggle ---------------------------------------------------------------
 
@@ -235,7 +218,7 @@ int ditto_command() {
   position_table_on_image(kCurrentImage);
   if (views::check_image_change(image, views::kChangeModify) != 0) return 0;
   if (vs().form_view_flag) {
-    (void)hand_over(record_command_hooks().form_ditto, "form_ditto");
+    (void)form_cmd_ditto();
     return 0;
   }
   if (linked_form_edit(*im)) return 0;
@@ -294,7 +277,7 @@ int insert_record_command() {
   const int image = current_index();
   position_table_on_image(kCurrentImage);
   if (views::check_image_change(image, views::kChangeInsert) != 0) return 0;
-  if (vs().form_view_flag) return hand_over(record_command_hooks().form_insert_record, "form_insert_record");
+  if (vs().form_view_flag) return form_cmd_insert();
   if (linked_form_edit(*im)) return 0;
   if (coedit()) {
     if (!coedit_post_first(image)) return kStatusRefused;
@@ -358,7 +341,7 @@ int delete_record_command() {
   if (views::check_image_change(image, views::kChangeDelete) != 0) return 0;
   views::erase_record_highlight(image);
   if (vs().form_view_flag) {
-    (void)hand_over(record_command_hooks().form_delete_record, "form_delete_record");
+    (void)form_cmd_delete();
     return 0;
   }
   if (linked_form_edit(*im)) return 0;
@@ -384,7 +367,7 @@ int undo_key_command() {
   }
   // The form's Undo knows the changes of its detail tables too.
   if (vs().form_view_flag) {
-    (void)hand_over(record_command_hooks().form_undo, "form_undo");
+    (void)form_cmd_undo();
     return 0;
   }
   const int16_t t = im->table_slot;

@@ -5,7 +5,7 @@
 //
 // Every command needs the WAIT scopes to allow it (fields 2, records 3) and
 // beeps otherwise. In CoEdit and in form view the commands hand over to the
-// routines of those modes (RecordCommandHooks while they are still to come);
+// routines of those modes (modes/coedit_mode.h, modes/form_editing.h);
 // Edit's changes go through the table's undo log.
 #pragma once
 #include <cstdint>
@@ -24,19 +24,6 @@ constexpr int kMsgPostMultiTableFirst = 602;
 // Internal errors: a record the table cannot read back, an undo that failed.
 constexpr int kInternalRecordUnreadable = 5424, kInternalUndoFailed = 5425;
 // Messages of Ditto and the form toggle's refusal in a held multi-table form.
-
-// The form view's own record commands the commands hand over to; app/
-// fills them (named seams while the form view's editing is still to come).
-// Each works on the form in use and answers 0 done or 100 refused.
-struct RecordCommandHooks {
-  int (*form_insert_record)() = nullptr;  // Ins
-  int (*form_delete_record)() = nullptr;  // Del
-  int (*form_undo)() = nullptr;           // Undo
-  int (*form_ditto)() = nullptr;          // Ditto
-};
-
-RecordCommandHooks& record_command_hooks();
-sys::HookList record_command_hook_list();
 
 // F7: 0, or the status of entering the form view (views::kFormRefused,
 // views::kFormNotOpened) when the form could not be shown.

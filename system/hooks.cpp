@@ -72,7 +72,6 @@ const std::vector<PendingHook>& pending_hooks() {
       {"layout.editor_resize_end", "editor: editor windows"},
       {"layout.editor_window_redraw", "editor: editor windows"},
       {"layout.script_slot_window_resized", "builtins: script windows"},
-      {"layout.select_current_window", "builtins: the script output window of the focus window"},
       {"tables.open_lock", "storage/share: the table locks of a shared run", true},
       {"tables.open_unlock", "storage/share: the table locks of a shared run", true},
       {"tables.release_slot", "storage/share: the table locks of a shared run", true},

@@ -6,8 +6,10 @@
 
 #include "platform/paths.h"
 #include "system/directories.h"
+#include "system/dos_shell.h"
 #include "system/system_state.h"
 #include "tools/tools_state.h"
+#include "ui/ui_levels.h"
 
 namespace tools {
 
@@ -68,5 +70,12 @@ int select_dos_drive(int drive) {
 }
 
 int current_dos_drive() { return platform::current_drive() - 'A' + 1; }
+
+int tools_dos_shell() {
+  ui::reset_ui_levels();
+  (void)ui::return_to_main_menu();
+  (void)sys::shell_to_dos(0, false, false, false, "COMMAND.COM");
+  return 0;
+}
 
 }  // namespace tools

@@ -6,6 +6,7 @@
 #include "storage/storage_state.h"
 #include "system/not_available.h"
 #include "tools/data_entry.h"
+#include "tools/directory_change.h"
 #include "tools/empty_table.h"
 #include "tools/operation.h"
 #include "ui/ui_levels.h"
@@ -26,6 +27,7 @@ int set_restart_on_change(int code) {
 int run_empty(int) { return empty_command(); }
 int run_cancel_data_entry(int) { return cancel_data_entry(); }
 int run_data_entry_do_it(int) { return data_entry_do_it(); }
+int run_dos_shell(int) { return tools_dos_shell(); }
 
 const ToolsMenuRow kRows[] = {
     {442, 442, "tools_rename_table", nullptr, kRun},
@@ -71,7 +73,7 @@ const ToolsMenuRow kRows[] = {
     {519, 519, "tools_subtract_operation", nullptr, kRun},
     {520, 520, "empty_command", run_empty, kRun},
     {521, 521, "tools_directory", nullptr, kRun},
-    {522, 522, "tools_dos_shell", nullptr, kRun},
+    {522, 522, "tools_dos_shell", run_dos_shell, kRun},
     {kChoiceCancelDataEntry, kChoiceCancelDataEntry, "cancel_data_entry", run_cancel_data_entry, kRun},
     {kChoiceDataEntryDoIt, kChoiceDataEntryDoIt, "data_entry_do_it", run_data_entry_do_it, kRun},
 };

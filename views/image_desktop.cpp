@@ -28,6 +28,7 @@
 #include "system/window_write.h"
 #include "ui/desktop_loop.h"
 #include "ui/ui_state.h"
+#include "views/form_view.h"
 #include "views/form_view_internal.h"
 #include "views/highlights.h"
 #include "views/image_helpers.h"
@@ -298,7 +299,7 @@ int add_image(int table) {
     no_slot_message();
     return kAddNoSlot;
   }
-  vs.form_view_flag = 0;
+  leave_form_view();
   const OpenTableEntry* e = storage::open_table_entry(t);
   if (!e) return kAddNoSlot;
   const int image = vs.image_count++;
@@ -333,7 +334,9 @@ int add_image(int table) {
 // its own code.
 int add_table_image(std::string_view name) {
   ViewsState& vs = st();
-  vs.form_view_flag = 0;
+  // The form shown goes with its window: the new table's window comes over
+  // the form's table window alone.
+  leave_form_view();
   if (vs.image_count >= int(vs.images.size())) {
     no_slot_message();
     return kAddNoSlot;

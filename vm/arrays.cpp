@@ -443,6 +443,22 @@ int dynarray_read_element(uint32_t d, std::string_view element_name, uint8_t pre
   return variable_copy_value(e, *type, out) == 0 ? 0 : 1;
 }
 
+int dynarray_element_if_any(std::string_view name, std::string_view key, int16_t level, void* out, bool* blank,
+                            uint16_t* type) {
+  uint32_t d = variable_lookup(name, level);
+  if (!d || ent_type(d) != kTypeDynarray) return -2;
+  const std::string element = var_upper(std::string(ent_name(d)) + std::string(key));
+  const uint32_t e = var_table_find_exact(element, ent_level(d), ent_name_len(d), -1);
+  if (!e || !(ent_flags(e) & kFlagAssigned) || ent_type(e) == kNoType) return -1;
+  *type = ent_type(e);
+  *blank = (ent_flags(e) & kFlagBlank) != 0;
+  if (*blank) {
+    std::memset(out, 0, 12);
+    return 0;
+  }
+  return variable_copy_value(e, *type, out) == 0 ? 0 : 1;
+}
+
 void dynarray_remove_element(std::string_view name, std::string_view key) {
   uint32_t d = variable_lookup(name, vs().proc_level);
   if (!d || ent_type(d) != kTypeDynarray) return;

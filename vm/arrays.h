@@ -45,6 +45,10 @@ int dynarray_get_element(std::string_view name, std::string_view key, int16_t le
                          uint16_t* type);
 int dynarray_read_element(uint32_t dynarray, std::string_view element_name, uint8_t prefix, void* out, bool* blank,
                           uint16_t* type);
+// As dynarray_get_element, but quiet: -1 when the element is missing, -2
+// when the name is no dynarray.
+int dynarray_element_if_any(std::string_view name, std::string_view key, int16_t level, void* out, bool* blank,
+                            uint16_t* type);
 void dynarray_remove_element(std::string_view name, std::string_view key);
 
 // Index cells of any type (buf: the index cell's conversion buffer).

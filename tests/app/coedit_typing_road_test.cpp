@@ -199,9 +199,7 @@ class CoeditDemoForm : public CoeditTyping {
  protected:
   void SetUp() override {
     CoeditTyping::SetUp();
-    for (const fs::directory_entry& e : fs::directory_iterator(DUV_DEMO_DIR))
-      if (e.is_regular_file())
-        fs::copy_file(e.path(), dir_.path() / e.path().filename(), fs::copy_options::overwrite_existing);
+    modes_test::copy_built_demo_directory(dir_.path());
   }
   // The text on the form's line that starts with the label.
   std::string form_line(const std::string& label) {

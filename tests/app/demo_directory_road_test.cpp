@@ -37,8 +37,7 @@ class DemoDirectoryRoad : public modes_test::MainModeDesk {
  protected:
   void SetUp() override {
     MainModeDesk::SetUp();
-    for (const fs::directory_entry& e : fs::directory_iterator(DUV_DEMO_DIR))
-      if (e.is_regular_file()) fs::copy_file(e.path(), dir_.path() / e.path().filename(), fs::copy_options::overwrite_existing);
+    modes_test::copy_built_demo_directory(dir_.path());
   }
   void press(std::initializer_list<int> codes) {
     keys(codes);

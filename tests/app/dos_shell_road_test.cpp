@@ -6,9 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "compiler/build_report.h"
+#include "modes/main_mode.h"
+#include "platform/paths.h"
 #include "compiler/compiler_state.h"
 #include "storage/logical_file.h"
 #include "storage/page_cache.h"
@@ -61,6 +65,37 @@ TEST_F(ShellFlush, BeforeTheShellRunsFilesAreOnDiskAndTheCompilersFileIsClosed) 
   EXPECT_FALSE(saw().compiler_file_open);
   EXPECT_EQ(storage::file_close(lf), 0);
 }
+
+// The command interpreter chosen from a menu runs (headless, the shell's
+// command is recorded), and nothing is said against it: the development
+// environment's File > Shell and the table tools' More > ToDOS.
+struct MenuShellCase {
+  const char* what;
+  int mode;
+  std::vector<int> keys;
+};
+
+void PrintTo(const MenuShellCase& c, std::ostream* o) { *o << c.what; }
+
+class MenuShell : public modes_test::MainModeDesk, public ::testing::WithParamInterface<MenuShellCase> {};
+
+TEST_P(MenuShell, TheMenusShellCommandRunsTheCommandInterpreter) {
+  using namespace modes::main_keys;
+  const MenuShellCase& c = GetParam();
+  sys::set_interface_mode(uint8_t(c.mode));
+  for (int k : c.keys) h_.key_code(k);
+  h_.run_desktop();
+  EXPECT_TRUE(h_.internal_errors().empty());
+  EXPECT_TRUE(h_.messages().empty()) << h_.messages()[0].number;
+  ASSERT_EQ(h_.shell_commands().size(), 1u) << h_.snapshot();
+  EXPECT_NE(platform::upper_case(h_.shell_commands()[0]).find("COMMAND.COM"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Menus, MenuShell,
+    ::testing::Values(MenuShellCase{"IdeFileShell", 142, {modes::main_keys::kKeyF10, modes::main_keys::kKeyDown, 'h'}},
+                      MenuShellCase{"ToolsMoreToDos", modes::kMainMode, {modes::main_keys::kKeyF10, 't', 'm', 't'}}),
+    [](const ::testing::TestParamInfo<MenuShellCase>& i) { return std::string(i.param.what); });
 
 // CUSTOMER viewed from the desktop, as a user gets there: File > Desktop in
 // the IDE, then View and the table prompt's list.

@@ -86,7 +86,9 @@ TEST_F(Statement, KeywordClassesAndDescriptors) {
       {"CANVAS OFF\n", "1D 5E 00"},
       {"CURSOR BOX\n", "1D 58 03"},
       {"SETUIMODE FULLSCREEN\n", "1D D6 03 BA"},
-      {"CLEAR EOS\n", "1D 4A 01"},
+      // The clear codes: 0 to the end of the view, 1 to the end of the row.
+      {"CLEAR EOS\n", "1D 4A 00"},
+      {"CLEAR EOL\n", "1D 4A 01"},
       // An optional choice without its word: 255, and the token stays.
       {"CLEAR\nx = 1\n", "1D 4A FF 1D 24 03 01 00 24 3B 02 58 00 3A 05"},
       {"BEEP\n", "1D 45"},

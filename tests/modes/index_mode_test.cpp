@@ -37,6 +37,14 @@ class IndexMode : public MainModeDesk {
     EXPECT_EQ(storage::open_table_default((dir_.path() / name).string(), &t), storage::kOpenOk);
     return t;
   }
+  // CUSTOMER opened afresh from its files (its slot in *t) and the one index
+  // it keeps; null when it keeps none or several.
+  const storage::IndexDescriptor* only_index_of_customers(int16_t* t) {
+    EXPECT_EQ(storage::close_all_open_tables(), 0);
+    *t = open("CUSTOMER.DB");
+    EXPECT_EQ(storage::index_descriptor_count(*t), 1);
+    return storage::index_descriptor_count(*t) == 1 ? storage::index_descriptor_at(*t, 0) : nullptr;
+  }
 };
 
 modes::IndexAnswers answers(std::string label, bool maintained, bool case_flag, std::vector<std::string> entries) {
@@ -168,16 +176,44 @@ TEST_F(IndexMode, TheFlagsAreTypedThroughTheYesNoPicture) {
   keys({kKeyF2});
   desk_turns();
   EXPECT_TRUE(h_.internal_errors().empty());
-  ASSERT_EQ(storage::close_all_open_tables(), 0);
-  const int16_t t = open("CUSTOMER.DB");
-  ASSERT_EQ(storage::index_descriptor_count(t), 1);
-  const storage::IndexDescriptor* d = storage::index_descriptor_at(t, 0);
+  int16_t t = -1;
+  const storage::IndexDescriptor* d = only_index_of_customers(&t);
+  ASSERT_NE(d, nullptr);
   EXPECT_STRCASEEQ(d->label, "NameCity");
   EXPECT_EQ(d->maintained, 1);
   EXPECT_EQ(d->case_sensitive, 1);
   ASSERT_EQ(d->field_count, 2);
   EXPECT_EQ(d->fields[0], 2);
   EXPECT_EQ(d->fields[1], 3);
+}
+
+}  // namespace
+namespace {
+
+// One field and no label, case-insensitive (no Y in the third field): the
+// index is made under its field's name, as a case-sensitive one is.
+TEST_F(IndexMode, AOneFieldIndexWithoutALabelIsMadeUnderItsFieldsName) {
+  keys({kKeyF10});
+  type("MI");
+  type("CUSTOMER");
+  keys({kKeyEnter});
+  for (int i = 0; i < 6; ++i) keys({kKeyEnter});  // past the label, the flags and two fields to City
+  type("1");
+  keys({kKeyF2});
+  desk_turns();
+  EXPECT_EQ(sys::system_state().startup.interface_mode, modes::kMainMode);
+  EXPECT_TRUE(h_.internal_errors().empty());
+  int16_t t = -1;
+  const storage::IndexDescriptor* d = only_index_of_customers(&t);
+  ASSERT_NE(d, nullptr);
+  EXPECT_STRCASEEQ(d->label, "City");
+  ASSERT_EQ(d->field_count, 1);
+  EXPECT_EQ(d->fields[0], 3);
+  storage::TableCheckReport report;
+  const platform::Status s = storage::table_check_secondary_indexes(t, &report);
+  EXPECT_TRUE(s.ok()) << s.what << ": " << report.detail;
+  // A second one without a label on that field has the same label.
+  EXPECT_EQ(modes::index_answers_check(t, answers("", false, false, {"", "", "1"})), modes::kMsgIndexSameLabel);
 }
 
 }  // namespace

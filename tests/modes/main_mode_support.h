@@ -38,6 +38,13 @@ inline std::map<std::string, std::string> files_of(const fs::path& dir) {
   return out;
 }
 
+// The demo directory the build makes for `make run` (its tables, forms,
+// validity checks and indexes) copied over what dir holds.
+inline void copy_built_demo_directory(const fs::path& dir) {
+  for (const fs::directory_entry& e : fs::directory_iterator(DUV_DEMO_DIR))
+    if (e.is_regular_file()) fs::copy_file(e.path(), dir / e.path().filename(), fs::copy_options::overwrite_existing);
+}
+
 // Every open table closed, the directory holds the same files, byte for
 // byte, as `before` (and no others unless `others_allowed`: the lock files
 // of a shared directory come and go).

@@ -158,17 +158,28 @@ bool held_record_untouched(int image) {
   return ok;
 }
 
-// Posts random changes to random records of table t for millis; each post
+// A stress run that has not made its least number of posts when its time is
+// up goes on for at most this long: on a machine busy with other work each
+// post waits for the disk several times, and a run that posts too little
+// tests nothing.
+constexpr uint64_t kStressGraceMs = 30000;
+
+// Posts random changes to random records of table t for millis, and on
+// until at least min_posts were made (within kStressGraceMs more); each post
 // is logged "stamp kind old-key new-key qty". The answer is the number of
 // posts, or minus 1,000,000 plus the number of faults seen on the way.
-int stress(int16_t t, const std::string& log_path, int millis, unsigned seed) {
+int stress(int16_t t, const std::string& log_path, int millis, unsigned seed, int min_posts) {
   std::mt19937 rng(seed);
   std::ofstream log(log_path);
   int image = share::coedit_add_image(t);
   if (image < 0) return -2000000;
   int posts = 0, faults = 0;
   const uint64_t end = share::share_state().clock.now_ms() + static_cast<uint64_t>(millis);
-  while (share::share_state().clock.now_ms() < end) {
+  const auto going_on = [&] {
+    const uint64_t now = share::share_state().clock.now_ms();
+    return now < end || (posts < min_posts && now < end + kStressGraceMs);
+  };
+  while (going_on()) {
     char key[8];
     std::snprintf(key, sizeof key, "K%02u", static_cast<unsigned>(rng() % 24));
     int32_t qty = static_cast<int32_t>(rng() % 100000);
@@ -722,10 +733,11 @@ bool coedit_command(const std::string& cmd, std::istringstream& in, int* out) {
     unsigned seed = 0;
     in >> w1 >> w2 >> a >> seed;
     *out = increment(w1, w2, a, seed);
-  } else if (cmd == "coedit_stress") {
+  } else if (cmd == "coedit_stress") {  // coedit_stress TABLE LOG MILLIS SEED [MIN_POSTS]
     unsigned seed = 0;
     in >> a >> w1 >> b >> seed;
-    *out = stress(static_cast<int16_t>(a), w1, b, seed);
+    if (!(in >> c)) c = 0;
+    *out = stress(static_cast<int16_t>(a), w1, b, seed, c);
   } else {
     return false;
   }

@@ -917,8 +917,10 @@ void CoeditProcesses::run_stress(int members, int millis) {
   std::vector<fs::path> logs;
   for (int i = 0; i < members; ++i) {
     logs.push_back(dir.path() / ("log" + std::to_string(i)));
+    // Each member posts at least twice, however slow the disk is today.
     ASSERT_TRUE(ms[static_cast<size_t>(i)]->send_only("coedit_stress 0 " + logs.back().string() + " " +
-                                                      std::to_string(millis) + " " + std::to_string(seed + static_cast<unsigned>(i))));
+                                                      std::to_string(millis) + " " +
+                                                      std::to_string(seed + static_cast<unsigned>(i)) + " 2"));
   }
   int total = 0;
   for (auto& m : ms) {

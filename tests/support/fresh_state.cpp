@@ -1,6 +1,7 @@
 // tests/support/fresh_state.cpp: resetting every state record between tests.
 #include "tests/support/fresh_state.h"
 
+#include "builtins/builtins_state.h"
 #include "modes/modes_state.h"
 #include "platform/platform_state.h"
 #include "system/cnf.h"
@@ -19,6 +20,7 @@ void reset_all_states() {
   tools::tools_reset_for_tests();
   ui::ui_reset_for_tests();
   views::views_reset_for_tests();
+  builtins::builtins_reset_for_tests();
 }
 
 }  // namespace test_support

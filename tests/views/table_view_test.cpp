@@ -564,12 +564,14 @@ namespace {
 
 TEST_F(TableViewDesk, TableFileNamesByKindAndWhereTheTableLies) {
   std::filesystem::create_directories(dir_.path() / "sub");
+  std::filesystem::create_directories(dir_.path() / "old.db");
   test_support::TempDir elsewhere;
   const std::string outside = elsewhere.str() + "/FAR.DB";
   struct Place { std::string path; std::string shown; bool in_working; };
   const Place places[] = {
       {db("HERE.DB"), "HERE", true},
       {db("sub/DOWN.DB"), "SUB/DOWN", false},
+      {db("old.db/IN.DB"), "OLD.DB/IN", false},  // a directory's name with the extension in it
       {outside, platform::upper_case(elsewhere.str()) + "/FAR", false},
   };
   for (const Place& p : places) {
@@ -584,9 +586,11 @@ TEST_F(TableViewDesk, TableFileNamesByKindAndWhereTheTableLies) {
     EXPECT_EQ(platform::upper_case(views::table_file_name(t, ".x", 3)),
               platform::upper_case(p.shown) + (p.in_working ? "" : ".X"));
     EXPECT_EQ(platform::upper_case(views::table_file_name(t, "", 4)), platform::upper_case(p.shown) + (p.in_working ? "" : ".DB"));
+    // The whole path with the table's own extension put aside. (The random
+    // name of a temporary directory may hold ".DB" itself: the check is of
+    // the whole path, not of a search for the extension in it.)
     const std::string full = platform::upper_case(views::table_file_name(t, ".SET", 0));
-    EXPECT_EQ(full.substr(full.size() - base.size() - 4), base + ".SET");
-    EXPECT_EQ(full.find(".DB"), std::string::npos);
+    EXPECT_EQ(full, platform::upper_case(p.path.substr(0, p.path.size() - 3)) + ".SET");
     // The window title: first letter upper-cased, the rest lower-cased.
     const std::string title = views::table_display_name(t);
     EXPECT_EQ(title[0], shown[0]);
