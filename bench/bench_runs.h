@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <map>
 #include <string>
@@ -44,7 +46,13 @@ inline size_t count_from_env(const char* name, size_t fallback) {
 inline std::string fresh_bench_dir(const char* prefix) {
   std::string tmpl = std::string(std::getenv("TMPDIR") && *std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/" +
                      prefix + ".XXXXXX";
-  return ::mkdtemp(tmpl.data()) ? tmpl : std::string();
+  // A benchmark with no directory of its own would write, and then remove,
+  // wherever it stands: it stops instead.
+  if (!::mkdtemp(tmpl.data())) {
+    std::fprintf(stderr, "cannot make a directory %s: %s\n", tmpl.c_str(), std::strerror(errno));
+    std::abort();
+  }
+  return tmpl;
 }
 
 inline double median(std::vector<double> v) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/bench_runs.h"
 #include "storage/block_cache.h"
 #include "storage/logical_file.h"
 #include "storage/storage_state.h"
@@ -25,8 +26,7 @@ struct BenchTable {
     storage::logical_files_init(10);
     storage::open_tables_init(4);
     storage::block_cache_setup(static_cast<uint32_t>(slots > 12 ? slots - 12 : 0) * 4096u);
-    std::string tmpl = (std::filesystem::temp_directory_path() / "duvbench.XXXXXX").string();
-    dir = ::mkdtemp(tmpl.data());
+    dir = bench_support::fresh_bench_dir("duvbench");
     std::string db = (dir / "B.DB").string();
     (void)storage::table_create(db, storage::NewTable{{{1, 100, "Text"}}, 0});
     (void)storage::open_table_default(db, &t);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_runs.h"
 #include "storage/logical_file.h"
 #include "storage/page_cache.h"
 #include "storage/storage_state.h"
@@ -20,8 +21,7 @@ struct BenchFile {
     storage::storage_reset_for_tests();
     storage::logical_files_init(10);
     storage::page_cache_setup(static_cast<uint32_t>(cache_pages + 1) * 4096u);
-    std::string tmpl = (std::filesystem::temp_directory_path() / "duvbench.XXXXXX").string();
-    dir = ::mkdtemp(tmpl.data());
+    dir = bench_support::fresh_bench_dir("duvbench");
     storage::FileOpenRequest rq;
     (void)storage::file_request((dir / "BENCH.DB").string(), 0x0262, 0x0180, 0x40, &rq);
     lf = storage::file_open(rq);

@@ -44,10 +44,7 @@ size_t redraw_count() {
   return v && *v ? std::strtoul(v, nullptr, 10) : 2000;
 }
 
-std::filesystem::path fresh_dir() {
-  std::string tmpl = (std::filesystem::temp_directory_path() / "duvview.XXXXXX").string();
-  return ::mkdtemp(tmpl.data());
-}
+std::filesystem::path fresh_dir() { return bench_support::fresh_bench_dir("duvview"); }
 
 // A directory with T.DB of `records` records (a code, a number and a
 // currency value), written once.

@@ -17,7 +17,9 @@ namespace storage {
 inline const std::filesystem::path& fuzz_scratch_dir() {
   static const std::filesystem::path dir = [] {
     std::string tmpl = (std::filesystem::temp_directory_path() / "duvfuzz.XXXXXX").string();
-    return std::filesystem::path(::mkdtemp(tmpl.data()));
+    // With no directory of its own a run would write where it stands.
+    if (!::mkdtemp(tmpl.data())) std::abort();
+    return std::filesystem::path(tmpl);
   }();
   return dir;
 }

@@ -10,6 +10,7 @@
 //        1       2     the offset in that file (taken modulo its size)
 //        3       ...   the bytes written there (the file grows when needed)
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -76,7 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 3) return 0;
   static const std::filesystem::path dir = [] {
     std::string tmpl = (std::filesystem::temp_directory_path() / "duvfuzzix.XXXXXX").string();
-    return std::filesystem::path(::mkdtemp(tmpl.data()));
+    if (!::mkdtemp(tmpl.data())) std::abort();  // nowhere of its own to write
+    return std::filesystem::path(tmpl);
   }();
   static const std::filesystem::path work = dir / "w";
   static const bool made = make_family(dir);
