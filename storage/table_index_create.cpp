@@ -198,7 +198,10 @@ platform::Status secondary_index_headers(int16_t t, const NewIndex& ix, std::str
   h[kHdrIndexStamp] = 182;
   h[kHdrChangeCounter] = 1;
   hdr_put_u16(h, kHdrContentsLength, static_cast<uint16_t>(Ly - 8));
-  hdr_put_u16(h, 104, static_cast<uint16_t>(Ly - 89 - static_cast<int>(label.size())));
+  // The label word at 104 that the .X holds past its field table lies
+  // inside a .Y's from nine fields on: there the fields win.
+  if (kHeaderFixedShort + 2 * Fy <= 104)
+    hdr_put_u16(h, 104, static_cast<uint16_t>(Ly - 89 - static_cast<int>(label.size())));
   // From three fields on, the .Y's own name (at 88 + 6F - 4) reaches byte
   // 104, which no reader takes from a .Y: the name keeps its letters.
   const std::string_view own = platform::path_file_part(y_name);

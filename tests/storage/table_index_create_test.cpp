@@ -10,6 +10,7 @@
 #include "platform/paths.h"
 #include "storage/storage_state.h"
 #include "storage/table_header.h"
+#include "storage/table_open.h"
 #include "tests/storage/table_fixture.h"
 
 namespace {
@@ -98,6 +99,31 @@ TEST_F(IndexCreate, CreatedFilesOpenAsTablesOfTheirParents) {
   std::string on_disk = storage_test::slurp(path("T.X02"));
   std::vector<uint8_t> want = storage_test::x_index_fixture();
   EXPECT_TRUE(on_disk == std::string(want.begin(), want.end()));
+}
+
+// An index may have up to 16 fields: every count makes an .X and a .Y that
+// open as tables, whose fields are those asked for, plain or maintained.
+TEST_F(IndexCreate, IndexesOfUpTo16FieldsOpenWithTheirFields) {
+  NewTable spec;
+  for (int i = 0; i < 17; ++i) spec.fields.push_back({uint8_t(FieldTypeCode::Short), 2, "F" + std::to_string(i)});
+  spec.key_fields = 1;
+  int16_t t = -1;
+  ASSERT_EQ(open_table_default(make("M.DB", spec), &t), kOpenOk);
+  for (bool maintained : {false, true})
+    for (int n = 2; n <= 16; ++n) {
+      SCOPED_TRACE(std::to_string(n) + (maintained ? " fields, maintained" : " fields"));
+      NewIndex ix;
+      for (int i = 0; i < n; ++i) ix.fields.push_back(uint8_t(i + 2));
+      ix.maintained = maintained;
+      ix.label = "L" + std::to_string(n);
+      int16_t x = -1, y = -1;
+      ASSERT_EQ(create_secondary_index(t, "ascii", ix, &x, &y), 0) << storage_state().last_failure.what;
+      const int extra = maintained ? 2 : 3;  // the key and "Hint", or the three place fields
+      EXPECT_EQ(open_table_entry(x)->header[kHdrFieldCount], n + extra);
+      EXPECT_EQ(open_table_entry(y)->header[kHdrFieldCount], n + extra - 1);
+      (void)force_close_table(y);
+      (void)force_close_table(x);
+    }
 }
 
 TEST_F(IndexCreate, BadRequestsAreRefused) {
