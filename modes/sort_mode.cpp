@@ -46,7 +46,7 @@ namespace {
 namespace share = storage::share;
 
 constexpr int kKeyEsc = 27;
-constexpr int kResultEsc = 9, kResultF10 = 10;
+constexpr int kResultF10 = 10;  // any other result of the menu is Esc
 constexpr uint16_t kMessageMenuSelect = 3;
 constexpr int kMenuSortWhere = 21, kMenuReplaceTarget = 36;
 constexpr int kHdrWriteProtected = 56;
