@@ -60,7 +60,15 @@ void check_copies(const EditorSession& s) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool ready = set_up();
+  // Setting up the directories moves into the working one; the fuzzer reads
+  // its corpus by the paths it was given, relative to where it started.
+  static const bool ready = [] {
+    std::error_code ec;
+    const std::filesystem::path start = std::filesystem::current_path(ec);
+    const bool ok = set_up();
+    std::filesystem::current_path(start, ec);
+    return ok;
+  }();
   if (!ready || size == 0) return 0;
   const uint8_t mode = data[0];
   const std::string path = g_dir + "/IN.TXT";
