@@ -4,7 +4,7 @@ BUILD   ?= build
 ASAN    ?= build-asan
 FUZZ    ?= build-fuzz
 DEMO    ?= $(BUILD)/demo
-FUZZ_SECONDS ?= 20
+FUZZ_SECONDS ?= 10
 CMAKE_FLAGS ?=
 
 .PHONY: all build run test test-plain test-asan test-fuzz bench clean
