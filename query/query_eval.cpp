@@ -204,21 +204,9 @@ bool op_push_word(Frame& f, uint8_t, const uint8_t* arg, int) {
   return pushed(f, vm::push_short(int16_t(word_at(arg))));
 }
 
-// The verdict of a three-way result for a comparison kind.
-bool verdict(int kind, int cmp) {
-  switch (kind) {
-    case kTokGreater: return cmp > 0;
-    case kTokLess: return cmp < 0;
-    case kTokGreaterEqual: return cmp >= 0;
-    case kTokLessEqual: return cmp <= 0;
-    case kTokEqual: return cmp == 0;
-    default: return cmp != 0;
-  }
-}
-
 bool op_fast_stored(Frame& f, uint8_t op, const uint8_t* arg, int) {
   const QueryCurrentValue& v = *f.current;
-  f.truth = verdict(op - kFastStored, compare_stored(v.bytes, v.length, arg + 1, arg[0])) ? 1 : 0;
+  f.truth = compare_verdict(op - kFastStored, compare_stored(v.bytes, v.length, arg + 1, arg[0])) ? 1 : 0;
   return true;
 }
 bool op_fast_text(Frame& f, uint8_t op, const uint8_t* arg, int) {

@@ -25,6 +25,8 @@ bool set_comparison(int16_t element, uint8_t op, int* truth);
 bool context_field_matches(const std::string& pattern);
 // Bytewise over the constant's n bytes: -1, 0, 1.
 int compare_stored(const uint8_t* field, int length, const uint8_t* constant, int n);
+// The verdict of a three-way result for a comparison kind (a QbeToken).
+bool compare_verdict(int kind, int cmp);
 // The text compare of opcodes 75 to 7A for comparison kind (105-110).
 bool fast_text_compare(const QueryCurrentValue& v, int kind, const uint8_t* constant, int n);
 // Opcodes 7B to 80: the current field against element e's bound field.

@@ -385,9 +385,7 @@ int compare_stored(const uint8_t* field, int length, const uint8_t* constant, in
   return 0;
 }
 
-namespace {
-
-bool text_verdict(int kind, int cmp) {
+bool compare_verdict(int kind, int cmp) {
   switch (kind) {
     case kTokGreater: return cmp > 0;
     case kTokLess: return cmp < 0;
@@ -397,6 +395,8 @@ bool text_verdict(int kind, int cmp) {
     default: return cmp != 0;
   }
 }
+
+namespace {
 
 }  // namespace
 
@@ -420,7 +420,7 @@ bool fast_text_compare(const QueryCurrentValue& v, int kind, const uint8_t* cons
   std::memcpy(a, v.bytes, size_t(std::min(v.length, length)));
   std::memcpy(b, constant, size_t(std::min(n, length)));
   const int cmp = storage::collate_ops().compare_bytes(a, b, size_t(length));
-  return text_verdict(kind, cmp);
+  return compare_verdict(kind, cmp);
 }
 
 bool element_field_compare(const QueryCurrentValue& v, int kind, int element, int* truth) {
@@ -440,7 +440,7 @@ bool element_field_compare(const QueryCurrentValue& v, int kind, int element, in
     return true;
   }
   if (f.info.type == v.type) {
-    *truth = text_verdict(kind, compare_stored(v.bytes, v.length, e, width)) ? 1 : 0;
+    *truth = compare_verdict(kind, compare_stored(v.bytes, v.length, e, width)) ? 1 : 0;
     return true;
   }
   // Different types compare as numbers: a short, a day number and a double
@@ -451,7 +451,7 @@ bool element_field_compare(const QueryCurrentValue& v, int kind, int element, in
   if (v.length > 0 && !storage::stored_is_blank(field_bytes, size_t(std::min(v.length, 8))))
     stored_as_number(field_bytes, v.type, a);
   if (!storage::stored_is_blank(e, size_t(width))) stored_as_number(e, f.info.type, b);
-  *truth = text_verdict(kind, compare_stored(a, 8, b, 8)) ? 1 : 0;
+  *truth = compare_verdict(kind, compare_stored(a, 8, b, 8)) ? 1 : 0;
   return true;
 }
 

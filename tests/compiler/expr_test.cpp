@@ -13,6 +13,7 @@
 #include "compiler/compiler_state.h"
 #include "compiler/emit.h"
 #include "compiler/lexer.h"
+#include "tests/support/hex_text.h"
 
 namespace {
 
@@ -58,15 +59,7 @@ std::string sexpr(const CompileState& cs, int32_t n) {
   return out + ")";
 }
 
-std::string hex(const uint8_t* b, size_t n) {
-  std::string out;
-  char x[4];
-  for (size_t i = 0; i < n; ++i) {
-    std::snprintf(x, sizeof x, i ? " %02X" : "%02X", b[i]);
-    out += x;
-  }
-  return out;
-}
+using test_support::hex;
 
 enum class What { Expression, Assignment, Condition };
 

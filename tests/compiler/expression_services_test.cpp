@@ -8,19 +8,11 @@
 
 #include "compiler/compiler_state.h"
 #include "compiler/expression_services.h"
+#include "tests/support/hex_text.h"
 
 namespace {
 
-std::string hex(const uint8_t* p, size_t n) {
-  std::string out;
-  char b[4];
-  for (size_t i = 0; i < n; ++i) {
-    std::snprintf(b, sizeof b, "%02X ", p[i]);
-    out += b;
-  }
-  if (!out.empty()) out.pop_back();
-  return out;
-}
+using test_support::hex;
 
 class ExpressionServices : public ::testing::Test {
  protected:

@@ -16,6 +16,7 @@
 #include "tests/query/query_test_support.h"
 #include "vm/convert.h"
 #include "vm/value_stack.h"
+#include "tests/support/hex_text.h"
 
 namespace query_test {
 namespace {
@@ -45,16 +46,7 @@ void put_short(int16_t t, int f, int16_t v) { storage::store_short(v, field_byte
 void put_double(int16_t t, int f, double v) { storage::store_double(v, field_bytes(t, f)); }
 void put_long(int16_t t, int f, int32_t v) { storage::store_long(v, field_bytes(t, f)); }
 
-std::string hex(const uint8_t* p, size_t n) {
-  std::string out;
-  char b[4];
-  for (size_t i = 0; i < n; ++i) {
-    std::snprintf(b, sizeof b, "%02X ", p[i]);
-    out += b;
-  }
-  if (!out.empty()) out.pop_back();
-  return out;
-}
+using test_support::hex;
 std::string code_at(int32_t code) {
   if (code < 0) return "none";
   const std::vector<uint8_t>& a = query::query_state().run.arena;
